@@ -1,0 +1,45 @@
+# Helpers shared by the folders' CMakeLists.
+
+# qov_library(name DIR dir [DEPS libs...]): a static library of every .cpp in dir (not its sub-folders).
+function(qov_library name)
+  cmake_parse_arguments(A "" "DIR" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${A_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${A_DEPS})
+  endif()
+endfunction()
+
+# qov_test_program(name DIR dir [LIBS libs...] [TIMEOUT s]): one GoogleTest program from every .cpp in
+# dir, run once by ctest (through Wine), so one Wine start covers all of its cases.
+function(qov_test_program name)
+  cmake_parse_arguments(A "" "DIR;TIMEOUT" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} qov_test_support GTest::gtest)
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 600)
+  endif()
+  add_test(NAME ${name} COMMAND ${name} --gtest_color=no WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
+endfunction()
+
+# qov_test_groups(prefix DIR dir LIBS ...): one test program per sub-folder of dir, named prefix_<sub>.
+function(qov_test_groups prefix)
+  cmake_parse_arguments(A "" "DIR" "LIBS" ${ARGN})
+  file(GLOB subs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${A_DIR}/*)
+  foreach(sub ${subs})
+    if(IS_DIRECTORY ${sub})
+      get_filename_component(leaf ${sub} NAME)
+      qov_test_program(${prefix}_${leaf} DIR ${sub} LIBS ${A_LIBS})
+    endif()
+  endforeach()
+endfunction()

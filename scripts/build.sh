@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Configures and builds the given architectures (default: x86_64 i686) under $QOV_BUILD_ROOT (default build/).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+root=${QOV_BUILD_ROOT:-$top/build}
+archs=${QOV_ARCHS:-x86_64 i686}
+jobs=${QOV_JOBS:-$(nproc)}
+for arch in $archs; do
+  dir="$root/$arch"
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    cmake -S "$top" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-$arch.cmake" >/dev/null
+  fi
+  cmake --build "$dir" -j "$jobs"
+done

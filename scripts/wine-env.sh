@@ -1,0 +1,47 @@
+# Sourced by the scripts that run Windows programs: the Wine environment of one build tree.
+# Needs QOV_BUILD_ROOT (absolute). Defines qov_wine_start / qov_wine_stop.
+
+export WINEPREFIX="$QOV_BUILD_ROOT/wineprefix"
+export WINEARCH=win64
+export WINEDEBUG=-all
+# No Mono or Gecko installer dialog may appear in a headless run.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export LANG=C.UTF-8 LC_ALL=C.UTF-8 TZ=UTC
+QOV_WINE64=/usr/lib/wine/wine64
+QOV_WINESERVER=/usr/lib/wine/wineserver
+[ -x "$QOV_WINESERVER" ] || QOV_WINESERVER=$(command -v wineserver)
+export QOV_WINE64 QOV_WINESERVER
+
+QOV_XVFB_PID=""
+
+qov_wine_start() {
+  mkdir -p "$WINEPREFIX"
+  # Wine's service processes must not inherit our pipes, or whoever reads them never sees an end.
+  "$QOV_WINESERVER" -p </dev/null >/dev/null 2>&1
+  "$QOV_WINE64" wineboot -i </dev/null >/dev/null 2>&1 || true
+  if [ -z "${DISPLAY_FOR_TESTS:-}" ]; then
+    local fifo="$QOV_BUILD_ROOT/.xvfb-display"
+    rm -f "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" </dev/null >/dev/null 2>&1 &
+    QOV_XVFB_PID=$!
+    local n=""
+    for _ in $(seq 1 100); do
+      n=$(tr -dc '0-9' <"$fifo" 2>/dev/null || true)
+      [ -n "$n" ] && break
+      sleep 0.1
+    done
+    if [ -z "$n" ]; then
+      echo "wine-env: Xvfb did not start" >&2
+      return 1
+    fi
+    export DISPLAY=":$n"
+  else
+    export DISPLAY="$DISPLAY_FOR_TESTS"
+  fi
+}
+
+qov_wine_stop() {
+  [ -n "$QOV_XVFB_PID" ] && kill "$QOV_XVFB_PID" 2>/dev/null
+  QOV_XVFB_PID=""
+  "$QOV_WINESERVER" -k </dev/null >/dev/null 2>&1 || true
+}
