@@ -43,3 +43,13 @@ function(qov_test_groups prefix)
     endif()
   endforeach()
 endfunction()
+
+# qov_add_subfolders(dir): add_subdirectory for every sub-folder of dir that has a CMakeLists.txt.
+function(qov_add_subfolders dir)
+  file(GLOB subs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
+  foreach(sub ${subs})
+    if(IS_DIRECTORY ${sub} AND EXISTS ${sub}/CMakeLists.txt)
+      add_subdirectory(${sub})
+    endif()
+  endforeach()
+endfunction()
