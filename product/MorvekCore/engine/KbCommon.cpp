@@ -1,0 +1,280 @@
+#include "product/MorvekCore/engine/KbCommon.h"
+
+#include "winlayer/strings.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace kbe {
+
+namespace {
+LONG g_liveObjects = 0;
+
+void PutU32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+bool GetU32(const std::string& in, size_t& pos, uint32_t& v) {
+    if (pos > in.size() || in.size() - pos < 4) return false;
+    v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(in[pos + i])) << (8 * i);
+    pos += 4;
+    return true;
+}
+}  // namespace
+
+void ObjectCreated() { InterlockedIncrement(&g_liveObjects); }
+void ObjectDestroyed() { InterlockedDecrement(&g_liveObjects); }
+LONG LiveObjects() { return InterlockedCompareExchange(&g_liveObjects, 0, 0); }
+
+HRESULT OutText(BSTR* out, const std::wstring& text) {
+    if (!out) return E_POINTER;
+    *out = ::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT OutList(VARIANT* out, const std::vector<std::wstring>& items) {
+    if (!out) return E_POINTER;
+    ::VariantInit(out);
+    SAFEARRAY* psa = ::SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(items.size()));
+    if (!psa) return E_OUTOFMEMORY;
+    for (LONG i = 0; i < static_cast<LONG>(items.size()); ++i) {
+        CQovVariant v(items[i]);
+        if (FAILED(::SafeArrayPutElement(psa, &i, v.Get()))) {
+            ::SafeArrayDestroy(psa);
+            return E_OUTOFMEMORY;
+        }
+    }
+    out->vt = VT_ARRAY | VT_VARIANT;
+    out->parray = psa;
+    return S_OK;
+}
+
+std::string U8(const std::wstring& s) { return wstr::ToUtf8(s); }
+std::wstring W(const std::string& s) { return wstr::FromUtf8(s); }
+std::wstring LowerW(const std::wstring& s) { return wstr::Lower(s); }
+std::string Lower8(const std::wstring& s) { return U8(LowerW(s)); }
+bool EqualNoCase(const std::wstring& a, const std::wstring& b) { return wstr::EqualNoCase(a, b); }
+
+std::wstring NewGuidText() {
+    GUID g{};
+    ::CoCreateGuid(&g);
+    wchar_t buf[64] = {};
+    ::StringFromGUID2(g, buf, 64);
+    return buf;
+}
+
+std::string GuidKey(const std::wstring& guid) {
+    std::wstring g = wstr::Trim(guid);
+    if (!g.empty() && g.front() != L'{') g = L"{" + g + L"}";
+    return Lower8(g);
+}
+
+DATE NowDate() {
+    SYSTEMTIME st{};
+    ::GetLocalTime(&st);
+    DATE d = 0;
+    ::SystemTimeToVariantTime(&st, &d);
+    return d;
+}
+
+std::string TimeOrderKey() {
+    // 100-ns ticks plus a per-process step, so two keys made in one tick still keep their order.
+    static LONG step = 0;
+    FILETIME ft{};
+    ::GetSystemTimeAsFileTime(&ft);
+    unsigned long long t = (static_cast<unsigned long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%016llx%04lx", t, static_cast<unsigned long>(InterlockedIncrement(&step) & 0xFFFF));
+    return buf;
+}
+
+bool Rec::Decode(const std::string& bytes, Rec& rec) {
+    rec.m_fields.clear();
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        uint32_t n = 0, v = 0;
+        if (!GetU32(bytes, pos, n) || bytes.size() - pos < n) return false;
+        std::string name = bytes.substr(pos, n);
+        pos += n;
+        if (!GetU32(bytes, pos, v) || bytes.size() - pos < v) return false;
+        rec.m_fields[name] = bytes.substr(pos, v);
+        pos += v;
+    }
+    return true;
+}
+
+std::string Rec::Encode() const {
+    std::string out;
+    for (const auto& [name, value] : m_fields) {
+        PutU32(out, static_cast<uint32_t>(name.size()));
+        out += name;
+        PutU32(out, static_cast<uint32_t>(value.size()));
+        out += value;
+    }
+    return out;
+}
+
+std::wstring Rec::Text(const char* name) const {
+    auto it = m_fields.find(name);
+    return it == m_fields.end() ? std::wstring() : W(it->second);
+}
+void Rec::SetText(const char* name, const std::wstring& value) { m_fields[name] = U8(value); }
+double Rec::Number(const char* name, double def) const {
+    auto it = m_fields.find(name);
+    if (it == m_fields.end() || it->second.empty()) return def;
+    return std::strtod(it->second.c_str(), nullptr);
+}
+void Rec::SetNumber(const char* name, double value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17g", value);
+    m_fields[name] = buf;
+}
+long long Rec::Int(const char* name, long long def) const {
+    auto it = m_fields.find(name);
+    if (it == m_fields.end() || it->second.empty()) return def;
+    return std::strtoll(it->second.c_str(), nullptr, 10);
+}
+void Rec::SetInt(const char* name, long long value) { m_fields[name] = std::to_string(value); }
+
+bool WriteFileAtomic(const std::wstring& path, const std::string& bytes) {
+    std::wstring tmp = path + L".tmp" + std::to_wstring(::GetCurrentProcessId());
+    HANDLE h = ::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool ok = true;
+    size_t done = 0;
+    while (ok && done < bytes.size()) {
+        DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 24)), written = 0;
+        ok = ::WriteFile(h, bytes.data() + done, chunk, &written, nullptr) && written == chunk;
+        done += written;
+    }
+    ok = ok && ::FlushFileBuffers(h);
+    ::CloseHandle(h);
+    if (ok) ok = ::MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok) ::DeleteFileW(tmp.c_str());
+    return ok;
+}
+
+bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
+    HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size{};
+    bool ok = ::GetFileSizeEx(h, &size) && size.QuadPart < (1LL << 31);
+    if (ok) {
+        bytes.resize(static_cast<size_t>(size.QuadPart));
+        DWORD read = 0;
+        ok = bytes.empty() || (::ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) && read == bytes.size());
+    }
+    ::CloseHandle(h);
+    return ok;
+}
+
+bool EnsureFolder(const std::wstring& folder) {
+    for (size_t i = 0; i < folder.size(); ++i) {
+        if ((folder[i] == L'\\' || folder[i] == L'/') && i > 2) ::CreateDirectoryW(folder.substr(0, i).c_str(), nullptr);
+    }
+    DWORD a = ::GetFileAttributesW(folder.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string KeyPart(const std::wstring& text) {
+    std::string in = U8(text), out;
+    out.reserve(in.size());
+    for (char c : in) {
+        if (c == '\0') out += "\x01\x01";
+        else if (c == '\x01') out += "\x01\x02";
+        else out.push_back(c);
+    }
+    return out;
+}
+
+namespace key {
+namespace {
+const std::string kSep(1, '\0');
+}
+std::string MetaSection(const std::wstring& section) { return "meta/" + KeyPart(section) + kSep; }
+std::string Meta(const std::wstring& section, const std::wstring& name) { return MetaSection(section) + KeyPart(name); }
+std::string Folder(const std::wstring& location) { return std::string(kFolderPrefix) + KeyPart(LowerW(location)); }
+std::string FolderSetting(const std::wstring& location, const std::wstring& section, const std::wstring& name) {
+    return "fset/" + KeyPart(LowerW(location)) + kSep + KeyPart(section) + kSep + KeyPart(name);
+}
+std::string Doc(const std::string& guidKey) { return kDocPrefix + guidKey; }
+std::string LocationIndex(const std::wstring& location) { return "loc/" + KeyPart(LowerW(location)) + kSep; }
+std::string Body(const std::string& guidKey) { return kBodyPrefix + guidKey; }
+std::string Params(const std::string& guidKey) { return "par/" + guidKey + kSep; }
+std::string Param(const std::string& guidKey, const std::wstring& name) { return Params(guidKey) + KeyPart(LowerW(name)); }
+std::string Todo(const std::string& guidKey) { return "todo/" + guidKey; }
+std::string Tag(const std::string& guidKey) { return kTagPrefix + guidKey; }
+std::string Style(const std::string& guidKey) { return kStylePrefix + guidKey; }
+std::string Attachment(const std::string& guidKey) { return kAttachmentPrefix + guidKey; }
+std::string DocAttachments(const std::string& docKey) { return "datt/" + docKey + kSep; }
+std::string Event(const std::string& guidKey) { return kEventPrefix + guidKey; }
+std::string Day(const std::wstring& dateText) { return "day/" + KeyPart(dateText); }
+}  // namespace key
+
+std::vector<std::wstring> LocationNames(const std::wstring& location) {
+    std::vector<std::wstring> names;
+    std::wstring cur;
+    for (wchar_t c : location) {
+        if (c == L'/' || c == L'\\') {
+            if (!cur.empty()) names.push_back(cur);
+            cur.clear();
+        } else {
+            cur.push_back(c);
+        }
+    }
+    if (!cur.empty()) names.push_back(cur);
+    return names;
+}
+
+std::wstring NormalizeLocation(const std::wstring& location) {
+    std::wstring out = L"/";
+    for (const auto& n : LocationNames(location)) out += n + L"/";
+    return out;
+}
+
+std::wstring ParentLocation(const std::wstring& location) {
+    auto names = LocationNames(location);
+    if (names.size() <= 1) return std::wstring();
+    std::wstring out = L"/";
+    for (size_t i = 0; i + 1 < names.size(); ++i) out += names[i] + L"/";
+    return out;
+}
+
+std::wstring LocationLeaf(const std::wstring& location) {
+    auto names = LocationNames(location);
+    return names.empty() ? std::wstring() : names.back();
+}
+
+HRESULT CommitBatch(kb::Store* store, const kb::Store::Batch& batch) {
+    if (!store) return E_UNEXPECTED;
+    std::wstring error;
+    return store->Commit(batch, error) ? S_OK : E_FAIL;
+}
+
+HRESULT UpdateStore(kb::Store* store, const std::function<HRESULT(kb::View&, kb::Store::Batch&)>& fn) {
+    if (!store) return E_UNEXPECTED;
+    HRESULT hr = S_OK;
+    std::wstring error;
+    bool ok = store->Update(
+        [&](kb::View& view, kb::Store::Batch& batch) {
+            hr = fn(view, batch);
+            return SUCCEEDED(hr);
+        },
+        error);
+    if (FAILED(hr)) return hr;
+    return ok ? hr : E_FAIL;
+}
+
+bool ReadRec(kb::Store* store, const std::string& key, Rec& rec) {
+    std::string bytes;
+    return store && store->Get(key, bytes) && Rec::Decode(bytes, rec);
+}
+
+bool ReadRec(kb::View& view, const std::string& key, Rec& rec) {
+    std::string bytes;
+    return view.Get(key, bytes) && Rec::Decode(bytes, rec);
+}
+
+}  // namespace kbe

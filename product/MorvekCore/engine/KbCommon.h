@@ -1,0 +1,190 @@
+// Shared pieces of the engine's objects: the COM base, argument and result helpers, the record format
+// that every stored object uses, and the key scheme.
+#pragma once
+
+#include "product/MorvekCore/MorvekCoreInterfaces.h"
+#include "product/MorvekCore/store/KbStore.h"
+#include "winlayer/com.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kbe {
+
+// Live objects of the DLL, for DllCanUnloadNow.
+void ObjectCreated();
+void ObjectDestroyed();
+LONG LiveObjects();
+
+// IUnknown and a do-nothing IDispatch for an object of one interface (callers use the vtable).
+template <class Itf>
+class KbObject : public Itf {
+public:
+    KbObject() { ObjectCreated(); }
+    virtual ~KbObject() { ObjectDestroyed(); }
+    KbObject(const KbObject&) = delete;
+    KbObject& operator=(const KbObject&) = delete;
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+        if (!ppv) return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == __uuidof(Itf)) {
+            *ppv = static_cast<Itf*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_refs)); }
+    STDMETHODIMP_(ULONG) Release() override {
+        LONG n = InterlockedDecrement(&m_refs);
+        if (n == 0) delete this;
+        return static_cast<ULONG>(n);
+    }
+    STDMETHODIMP GetTypeInfoCount(UINT* count) override {
+        if (!count) return E_POINTER;
+        *count = 0;
+        return S_OK;
+    }
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
+        if (info) *info = nullptr;
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+
+private:
+    LONG m_refs = 0;
+};
+
+#define KB_RESERVED(n) STDMETHODIMP Reserved##n() override { return E_NOTIMPL; }
+
+// A new object with one reference held by the result.
+template <class T, class... A>
+ComPtr<T> Make(A&&... args) {
+    ComPtr<T> p;
+    p.Attach(new T(std::forward<A>(args)...));
+    p->AddRef();
+    return p;
+}
+
+// Arguments: a null BSTR is an empty text.
+inline std::wstring In(BSTR s) { return s ? std::wstring(s, ::SysStringLen(s)) : std::wstring(); }
+inline bool Flag(VARIANT_BOOL b) { return b != VARIANT_FALSE; }
+inline VARIANT_BOOL VBool(bool b) { return b ? VARIANT_TRUE : VARIANT_FALSE; }
+
+HRESULT OutText(BSTR* out, const std::wstring& text);
+template <class T>
+HRESULT OutObject(IDispatch** out, const ComPtr<T>& object) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!object) return S_FALSE;
+    return object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(out));
+}
+// A string list: VARIANT holding a SAFEARRAY of VARIANT(BSTR).
+HRESULT OutList(VARIANT* out, const std::vector<std::wstring>& items);
+
+// Texts.
+std::string U8(const std::wstring& s);
+std::wstring W(const std::string& s);
+std::wstring LowerW(const std::wstring& s);
+std::string Lower8(const std::wstring& s);  // lower-cased, UTF-8
+bool EqualNoCase(const std::wstring& a, const std::wstring& b);
+std::wstring NewGuidText();  // "{XXXXXXXX-XXXX-...}", upper case
+// A GUID text as it appears in keys: lower case, braces added when missing.
+std::string GuidKey(const std::wstring& guid);
+DATE NowDate();
+// A position that grows with time, for keys that keep creation order.
+std::string TimeOrderKey();
+
+// A stored object: named fields, each a byte string; unknown fields survive a rewrite.
+class Rec {
+public:
+    static bool Decode(const std::string& bytes, Rec& rec);
+    std::string Encode() const;
+
+    std::wstring Text(const char* name) const;
+    void SetText(const char* name, const std::wstring& value);
+    double Number(const char* name, double def = 0) const;
+    void SetNumber(const char* name, double value);
+    long long Int(const char* name, long long def = 0) const;
+    void SetInt(const char* name, long long value);
+    bool Has(const char* name) const { return m_fields.count(name) != 0; }
+    void Remove(const char* name) { m_fields.erase(name); }
+
+private:
+    std::map<std::string, std::string> m_fields;
+};
+
+// Files beside the store (document HTML copies, attachments): replaced atomically and flushed.
+bool WriteFileAtomic(const std::wstring& path, const std::string& bytes);
+bool ReadWholeFile(const std::wstring& path, std::string& bytes);
+bool EnsureFolder(const std::wstring& folder);  // every level; the folder ends with a backslash
+
+// Keys. Texts in keys are UTF-8 with the bytes 0 and 1 escaped, so that 0 can separate parts.
+std::string KeyPart(const std::wstring& text);
+namespace key {
+std::string Meta(const std::wstring& section, const std::wstring& name);
+std::string MetaSection(const std::wstring& section);  // prefix of every key of a section
+std::string Folder(const std::wstring& location);        // "fold/" + lower location
+inline const char* kFolderPrefix = "fold/";
+std::string FolderSetting(const std::wstring& location, const std::wstring& section, const std::wstring& name);
+std::string Doc(const std::string& guidKey);
+inline const char* kDocPrefix = "doc/";
+std::string LocationIndex(const std::wstring& location);  // prefix; + TimeOrderKey + guid key
+std::string Body(const std::string& guidKey);
+inline const char* kBodyPrefix = "body/";
+std::string Param(const std::string& guidKey, const std::wstring& name);
+std::string Params(const std::string& guidKey);
+std::string Todo(const std::string& guidKey);
+std::string Tag(const std::string& guidKey);
+inline const char* kTagPrefix = "tag/";
+std::string Style(const std::string& guidKey);
+inline const char* kStylePrefix = "sty/";
+std::string Attachment(const std::string& guidKey);
+inline const char* kAttachmentPrefix = "att/";
+std::string DocAttachments(const std::string& docKey);  // prefix; + attachment guid key
+std::string Event(const std::string& guidKey);
+inline const char* kEventPrefix = "evt/";
+std::string Day(const std::wstring& dateText);
+}  // namespace key
+
+// Locations: "/A/B/". Normalised: backslashes to slashes, one slash between names, slashes around.
+std::wstring NormalizeLocation(const std::wstring& location);
+std::vector<std::wstring> LocationNames(const std::wstring& location);
+std::wstring ParentLocation(const std::wstring& location);  // empty for a root
+std::wstring LocationLeaf(const std::wstring& location);
+
+// One open knowledge base, shared by the database object and every object it hands out; after Close
+// the store is gone and every object answers E_UNEXPECTED.
+struct KbContext {
+    std::unique_ptr<kb::Store> store;
+    std::wstring path;  // ends with a backslash
+};
+
+// What each object of a knowledge base holds: its database (for get_Database) and the context.
+struct KbLink {
+    ComPtr<IQovDatabase> db;
+    std::shared_ptr<KbContext> ctx;
+    kb::Store* Store() const { return ctx && ctx->store && ctx->store->IsOpen() ? ctx->store.get() : nullptr; }
+};
+
+#define KB_STORE_OR_FAIL(link)          \
+    kb::Store* store = (link).Store();  \
+    if (!store) return E_UNEXPECTED;
+
+// Commit helpers: E_FAIL when the store refuses.
+HRESULT CommitBatch(kb::Store* store, const kb::Store::Batch& batch);
+// Read-modify-write under the store's lock: fn's failure commits nothing and is the result.
+HRESULT UpdateStore(kb::Store* store, const std::function<HRESULT(kb::View&, kb::Store::Batch&)>& fn);
+// A stored record; false when missing or unreadable.
+bool ReadRec(kb::Store* store, const std::string& key, Rec& rec);
+bool ReadRec(kb::View& view, const std::string& key, Rec& rec);
+
+}  // namespace kbe

@@ -1,0 +1,156 @@
+// Model operations shared by several object kinds.
+#include "product/MorvekCore/engine/KbObjects.h"
+
+namespace kbe {
+
+std::vector<std::string> SplitKeys(const std::wstring& joined) {
+    std::vector<std::string> keys;
+    std::string all = U8(joined), cur;
+    for (char c : all) {
+        if (c == ';') {
+            if (!cur.empty()) keys.push_back(cur);
+            cur.clear();
+        } else {
+            cur.push_back(c);
+        }
+    }
+    if (!cur.empty()) keys.push_back(cur);
+    return keys;
+}
+
+ComPtr<IDispatch> DocumentsOf(const KbLink& link, const std::vector<std::string>& guidKeys) {
+    auto coll = Make<DocumentCollection>();
+    for (const auto& k : guidKeys) coll->PushObject(NewDocument(link, k));
+    ComPtr<IDispatch> d;
+    coll.As(&d);
+    return d;
+}
+
+bool DocumentKeyOf(IDispatch* object, std::string& guidKey) {
+    ComPtr<IQovDocument> doc;
+    CQovBstr guid;
+    if (!object || FAILED(object->QueryInterface(IID_PPV_ARGS(&doc))) || FAILED(doc->get_GUID(guid.Address())))
+        return false;
+    guidKey = GuidKey(guid.Text());
+    return !guid.Empty();
+}
+
+bool FolderLocationOf(IDispatch* object, std::wstring& location) {
+    ComPtr<IQovFolder> folder;
+    CQovBstr loc;
+    if (!object || FAILED(object->QueryInterface(IID_PPV_ARGS(&folder))) || FAILED(folder->get_Location(loc.Address())))
+        return false;
+    location = NormalizeLocation(loc.Text());
+    return true;
+}
+
+bool TagKeyOf(IDispatch* object, std::string& guidKey) {
+    ComPtr<IQovTag> tag;
+    CQovBstr guid;
+    if (!object || FAILED(object->QueryInterface(IID_PPV_ARGS(&tag))) || FAILED(tag->get_GUID(guid.Address())))
+        return false;
+    guidKey = GuidKey(guid.Text());
+    return !guid.Empty();
+}
+
+bool StyleKeyOf(IDispatch* object, std::string& guidKey) {
+    ComPtr<IQovStyle> style;
+    CQovBstr guid;
+    if (!object || FAILED(object->QueryInterface(IID_PPV_ARGS(&style))) || FAILED(style->get_GUID(guid.Address())))
+        return false;
+    guidKey = GuidKey(guid.Text());
+    return !guid.Empty();
+}
+
+void EnsureFolders(kb::View& view, kb::Store::Batch& batch, const std::wstring& location) {
+    std::wstring loc = L"/";
+    for (const auto& name : LocationNames(location)) {
+        loc += name + L"/";
+        std::string k = key::Folder(loc), existing;
+        if (view.Get(k, existing)) continue;
+        Rec rec;
+        rec.SetText(field::kLocation, loc);
+        rec.SetText(field::kGuid, NewGuidText());
+        rec.SetNumber(field::kCreated, NowDate());
+        batch.Put(k, rec.Encode());
+    }
+}
+
+HRESULT CreateDocumentRecord(kb::Store* store, const std::wstring& location, const std::wstring& title,
+                             const std::wstring& type, std::string& guidKey) {
+    std::wstring loc = NormalizeLocation(location);
+    if (loc == L"/") return E_INVALIDARG;  // documents live in folders, never in the root
+    std::wstring guid = NewGuidText();
+    guidKey = GuidKey(guid);
+    return UpdateStore(store, [&](kb::View& view, kb::Store::Batch& batch) {
+        EnsureFolders(view, batch, loc);
+        // The folder record keeps the letter case it was created with.
+        Rec folder;
+        std::wstring stored = loc;
+        if (ReadRec(view, key::Folder(loc), folder)) stored = folder.Text(field::kLocation);
+        DATE now = NowDate();
+        std::string order = TimeOrderKey();
+        Rec rec;
+        rec.SetText(field::kGuid, guid);
+        rec.SetText(field::kTitle, title);
+        rec.SetText(field::kLocation, stored);
+        rec.SetText(field::kType, type);
+        rec.SetText(field::kFileType, L".htm");
+        rec.SetNumber(field::kCreated, now);
+        rec.SetNumber(field::kModified, now);
+        rec.SetText(field::kOrder, W(order));
+        batch.Put(key::Doc(guidKey), rec.Encode());
+        batch.Put(key::LocationIndex(loc) + order + guidKey, std::string());
+        return S_OK;
+    });
+}
+
+HRESULT DeleteDocumentRecord(kb::Store* store, const std::string& guidKey) {
+    std::vector<std::wstring> attachmentFiles;
+    HRESULT hr = UpdateStore(store, [&](kb::View& view, kb::Store::Batch& batch) {
+        Rec rec;
+        if (!ReadRec(view, key::Doc(guidKey), rec)) return E_FAIL;
+        batch.Erase(key::Doc(guidKey));
+        batch.Erase(key::LocationIndex(rec.Text(field::kLocation)) + U8(rec.Text(field::kOrder)) + guidKey);
+        batch.Erase(key::Body(guidKey));
+        batch.Erase(key::Todo(guidKey));
+        batch.Erase(key::Event(guidKey));
+        view.Scan(key::Params(guidKey), [&](const std::string& k, const std::string&) {
+            batch.Erase(k);
+            return true;
+        });
+        // The daily-list index points at this document only while its date parameter says so.
+        std::string date;
+        if (view.Get(key::Param(guidKey, L"todolist_date"), date)) {
+            Rec p;
+            std::string owner;
+            if (Rec::Decode(date, p) && view.Get(key::Day(p.Text(field::kValue)), owner) && owner == guidKey)
+                batch.Erase(key::Day(p.Text(field::kValue)));
+        }
+        view.Scan(key::DocAttachments(guidKey), [&](const std::string& k, const std::string&) {
+            std::string attKey = k.substr(key::DocAttachments(guidKey).size());
+            Rec att;
+            if (ReadRec(view, key::Attachment(attKey), att)) attachmentFiles.push_back(att.Text("file"));
+            batch.Erase(key::Attachment(attKey));
+            batch.Erase(k);
+            return true;
+        });
+        return S_OK;
+    });
+    // The copies of attached files go once the records are gone; a leftover file is harmless.
+    if (SUCCEEDED(hr))
+        for (const auto& f : attachmentFiles) ::DeleteFileW(f.c_str());
+    return hr;
+}
+
+void ScanDocuments(kb::Store* store, const std::function<bool(const std::string&, const Rec&)>& visit) {
+    if (!store) return;
+    const size_t prefix = std::string(key::kDocPrefix).size();
+    store->Scan(key::kDocPrefix, [&](const std::string& k, const std::string& v) {
+        Rec rec;
+        if (!Rec::Decode(v, rec)) return true;
+        return visit(k.substr(prefix), rec);
+    });
+}
+
+}  // namespace kbe

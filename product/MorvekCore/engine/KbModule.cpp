@@ -1,0 +1,87 @@
+// The DLL's entry points: a class factory for the creatable classes, found without registration.
+#include "product/MorvekCore/engine/KbObjects.h"
+
+// KB_HAVE_SETTINGS comes from the build once the settings library exists.
+#ifdef KB_HAVE_SETTINGS
+#include "product/MorvekCore/settings/KbSettingsObject.h"
+#endif
+
+namespace kbe {
+namespace {
+
+LONG g_locks = 0;
+
+using Creator = HRESULT (*)(REFIID, void**);
+
+HRESULT CreateTagCollection(REFIID riid, void** ppv) { return Make<TagCollection>()->QueryInterface(riid, ppv); }
+HRESULT CreateTodoItem(REFIID riid, void** ppv) { return NewTodoItem()->QueryInterface(riid, ppv); }
+HRESULT CreateTodoItemCollection(REFIID riid, void** ppv) { return NewTodoItemCollection()->QueryInterface(riid, ppv); }
+
+#ifdef KB_HAVE_SETTINGS
+HRESULT CreateSettings(REFIID riid, void** ppv) { return MorvekCreateSettingsObjectInstance(riid, ppv); }
+#else
+// The settings object lives in its own library (product/MorvekCore/settings/); without it the class
+// is not offered.
+HRESULT CreateSettings(REFIID, void** ppv) {
+    *ppv = nullptr;
+    return CLASS_E_CLASSNOTAVAILABLE;
+}
+#endif
+
+class CFactory : public IClassFactory {
+public:
+    explicit CFactory(Creator create) : m_create(create) { ObjectCreated(); }
+    virtual ~CFactory() { ObjectDestroyed(); }
+    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_refs)); }
+    STDMETHODIMP_(ULONG) Release() override {
+        LONG n = InterlockedDecrement(&m_refs);
+        if (n == 0) delete this;
+        return static_cast<ULONG>(n);
+    }
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+        if (!ppv) return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
+            *ppv = static_cast<IClassFactory*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
+        if (!ppv) return E_POINTER;
+        *ppv = nullptr;
+        if (outer) return CLASS_E_NOAGGREGATION;
+        return m_create(riid, ppv);
+    }
+    STDMETHODIMP LockServer(BOOL lock) override {
+        if (lock) InterlockedIncrement(&g_locks);
+        else InterlockedDecrement(&g_locks);
+        return S_OK;
+    }
+
+private:
+    Creator m_create;
+    LONG m_refs = 0;
+};
+
+}  // namespace
+}  // namespace kbe
+
+extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
+    using namespace kbe;
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    Creator create = nullptr;
+    if (clsid == CLSID_QovDatabase) create = &CreateDatabaseObject;
+    else if (clsid == CLSID_QovTagCollection) create = &CreateTagCollection;
+    else if (clsid == CLSID_QovTodoItem) create = &CreateTodoItem;
+    else if (clsid == CLSID_QovTodoItemCollection) create = &CreateTodoItemCollection;
+    else if (clsid == CLSID_QovSettings) create = &CreateSettings;
+    else return CLASS_E_CLASSNOTAVAILABLE;
+    return Make<CFactory>(create)->QueryInterface(riid, ppv);
+}
+
+extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() {
+    return kbe::LiveObjects() == 0 && InterlockedCompareExchange(&kbe::g_locks, 0, 0) == 0 ? S_OK : S_FALSE;
+}

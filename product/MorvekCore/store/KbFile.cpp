@@ -1,0 +1,201 @@
+#include "product/MorvekCore/store/KbFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace kb::file {
+namespace {
+
+constexpr size_t kChunk = 16u << 20;        // largest single ReadFile/WriteFile
+constexpr size_t kReadBuffer = 1u << 20;
+
+OVERLAPPED At(uint64_t offset) {
+    OVERLAPPED o{};
+    o.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+    o.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return o;
+}
+
+// Sequential reads of [pos, end) through one buffer; Need() makes n bytes contiguous.
+class Reader {
+public:
+    Reader(HANDLE h, uint64_t from, uint64_t to) : m_h(h), m_bufOff(from), m_pos(from), m_end(to) {}
+    uint64_t Pos() const { return m_pos; }
+    uint64_t Left() const { return m_end - m_pos; }
+    bool failed = false;
+
+    // False when fewer than n bytes are left, or the read failed (then failed is set).
+    bool Need(size_t n, std::string_view& out) {
+        if (n > Left()) return false;
+        const size_t at = static_cast<size_t>(m_pos - m_bufOff);
+        if (at + n > m_len) {
+            const size_t keep = m_len - at;
+            std::memmove(m_buf.data(), m_buf.data() + at, keep);
+            m_bufOff = m_pos;
+            m_len = keep;
+            if (m_buf.size() < n) m_buf.resize(std::max(n, kReadBuffer));
+            if (m_buf.size() < kReadBuffer) m_buf.resize(kReadBuffer);
+            const uint64_t avail = m_end - (m_bufOff + m_len);
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(m_buf.size() - m_len, avail));
+            if (!ReadAt(m_h, m_bufOff + m_len, m_buf.data() + m_len, want)) {
+                failed = true;
+                return false;
+            }
+            m_len += want;
+        }
+        out = std::string_view(m_buf.data() + (m_pos - m_bufOff), n);
+        return true;
+    }
+    void Skip(uint64_t n) { m_pos += n; }
+
+private:
+    HANDLE m_h;
+    std::vector<char> m_buf;
+    uint64_t m_bufOff;
+    size_t m_len = 0;
+    uint64_t m_pos;
+    uint64_t m_end;
+};
+
+bool ValidAt(const format::Header& header, std::string_view rest, size_t at, uint64_t afterSeq) {
+    if (rest.size() - at < format::kRecordHeaderSize) return false;
+    const char* p = rest.data() + at;
+    const format::RecordHead head = format::DecodeRecordHead(p);
+    if (head.magic != format::kRecordMagic || head.seq <= afterSeq) return false;
+    if (head.payloadSize > rest.size() - at - format::kRecordHeaderSize) return false;
+    const std::string_view payload(p + format::kRecordHeaderSize, static_cast<size_t>(head.payloadSize));
+    return format::RecordCrcMatches(header, head, p, payload);
+}
+
+}  // namespace
+
+std::wstring Win32Path(const std::wstring& path) {
+    if (path.size() < 240 || path.rfind(L"\\\\?\\", 0) == 0) return path;
+    if (path.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + path.substr(2);
+    return L"\\\\?\\" + path;
+}
+
+HANDLE OpenShared(const std::wstring& path, DWORD disposition) {
+    return CreateFileW(Win32Path(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool SizeOf(HANDLE h, uint64_t& size) {
+    LARGE_INTEGER li{};
+    if (!GetFileSizeEx(h, &li)) return false;
+    size = static_cast<uint64_t>(li.QuadPart);
+    return true;
+}
+
+bool ReadAt(HANDLE h, uint64_t offset, void* data, size_t size) {
+    char* p = static_cast<char*>(data);
+    while (size > 0) {
+        const DWORD want = static_cast<DWORD>(std::min(size, kChunk));
+        OVERLAPPED o = At(offset);
+        DWORD got = 0;
+        if (!ReadFile(h, p, want, &got, &o) || got == 0) return false;
+        p += got;
+        offset += got;
+        size -= got;
+    }
+    return true;
+}
+
+bool WriteAt(HANDLE h, uint64_t offset, const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const DWORD want = static_cast<DWORD>(std::min(size, kChunk));
+        OVERLAPPED o = At(offset);
+        DWORD put = 0;
+        if (!WriteFile(h, p, want, &put, &o) || put == 0) return false;
+        p += put;
+        offset += put;
+        size -= put;
+    }
+    return true;
+}
+
+bool TruncateAt(HANDLE h, uint64_t size) {
+    LARGE_INTEGER li{};
+    li.QuadPart = static_cast<LONGLONG>(size);
+    return SetFilePointerEx(h, li, nullptr, FILE_BEGIN) && SetEndOfFile(h) && FlushFileBuffers(h);
+}
+
+bool ReadHeader(HANDLE h, format::Header& header, std::wstring& why) {
+    uint64_t size = 0;
+    if (!SizeOf(h, size)) {
+        why = L"its size cannot be read";
+        return false;
+    }
+    if (size < format::kHeaderSize) {
+        why = L"the file is shorter than its header";
+        return false;
+    }
+    std::string bytes(format::kHeaderSize, '\0');
+    if (!ReadAt(h, 0, bytes.data(), bytes.size())) {
+        why = L"it cannot be read";
+        return false;
+    }
+    return format::DecodeHeader(bytes, header, why);
+}
+
+Replay ReplayRecords(HANDLE h, const format::Header& header, uint64_t from, uint64_t to, uint64_t lastSeq,
+                     const ApplyFn& apply) {
+    Replay r;
+    r.end = from;
+    r.lastSeq = lastSeq;
+    Reader in(h, from, to);
+    while (in.Left() > 0) {
+        std::string_view headBytes, payload;
+        if (!in.Need(format::kRecordHeaderSize, headBytes)) break;
+        const format::RecordHead head = format::DecodeRecordHead(headBytes.data());
+        if (head.magic != format::kRecordMagic || head.seq != r.lastSeq + 1 ||
+            head.payloadSize > in.Left() - format::kRecordHeaderSize ||
+            head.payloadSize > std::numeric_limits<size_t>::max() - format::kRecordHeaderSize)
+            break;
+        const size_t total = format::kRecordHeaderSize + static_cast<size_t>(head.payloadSize);
+        std::string_view whole;
+        if (!in.Need(total, whole)) break;
+        headBytes = whole.substr(0, format::kRecordHeaderSize);
+        payload = whole.substr(format::kRecordHeaderSize);
+        if (!format::RecordCrcMatches(header, head, headBytes.data(), payload)) break;
+        if (!format::ForEachOp(payload, apply)) break;  // checks it all before applying any
+        in.Skip(total);
+        r.end = in.Pos();
+        r.lastSeq = head.seq;
+    }
+    if (in.failed) {
+        r.kind = Replay::kReadFailed;
+        r.error = GetLastError();
+        return r;
+    }
+    if (r.end == to) return r;
+
+    // Something bad at r.end: only a torn last append if no valid record lies anywhere after it.
+    std::string rest;
+    try {
+        rest.resize(static_cast<size_t>(to - r.end));
+    } catch (const std::bad_alloc&) {
+        r.kind = Replay::kReadFailed;
+        r.error = ERROR_NOT_ENOUGH_MEMORY;
+        return r;
+    }
+    if (!ReadAt(h, r.end, rest.data(), rest.size())) {
+        r.kind = Replay::kReadFailed;
+        r.error = GetLastError();
+        return r;
+    }
+    for (size_t at = 0; at + format::kRecordHeaderSize <= rest.size(); ++at) {
+        if (ValidAt(header, rest, at, r.lastSeq)) {
+            r.kind = Replay::kDamaged;
+            return r;
+        }
+    }
+    r.kind = Replay::kTorn;
+    return r;
+}
+
+}  // namespace kb::file

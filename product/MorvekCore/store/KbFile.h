@@ -1,0 +1,39 @@
+// Journal file access: positional reads and writes, and replaying records with torn-tail repair.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "product/MorvekCore/store/KbFormat.h"
+
+namespace kb::file {
+
+// The path with the \\?\ prefix where it is too long for the plain form.
+std::wstring Win32Path(const std::wstring& path);
+// Opened for reading and writing, shared in every way so other processes and the compaction can work.
+HANDLE OpenShared(const std::wstring& path, DWORD disposition);
+bool SizeOf(HANDLE h, uint64_t& size);
+bool ReadAt(HANDLE h, uint64_t offset, void* data, size_t size);
+bool WriteAt(HANDLE h, uint64_t offset, const void* data, size_t size);
+bool TruncateAt(HANDLE h, uint64_t size);
+bool ReadHeader(HANDLE h, format::Header& header, std::wstring& why);
+
+using ApplyFn = std::function<void(bool erase, std::string_view key, std::string_view value)>;
+
+struct Replay {
+    enum Kind { kOk, kTorn, kDamaged, kReadFailed } kind = kOk;
+    uint64_t end = 0;      // just past the last valid record
+    uint64_t lastSeq = 0;  // sequence number of that record
+    DWORD error = 0;       // kReadFailed: the system error
+};
+
+// Applies the valid records in [from, to), each expected to follow lastSeq. A bad record with no valid
+// record after it is a torn tail (kTorn, end at the bad record); one followed by valid data is damage.
+Replay ReplayRecords(HANDLE h, const format::Header& header, uint64_t from, uint64_t to, uint64_t lastSeq,
+                     const ApplyFn& apply);
+
+}  // namespace kb::file

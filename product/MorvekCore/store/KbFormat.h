@@ -1,0 +1,75 @@
+// The journal's bytes: a fixed header, then checksummed records of batches.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "product/MorvekCore/store/KbStore.h"
+
+namespace kb::format {
+
+constexpr size_t kHeaderSize = 128;
+constexpr size_t kRecordHeaderSize = 24;
+constexpr uint32_t kRecordMagic = 0x4A424B4Du;  // "MKBJ"
+constexpr uint32_t kFlagVerifier = 1;
+
+struct Header {
+    uint8_t fileId[16] = {};  // new per file: records of another file never validate here
+    uint32_t flags = 0;
+    uint32_t iterations = 0;
+    uint8_t salt[16] = {};
+    uint8_t verifier[32] = {};
+};
+
+uint32_t Crc32(uint32_t crc, const void* data, size_t size);
+
+std::string EncodeHeader(const Header& h);
+// False with a reason when the bytes are not a header of this format.
+bool DecodeHeader(std::string_view bytes, Header& h, std::wstring& why);
+
+// A whole record (header and payload) holding the batch's operations.
+std::string EncodeRecord(const Header& file, uint64_t seq, const Store::Batch& batch);
+
+struct RecordHead {
+    uint32_t magic = 0;
+    uint32_t crc = 0;
+    uint64_t seq = 0;
+    uint64_t payloadSize = 0;
+};
+RecordHead DecodeRecordHead(const void* bytes);  // kRecordHeaderSize bytes
+bool RecordCrcMatches(const Header& file, const RecordHead& head, const void* headBytes,
+                      std::string_view payload);
+
+// Calls apply(erase, key, value) for each operation; false when the payload is malformed (nothing is
+// reported then: it is checked in full before the first call).
+template <class Apply>
+bool ForEachOp(std::string_view payload, Apply&& apply);
+
+bool ReadVarint(std::string_view s, size_t& pos, uint64_t& v);
+
+template <class Apply>
+bool ForEachOp(std::string_view payload, Apply&& apply) {
+    for (int pass = 0; pass < 2; ++pass) {
+        size_t pos = 0;
+        while (pos < payload.size()) {
+            const uint8_t kind = static_cast<uint8_t>(payload[pos++]);
+            if (kind != 1 && kind != 2) return false;
+            uint64_t klen = 0, vlen = 0;
+            if (!ReadVarint(payload, pos, klen) || klen > payload.size() - pos) return false;
+            const std::string_view key = payload.substr(pos, static_cast<size_t>(klen));
+            pos += static_cast<size_t>(klen);
+            std::string_view value;
+            if (kind == 1) {
+                if (!ReadVarint(payload, pos, vlen) || vlen > payload.size() - pos) return false;
+                value = payload.substr(pos, static_cast<size_t>(vlen));
+                pos += static_cast<size_t>(vlen);
+            }
+            if (pass == 1) apply(kind == 2, key, value);
+        }
+    }
+    return true;
+}
+
+}  // namespace kb::format

@@ -1,0 +1,506 @@
+#include "product/MorvekCore/store/KbStore.h"
+
+#include <map>
+#include <mutex>
+#include <new>
+
+#include "product/MorvekCore/store/KbFile.h"
+#include "product/MorvekCore/store/KbFormat.h"
+#include "product/MorvekCore/store/KbPassword.h"
+#include "product/MorvekCore/store/KbShared.h"
+#include "winlayer/strings.h"
+
+namespace kb {
+namespace {
+
+constexpr wchar_t kJournalName[] = L"store.kbj";
+constexpr wchar_t kNewSuffix[] = L".new";
+constexpr DWORD kLockTimeoutMs = 30000;
+constexpr size_t kEntryOverhead = 8;                 // op byte and two lengths, roughly
+constexpr uint64_t kCompactMinBytes = 8ull << 20;    // below this the dead records cost nothing
+constexpr size_t kCompactRecordBytes = 4u << 20;
+
+const wchar_t kClosed[] = L"The knowledge base is closed.";
+const wchar_t kLockTimeout[] = L"Timed out waiting for the knowledge base's write lock.";
+
+}  // namespace
+
+struct Store::Impl {
+    std::recursive_mutex mx;
+    bool open = false;
+    std::wstring folder;
+    std::wstring journalPath;
+    SharedState shared;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    format::Header header;
+    uint64_t end = 0;
+    uint64_t lastSeq = 0;
+    uint64_t generation = 0;
+    uint64_t seen = 0;
+    std::map<std::string, std::string, std::less<>> data;
+    uint64_t liveBytes = 0;
+    std::wstring broken;  // set: the journal cannot take writes until it is opened again
+
+    ~Impl() { CloseAll(); }
+
+    void CloseAll() {
+        open = false;
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        file = INVALID_HANDLE_VALUE;
+        shared.Close();
+        data.clear();
+    }
+
+    static void ApplyTo(std::map<std::string, std::string, std::less<>>& map, uint64_t& live, bool erase,
+                        std::string_view key, std::string_view value) {
+        auto it = map.find(key);
+        if (erase) {
+            if (it != map.end()) {
+                live -= it->first.size() + it->second.size() + kEntryOverhead;
+                map.erase(it);
+            }
+        } else if (it != map.end()) {
+            live = live - it->second.size() + value.size();
+            it->second.assign(value);
+        } else {
+            map.emplace(std::string(key), std::string(value));
+            live += key.size() + value.size() + kEntryOverhead;
+        }
+    }
+
+    std::wstring DamageText(uint64_t at) const {
+        return wstr::Format(L"The knowledge base journal \"%ls\" is damaged at byte %llu and valid records "
+                            L"follow the damage, so it is not repaired.",
+                            journalPath.c_str(), static_cast<unsigned long long>(at));
+    }
+
+    std::wstring ReadFailText(DWORD e) const {
+        return wstr::Format(L"Cannot read the knowledge base journal \"%ls\" (error %lu).", journalPath.c_str(), e);
+    }
+
+    // Opens the journal by its path and replays it all; the state changes only on success.
+    bool Reload(std::wstring& error) {
+        HANDLE h = file::OpenShared(journalPath, OPEN_EXISTING);
+        if (h == INVALID_HANDLE_VALUE) {
+            error = wstr::Format(L"Cannot open the knowledge base journal \"%ls\" (error %lu).",
+                                 journalPath.c_str(), GetLastError());
+            return false;
+        }
+        format::Header hdr;
+        std::wstring why;
+        uint64_t size = 0;
+        if (!file::ReadHeader(h, hdr, why) || !file::SizeOf(h, size)) {
+            error = wstr::Format(L"The knowledge base journal \"%ls\" cannot be used: %ls.", journalPath.c_str(),
+                                 why.c_str());
+            CloseHandle(h);
+            return false;
+        }
+        std::map<std::string, std::string, std::less<>> map;
+        uint64_t live = 0;
+        file::Replay r;
+        try {
+            r = file::ReplayRecords(h, hdr, format::kHeaderSize, size, 0,
+                                    [&](bool erase, std::string_view k, std::string_view v) {
+                                        ApplyTo(map, live, erase, k, v);
+                                    });
+        } catch (const std::bad_alloc&) {
+            r.kind = file::Replay::kReadFailed;
+            r.error = ERROR_NOT_ENOUGH_MEMORY;
+        }
+        if (r.kind == file::Replay::kDamaged || r.kind == file::Replay::kReadFailed) {
+            error = r.kind == file::Replay::kDamaged ? DamageText(r.end) : ReadFailText(r.error);
+            CloseHandle(h);
+            return false;
+        }
+        // A torn last append never returned success: dropping it loses nothing acknowledged. Should the
+        // cut fail, the next write still lands at r.end.
+        if (r.kind == file::Replay::kTorn) file::TruncateAt(h, r.end);
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        file = h;
+        header = hdr;
+        data.swap(map);
+        liveBytes = live;
+        end = r.end;
+        lastSeq = r.lastSeq;
+        return true;
+    }
+
+    // Under the write lock: takes in what other processes (or Store objects) committed meanwhile.
+    bool CatchUp(bool abandoned, std::wstring& error) {
+        // A dead holder may have left a torn tail or a half-done rewrite: read everything again.
+        if (abandoned || shared.Generation() != generation) {
+            if (!Reload(error)) {
+                broken = error;
+                return false;
+            }
+            if (abandoned) shared.BumpCounter();
+        } else if (shared.Counter() != seen) {
+            uint64_t size = 0;
+            if (!file::SizeOf(file, size)) {
+                error = ReadFailText(GetLastError());
+                return false;
+            }
+            if (size < end) {
+                if (!Reload(error)) {
+                    broken = error;
+                    return false;
+                }
+            } else if (size > end) {
+                file::Replay r;
+                try {
+                    r = file::ReplayRecords(file, header, end, size, lastSeq,
+                                            [&](bool erase, std::string_view k, std::string_view v) {
+                                                ApplyTo(data, liveBytes, erase, k, v);
+                                            });
+                } catch (const std::bad_alloc&) {
+                    r.kind = file::Replay::kReadFailed;
+                    r.error = ERROR_NOT_ENOUGH_MEMORY;
+                }
+                end = r.end;
+                lastSeq = r.lastSeq;
+                if (r.kind == file::Replay::kDamaged) {
+                    error = broken = DamageText(r.end);
+                    return false;
+                }
+                if (r.kind == file::Replay::kReadFailed) {
+                    error = ReadFailText(r.error);
+                    return false;
+                }
+                if (r.kind == file::Replay::kTorn) file::TruncateAt(file, r.end);
+            }
+        }
+        generation = shared.Generation();
+        seen = shared.Counter();
+        return true;
+    }
+
+    // For reads: catch up only when some commit moved the counter. Without the lock in time, the
+    // reader gets what it knew rather than a false "no such key".
+    void Refresh() {
+        if (shared.Counter() == seen) return;
+        const SharedState::LockResult lr = shared.Lock(kLockTimeoutMs);
+        if (lr == SharedState::kLockFailed) return;
+        std::wstring ignored;
+        CatchUp(lr == SharedState::kAbandoned, ignored);
+        shared.Unlock();
+    }
+
+    // Runs body under both locks, caught up with every other commit.
+    bool WithWriteLock(const std::function<bool(std::wstring&)>& body, std::wstring& error) {
+        std::lock_guard<std::recursive_mutex> lock(mx);
+        if (!open) {
+            error = kClosed;
+            return false;
+        }
+        const SharedState::LockResult lr = shared.Lock(kLockTimeoutMs);
+        if (lr == SharedState::kLockFailed) {
+            error = kLockTimeout;
+            return false;
+        }
+        struct Release {
+            SharedState& shared;
+            ~Release() { shared.Unlock(); }
+        } release{shared};
+        return CatchUp(lr == SharedState::kAbandoned, error) && body(error);
+    }
+
+    // Under both locks, caught up.
+    bool CommitLocked(const Batch& batch, std::wstring& error) {
+        if (!broken.empty()) {
+            error = broken;
+            return false;
+        }
+        if (batch.Empty()) return true;
+        std::string record;
+        try {
+            record = format::EncodeRecord(header, lastSeq + 1, batch);
+        } catch (const std::bad_alloc&) {
+            error = L"Not enough memory to commit to the knowledge base.";
+            return false;
+        }
+        if (!file::WriteAt(file, end, record.data(), record.size()) || !FlushFileBuffers(file)) {
+            const DWORD e = GetLastError();
+            file::TruncateAt(file, end);
+            error = wstr::Format(L"Cannot write the knowledge base journal \"%ls\" (error %lu).",
+                                 journalPath.c_str(), e);
+            return false;
+        }
+        end += record.size();
+        lastSeq += 1;
+        record.clear();
+        record.shrink_to_fit();
+        try {
+            for (const auto& op : batch.Ops()) ApplyTo(data, liveBytes, op.erase, op.key, op.value);
+        } catch (const std::bad_alloc&) {
+            generation = ~0ull;  // the journal holds the commit; the next call reads it back in
+        }
+        shared.BumpCounter();
+        seen = shared.Counter();
+        if (end > kCompactMinBytes && end > 2 * (liveBytes + format::kHeaderSize)) {
+            std::wstring ignored;  // the journal stays valid whether or not the rewrite works
+            CompactLocked(ignored);
+        }
+        return true;
+    }
+
+    bool WriteSnapshot(HANDLE h, format::Header& hdr, uint64_t& off, uint64_t& seq) {
+        const std::string head = format::EncodeHeader(hdr);
+        if (!file::WriteAt(h, 0, head.data(), head.size())) return false;
+        off = head.size();
+        seq = 0;
+        Batch chunk;
+        size_t bytes = 0;
+        auto flush = [&]() {
+            const std::string rec = format::EncodeRecord(hdr, ++seq, chunk);
+            if (!file::WriteAt(h, off, rec.data(), rec.size())) return false;
+            off += rec.size();
+            chunk.Clear();
+            bytes = 0;
+            return true;
+        };
+        for (const auto& [k, v] : data) {
+            chunk.Put(k, v);
+            bytes += k.size() + v.size();
+            if (bytes >= kCompactRecordBytes && !flush()) return false;
+        }
+        if (!chunk.Empty() && !flush()) return false;
+        return FlushFileBuffers(h) != 0;
+    }
+
+    // Under both locks, caught up: writes the live entries to a new file, then swaps it in. Other
+    // processes see the generation move and read the new file from the start.
+    bool CompactLocked(std::wstring& error) {
+        const std::wstring tmp = journalPath + kNewSuffix;
+        HANDLE h = file::OpenShared(tmp, CREATE_ALWAYS);
+        if (h == INVALID_HANDLE_VALUE) {
+            error = wstr::Format(L"Cannot create \"%ls\" (error %lu).", tmp.c_str(), GetLastError());
+            return false;
+        }
+        format::Header hdr = header;
+        uint64_t off = 0, seq = 0;
+        bool ok = RandomBytes(hdr.fileId, sizeof(hdr.fileId));
+        try {
+            ok = ok && WriteSnapshot(h, hdr, off, seq);
+        } catch (const std::bad_alloc&) {
+            ok = false;
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        }
+        // Replacing a file others hold open needs their FILE_SHARE_DELETE, which every opener gives.
+        ok = ok && MoveFileExW(file::Win32Path(tmp).c_str(), file::Win32Path(journalPath).c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        if (!ok) {
+            error = wstr::Format(L"Cannot rewrite the knowledge base journal \"%ls\" (error %lu).",
+                                 journalPath.c_str(), GetLastError());
+            CloseHandle(h);
+            DeleteFileW(file::Win32Path(tmp).c_str());
+            return false;
+        }
+        shared.BumpGeneration();
+        generation = shared.Generation();
+        CloseHandle(file);
+        file = h;
+        header = hdr;
+        end = off;
+        lastSeq = seq;
+        return true;
+    }
+
+    bool CreateJournal(const std::wstring& password, std::wstring& error) {
+        format::Header hdr;
+        if (!RandomBytes(hdr.fileId, sizeof(hdr.fileId))) {
+            error = L"Cannot make an identifier for the knowledge base journal.";
+            return false;
+        }
+        if (!password.empty() && !MakeVerifier(password, hdr, error)) return false;
+        // Written aside and moved into place: a crash never leaves a half-written header.
+        const std::wstring tmp = journalPath + kNewSuffix;
+        HANDLE h = file::OpenShared(tmp, CREATE_ALWAYS);
+        if (h == INVALID_HANDLE_VALUE) {
+            error = wstr::Format(L"Cannot create the knowledge base journal \"%ls\" (error %lu).", tmp.c_str(),
+                                 GetLastError());
+            return false;
+        }
+        const std::string head = format::EncodeHeader(hdr);
+        bool ok = file::WriteAt(h, 0, head.data(), head.size()) && FlushFileBuffers(h);
+        CloseHandle(h);
+        ok = ok && MoveFileExW(file::Win32Path(tmp).c_str(), file::Win32Path(journalPath).c_str(),
+                               MOVEFILE_WRITE_THROUGH);
+        if (!ok) {
+            error = wstr::Format(L"Cannot create the knowledge base journal \"%ls\" (error %lu).",
+                                 journalPath.c_str(), GetLastError());
+            DeleteFileW(file::Win32Path(tmp).c_str());
+            return false;
+        }
+        return true;
+    }
+
+    bool CheckPassword(const std::wstring& password, std::wstring& error) {
+        if (password.empty()) return true;  // the product's other programs are given only the path
+        HANDLE h = file::OpenShared(journalPath, OPEN_EXISTING);
+        if (h == INVALID_HANDLE_VALUE) {
+            error = wstr::Format(L"Cannot open the knowledge base journal \"%ls\" (error %lu).",
+                                 journalPath.c_str(), GetLastError());
+            return false;
+        }
+        format::Header hdr;
+        std::wstring why;
+        const bool read = file::ReadHeader(h, hdr, why);
+        CloseHandle(h);
+        if (!read) {
+            error = wstr::Format(L"The knowledge base journal \"%ls\" cannot be used: %ls.", journalPath.c_str(),
+                                 why.c_str());
+            return false;
+        }
+        if (!(hdr.flags & format::kFlagVerifier)) return true;
+        bool match = false;
+        if (!CheckVerifier(password, hdr, match, error)) return false;
+        if (!match) {
+            error = L"The password does not open this knowledge base.";
+            return false;
+        }
+        return true;
+    }
+
+    bool OpenLocked(const std::wstring& password, std::wstring& error) {
+        const DWORD attrs = GetFileAttributesW(file::Win32Path(journalPath).c_str());
+        if (attrs == INVALID_FILE_ATTRIBUTES) {
+            const DWORD e = GetLastError();
+            if (e != ERROR_FILE_NOT_FOUND && e != ERROR_PATH_NOT_FOUND) {
+                error = ReadFailText(e);
+                return false;
+            }
+            if (!CreateJournal(password, error)) return false;
+        } else if (!CheckPassword(password, error)) {
+            return false;
+        }
+        return Reload(error);
+    }
+};
+
+void Store::Batch::Put(std::string key, std::string value) {
+    m_ops.push_back(Op{false, std::move(key), std::move(value)});
+}
+
+void Store::Batch::Erase(std::string key) { m_ops.push_back(Op{true, std::move(key), std::string()}); }
+
+Store::Store(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+Store::~Store() = default;
+
+std::unique_ptr<Store> Store::Open(const std::wstring& folder, const std::wstring& password, std::wstring& error) {
+    auto impl = std::make_unique<Impl>();
+    if (!PrepareFolder(folder, impl->folder, error)) return nullptr;
+    impl->journalPath = impl->folder + kJournalName;
+    if (!impl->shared.Open(impl->folder, error)) return nullptr;
+    const SharedState::LockResult lr = impl->shared.Lock(kLockTimeoutMs);
+    if (lr == SharedState::kLockFailed) {
+        error = kLockTimeout;
+        return nullptr;
+    }
+    const bool ok = impl->OpenLocked(password, error);
+    if (ok) {
+        if (lr == SharedState::kAbandoned) impl->shared.BumpCounter();
+        impl->generation = impl->shared.Generation();
+        impl->seen = impl->shared.Counter();
+        impl->open = true;
+    }
+    impl->shared.Unlock();
+    if (!ok) return nullptr;
+    return std::unique_ptr<Store>(new Store(std::move(impl)));
+}
+
+bool Store::Get(const std::string& key, std::string& value) {
+    std::lock_guard<std::recursive_mutex> lock(m_impl->mx);
+    if (!m_impl->open) return false;
+    m_impl->Refresh();
+    View view(*this);
+    return view.Get(key, value);
+}
+
+void Store::Scan(const std::string& prefix, const Visitor& visit) {
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_impl->mx);
+        if (!m_impl->open) return;
+        m_impl->Refresh();
+    }
+    View(*this).Scan(prefix, visit);
+}
+
+bool View::Get(const std::string& key, std::string& value) const {
+    Store::Impl& s = *m_store.m_impl;
+    std::lock_guard<std::recursive_mutex> lock(s.mx);
+    if (!s.open) return false;
+    auto it = s.data.find(key);
+    if (it == s.data.end()) return false;
+    value = it->second;
+    return true;
+}
+
+// One entry at a time, each found afresh after the last key: the visitor may change the store.
+void View::Scan(const std::string& prefix, const Visitor& visit) const {
+    Store::Impl& s = *m_store.m_impl;
+    std::string last;
+    bool first = true;
+    for (;;) {
+        std::string key, value;
+        {
+            std::lock_guard<std::recursive_mutex> lock(s.mx);
+            if (!s.open) return;
+            auto it = first ? s.data.lower_bound(prefix) : s.data.upper_bound(last);
+            if (it == s.data.end() || it->first.compare(0, prefix.size(), prefix) != 0) return;
+            key = it->first;
+            value = it->second;
+        }
+        first = false;
+        if (!visit(key, value)) return;
+        last = std::move(key);
+    }
+}
+
+bool Store::Commit(const Batch& batch, std::wstring& error) {
+    return m_impl->WithWriteLock([&](std::wstring& err) { return m_impl->CommitLocked(batch, err); }, error);
+}
+
+bool Store::Update(const std::function<bool(View& view, Batch& batch)>& fn, std::wstring& error) {
+    Impl& s = *m_impl;
+    return s.WithWriteLock([&](std::wstring& err) {
+        View view(*this);
+        Batch batch;
+        const bool go = fn(view, batch);
+        if (!s.open) {
+            err = kClosed;
+            return false;
+        }
+        if (!go) {
+            err.clear();
+            return false;
+        }
+        return s.CommitLocked(batch, err);
+    }, error);
+}
+
+uint64_t Store::CommitCounter() {
+    std::lock_guard<std::recursive_mutex> lock(m_impl->mx);
+    if (!m_impl->open) return 0;
+    return m_impl->shared.Counter() + 1;  // never 0 while open
+}
+
+void Store::Close() {
+    std::lock_guard<std::recursive_mutex> lock(m_impl->mx);
+    m_impl->CloseAll();
+}
+
+bool Store::IsOpen() const {
+    std::lock_guard<std::recursive_mutex> lock(m_impl->mx);
+    return m_impl->open;
+}
+
+std::wstring Store::Folder() const {
+    std::lock_guard<std::recursive_mutex> lock(m_impl->mx);
+    return m_impl->folder;
+}
+
+bool Store::Compact(std::wstring& error) {
+    return m_impl->WithWriteLock([&](std::wstring& err) { return m_impl->CompactLocked(err); }, error);
+}
+
+}  // namespace kb

@@ -1,0 +1,94 @@
+// The knowledge base's storage: an ordered map of byte-string keys to byte-string values, kept in one
+// folder, shared by every process that opens the folder, and durable once a commit returns.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kb {
+
+class Store;
+
+// Visits one entry; return false to stop.
+using Visitor = std::function<bool(const std::string& key, const std::string& value)>;
+
+// What an Update callback reads: the committed state, caught up with every process, under the lock.
+class View {
+public:
+    bool Get(const std::string& key, std::string& value) const;
+    void Scan(const std::string& prefix, const Visitor& visit) const;
+
+private:
+    friend class Store;
+    explicit View(Store& store) : m_store(store) {}
+    Store& m_store;
+};
+
+class Store {
+public:
+    // A set of puts and erases committed as one; later operations on a key win over earlier ones.
+    class Batch {
+    public:
+        void Put(std::string key, std::string value);
+        void Erase(std::string key);
+        bool Empty() const { return m_ops.empty(); }
+        size_t Size() const { return m_ops.size(); }
+        void Clear() { m_ops.clear(); }
+
+        struct Op {
+            bool erase = false;
+            std::string key;
+            std::string value;
+        };
+        const std::vector<Op>& Ops() const { return m_ops; }
+
+    private:
+        std::vector<Op> m_ops;
+    };
+
+    // Opens the knowledge base in a folder (created, all levels, with an empty knowledge base when
+    // missing). The open that creates it with a non-empty password stores a verifier of it; a later
+    // open with a different non-empty password is refused, an empty one always opens. Null and an
+    // error text (never holding the password) on failure.
+    static std::unique_ptr<Store> Open(const std::wstring& folder, const std::wstring& password,
+                                       std::wstring& error);
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // Reads: each call sees every commit that returned before it started, in any process.
+    bool Get(const std::string& key, std::string& value);  // false: no such key (or closed)
+    // Keys with the prefix, in byte order. The visitor may read or write the store meanwhile.
+    void Scan(const std::string& prefix, const Visitor& visit);
+
+    // Applies the batch atomically and durably (flushed) before returning true. An empty batch
+    // commits nothing and succeeds.
+    bool Commit(const Batch& batch, std::wstring& error);
+    // Read-modify-write under the cross-process write lock, after catching up with every other
+    // commit: fn reads through the view and fills the batch, which commits before the lock is
+    // released. fn returning false commits nothing: Update then returns false with an empty error.
+    bool Update(const std::function<bool(View& view, Batch& batch)>& fn, std::wstring& error);
+
+    // Moves on every commit of any process: lets callers cache. 0 when closed.
+    uint64_t CommitCounter();
+    // Afterwards every call fails (Get false, Scan visits nothing, Commit/Update false).
+    void Close();
+    bool IsOpen() const;
+
+    // The folder as opened (full path, ending with a backslash).
+    std::wstring Folder() const;
+    // Rewrites the journal without its dead records now (it also happens on its own as it grows).
+    bool Compact(std::wstring& error);
+
+    struct Impl;
+
+private:
+    friend class View;
+    explicit Store(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace kb

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "foundation/QovComCreate.h"
+#include "foundation/QovPath.h"
+#include "tests/fixtures/comdll/QovTestCom.h"
+#include "tests/foundation/comcreate/log_tail.h"
+#include "tests/support/test_util.h"
+
+namespace {
+
+const wchar_t kDllName[] = L"QovTestCom.dll";
+
+std::wstring TestDllPath() { return QovGetAppPath() + kDllName; }
+
+LONG ValueOf(const ComPtr<IQovTestValue>& object) {
+    LONG value = 0;
+    return object && SUCCEEDED(object->GetValue(&value)) ? value : -1;
+}
+
+TEST(ComCreate, GuidTextIsBracedUpperCase) {
+    EXPECT_EQ(QovGuidToText(CLSID_QovTestObject), L"{81172514-8611-4834-A077-A3DAD6BF62B5}");
+}
+
+TEST(ComCreate, CreatesFromProgramFolderDllEveryTimeAndKeepsItLoaded) {
+    ComPtr<IQovTestValue> first = QovCreateAppDllObject<IQovTestValue>(kDllName, CLSID_QovTestObject);
+    ComPtr<IQovTestValue> second = QovCreateAppDllObject<IQovTestValue>(kDllName, CLSID_QovTestObject);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(ValueOf(first), kQovTestValue);
+    EXPECT_EQ(ValueOf(second), kQovTestValue);
+    LONG a = 0, b = 0;
+    first->GetSerial(&a);
+    second->GetSerial(&b);
+    EXPECT_NE(a, b);
+
+    first.Reset();
+    second.Reset();
+    EXPECT_NE(::GetModuleHandleW(TestDllPath().c_str()), nullptr);
+}
+
+TEST(ComCreate, RelativeNameMeansProgramFolderNeverCurrentFolder) {
+    // A DLL planted in the current folder must not be picked up by its bare name.
+    qtest::ScratchDir dir(L"cwd");
+    ASSERT_TRUE(::CopyFileW(TestDllPath().c_str(), (dir / L"Planted.dll").c_str(), FALSE));
+    wchar_t old[MAX_PATH] = {};
+    ::GetCurrentDirectoryW(MAX_PATH, old);
+    ASSERT_TRUE(::SetCurrentDirectoryW(dir.Path().c_str()));
+    void* planted = nullptr;
+    void* shipped = nullptr;
+    const HRESULT plantedHr = QovDllCreateInstance(L"Planted.dll", CLSID_QovTestObject, __uuidof(IQovTestValue), &planted);
+    const HRESULT shippedHr = QovDllCreateInstance(kDllName, CLSID_QovTestObject, __uuidof(IQovTestValue), &shipped);
+    ::SetCurrentDirectoryW(old);
+    EXPECT_EQ(plantedHr, E_FAIL);
+    EXPECT_EQ(planted, nullptr);
+    ASSERT_EQ(shippedHr, S_OK);
+    ComPtr<IQovTestValue> object;
+    object.Attach(static_cast<IQovTestValue*>(shipped));
+    EXPECT_EQ(ValueOf(object), kQovTestValue);
+}
+
+TEST(ComCreate, EachFailingStepLogsItsLineThenTheCallersLine) {
+    qtest::ScratchDir dir(L"dll");
+    wchar_t system[MAX_PATH] = {};
+    ::GetSystemDirectoryW(system, MAX_PATH);
+    const std::wstring missing = dir / L"missing.dll";
+    const std::wstring noEntry = std::wstring(system) + L"\\kernel32.dll";  // exports no DllGetClassObject
+    const std::wstring dll = TestDllPath();
+    const CLSID otherClsid = {0x1, 0x2, 0x3, {4, 5, 6, 7, 8, 9, 10, 11}};
+    const std::wstring dispatchIid = L"{00020400-0000-0000-C000-000000000046}";
+
+    struct Case {
+        std::wstring path;
+        CLSID clsid;
+        bool askDispatch;
+        HRESULT expected;
+        std::wstring stepLine;
+    } cases[] = {
+        {missing, CLSID_QovTestObject, false, E_FAIL, L"Failed to load dll: " + missing},
+        {noEntry, CLSID_QovTestObject, false, E_FAIL, L"Couldnot find DllGetClassObject address: " + noEntry},
+        {dll, otherClsid, false, CLASS_E_CLASSNOTAVAILABLE, L"Failed to create IClassFactory: " + dll},
+        // The object has no IDispatch: the line names the asked interface, not the class.
+        {dll, CLSID_QovTestObject, true, E_NOINTERFACE,
+         L"Failed to create object: IID=" + dispatchIid + L", DllFileName=" + dll},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stepLine);
+        qtest::LogTail lowLog;
+        void* raw = reinterpret_cast<void*>(1);
+        const IID iid = c.askDispatch ? IID_IDispatch : __uuidof(IQovTestValue);
+        EXPECT_EQ(QovDllCreateInstance(c.path, c.clsid, iid, &raw), c.expected);
+        EXPECT_EQ(raw, nullptr);
+        EXPECT_TRUE(lowLog.Has(c.stepLine));
+        EXPECT_EQ(lowLog.Text().find(L"Failed to create object: {"), std::wstring::npos);
+
+        qtest::LogTail log;
+        bool created = c.askDispatch ? bool(QovCreateDllObject<IDispatch>(c.path, c.clsid))
+                                     : bool(QovCreateDllObject<IQovTestValue>(c.path, c.clsid));
+        EXPECT_FALSE(created);
+        const size_t step = log.Find(c.stepLine);
+        const size_t caller = log.Find(L"Failed to create object: " + QovGuidToText(c.clsid) + L", " + c.path);
+        ASSERT_NE(step, std::wstring::npos);
+        ASSERT_NE(caller, std::wstring::npos);
+        EXPECT_LT(step, caller);
+    }
+}
+
+}  // namespace

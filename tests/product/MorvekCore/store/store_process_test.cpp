@@ -1,0 +1,315 @@
+// Several processes (and several Store objects) on one knowledge base, and processes killed mid-work.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <string>
+
+#include "tests/product/MorvekCore/store/store_fixture.h"
+#include "tests/support/test_child.h"
+#include "winlayer/strings.h"
+
+using namespace kbtest;
+
+namespace {
+
+// A small named block the parent and a child both see: the child publishes progress there.
+struct Shared {
+    volatile LONG64 acked;  // last commit number that returned success
+    volatile LONG flag;     // the child reached its waiting point
+};
+
+class SharedBlock {
+public:
+    explicit SharedBlock(const std::wstring& name) {
+        m_map = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(Shared), name.c_str());
+        if (m_map) m_block = static_cast<Shared*>(MapViewOfFile(m_map, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(Shared)));
+    }
+    ~SharedBlock() {
+        if (m_block) UnmapViewOfFile(m_block);
+        if (m_map) CloseHandle(m_map);
+    }
+    Shared* operator->() { return m_block; }
+    bool Ok() const { return m_block != nullptr; }
+
+private:
+    HANDLE m_map = nullptr;
+    Shared* m_block = nullptr;
+};
+
+std::wstring BlockName(const char* tag) {
+    return wstr::Format(L"kbtest.%hs.%lu.%lu", tag, GetCurrentProcessId(), GetTickCount());
+}
+
+// A folder as one argument: without its trailing backslash, which would escape the closing quote.
+std::wstring Quoted(std::wstring folder) {
+    while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+    return L"\"" + folder + L"\"";
+}
+
+std::wstring Arg(char** argv, int i) { return wstr::FromAnsi(argv[i]); }
+
+// The value commit n writes: its size and bytes both depend on n.
+std::string ValueOf(uint64_t n) {
+    std::string v(static_cast<size_t>(10 + (n * 7919) % 3000), '\0');
+    for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<char>((n * 31 + i) & 0xFF);
+    return v;
+}
+std::string KeyOf(uint64_t n) { return wstr::FormatA("n/%08llu", static_cast<unsigned long long>(n)); }
+
+struct Child {
+    PROCESS_INFORMATION pi{};
+    bool Start(const std::wstring& cmd) {
+        STARTUPINFOW si{};
+        si.cb = sizeof(si);
+        std::wstring line = cmd;
+        return CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != 0;
+    }
+    void Kill() {
+        TerminateProcess(pi.hProcess, 9);
+        WaitForSingleObject(pi.hProcess, 10000);
+    }
+    DWORD Wait(DWORD ms) {
+        if (WaitForSingleObject(pi.hProcess, ms) != WAIT_OBJECT_0) {
+            Kill();
+            return 1001;
+        }
+        DWORD code = 0;
+        GetExitCodeProcess(pi.hProcess, &code);
+        return code;
+    }
+    ~Child() {
+        if (pi.hProcess) CloseHandle(pi.hProcess);
+        if (pi.hThread) CloseHandle(pi.hThread);
+    }
+};
+
+}  // namespace
+
+// args: folder, block name, first commit number. Commits numbered writes until it is killed; every
+// seventh erases an earlier key, and now and then the journal is rewritten.
+QOV_TEST_CHILD(kb_numbered_writer) {
+    if (argc < 3) return 2;
+    SharedBlock block(Arg(argv, 1));
+    std::wstring error;
+    auto store = kb::Store::Open(Arg(argv, 0), L"", error);
+    if (!store || !block.Ok()) return 3;
+    for (uint64_t n = std::strtoull(argv[2], nullptr, 10);; ++n) {
+        kb::Store::Batch b;
+        b.Put(KeyOf(n), ValueOf(n));
+        b.Put("last", std::to_string(n));
+        if (n % 7 == 0) b.Erase(KeyOf(n - 5));
+        if (!store->Commit(b, error)) return 4;
+        InterlockedExchange64(&block->acked, static_cast<LONG64>(n));
+        if (n % 40 == 0 && !store->Compact(error)) return 5;
+    }
+}
+
+TEST(KbStoreProcesses, AKilledWriterLosesNoAcknowledgedCommit) {
+    qtest::ScratchDir dir(L"kb");
+    const std::wstring name = BlockName("crash");
+    SharedBlock block(name);
+    ASSERT_TRUE(block.Ok());
+    std::mt19937 rng(12345);
+    uint64_t next = 1, totalAcked = 0;
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        InterlockedExchange64(&block->acked, 0);
+        Child child;
+        ASSERT_TRUE(child.Start(qtest::ChildCommand("kb_numbered_writer",
+                                                    Quoted(dir.Path()) + L" " + name + L" " + std::to_wstring(next))));
+        // Let it get going, then kill it at a random instant.
+        for (int i = 0; i < 400 && block->acked == 0; ++i) Sleep(5);
+        Sleep(std::uniform_int_distribution<int>(0, 150)(rng));
+        child.Kill();
+        const uint64_t acked = static_cast<uint64_t>(block->acked);
+        totalAcked += acked ? acked - next + 1 : 0;
+
+        auto store = OpenStore(dir.Path());
+        ASSERT_TRUE(store);
+        const uint64_t last = std::stoull(GetOr(*store, "last", "0"));
+        if (acked) {
+            EXPECT_GE(last, acked);
+            EXPECT_LE(last, acked + 1);  // at most the commit in flight is extra
+        }
+        // Every key present has its exact value; every acknowledged key not erased is present.
+        uint64_t present = 0;
+        store->Scan("n/", [&](const std::string& k, const std::string& v) {
+            const uint64_t n = std::stoull(k.substr(2));
+            EXPECT_LE(n, last) << k;
+            EXPECT_TRUE(v == ValueOf(n)) << k;
+            ++present;
+            return true;
+        });
+        uint64_t expected = 0;
+        for (uint64_t n = 1; n <= last; ++n) {
+            const bool erased = (n + 5) % 7 == 0 && n + 5 <= last;
+            if (!erased) {
+                ++expected;
+                EXPECT_EQ(GetOr(*store, KeyOf(n)).size(), ValueOf(n).size()) << n;
+            }
+        }
+        EXPECT_EQ(present, expected);
+        next = last + 1;
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(totalAcked, 100u);  // the kills landed among real work
+}
+
+// args: folder, own name, other's name, count, start-event name. Increments "count" by read-modify-write
+// and writes its own keys; then waits to see the other's last key.
+QOV_TEST_CHILD(kb_counter_writer) {
+    if (argc < 5) return 2;
+    std::wstring error;
+    auto store = kb::Store::Open(Arg(argv, 0), L"", error);
+    if (!store) return 3;
+    const std::string self = argv[1], other = argv[2];
+    const int count = std::atoi(argv[3]);
+    HANDLE go = OpenEventW(SYNCHRONIZE, FALSE, Arg(argv, 4).c_str());
+    if (!go || WaitForSingleObject(go, 30000) != WAIT_OBJECT_0) return 4;
+    for (int i = 0; i < count; ++i) {
+        const bool ok = store->Update([&](kb::View& view, kb::Store::Batch& batch) {
+            std::string v;
+            const int n = view.Get("count", v) ? std::stoi(v) : 0;
+            batch.Put("count", std::to_string(n + 1));
+            batch.Put(self + "/" + std::to_string(i), std::to_string(n));
+            return true;
+        }, error);
+        if (!ok) return 5;
+    }
+    const std::string otherLast = other + "/" + std::to_string(count - 1);
+    for (int i = 0; i < 3000; ++i) {
+        std::string v;
+        if (store->Get(otherLast, v)) return 0;
+        Sleep(10);
+    }
+    return 6;
+}
+
+TEST(KbStoreProcesses, TwoWritersInterleaveWithoutLosingAnything) {
+    qtest::ScratchDir dir(L"kb");
+    auto watcher = OpenStore(dir.Path());
+    ASSERT_TRUE(watcher);
+    const std::wstring event = BlockName("go");
+    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, event.c_str());
+    ASSERT_TRUE(go);
+    const int count = 150;
+    Child a, b;
+    const std::wstring common = Quoted(dir.Path()) + L" ";
+    ASSERT_TRUE(a.Start(qtest::ChildCommand("kb_counter_writer", common + L"a b " + std::to_wstring(count) + L" " + event)));
+    ASSERT_TRUE(b.Start(qtest::ChildCommand("kb_counter_writer", common + L"b a " + std::to_wstring(count) + L" " + event)));
+    Sleep(500);
+    SetEvent(go);
+    EXPECT_EQ(a.Wait(120000), 0u);
+    EXPECT_EQ(b.Wait(120000), 0u);
+    CloseHandle(go);
+
+    // The store opened before the children sees all of it without reopening.
+    EXPECT_EQ(GetOr(*watcher, "count"), std::to_string(2 * count));
+    std::set<int> seenCounts;
+    bool interleaved = false;
+    for (const char* who : {"a", "b"}) {
+        int prev = -1;
+        for (int i = 0; i < count; ++i) {
+            const std::string v = GetOr(*watcher, std::string(who) + "/" + std::to_string(i));
+            ASSERT_NE(v, "<none>");
+            const int n = std::stoi(v);
+            EXPECT_TRUE(seenCounts.insert(n).second) << "count " << n << " read twice";
+            if (prev >= 0 && n != prev + 1) interleaved = true;
+            prev = n;
+        }
+    }
+    EXPECT_EQ(seenCounts.size(), size_t(2 * count));
+    if (!interleaved) std::printf("note: the two writers ran one after the other\n");
+}
+
+// args: folder, key, value: one commit, then exit.
+QOV_TEST_CHILD(kb_put_once) {
+    if (argc < 3) return 2;
+    std::wstring error;
+    auto store = kb::Store::Open(Arg(argv, 0), L"", error);
+    return store && Put(*store, argv[1], argv[2]) ? 0 : 3;
+}
+
+TEST(KbStoreProcesses, ACallAfterAnotherProcessesCommitSeesIt) {
+    qtest::ScratchDir dir(L"kb");
+    auto store = OpenStore(dir.Path());
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(Put(*store, "x", "mine"));
+    const uint64_t counter = store->CommitCounter();
+    // A different spelling of the same folder must meet the same lock and counter.
+    ASSERT_EQ(qtest::RunProcess(qtest::ChildCommand("kb_put_once", Quoted(wstr::Upper(dir.Path())) + L" x theirs")), 0);
+    EXPECT_NE(store->CommitCounter(), counter);
+    EXPECT_EQ(GetOr(*store, "x"), "theirs");
+    bool visited = false;
+    store->Scan("x", [&](const std::string&, const std::string& v) { return visited = v == "theirs", true; });
+    EXPECT_TRUE(visited);
+}
+
+TEST(KbStoreProcesses, TwoStoreObjectsInOneProcessActLikeTwoProcesses) {
+    qtest::ScratchDir dir(L"kb");
+    auto a = OpenStore(dir.Path());
+    auto b = OpenStore(dir.Path());
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(Put(*a, "k", "from a"));
+    EXPECT_EQ(GetOr(*b, "k"), "from a");
+    const uint64_t counter = a->CommitCounter();
+    EXPECT_EQ(b->CommitCounter(), counter);
+    ASSERT_TRUE(Put(*b, "k", "from b"));
+    EXPECT_NE(a->CommitCounter(), counter);
+    EXPECT_EQ(GetOr(*a, "k"), "from b");
+    // b's update sees a's commit made just before it, and adds to it.
+    ASSERT_TRUE(Put(*a, "n", "1"));
+    std::wstring error;
+    ASSERT_TRUE(b->Update([](kb::View& view, kb::Store::Batch& batch) {
+        std::string v;
+        batch.Put("n", view.Get("n", v) ? v + "+1" : "missing");
+        return true;
+    }, error));
+    EXPECT_EQ(GetOr(*a, "n"), "1+1");
+    b->Close();
+    EXPECT_EQ(GetOr(*a, "n"), "1+1");
+    ASSERT_TRUE(Put(*a, "after", "close"));
+}
+
+// args: folder, block name: takes the write lock and holds it until killed.
+QOV_TEST_CHILD(kb_hold_lock) {
+    if (argc < 2) return 2;
+    SharedBlock block(Arg(argv, 1));
+    std::wstring error;
+    auto store = kb::Store::Open(Arg(argv, 0), L"", error);
+    if (!store || !block.Ok()) return 3;
+    store->Update([&](kb::View&, kb::Store::Batch&) {
+        InterlockedExchange(&block->flag, 1);
+        Sleep(INFINITE);
+        return false;
+    }, error);
+    return 4;
+}
+
+TEST(KbStoreProcesses, ALockLeftByAKilledProcessIsRecovered) {
+    qtest::ScratchDir dir(L"kb");
+    auto before = OpenStore(dir.Path());  // open before the holder dies: recovers in a commit
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(Put(*before, "k", "v"));
+    const std::wstring name = BlockName("lock");
+    SharedBlock block(name);
+    ASSERT_TRUE(block.Ok());
+    Child child;
+    ASSERT_TRUE(child.Start(qtest::ChildCommand("kb_hold_lock", Quoted(dir.Path()) + L" " + name)));
+    for (int i = 0; i < 2000 && block->flag == 0; ++i) Sleep(5);
+    ASSERT_EQ(block->flag, 1);
+    child.Kill();
+
+    const DWORD start = GetTickCount();
+    ASSERT_TRUE(Put(*before, "k", "after the kill"));
+    auto after = OpenStore(dir.Path());  // and a fresh open
+    ASSERT_TRUE(after);
+    EXPECT_EQ(GetOr(*after, "k"), "after the kill");
+    ASSERT_TRUE(Put(*after, "k2", "v2"));
+    EXPECT_EQ(GetOr(*before, "k2"), "v2");
+    EXPECT_LT(GetTickCount() - start, 5000u);  // no waiting for a lock timeout
+}

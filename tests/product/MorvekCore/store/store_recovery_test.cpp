@@ -1,0 +1,140 @@
+// What the journal does with damage, growth and rewriting.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "tests/product/MorvekCore/store/store_fixture.h"
+
+using namespace kbtest;
+
+namespace {
+
+uint64_t SizeOfFile(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA d{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &d)) return 0;
+    return (uint64_t(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
+}
+
+// Three commits; returns the journal's size after the first and after the second.
+void WriteThree(const std::wstring& folder, uint64_t& afterFirst, uint64_t& afterSecond) {
+    auto store = OpenStore(folder);
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(Put(*store, "one", std::string(300, '1')));
+    afterFirst = SizeOfFile(JournalOf(folder));
+    ASSERT_TRUE(Put(*store, "two", std::string(300, '2')));
+    afterSecond = SizeOfFile(JournalOf(folder));
+    ASSERT_TRUE(Put(*store, "three", std::string(300, '3')));
+}
+
+}  // namespace
+
+TEST(KbStoreRecovery, TornTailsAreCutAndEarlierCommitsKept) {
+    struct Case {
+        const char* name;
+        // Mutates the journal bytes; second: the size after the second commit.
+        std::function<void(std::string& bytes, uint64_t first, uint64_t second)> tear;
+        bool thirdSurvives;
+    };
+    const Case cases[] = {
+        {"last record cut short", [](std::string& b, uint64_t, uint64_t s) { b.resize(s + 30); }, false},
+        {"only part of a record head", [](std::string& b, uint64_t, uint64_t s) { b.resize(s + 5); }, false},
+        {"last record's bytes zeroed", [](std::string& b, uint64_t, uint64_t s) {
+             std::fill(b.begin() + s + 40, b.end(), '\0');
+         }, false},
+        {"garbage after the last record", [](std::string& b, uint64_t, uint64_t) { b += std::string(77, 'G'); },
+         true},
+        {"zeros after the last record", [](std::string& b, uint64_t, uint64_t) { b += std::string(4096, '\0'); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qtest::ScratchDir dir(L"kb");
+        uint64_t first = 0, second = 0;
+        WriteThree(dir.Path(), first, second);
+        std::string bytes = qtest::ReadBytes(JournalOf(dir.Path()));
+        c.tear(bytes, first, second);
+        ASSERT_TRUE(qtest::WriteBytes(JournalOf(dir.Path()), bytes));
+
+        auto store = OpenStore(dir.Path());
+        ASSERT_TRUE(store);
+        EXPECT_EQ(GetOr(*store, "one"), std::string(300, '1'));
+        EXPECT_EQ(GetOr(*store, "two"), std::string(300, '2'));
+        EXPECT_EQ(GetOr(*store, "three"), c.thirdSurvives ? std::string(300, '3') : "<none>");
+        // The repaired journal takes new commits that survive the next open.
+        ASSERT_TRUE(Put(*store, "four", "4"));
+        store.reset();
+        store = OpenStore(dir.Path());
+        ASSERT_TRUE(store);
+        EXPECT_EQ(GetOr(*store, "four"), "4");
+        EXPECT_EQ(GetOr(*store, "two"), std::string(300, '2'));
+    }
+}
+
+TEST(KbStoreRecovery, DamageBeforeValidDataRefusesTheOpenAndLeavesTheFile) {
+    struct Case {
+        const char* name;
+        std::function<void(std::string& bytes, uint64_t first, uint64_t second)> damage;
+    };
+    const Case cases[] = {
+        {"flipped byte in the first record", [](std::string& b, uint64_t f, uint64_t) { b[f - 10] ^= 0x20; }},
+        {"first record's length changed", [](std::string& b, uint64_t, uint64_t) { b[128 + 16] ^= 0x01; }},
+        {"middle record removed", [](std::string& b, uint64_t f, uint64_t s) { b.erase(f, s - f); }},
+        {"header damaged", [](std::string& b, uint64_t, uint64_t) { b[20] ^= 0x01; }},
+        {"empty file", [](std::string& b, uint64_t, uint64_t) { b.clear(); }},
+        {"not a journal", [](std::string& b, uint64_t, uint64_t) { b = std::string(4096, 'x'); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qtest::ScratchDir dir(L"kb");
+        uint64_t first = 0, second = 0;
+        WriteThree(dir.Path(), first, second);
+        std::string bytes = qtest::ReadBytes(JournalOf(dir.Path()));
+        c.damage(bytes, first, second);
+        ASSERT_TRUE(qtest::WriteBytes(JournalOf(dir.Path()), bytes));
+
+        std::wstring error;
+        EXPECT_FALSE(kb::Store::Open(dir.Path(), L"", error));
+        EXPECT_NE(error.find(L"store.kbj"), std::wstring::npos) << Narrow(error);
+        EXPECT_EQ(qtest::ReadBytes(JournalOf(dir.Path())), bytes);  // nothing dropped, nothing cut
+    }
+}
+
+TEST(KbStoreRecovery, ACommitCostsItsOwnSizeNotTheBase) {
+    qtest::ScratchDir dir(L"kb");
+    auto store = OpenStore(dir.Path());
+    ASSERT_TRUE(store);
+    kb::Store::Batch b;
+    for (int i = 0; i < 400; ++i) b.Put("doc/" + std::to_string(i), std::string(10000, 'd'));
+    std::wstring error;
+    ASSERT_TRUE(store->Commit(b, error));
+    const uint64_t before = SizeOfFile(JournalOf(dir.Path()));
+    ASSERT_TRUE(Put(*store, "meta/window", std::string(100, 'w')));
+    const uint64_t after = SizeOfFile(JournalOf(dir.Path()));
+    EXPECT_GT(after, before);
+    EXPECT_LT(after - before, 200u);
+}
+
+TEST(KbStoreRecovery, RewritingDropsDeadRecordsAndOtherStoresFollow) {
+    qtest::ScratchDir dir(L"kb");
+    auto writer = OpenStore(dir.Path());
+    auto other = OpenStore(dir.Path());
+    ASSERT_TRUE(writer && other);
+    ASSERT_TRUE(Put(*writer, "keep", "kept"));
+    // Overwriting one value many times grows the journal past the point where it is rewritten.
+    for (int i = 0; i < 700; ++i) ASSERT_TRUE(Put(*writer, "hot", std::to_string(i) + std::string(20000, 'h')));
+    EXPECT_LT(SizeOfFile(JournalOf(dir.Path())), 9u << 20);  // 14 MB were written
+    EXPECT_EQ(GetOr(*other, "hot").substr(0, 3), "699");
+    ASSERT_TRUE(Put(*other, "after", "rewrite"));  // the other store writes into the new file
+    std::wstring error;
+    ASSERT_TRUE(writer->Compact(error)) << Narrow(error);
+    EXPECT_EQ(GetOr(*writer, "after"), "rewrite");
+    writer.reset();
+    other.reset();
+    auto again = OpenStore(dir.Path());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(GetOr(*again, "keep"), "kept");
+    EXPECT_EQ(GetOr(*again, "after"), "rewrite");
+    EXPECT_EQ(GetOr(*again, "hot").substr(0, 3), "699");
+    EXPECT_FALSE(qtest::FileExists(JournalOf(dir.Path()) + L".new"));
+}
