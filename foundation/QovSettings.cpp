@@ -132,6 +132,8 @@ CMorvekSettings::CMorvekSettings() : m_fileName() { Init(); }
 CMorvekSettings::CMorvekSettings(const std::wstring& fileName) : m_fileName(fileName) { Init(); }
 
 void CMorvekSettings::Init() {
+    // Built first so that it is destroyed after this store, whose destructor may still log.
+    MorvekGetGlobal();
     ComPtr<IQovSettings> settings = MorvekCreateSettingsObject();
     if (!settings) {
         Log(L"Failed to create IQovSettings");

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr size_t kTarget = 10 * 1024 * 1024;
-constexpr int kRounds = 7;
+constexpr int kRounds = 15;
 
 double Now() {
     static const LARGE_INTEGER freq = [] {

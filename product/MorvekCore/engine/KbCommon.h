@@ -68,9 +68,11 @@ private:
 // A new object with one reference held by the result.
 template <class T, class... A>
 ComPtr<T> Make(A&&... args) {
+    // Not ComPtr::Attach: MinGW's adds a reference of its own.
+    T* raw = new T(std::forward<A>(args)...);
+    raw->AddRef();
     ComPtr<T> p;
-    p.Attach(new T(std::forward<A>(args)...));
-    p->AddRef();
+    *p.GetAddressOf() = raw;
     return p;
 }
 

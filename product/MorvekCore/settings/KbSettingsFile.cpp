@@ -1,7 +1,5 @@
 #include "product/MorvekCore/settings/KbSettingsFile.h"
 
-#include <vector>
-
 namespace kbs {
 
 namespace {
@@ -34,6 +32,12 @@ bool SetLastWriteTicks(const std::wstring& path, ULONGLONG ticks) {
 
 // Another process may hold the file for a moment (a reader, a virus scanner): try again briefly.
 bool Transient(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION; }
+
+// The last error as an HRESULT, never a success.
+HRESULT LastError() {
+    const DWORD error = ::GetLastError();
+    return error ? HRESULT_FROM_WIN32(error) : E_FAIL;
+}
 
 constexpr int kRetries = 40;
 constexpr DWORD kRetryMs = 50;
@@ -94,7 +98,7 @@ HRESULT ReadSettingsFile(const std::wstring& path, std::string& bytes, bool& exi
     HRESULT hr = S_OK;
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(h, &size)) {
-        hr = HRESULT_FROM_WIN32(::GetLastError());
+        hr = LastError();
     } else if (size.QuadPart > 256LL * 1024 * 1024) {
         hr = E_OUTOFMEMORY;
     } else {
@@ -103,7 +107,7 @@ HRESULT ReadSettingsFile(const std::wstring& path, std::string& bytes, bool& exi
         while (done < bytes.size()) {
             DWORD got = 0;
             if (!::ReadFile(h, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &got, nullptr)) {
-                hr = HRESULT_FROM_WIN32(::GetLastError());
+                hr = LastError();
                 break;
             }
             if (got == 0) {
@@ -125,17 +129,17 @@ HRESULT ReplaceSettingsFile(const std::wstring& path, const std::string& bytes) 
     const std::wstring temp = path + L".~" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
                               std::to_wstring(::InterlockedIncrement(&counter));
     HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return HRESULT_FROM_WIN32(::GetLastError());
+    if (h == INVALID_HANDLE_VALUE) return LastError();
     HRESULT hr = S_OK;
     size_t done = 0;
     while (SUCCEEDED(hr) && done < bytes.size()) {
         DWORD written = 0;
         if (!::WriteFile(h, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &written, nullptr) ||
             written == 0)
-            hr = HRESULT_FROM_WIN32(::GetLastError());
+            hr = LastError();
         done += written;
     }
-    if (SUCCEEDED(hr) && !::FlushFileBuffers(h)) hr = HRESULT_FROM_WIN32(::GetLastError());
+    if (SUCCEEDED(hr) && !::FlushFileBuffers(h)) hr = LastError();
     ::CloseHandle(h);
 
     // Other processes notice a save only by a later last-write time; the clock may not have moved
@@ -145,12 +149,12 @@ HRESULT ReplaceSettingsFile(const std::wstring& path, const std::string& bytes) 
         for (ULONGLONG step : steps) {
             ULONGLONG now = 0;
             if (!LastWriteTicks(temp, now)) {
-                hr = HRESULT_FROM_WIN32(::GetLastError());
+                hr = LastError();
                 break;
             }
             if (now > previous) break;
             if (!SetLastWriteTicks(temp, previous + step)) {
-                hr = HRESULT_FROM_WIN32(::GetLastError());
+                hr = LastError();
                 break;
             }
         }

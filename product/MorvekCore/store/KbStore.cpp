@@ -1,8 +1,10 @@
 #include "product/MorvekCore/store/KbStore.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "product/MorvekCore/store/KbFile.h"
 #include "product/MorvekCore/store/KbFormat.h"
@@ -13,12 +15,46 @@
 namespace kb {
 namespace {
 
-constexpr wchar_t kJournalName[] = L"store.kbj";
+// The journal is "store-<generation>.kbj"; a rewrite writes the next generation beside it, because a
+// file another process holds open cannot be replaced, only deleted.
+constexpr wchar_t kJournalPrefix[] = L"store-";
+constexpr wchar_t kJournalSuffix[] = L".kbj";
 constexpr wchar_t kNewSuffix[] = L".new";
 constexpr DWORD kLockTimeoutMs = 30000;
 constexpr size_t kEntryOverhead = 8;                 // op byte and two lengths, roughly
 constexpr uint64_t kCompactMinBytes = 8ull << 20;    // below this the dead records cost nothing
 constexpr size_t kCompactRecordBytes = 4u << 20;
+
+std::wstring JournalName(uint64_t gen) { return kJournalPrefix + std::to_wstring(gen) + kJournalSuffix; }
+
+// The generations of the journals in the folder, highest first. False when the folder cannot be listed:
+// an unreadable folder is not an empty one.
+bool ListJournals(const std::wstring& folder, std::vector<uint64_t>& gens, std::wstring& error) {
+    gens.clear();
+    WIN32_FIND_DATAW fd{};
+    const std::wstring pattern = file::Win32Path(folder + kJournalPrefix + L"*" + kJournalSuffix);
+    HANDLE find = FindFirstFileW(pattern.c_str(), &fd);
+    if (find == INVALID_HANDLE_VALUE) {
+        const DWORD e = GetLastError();
+        if (e == ERROR_FILE_NOT_FOUND || e == ERROR_NO_MORE_FILES) return true;
+        error = wstr::Format(L"Cannot list the knowledge base folder \"%ls\" (error %lu).", folder.c_str(), e);
+        return false;
+    }
+    const size_t pre = wcslen(kJournalPrefix), suf = wcslen(kJournalSuffix);
+    do {
+        // The pattern also matches short-name aliases and the like: take only exact names.
+        const std::wstring name = fd.cFileName;
+        if (name.size() <= pre + suf || name.compare(0, pre, kJournalPrefix) != 0 ||
+            name.compare(name.size() - suf, suf, kJournalSuffix) != 0)
+            continue;
+        const std::wstring digits = name.substr(pre, name.size() - pre - suf);
+        if (digits.size() > 19 || digits.find_first_not_of(L"0123456789") != std::wstring::npos) continue;
+        gens.push_back(std::stoull(digits));
+    } while (FindNextFileW(find, &fd));
+    FindClose(find);
+    std::sort(gens.rbegin(), gens.rend());
+    return true;
+}
 
 const wchar_t kClosed[] = L"The knowledge base is closed.";
 const wchar_t kLockTimeout[] = L"Timed out waiting for the knowledge base's write lock.";
@@ -29,7 +65,8 @@ struct Store::Impl {
     std::recursive_mutex mx;
     bool open = false;
     std::wstring folder;
-    std::wstring journalPath;
+    std::wstring journalPath;  // the current generation's file
+    uint64_t fileGen = 0;
     SharedState shared;
     HANDLE file = INVALID_HANDLE_VALUE;
     format::Header header;
@@ -39,6 +76,7 @@ struct Store::Impl {
     uint64_t seen = 0;
     std::map<std::string, std::string, std::less<>> data;
     uint64_t liveBytes = 0;
+    uint64_t compactRetryAt = 0;  // after a failed rewrite: not before the journal grew this far
     std::wstring broken;  // set: the journal cannot take writes until it is opened again
 
     ~Impl() { CloseAll(); }
@@ -68,29 +106,36 @@ struct Store::Impl {
         }
     }
 
-    std::wstring DamageText(uint64_t at) const {
+    static std::wstring DamageText(const std::wstring& path, uint64_t at) {
         return wstr::Format(L"The knowledge base journal \"%ls\" is damaged at byte %llu and valid records "
                             L"follow the damage, so it is not repaired.",
-                            journalPath.c_str(), static_cast<unsigned long long>(at));
+                            path.c_str(), static_cast<unsigned long long>(at));
     }
 
-    std::wstring ReadFailText(DWORD e) const {
-        return wstr::Format(L"Cannot read the knowledge base journal \"%ls\" (error %lu).", journalPath.c_str(), e);
+    static std::wstring ReadFailText(const std::wstring& path, DWORD e) {
+        return wstr::Format(L"Cannot read the knowledge base journal \"%ls\" (error %lu).", path.c_str(), e);
     }
 
     // Opens the journal by its path and replays it all; the state changes only on success.
     bool Reload(std::wstring& error) {
-        HANDLE h = file::OpenShared(journalPath, OPEN_EXISTING);
+        std::vector<uint64_t> gens;
+        if (!ListJournals(folder, gens, error)) return false;
+        if (gens.empty()) {
+            error = wstr::Format(L"The knowledge base journal in \"%ls\" is missing.", folder.c_str());
+            return false;
+        }
+        const std::wstring path = folder + JournalName(gens.front());
+        HANDLE h = file::OpenShared(path, OPEN_EXISTING);
         if (h == INVALID_HANDLE_VALUE) {
             error = wstr::Format(L"Cannot open the knowledge base journal \"%ls\" (error %lu).",
-                                 journalPath.c_str(), GetLastError());
+                                 path.c_str(), GetLastError());
             return false;
         }
         format::Header hdr;
         std::wstring why;
         uint64_t size = 0;
         if (!file::ReadHeader(h, hdr, why) || !file::SizeOf(h, size)) {
-            error = wstr::Format(L"The knowledge base journal \"%ls\" cannot be used: %ls.", journalPath.c_str(),
+            error = wstr::Format(L"The knowledge base journal \"%ls\" cannot be used: %ls.", path.c_str(),
                                  why.c_str());
             CloseHandle(h);
             return false;
@@ -108,7 +153,7 @@ struct Store::Impl {
             r.error = ERROR_NOT_ENOUGH_MEMORY;
         }
         if (r.kind == file::Replay::kDamaged || r.kind == file::Replay::kReadFailed) {
-            error = r.kind == file::Replay::kDamaged ? DamageText(r.end) : ReadFailText(r.error);
+            error = r.kind == file::Replay::kDamaged ? DamageText(path, r.end) : ReadFailText(path, r.error);
             CloseHandle(h);
             return false;
         }
@@ -117,6 +162,8 @@ struct Store::Impl {
         if (r.kind == file::Replay::kTorn) file::TruncateAt(h, r.end);
         if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
         file = h;
+        journalPath = path;
+        fileGen = gens.front();
         header = hdr;
         data.swap(map);
         liveBytes = live;
@@ -127,17 +174,19 @@ struct Store::Impl {
 
     // Under the write lock: takes in what other processes (or Store objects) committed meanwhile.
     bool CatchUp(bool abandoned, std::wstring& error) {
-        // A dead holder may have left a torn tail or a half-done rewrite: read everything again.
-        if (abandoned || shared.Generation() != generation) {
+        // A dead holder may have left a torn tail or a half-done rewrite: read everything again. So
+        // after a failure: what failed may have passed.
+        if (abandoned || shared.Generation() != generation || !broken.empty()) {
             if (!Reload(error)) {
                 broken = error;
                 return false;
             }
+            broken.clear();
             if (abandoned) shared.BumpCounter();
         } else if (shared.Counter() != seen) {
             uint64_t size = 0;
             if (!file::SizeOf(file, size)) {
-                error = ReadFailText(GetLastError());
+                error = ReadFailText(journalPath, GetLastError());
                 return false;
             }
             if (size < end) {
@@ -159,11 +208,11 @@ struct Store::Impl {
                 end = r.end;
                 lastSeq = r.lastSeq;
                 if (r.kind == file::Replay::kDamaged) {
-                    error = broken = DamageText(r.end);
+                    error = broken = DamageText(journalPath, r.end);
                     return false;
                 }
                 if (r.kind == file::Replay::kReadFailed) {
-                    error = ReadFailText(r.error);
+                    error = ReadFailText(journalPath, r.error);
                     return false;
                 }
                 if (r.kind == file::Replay::kTorn) file::TruncateAt(file, r.end);
@@ -174,14 +223,18 @@ struct Store::Impl {
         return true;
     }
 
-    // For reads: catch up only when some commit moved the counter. Without the lock in time, the
-    // reader gets what it knew rather than a false "no such key".
+    // For reads: catch up only when a commit or a rewrite moved the shared state. Without the lock in
+    // time, the reader gets what it knew rather than a false "no such key".
     void Refresh() {
-        if (shared.Counter() == seen) return;
+        if (shared.Counter() == seen && shared.Generation() == generation) return;
         const SharedState::LockResult lr = shared.Lock(kLockTimeoutMs);
         if (lr == SharedState::kLockFailed) return;
         std::wstring ignored;
-        CatchUp(lr == SharedState::kAbandoned, ignored);
+        if (!CatchUp(lr == SharedState::kAbandoned, ignored)) {
+            // Reads keep what they have and do not retry until something moves; writes retry.
+            seen = shared.Counter();
+            generation = shared.Generation();
+        }
         shared.Unlock();
     }
 
@@ -236,9 +289,12 @@ struct Store::Impl {
         }
         shared.BumpCounter();
         seen = shared.Counter();
-        if (end > kCompactMinBytes && end > 2 * (liveBytes + format::kHeaderSize)) {
+        // Rewriting once the dead records outweigh the live ones keeps its cost proportional to what
+        // the commits wrote. A rewrite that fails waits for as much growth again, so that commits do
+        // not each pay for a whole copy.
+        if (end > kCompactMinBytes && end > 2 * (liveBytes + format::kHeaderSize) && end >= compactRetryAt) {
             std::wstring ignored;  // the journal stays valid whether or not the rewrite works
-            CompactLocked(ignored);
+            if (!CompactLocked(ignored)) compactRetryAt = end + std::max<uint64_t>(liveBytes, kCompactMinBytes);
         }
         return true;
     }
@@ -270,7 +326,8 @@ struct Store::Impl {
     // Under both locks, caught up: writes the live entries to a new file, then swaps it in. Other
     // processes see the generation move and read the new file from the start.
     bool CompactLocked(std::wstring& error) {
-        const std::wstring tmp = journalPath + kNewSuffix;
+        const std::wstring next = folder + JournalName(fileGen + 1);
+        const std::wstring tmp = next + kNewSuffix;
         HANDLE h = file::OpenShared(tmp, CREATE_ALWAYS);
         if (h == INVALID_HANDLE_VALUE) {
             error = wstr::Format(L"Cannot create \"%ls\" (error %lu).", tmp.c_str(), GetLastError());
@@ -285,19 +342,23 @@ struct Store::Impl {
             ok = false;
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         }
-        // Replacing a file others hold open needs their FILE_SHARE_DELETE, which every opener gives.
-        ok = ok && MoveFileExW(file::Win32Path(tmp).c_str(), file::Win32Path(journalPath).c_str(),
-                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        // Only a complete, flushed file gets the journal's name.
+        ok = ok && MoveFileExW(file::Win32Path(tmp).c_str(), file::Win32Path(next).c_str(), MOVEFILE_WRITE_THROUGH);
         if (!ok) {
             error = wstr::Format(L"Cannot rewrite the knowledge base journal \"%ls\" (error %lu).",
-                                 journalPath.c_str(), GetLastError());
+                                 next.c_str(), GetLastError());
             CloseHandle(h);
             DeleteFileW(file::Win32Path(tmp).c_str());
             return false;
         }
+        // Others still reading the old file see the generation move and follow; the name goes now and
+        // the bytes when the last of them closes it (every opener shares delete).
         shared.BumpGeneration();
         generation = shared.Generation();
         CloseHandle(file);
+        DeleteFileW(file::Win32Path(journalPath).c_str());
+        journalPath = next;
+        fileGen += 1;
         file = h;
         header = hdr;
         end = off;
@@ -313,6 +374,7 @@ struct Store::Impl {
         }
         if (!password.empty() && !MakeVerifier(password, hdr, error)) return false;
         // Written aside and moved into place: a crash never leaves a half-written header.
+        journalPath = folder + JournalName(1);
         const std::wstring tmp = journalPath + kNewSuffix;
         HANDLE h = file::OpenShared(tmp, CREATE_ALWAYS);
         if (h == INVALID_HANDLE_VALUE) {
@@ -362,18 +424,29 @@ struct Store::Impl {
     }
 
     bool OpenLocked(const std::wstring& password, std::wstring& error) {
-        const DWORD attrs = GetFileAttributesW(file::Win32Path(journalPath).c_str());
-        if (attrs == INVALID_FILE_ATTRIBUTES) {
-            const DWORD e = GetLastError();
-            if (e != ERROR_FILE_NOT_FOUND && e != ERROR_PATH_NOT_FOUND) {
-                error = ReadFailText(e);
-                return false;
-            }
+        std::vector<uint64_t> gens;
+        if (!ListJournals(folder, gens, error)) return false;
+        if (gens.empty()) {
             if (!CreateJournal(password, error)) return false;
-        } else if (!CheckPassword(password, error)) {
-            return false;
+        } else {
+            journalPath = folder + JournalName(gens.front());
+            if (!CheckPassword(password, error)) return false;
         }
-        return Reload(error);
+        if (!Reload(error)) return false;
+        RemoveLeftovers();
+        return true;
+    }
+
+    // Under the lock: older generations whose rewrite was not finished cleaning up, and unfinished
+    // rewrites. Nobody can be writing them now.
+    void RemoveLeftovers() {
+        std::vector<uint64_t> gens;
+        std::wstring ignored;
+        if (!ListJournals(folder, gens, ignored)) return;
+        for (uint64_t g : gens) {
+            if (g < fileGen) DeleteFileW(file::Win32Path(folder + JournalName(g)).c_str());
+            DeleteFileW(file::Win32Path(folder + JournalName(g + 1) + kNewSuffix).c_str());
+        }
     }
 };
 
@@ -389,7 +462,6 @@ Store::~Store() = default;
 std::unique_ptr<Store> Store::Open(const std::wstring& folder, const std::wstring& password, std::wstring& error) {
     auto impl = std::make_unique<Impl>();
     if (!PrepareFolder(folder, impl->folder, error)) return nullptr;
-    impl->journalPath = impl->folder + kJournalName;
     if (!impl->shared.Open(impl->folder, error)) return nullptr;
     const SharedState::LockResult lr = impl->shared.Lock(kLockTimeoutMs);
     if (lr == SharedState::kLockFailed) {

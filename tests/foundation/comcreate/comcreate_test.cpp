@@ -2,6 +2,7 @@
 
 #include "foundation/QovComCreate.h"
 #include "foundation/QovPath.h"
+#include "product/MorvekCore/MorvekCoreInterfaces.h"
 #include "tests/fixtures/comdll/QovTestCom.h"
 #include "tests/foundation/comcreate/log_tail.h"
 #include "tests/support/test_util.h"
@@ -101,6 +102,22 @@ TEST(ComCreate, EachFailingStepLogsItsLineThenTheCallersLine) {
         ASSERT_NE(caller, std::wstring::npos);
         EXPECT_LT(step, caller);
     }
+}
+
+template <class T>
+bool Creates(REFCLSID clsid) {
+    return bool(QovCreateAppDllObject<T>(L"MorvekCore.dll", clsid));
+}
+
+TEST(ComCreate, EngineLibraryObjects) {
+    if (!qtest::FileExists(QovGetAppPath() + L"MorvekCore.dll")) GTEST_SKIP() << "MorvekCore.dll not built";
+    CQovComInit com;
+    EXPECT_TRUE(Creates<IQovDatabase>(CLSID_QovDatabase));
+    EXPECT_TRUE(Creates<IQovTodoItem>(CLSID_QovTodoItem));
+    EXPECT_TRUE(Creates<IQovTodoItemCollection>(CLSID_QovTodoItemCollection));
+    EXPECT_TRUE(Creates<IQovTagCollection>(CLSID_QovTagCollection));
+    // The class exists, but a database object is no todo item.
+    EXPECT_FALSE(Creates<IQovTodoItem>(CLSID_QovDatabase));
 }
 
 }  // namespace

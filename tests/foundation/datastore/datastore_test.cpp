@@ -76,6 +76,14 @@ QOV_TEST_CHILD(dsskins) {
     return 0;
 }
 
+QOV_TEST_CHILD(dsskinset) {
+    qtest::ChildReport r(argc, argv);
+    wchar_t name[64] = {};
+    ::GetEnvironmentVariableW(L"QOV_TEST_SKIN", name, 64);
+    r.Add(L"set", QovSetCurrentSkinName(name) != FALSE);
+    return 0;
+}
+
 namespace {
 
 std::wstring Slash(std::wstring path) {
@@ -291,6 +299,25 @@ TEST(DataStoreSkins, ListAndFallBackToTheDefaultSkin) {
     EXPECT_EQ(app.Report(L"fallback"), skins + L"default\\only-default.png");
     EXPECT_EQ(app.Report(L"icon"), L"1");
     EXPECT_EQ(app.Report(L"afterset"), skins + L"blue\\");
+}
+
+// The choice goes through the settings store, so it needs the engine beside the program.
+TEST(DataStoreSkins, TheSettingNamesTheCurrentSkinWhileItsFolderExists) {
+    const std::wstring engine = qtest::ProgramFolder() + L"MorvekCore.dll";
+    if (!qtest::FileExists(engine)) GTEST_SKIP() << "no MorvekCore.dll in this build";
+    qtest::ScratchApp app(L"QovTest", L"QovDsSkinSetting");
+    qtest::ScratchDir store(L"store");
+    SetStoreValue(app.ProductKey(), store.Path());
+    ASSERT_TRUE(::CopyFileW(engine.c_str(), (app.Folder() + L"MorvekCore.dll").c_str(), FALSE));
+    app.MakeFolder(L"skins\\blue");
+    for (const auto& [name, expected] : {std::pair{L"blue", L"blue"}, std::pair{L"gone", L"default"}}) {
+        ::SetEnvironmentVariableW(L"QOV_TEST_SKIN", name);
+        ASSERT_EQ(app.Run("dsskinset"), 0);
+        ::SetEnvironmentVariableW(L"QOV_TEST_SKIN", nullptr);
+        EXPECT_EQ(app.Report(L"set"), L"1");
+        ASSERT_EQ(app.Run("dsskins"), 0);
+        EXPECT_EQ(app.Report(L"current"), expected) << name;
+    }
 }
 
 TEST(DataStoreTemp, ProductAndEditorFoldersAreCreated) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <cwchar>
 #include <string>
 
 #include "product/MorvekCore/store/KbStore.h"
@@ -13,7 +14,23 @@
 
 namespace kbtest {
 
-inline std::wstring JournalOf(const std::wstring& folder) { return folder + L"store.kbj"; }
+// The folder's current journal: the highest generation of "store-<n>.kbj".
+inline std::wstring JournalOf(const std::wstring& folder) {
+    std::wstring best;
+    unsigned long long bestGen = 0;
+    WIN32_FIND_DATAW fd{};
+    HANDLE find = FindFirstFileW((folder + L"store-*.kbj").c_str(), &fd);
+    if (find == INVALID_HANDLE_VALUE) return folder + L"store-none.kbj";
+    do {
+        const unsigned long long gen = wcstoull(fd.cFileName + 6, nullptr, 10);
+        if (gen >= bestGen) {
+            bestGen = gen;
+            best = folder + fd.cFileName;
+        }
+    } while (FindNextFileW(find, &fd));
+    FindClose(find);
+    return best;
+}
 
 inline std::unique_ptr<kb::Store> OpenStore(const std::wstring& folder, const std::wstring& password = L"") {
     std::wstring error;

@@ -124,6 +124,8 @@ TEST(KbStoreProcesses, AKilledWriterLosesNoAcknowledgedCommit) {
         // Let it get going, then kill it at a random instant.
         for (int i = 0; i < 400 && block->acked == 0; ++i) Sleep(5);
         Sleep(std::uniform_int_distribution<int>(0, 150)(rng));
+        ASSERT_EQ(WaitForSingleObject(child.pi.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+            << "the writer stopped by itself";
         child.Kill();
         const uint64_t acked = static_cast<uint64_t>(block->acked);
         totalAcked += acked ? acked - next + 1 : 0;

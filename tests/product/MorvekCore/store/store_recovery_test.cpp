@@ -95,7 +95,7 @@ TEST(KbStoreRecovery, DamageBeforeValidDataRefusesTheOpenAndLeavesTheFile) {
 
         std::wstring error;
         EXPECT_FALSE(kb::Store::Open(dir.Path(), L"", error));
-        EXPECT_NE(error.find(L"store.kbj"), std::wstring::npos) << Narrow(error);
+        EXPECT_NE(error.find(L".kbj"), std::wstring::npos) << Narrow(error);
         EXPECT_EQ(qtest::ReadBytes(JournalOf(dir.Path())), bytes);  // nothing dropped, nothing cut
     }
 }
@@ -136,5 +136,13 @@ TEST(KbStoreRecovery, RewritingDropsDeadRecordsAndOtherStoresFollow) {
     EXPECT_EQ(GetOr(*again, "keep"), "kept");
     EXPECT_EQ(GetOr(*again, "after"), "rewrite");
     EXPECT_EQ(GetOr(*again, "hot").substr(0, 3), "699");
-    EXPECT_FALSE(qtest::FileExists(JournalOf(dir.Path()) + L".new"));
+    // One journal is left, with nothing half-written beside it.
+    int files = 0;
+    WIN32_FIND_DATAW fd{};
+    HANDLE find = FindFirstFileW((dir.Path() + L"*").c_str(), &fd);
+    do {
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++files;
+    } while (FindNextFileW(find, &fd));
+    FindClose(find);
+    EXPECT_EQ(files, 1);
 }

@@ -1,0 +1,169 @@
+// Prints how the store's costs scale: each figure is a ratio of two timings taken in the same run.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "product/MorvekCore/store/KbStore.h"
+
+namespace {
+
+double Now() {
+    static LARGE_INTEGER freq = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return double(t.QuadPart) / double(freq.QuadPart);
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double Mean(const std::vector<double>& v) {
+    double s = 0;
+    for (double x : v) s += x;
+    return v.empty() ? 0 : s / double(v.size());
+}
+
+std::string Bytes(size_t size, unsigned seed) {
+    std::string s(size, '\0');
+    unsigned x = seed * 2654435761u + 1;
+    for (auto& c : s) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    return s;
+}
+
+std::wstring Folder(const wchar_t* leaf) {
+    wchar_t tmp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, tmp);
+    return std::wstring(tmp) + L"bench_kbstore." + std::to_wstring(GetCurrentProcessId()) + L"\\" + leaf + L"\\";
+}
+
+void RemoveFolder(const std::wstring& folder) {
+    WIN32_FIND_DATAW fd{};
+    HANDLE h = FindFirstFileW((folder + L"*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((folder + fd.cFileName).c_str());
+        } while (FindNextFileW(h, &fd));
+        FindClose(h);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
+std::unique_ptr<kb::Store> Build(const std::wstring& folder, int big, int small) {
+    std::wstring error;
+    auto store = kb::Store::Open(folder, L"", error);
+    if (!store) {
+        std::fwprintf(stderr, L"open failed: %ls\n", error.c_str());
+        return nullptr;
+    }
+    kb::Store::Batch b;
+    for (int i = 0; i < big + small; ++i) {
+        const size_t size = i < big ? 20000 + i % 1000 : 4000 + i % 500;
+        b.Put("doc/" + std::to_string(i), Bytes(size, i));
+        if (b.Size() == 100 && !store->Commit(b, error)) return nullptr;
+        if (b.Size() == 100) b.Clear();
+    }
+    if (!b.Empty() && !store->Commit(b, error)) return nullptr;
+    return store;
+}
+
+double TimeCommit(kb::Store& store, const std::string& key, const std::string& value) {
+    kb::Store::Batch b;
+    b.Put(key, value);
+    std::wstring error;
+    const double t = Now();
+    if (!store.Commit(b, error)) std::fwprintf(stderr, L"commit failed: %ls\n", error.c_str());
+    return Now() - t;
+}
+
+}  // namespace
+
+int main() {
+    const std::wstring bigFolder = Folder(L"big"), smallFolder = Folder(L"small");
+    auto big = Build(bigFolder, 1000, 9000);
+    auto small = Build(smallFolder, 10, 90);
+    if (!big || !small) return 1;
+
+    // One 20 KB value into 10,000 values against the same into 100.
+    std::vector<double> inBig, inSmall;
+    const std::string value20k = Bytes(20000, 7);
+    for (int i = 0; i < 100; ++i) {
+        inBig.push_back(TimeCommit(*big, "meta/hot" + std::to_string(i % 10), value20k));
+        inSmall.push_back(TimeCommit(*small, "meta/hot" + std::to_string(i % 10), value20k));
+    }
+
+    // One ~100-byte commit against one bare append of the same bytes and a flush.
+    const std::string value100 = Bytes(100, 9);
+    const std::wstring bare = bigFolder + L"bare.bin";
+    HANDLE f = CreateFileW(bare.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::vector<double> commitSmall, bareWrite;
+    for (int i = 0; i < 200; ++i) {
+        commitSmall.push_back(TimeCommit(*big, "meta/window", value100));
+        const double t = Now();
+        DWORD put = 0;
+        SetFilePointer(f, 0, nullptr, FILE_END);
+        WriteFile(f, value100.data(), DWORD(value100.size()), &put, nullptr);
+        FlushFileBuffers(f);
+        bareWrite.push_back(Now() - t);
+    }
+    CloseHandle(f);
+    DeleteFileW(bare.c_str());
+
+    // Opening the big store against reading its files' bytes once.
+    big.reset();
+    small.reset();
+    std::vector<double> opens, reads;
+    uint64_t fileBytes = 0;
+    for (int i = 0; i < 5; ++i) {
+        double t = Now();
+        std::wstring error;
+        auto s = kb::Store::Open(bigFolder, L"", error);
+        opens.push_back(Now() - t);
+        s.reset();
+
+        t = Now();
+        fileBytes = 0;
+        WIN32_FIND_DATAW fd{};
+        HANDLE find = FindFirstFileW((bigFolder + L"*").c_str(), &fd);
+        std::vector<char> buf(8u << 20);
+        do {
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+            HANDLE h = CreateFileW((bigFolder + fd.cFileName).c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+            DWORD got = 0;
+            while (ReadFile(h, buf.data(), DWORD(buf.size()), &got, nullptr) && got > 0) fileBytes += got;
+            CloseHandle(h);
+        } while (FindNextFileW(find, &fd));
+        FindClose(find);
+        reads.push_back(Now() - t);
+    }
+
+    std::printf("store of 10,000 values: %.1f MB on disk\n", double(fileBytes) / 1e6);
+    std::printf("commit 20 KB, 10,000 values / 100 values: %.2f (median %.3f ms / %.3f ms; mean ratio %.2f, goal <= 1.3)\n",
+                Median(inBig) / Median(inSmall), Median(inBig) * 1e3, Median(inSmall) * 1e3,
+                Mean(inBig) / Mean(inSmall));
+    std::printf("commit 100 B / bare write+flush: %.2f (median %.3f ms / %.3f ms, goal <= 2)\n",
+                Median(commitSmall) / Median(bareWrite), Median(commitSmall) * 1e3, Median(bareWrite) * 1e3);
+    std::printf("open / read the files once: %.2f (median %.1f ms / %.1f ms, goal <= 5)\n",
+                Median(opens) / Median(reads), Median(opens) * 1e3, Median(reads) * 1e3);
+
+    RemoveFolder(bigFolder);
+    RemoveFolder(smallFolder);
+    wchar_t tmp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, tmp);
+    RemoveDirectoryW((std::wstring(tmp) + L"bench_kbstore." + std::to_wstring(GetCurrentProcessId())).c_str());
+    return 0;
+}

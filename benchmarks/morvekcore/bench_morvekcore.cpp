@@ -1,0 +1,228 @@
+// Figures of MorvekCore.dll that show whether a commit costs what it changes: prints ratios measured
+// in one run (each the median of repeated timings).
+#include "product/MorvekCore/MorvekCoreInterfaces.h"
+#include "winlayer/com.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+double Now() {
+    static LARGE_INTEGER freq = [] {
+        LARGE_INTEGER f;
+        ::QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER t;
+    ::QueryPerformanceCounter(&t);
+    return static_cast<double>(t.QuadPart) / static_cast<double>(freq.QuadPart);
+}
+
+double Median(int runs, const std::function<void()>& work) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        double t = Now();
+        work();
+        times.push_back(Now() - t);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+std::wstring ProgramFolder() {
+    wchar_t buf[MAX_PATH];
+    DWORD n = ::GetModuleFileNameW(nullptr, buf, MAX_PATH);
+    std::wstring p(buf, n);
+    return p.substr(0, p.find_last_of(L'\\') + 1);
+}
+
+ComPtr<IClassFactory> Factory(REFCLSID clsid) {
+    static HMODULE dll = ::LoadLibraryW((ProgramFolder() + L"MorvekCore.dll").c_str());
+    auto get = reinterpret_cast<HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**)>(
+        dll ? ::GetProcAddress(dll, "DllGetClassObject") : nullptr);
+    ComPtr<IClassFactory> f;
+    if (get) get(clsid, IID_IClassFactory, reinterpret_cast<void**>(f.GetAddressOf()));
+    return f;
+}
+
+template <class T>
+ComPtr<T> Create(REFCLSID clsid) {
+    ComPtr<T> p;
+    if (auto f = Factory(clsid)) f->CreateInstance(nullptr, __uuidof(T), reinterpret_cast<void**>(p.GetAddressOf()));
+    return p;
+}
+
+ComPtr<IQovDatabase> OpenKb(const std::wstring& folder) {
+    auto db = Create<IQovDatabase>(CLSID_QovDatabase);
+    CQovBstr error;
+    if (!db || FAILED(db->Open(CQovBstr(folder), nullptr, 0, error.Address()))) {
+        std::fwprintf(stderr, L"open failed: %ls\n", error.Text().c_str());
+        return nullptr;
+    }
+    return db;
+}
+
+ComPtr<IDispatch> TaskList(int count, int salt) {
+    auto coll = Create<IQovTodoItemCollection>(CLSID_QovTodoItemCollection);
+    for (int i = 0; i < count; ++i) {
+        auto item = Create<IQovTodoItem>(CLSID_QovTodoItem);
+        wchar_t text[96];
+        std::swprintf(text, 96, L"Task %d of the list, revision %d, with a realistic length of text", i, salt);
+        item->put_Text(CQovBstr(text));
+        item->put_Priority(i % 5 - 1);
+        item->put_Completion(i % 5);
+        item->put_Links(CQovBstr(L"{6A7B925B-14C7-434B-80E9-2165CD059A79}"));
+        item->put_Created(46000.5 + i);
+        item->put_Modified(46000.5 + i);
+        item->put_OrderKey(1772352001000LL + i);
+        coll->Add(item.Get());
+    }
+    ComPtr<IDispatch> d;
+    coll.As(&d);
+    return d;
+}
+
+// A knowledge base of lists (each with 100 tasks) and notes (each with a body of about 4 KB).
+ComPtr<IQovDocument> Fill(IQovDatabase* db, int lists, int notes) {
+    std::wstring body = L"<p>";
+    while (body.size() < 4000) body += L"Some note text that fills a paragraph of a typical note. ";
+    body += L"</p>";
+    CQovBstr html(body);
+    auto tasks = TaskList(100, 0);
+    ComPtr<IQovDocument> first;
+    for (int i = 0; i < lists + notes; ++i) {
+        bool list = i < lists;
+        ComPtr<IDispatch> d;
+        wchar_t title[64];
+        std::swprintf(title, 64, list ? L"List %d" : L"Note %d", i);
+        db->CreateDocument(CQovBstr(list ? L"/My Tasks/Inbox/" : L"/My Notes/Archive/"), CQovBstr(title), &d);
+        ComPtr<IQovDocument> doc;
+        if (!d || FAILED(d.As(&doc))) return nullptr;
+        if (list) {
+            doc->put_TodoItems(tasks.Get());
+            doc->SetParam(CQovBstr(L"Todo"), CQovBstr(L"Color=C5FECB/Opacity=100/ZOrder=0"));
+            if (!first) first = doc;
+        } else {
+            doc->SetBody(html, 0);
+        }
+        if ((i + 1) % 1000 == 0) std::printf("  %d documents\n", i + 1), std::fflush(stdout);
+    }
+    return first;
+}
+
+std::vector<std::wstring> FilesBelow(const std::wstring& folder) {
+    std::vector<std::wstring> files;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = ::FindFirstFileW((folder + L"*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return files;
+    do {
+        std::wstring name = fd.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            auto sub = FilesBelow(folder + name + L"\\");
+            files.insert(files.end(), sub.begin(), sub.end());
+        } else {
+            files.push_back(folder + name);
+        }
+    } while (::FindNextFileW(h, &fd));
+    ::FindClose(h);
+    return files;
+}
+
+unsigned long long ReadAll(const std::vector<std::wstring>& files) {
+    unsigned long long total = 0;
+    std::vector<char> buf(1 << 20);
+    for (const auto& f : files) {
+        HANDLE h = ::CreateFileW(f.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE) continue;
+        DWORD n = 0;
+        while (::ReadFile(h, buf.data(), static_cast<DWORD>(buf.size()), &n, nullptr) && n > 0) total += n;
+        ::CloseHandle(h);
+    }
+    return total;
+}
+
+void RemoveTree(const std::wstring& folder) {
+    WIN32_FIND_DATAW fd;
+    HANDLE h = ::FindFirstFileW((folder + L"*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = fd.cFileName;
+            if (name == L"." || name == L"..") continue;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(folder + name + L"\\");
+            else ::DeleteFileW((folder + name).c_str());
+        } while (::FindNextFileW(h, &fd));
+        ::FindClose(h);
+    }
+    ::RemoveDirectoryW(folder.c_str());
+}
+
+}  // namespace
+
+int main() {
+    CQovComInit com;
+    wchar_t temp[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, temp);
+    std::wstring root = std::wstring(temp) + L"bench_morvekcore_" + std::to_wstring(::GetCurrentProcessId()) + L"\\";
+    std::wstring bigFolder = root + L"big\\", smallFolder = root + L"small\\";
+
+    std::printf("building a knowledge base of 10,000 documents (1,000 lists of 100 tasks, 9,000 notes)\n");
+    double t0 = Now();
+    auto big = OpenKb(bigFolder);
+    auto small = OpenKb(smallFolder);
+    if (!big || !small) return 1;
+    auto bigList = Fill(big.Get(), 1000, 9000);
+    std::printf("  built in %.1f s\n", Now() - t0);
+    auto smallList = Fill(small.Get(), 10, 90);
+    if (!bigList || !smallList) return 1;
+
+    // 1. Saving one 100-task list.
+    int salt = 1;
+    const int runs = 41;
+    double saveBig = Median(runs, [&] { bigList->put_TodoItems(TaskList(100, salt++).Get()); });
+    double saveSmall = Median(runs, [&] { smallList->put_TodoItems(TaskList(100, salt++).Get()); });
+    double listOnly = Median(runs, [&] { TaskList(100, salt++); });
+    std::printf("save one 100-task list: %.3f ms in 10,000 documents, %.3f ms in 100 (building the list alone %.3f ms)\n",
+                saveBig * 1e3, saveSmall * 1e3, listOnly * 1e3);
+    std::printf("  ratio 10,000 / 100 = %.2f (goal <= 1.3)\n", saveBig / saveSmall);
+
+    // 2. One meta-value commit against one bare write of the same bytes.
+    std::wstring value(40, L'x');  // with section and key, about 100 bytes of UTF-8 in the record
+    CQovBstr section(L"QovTodo"), key(L"TodoPos_{6A7B925B-14C7-434B-80E9-2165CD059A79}"), v(value);
+    double meta = Median(runs, [&] { big->SetMeta(section, key, v); });
+    std::string bytes(100, 'x');
+    std::wstring plain = bigFolder + L"bare.bin";
+    HANDLE h = ::CreateFileW(plain.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    double bare = Median(runs, [&] {
+        DWORD n = 0;
+        ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+        ::FlushFileBuffers(h);
+    });
+    ::CloseHandle(h);
+    ::DeleteFileW(plain.c_str());
+    std::printf("one meta value commit: %.3f ms; bare WriteFile + FlushFileBuffers of 100 bytes: %.3f ms\n", meta * 1e3,
+                bare * 1e3);
+    std::printf("  ratio = %.2f (goal <= 2)\n", meta / bare);
+
+    // 3. Opening the knowledge base against reading its files once.
+    big->Close();
+    auto files = FilesBelow(bigFolder);
+    unsigned long long total = 0;
+    double read = Median(5, [&] { total = ReadAll(files); });
+    double open = Median(5, [&] {
+        auto db = OpenKb(bigFolder);
+        if (db) db->Close();
+    });
+    std::printf("open: %.1f ms; reading its %zu files (%.1f MB) once: %.1f ms\n", open * 1e3, files.size(),
+                static_cast<double>(total) / 1048576.0, read * 1e3);
+    std::printf("  ratio = %.2f (goal <= 5)\n", open / read);
+
+    small->Close();
+    RemoveTree(root);
+    return 0;
+}

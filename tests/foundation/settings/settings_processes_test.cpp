@@ -1,0 +1,72 @@
+// Two processes writing, reloading and saving one settings file at the same time.
+#include <gtest/gtest.h>
+
+#include "foundation/QovSettings.h"
+#include "tests/support/test_child.h"
+#include "tests/support/test_util.h"
+#include "winlayer/com.h"
+#include "winlayer/strings.h"
+
+namespace {
+
+constexpr int kRounds = 25;
+
+// argv: settings file, tag. Saved writes, unsaved writes followed by reads (which reload whenever the
+// other process has saved), and a store that goes away with writes still pending.
+QOV_TEST_CHILD(settings_writer) {
+    if (argc < 2) return 2;
+    CQovComInit com;
+    const std::wstring file = wstr::FromUtf8(argv[0]);
+    const std::wstring tag = wstr::FromUtf8(argv[1]);
+    {
+        CMorvekSettings s(file);
+        if (!s.HasObject()) return 3;
+        for (int i = 0; i < kRounds; ++i) {
+            if (!s.SetInt(L"Shared", tag + L"_saved_" + std::to_wstring(i), i)) return 4;
+            if (!s.SetInt(L"Shared", tag + L"_later_" + std::to_wstring(i), i, QOV_SETTINGS_NO_SAVE)) return 5;
+            if (s.GetInt(L"Shared", tag + L"_later_" + std::to_wstring(i), -1) != i) return 6;
+            s.GetInt(L"Shared", L"anything", 0);
+        }
+        if (!s.Save()) return 7;
+        if (!s.SetValue(L"Shared", tag + L"_at_exit", L"1", QOV_SETTINGS_NO_SAVE)) return 8;
+    }
+    return 0;
+}
+
+TEST(SettingsProcesses, TwoWritersLoseNothing) {
+    qtest::ScratchDir dir(L"setp");
+    const std::wstring file = dir / L"shared.xml";
+    const wchar_t* tags[] = {L"one", L"two"};
+    PROCESS_INFORMATION pi[2]{};
+    for (int n = 0; n < 2; ++n) {
+        std::wstring cmd = qtest::ChildCommand("settings_writer", L"\"" + file + L"\" " + tags[n]);
+        STARTUPINFOW si{};
+        si.cb = sizeof(si);
+        ASSERT_TRUE(::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi[n]));
+    }
+    for (auto& p : pi) {
+        EXPECT_EQ(::WaitForSingleObject(p.hProcess, 120000), WAIT_OBJECT_0);
+        DWORD code = 99;
+        ::GetExitCodeProcess(p.hProcess, &code);
+        EXPECT_EQ(code, 0u);
+        ::CloseHandle(p.hProcess);
+        ::CloseHandle(p.hThread);
+    }
+    CQovComInit com;
+    CMorvekSettings s(file);
+    for (const wchar_t* tag : tags) {
+        const std::wstring t = tag;
+        for (int i = 0; i < kRounds; ++i) {
+            EXPECT_EQ(s.GetInt(L"Shared", t + L"_saved_" + std::to_wstring(i), -1), i) << t << i;
+            EXPECT_EQ(s.GetInt(L"Shared", t + L"_later_" + std::to_wstring(i), -1), i) << t << i;
+        }
+        EXPECT_EQ(s.GetString(L"Shared", t + L"_at_exit"), L"1") << t;
+    }
+    // Nothing but the file itself is left behind.
+    WIN32_FIND_DATAW fd;
+    HANDLE find = ::FindFirstFileW((dir / L"*.~*").c_str(), &fd);
+    EXPECT_EQ(find, INVALID_HANDLE_VALUE);
+    if (find != INVALID_HANDLE_VALUE) ::FindClose(find);
+}
+
+}  // namespace
