@@ -13,5 +13,6 @@ QOV_BUILD_ROOT=$(cd "$QOV_BUILD_ROOT" && pwd)
 
 . "$top/scripts/wine-env.sh"
 trap qov_wine_stop EXIT
+trap 'exit 130' INT TERM
 qov_wine_start
 ctest --test-dir "$QOV_BUILD_ROOT/x86_64" --output-on-failure --no-tests=error "$@" </dev/null

@@ -16,9 +16,7 @@ QOV_XVFB_PID=""
 
 qov_wine_start() {
   mkdir -p "$WINEPREFIX"
-  # Wine's service processes must not inherit our pipes, or whoever reads them never sees an end.
-  "$QOV_WINESERVER" -p </dev/null >/dev/null 2>&1
-  "$QOV_WINE64" wineboot -i </dev/null >/dev/null 2>&1 || true
+  # The display comes first: the desktop process that wineboot starts binds to the display it sees.
   if [ -z "${DISPLAY_FOR_TESTS:-}" ]; then
     local fifo="$QOV_BUILD_ROOT/.xvfb-display"
     rm -f "$fifo"
@@ -38,6 +36,13 @@ qov_wine_start() {
   else
     export DISPLAY="$DISPLAY_FOR_TESTS"
   fi
+  # A server left over from an interrupted run still holds the desktop of a display that is gone:
+  # every window would fail to open. Start from a fresh one.
+  "$QOV_WINESERVER" -k </dev/null >/dev/null 2>&1 || true
+  "$QOV_WINESERVER" -w </dev/null >/dev/null 2>&1 || true
+  # Wine's service processes must not inherit our pipes, or whoever reads them never sees an end.
+  "$QOV_WINESERVER" -p </dev/null >/dev/null 2>&1
+  "$QOV_WINE64" wineboot -i </dev/null >/dev/null 2>&1 || true
 }
 
 qov_wine_stop() {

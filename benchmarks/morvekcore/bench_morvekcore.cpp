@@ -1,6 +1,7 @@
 // Figures of MorvekCore.dll that show whether a commit costs what it changes: prints ratios measured
 // in one run (each the median of repeated timings).
 #include "product/MorvekCore/MorvekCoreInterfaces.h"
+#include "product/MorvekCore/store/KbStore.h"
 #include "winlayer/com.h"
 
 #include <algorithm>
@@ -218,8 +219,13 @@ int main() {
         auto db = OpenKb(bigFolder);
         if (db) db->Close();
     });
-    std::printf("open: %.1f ms; reading its %zu files (%.1f MB) once: %.1f ms\n", open * 1e3, files.size(),
-                static_cast<double>(total) / 1048576.0, read * 1e3);
+    double storeOpen = Median(5, [&] {
+        std::wstring error;
+        auto store = kb::Store::Open(bigFolder, L"", error);
+        if (store) store->Close();
+    });
+    std::printf("open: %.1f ms (of which the store's own open %.1f ms); reading its %zu files (%.1f MB) once: %.1f ms\n",
+                open * 1e3, storeOpen * 1e3, files.size(), static_cast<double>(total) / 1048576.0, read * 1e3);
     std::printf("  ratio = %.2f (goal <= 5)\n", open / read);
 
     small->Close();

@@ -742,13 +742,8 @@ private:
     }
 
     HRESULT InfoValue(const wchar_t* name, BSTR* v) {
-        if (!v) return E_POINTER;
-        *v = nullptr;
-        KB_STORE_OR_FAIL(Link())
-        std::string bytes;
-        bool found = store->Get(key::Meta(kInfo, name), bytes);
-        HRESULT hr = OutText(v, W(bytes));
-        return FAILED(hr) ? hr : (found ? S_OK : S_FALSE);
+        CQovBstr section(kInfo), n(name);
+        return GetMeta(section, n, v);
     }
     HRESULT SetInfoValue(const std::wstring& name, const std::wstring& value) {
         if (name.empty()) return E_INVALIDARG;

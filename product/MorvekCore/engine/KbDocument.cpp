@@ -1,14 +1,12 @@
 // A document: its record, body, parameters, todo items and attachments live under separate keys, so
 // that each change commits only itself.
-#include "product/MorvekCore/engine/KbObjects.h"
+#include "product/MorvekCore/engine/KbStored.h"
 
 #include "winlayer/strings.h"
 
 namespace kbe {
 
 namespace {
-
-const HRESULT kNotFound = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
 
 std::wstring HtmlToText(const std::wstring& html) {
     std::wstring out;
@@ -32,9 +30,9 @@ std::string HtmlFileBytes(const std::wstring& html) {
     return "\xEF\xBB\xBF" + body;
 }
 
-class CDocument : public KbObject<IQovDocument> {
+class CDocument : public CStored<IQovDocument> {
 public:
-    CDocument(const KbLink& link, const std::string& guidKey) : m_link(link), m_key(guidKey) {}
+    CDocument(const KbLink& link, const std::string& guidKey) : CStored(link, key::Doc(guidKey)), m_key(guidKey) {}
 
     STDMETHODIMP get_GUID(BSTR* v) override { return TextField(v, field::kGuid); }
     STDMETHODIMP get_Title(BSTR* v) override { return TextField(v, field::kTitle); }
@@ -303,10 +301,6 @@ public:
     }
 
 private:
-    HRESULT Read(Rec& rec) {
-        KB_STORE_OR_FAIL(m_link)
-        return ReadRec(store, key::Doc(m_key), rec) ? S_OK : kNotFound;
-    }
     HRESULT Body(std::wstring& html) {
         Rec rec;
         HRESULT hr = Read(rec);
@@ -315,32 +309,6 @@ private:
         m_link.Store()->Get(key::Body(m_key), bytes);
         html = W(bytes);
         return S_OK;
-    }
-    HRESULT TextField(BSTR* out, const char* name) {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        Rec rec;
-        HRESULT hr = Read(rec);
-        return FAILED(hr) ? hr : OutText(out, rec.Text(name));
-    }
-    HRESULT DateField(DATE* out, const char* name) {
-        if (!out) return E_POINTER;
-        Rec rec;
-        HRESULT hr = Read(rec);
-        if (FAILED(hr)) return hr;
-        *out = rec.Number(name);
-        return S_OK;
-    }
-    HRESULT SetTextField(const char* name, const std::wstring& value) {
-        KB_STORE_OR_FAIL(m_link)
-        return UpdateStore(store, [&](kb::View& view, kb::Store::Batch& batch) {
-            Rec rec;
-            if (!ReadRec(view, key::Doc(m_key), rec)) return kNotFound;
-            rec.SetText(name, value);
-            rec.SetNumber(field::kModified, NowDate());
-            batch.Put(key::Doc(m_key), rec.Encode());
-            return S_OK;
-        });
     }
     HRESULT ChangeTag(IDispatch* tag, bool add) {
         std::string k;
@@ -368,7 +336,6 @@ private:
         });
     }
 
-    KbLink m_link;
     std::string m_key;
 };
 

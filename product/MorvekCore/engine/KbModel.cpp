@@ -26,14 +26,22 @@ ComPtr<IDispatch> DocumentsOf(const KbLink& link, const std::vector<std::string>
     return d;
 }
 
-bool DocumentKeyOf(IDispatch* object, std::string& guidKey) {
-    ComPtr<IQovDocument> doc;
+namespace {
+// The GUID key of an object of an interface with get_GUID.
+template <class Itf>
+bool GuidKeyOf(IDispatch* object, std::string& guidKey) {
+    ComPtr<Itf> typed;
     CQovBstr guid;
-    if (!object || FAILED(object->QueryInterface(IID_PPV_ARGS(&doc))) || FAILED(doc->get_GUID(guid.Address())))
+    if (!object || FAILED(object->QueryInterface(IID_PPV_ARGS(&typed))) || FAILED(typed->get_GUID(guid.Address())))
         return false;
     guidKey = GuidKey(guid.Text());
     return !guid.Empty();
 }
+}  // namespace
+
+bool DocumentKeyOf(IDispatch* object, std::string& guidKey) { return GuidKeyOf<IQovDocument>(object, guidKey); }
+bool TagKeyOf(IDispatch* object, std::string& guidKey) { return GuidKeyOf<IQovTag>(object, guidKey); }
+bool StyleKeyOf(IDispatch* object, std::string& guidKey) { return GuidKeyOf<IQovStyle>(object, guidKey); }
 
 bool FolderLocationOf(IDispatch* object, std::wstring& location) {
     ComPtr<IQovFolder> folder;
@@ -42,24 +50,6 @@ bool FolderLocationOf(IDispatch* object, std::wstring& location) {
         return false;
     location = NormalizeLocation(loc.Text());
     return true;
-}
-
-bool TagKeyOf(IDispatch* object, std::string& guidKey) {
-    ComPtr<IQovTag> tag;
-    CQovBstr guid;
-    if (!object || FAILED(object->QueryInterface(IID_PPV_ARGS(&tag))) || FAILED(tag->get_GUID(guid.Address())))
-        return false;
-    guidKey = GuidKey(guid.Text());
-    return !guid.Empty();
-}
-
-bool StyleKeyOf(IDispatch* object, std::string& guidKey) {
-    ComPtr<IQovStyle> style;
-    CQovBstr guid;
-    if (!object || FAILED(object->QueryInterface(IID_PPV_ARGS(&style))) || FAILED(style->get_GUID(guid.Address())))
-        return false;
-    guidKey = GuidKey(guid.Text());
-    return !guid.Empty();
 }
 
 void EnsureFolders(kb::View& view, kb::Store::Batch& batch, const std::wstring& location) {

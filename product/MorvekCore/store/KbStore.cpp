@@ -285,7 +285,9 @@ struct Store::Impl {
         try {
             for (const auto& op : batch.Ops()) ApplyTo(data, liveBytes, op.erase, op.key, op.value);
         } catch (const std::bad_alloc&) {
-            generation = ~0ull;  // the journal holds the commit; the next call reads it back in
+            // The journal holds the commit; the next call reads it all back in.
+            generation = ~0ull;
+            broken = L"Not enough memory to hold the knowledge base.";
         }
         shared.BumpCounter();
         seen = shared.Counter();

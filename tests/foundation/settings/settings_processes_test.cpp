@@ -9,7 +9,9 @@
 
 namespace {
 
-constexpr int kRounds = 25;
+constexpr int kRounds = 40;
+// Both writers start on this signal, so that their saves interleave.
+constexpr wchar_t kStartEvent[] = L"QovSettingsTestStart";
 
 // argv: settings file, tag. Saved writes, unsaved writes followed by reads (which reload whenever the
 // other process has saved), and a store that goes away with writes still pending.
@@ -18,6 +20,9 @@ QOV_TEST_CHILD(settings_writer) {
     CQovComInit com;
     const std::wstring file = wstr::FromUtf8(argv[0]);
     const std::wstring tag = wstr::FromUtf8(argv[1]);
+    HANDLE start = ::OpenEventW(SYNCHRONIZE, FALSE, kStartEvent);
+    if (!start || ::WaitForSingleObject(start, 60000) != WAIT_OBJECT_0) return 9;
+    ::CloseHandle(start);
     {
         CMorvekSettings s(file);
         if (!s.HasObject()) return 3;
@@ -37,6 +42,8 @@ TEST(SettingsProcesses, TwoWritersLoseNothing) {
     qtest::ScratchDir dir(L"setp");
     const std::wstring file = dir / L"shared.xml";
     const wchar_t* tags[] = {L"one", L"two"};
+    HANDLE start = ::CreateEventW(nullptr, TRUE, FALSE, kStartEvent);
+    ASSERT_NE(start, nullptr);
     PROCESS_INFORMATION pi[2]{};
     for (int n = 0; n < 2; ++n) {
         std::wstring cmd = qtest::ChildCommand("settings_writer", L"\"" + file + L"\" " + tags[n]);
@@ -44,6 +51,8 @@ TEST(SettingsProcesses, TwoWritersLoseNothing) {
         si.cb = sizeof(si);
         ASSERT_TRUE(::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi[n]));
     }
+    ::Sleep(300);  // both children have reached the wait
+    ::SetEvent(start);
     for (auto& p : pi) {
         EXPECT_EQ(::WaitForSingleObject(p.hProcess, 120000), WAIT_OBJECT_0);
         DWORD code = 99;
@@ -52,6 +61,7 @@ TEST(SettingsProcesses, TwoWritersLoseNothing) {
         ::CloseHandle(p.hProcess);
         ::CloseHandle(p.hThread);
     }
+    ::CloseHandle(start);
     CQovComInit com;
     CMorvekSettings s(file);
     for (const wchar_t* tag : tags) {

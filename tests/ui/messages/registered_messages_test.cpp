@@ -57,7 +57,7 @@ QOV_TEST_CHILD(post_sync_end) {
 }
 
 TEST(RegisteredMessages, AnotherProcessGetsTheSameNumberAndReachesOurWindow) {
-    HWND window = ::CreateWindowExW(0, L"STATIC", L"sync target", 0, 0, 0, 10, 10, nullptr, nullptr,
+    HWND window = ::CreateWindowExW(0, L"STATIC", L"sync target", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr,
                                     ::GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(window, nullptr);
     const std::wstring handle = std::to_wstring(static_cast<long long>(reinterpret_cast<INT_PTR>(window)));
