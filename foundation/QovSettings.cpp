@@ -160,7 +160,7 @@ BOOL CMorvekSettings::Open() {
     }
     m_fileTime = stamp;
     // The engine dropped what was not saved yet; this process's writes still stand over the new file.
-    //MUT
+    for (const PendingChange& change : m_pending) ApplyToEngine(change);
     return TRUE;
 }
 

@@ -31,6 +31,9 @@ public:
 
     // Typed helpers: the default when the read fails or the stored text is empty.
     std::wstring GetString(const std::wstring& section, const std::wstring& key, const wchar_t* def = nullptr);
+    std::wstring GetString(const std::wstring& section, const std::wstring& key, const std::wstring& def) {
+        return GetString(section, key, def.c_str());
+    }
     // Leading blanks, an optional sign, then digits up to the first other character; 0 without digits.
     int GetInt(const std::wstring& section, const std::wstring& key, int def);
     BOOL GetBool(const std::wstring& section, const std::wstring& key, BOOL def);

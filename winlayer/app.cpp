@@ -132,6 +132,8 @@ CQovMessageLoop* CQovAppModule::GetMessageLoop(DWORD threadId) {
     return it == m_loops.end() ? nullptr : it->second;
 }
 
+HINSTANCE QovGetResourceInstance() { return QovGetAppModule().GetResourceInstance(); }
+
 CQovAppModule& QovGetAppModule() {
     static CQovAppModule module;
     return module;

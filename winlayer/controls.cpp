@@ -102,7 +102,8 @@ HWND CQovToolTipCtrl::Create(HWND owner, DWORD style) {
 
 TTTOOLINFOW CQovToolTipCtrl::MakeInfo(HWND owner, UINT_PTR id, UINT flags, LPCWSTR text) {
     TTTOOLINFOW ti{};
-    ti.cbSize = sizeof(ti);
+    // The size every comctl32 takes: without a version-6 manifest the full size is refused.
+    ti.cbSize = TTTOOLINFOW_V2_SIZE;
     ti.uFlags = flags;
     ti.hwnd = owner;
     ti.uId = id;

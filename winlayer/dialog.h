@@ -61,11 +61,12 @@ public:
         T* pT = static_cast<T*>(this);
         const DLGTEMPLATE* tpl = pT->GetDialogTemplate();
         this->ExpectDialog(initParam);
-        LPARAM self = reinterpret_cast<LPARAM>(static_cast<CQovWindowObject*>(this));
-        INT_PTR result = tpl ? ::DialogBoxIndirectParamW(QovGetModuleInstance(), tpl, hWndParent, CQovWindowObject::DialogProc, self)
-                             : ::DialogBoxParamW(QovGetModuleInstance(), MAKEINTRESOURCEW(ResourceId()), hWndParent,
-                                                 CQovWindowObject::DialogProc, self);
-        this->DoneCreating();
+        const CQovWindowObject* object = this;
+        LPARAM param = reinterpret_cast<LPARAM>(object);
+        INT_PTR result = tpl ? ::DialogBoxIndirectParamW(QovGetModuleInstance(), tpl, hWndParent, CQovWindowObject::DialogProc, param)
+                             : ::DialogBoxParamW(QovGetResourceInstance(), MAKEINTRESOURCEW(ResourceId()), hWndParent,
+                                                 CQovWindowObject::DialogProc, param);
+        CQovWindowObject::DoneCreating(object);
         return result;
     }
 
@@ -75,11 +76,12 @@ public:
         T* pT = static_cast<T*>(this);
         const DLGTEMPLATE* tpl = pT->GetDialogTemplate();
         this->ExpectDialog(initParam);
-        LPARAM self = reinterpret_cast<LPARAM>(static_cast<CQovWindowObject*>(this));
-        HWND hWnd = tpl ? ::CreateDialogIndirectParamW(QovGetModuleInstance(), tpl, hWndParent, CQovWindowObject::DialogProc, self)
-                        : ::CreateDialogParamW(QovGetModuleInstance(), MAKEINTRESOURCEW(ResourceId()), hWndParent,
-                                               CQovWindowObject::DialogProc, self);
-        this->DoneCreating();
+        const CQovWindowObject* object = this;
+        LPARAM param = reinterpret_cast<LPARAM>(object);
+        HWND hWnd = tpl ? ::CreateDialogIndirectParamW(QovGetModuleInstance(), tpl, hWndParent, CQovWindowObject::DialogProc, param)
+                        : ::CreateDialogParamW(QovGetResourceInstance(), MAKEINTRESOURCEW(ResourceId()), hWndParent,
+                                               CQovWindowObject::DialogProc, param);
+        CQovWindowObject::DoneCreating(object);
         return hWnd;
     }
 

@@ -15,7 +15,7 @@ HFONT CQovFont::CreateFont(int height, LPCWSTR face, int weight) {
 }
 
 HBITMAP CQovBitmap::LoadBitmap(UINT id) {
-    Attach(static_cast<HBITMAP>(::LoadImageW(QovGetModuleInstance(), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, 0)));
+    Attach(static_cast<HBITMAP>(::LoadImageW(QovGetResourceInstance(), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, 0)));
     return m_h;
 }
 
@@ -59,7 +59,7 @@ CQovMemoryDC::~CQovMemoryDC() {
 }
 
 BOOL CQovMenu::LoadMenu(UINT id, HINSTANCE module) {
-    Attach(::LoadMenuW(module ? module : QovGetModuleInstance(), MAKEINTRESOURCEW(id)));
+    Attach(::LoadMenuW(module ? module : QovGetResourceInstance(), MAKEINTRESOURCEW(id)));
     return m_h != nullptr;
 }
 

@@ -32,7 +32,8 @@ public:
     HPROPSHEETPAGE Create() {
         T* pT = static_cast<T*>(this);
         PROPSHEETPAGEW psp{};
-        psp.dwSize = sizeof(psp);
+        // The size every comctl32 takes (no activation context or header bitmap is used).
+        psp.dwSize = PROPSHEETPAGEW_V2_SIZE;
         psp.hInstance = QovGetModuleInstance();
         psp.pfnDlgProc = CQovWindowObject::PropPageProc;
         psp.lParam = reinterpret_cast<LPARAM>(static_cast<CQovWindowObject*>(this));
@@ -40,6 +41,7 @@ public:
             psp.dwFlags |= PSP_DLGINDIRECT;
             psp.pResource = tpl;
         } else {
+            psp.hInstance = QovGetResourceInstance();
             psp.pszTemplate = MAKEINTRESOURCEW(ResourceId());
         }
         if (!m_title.empty()) {

@@ -102,24 +102,25 @@ HWND CQovWindow::GetTopLevelParent() const {
     return h;
 }
 
-BOOL CQovWindow::ModifyStyle(DWORD remove, DWORD add, UINT flags) {
-    DWORD style = GetStyle();
+namespace {
+BOOL ModifyStyleBits(HWND hWnd, int index, DWORD remove, DWORD add, UINT flags) {
+    DWORD style = static_cast<DWORD>(::GetWindowLongPtrW(hWnd, index));
     DWORD next = (style & ~remove) | add;
     if (style == next) return FALSE;
-    ::SetWindowLongPtrW(m_hWnd, GWL_STYLE, static_cast<LONG_PTR>(next));
+    ::SetWindowLongPtrW(hWnd, index, static_cast<LONG_PTR>(next));
     if (flags)
-        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED | flags);
+        ::SetWindowPos(hWnd, nullptr, 0, 0, 0, 0,
+                       SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED | flags);
     return TRUE;
+}
+}  // namespace
+
+BOOL CQovWindow::ModifyStyle(DWORD remove, DWORD add, UINT flags) {
+    return ModifyStyleBits(m_hWnd, GWL_STYLE, remove, add, flags);
 }
 
 BOOL CQovWindow::ModifyStyleEx(DWORD remove, DWORD add, UINT flags) {
-    DWORD style = GetExStyle();
-    DWORD next = (style & ~remove) | add;
-    if (style == next) return FALSE;
-    ::SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, static_cast<LONG_PTR>(next));
-    if (flags)
-        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED | flags);
-    return TRUE;
+    return ModifyStyleBits(m_hWnd, GWL_EXSTYLE, remove, add, flags);
 }
 
 // ---- CQovWndClassInfo ----
@@ -337,8 +338,8 @@ void CQovWindowObject::ExpectDialog(LPARAM initParam) {
     t_pending = this;
 }
 
-void CQovWindowObject::DoneCreating() {
-    if (t_pending == this) t_pending = nullptr;
+void CQovWindowObject::DoneCreating(const CQovWindowObject* obj) {
+    if (t_pending == obj) t_pending = nullptr;
 }
 
 HWND CQovWindowObject::CreateBound(ATOM atom, WNDPROC superProc, HWND hWndParent, const RECT& rc, LPCWSTR windowName,
@@ -355,10 +356,13 @@ HWND CQovWindowObject::CreateBound(ATOM atom, WNDPROC superProc, HWND hWndParent
     HWND hWnd = ::CreateWindowExW(exStyle, MAKEINTATOM(atom), windowName, style, x, y, cx, cy, hWndParent,
                                   reinterpret_cast<HMENU>(idOrMenu), QovGetModuleInstance(), this);
     DWORD error = ::GetLastError();
-    if (t_pending == this) t_pending = nullptr;
+    // Once bound, a window that failed after WM_NCCREATE has been through OnFinalMessage, which may
+    // have deleted this object: then nothing of it may be touched here.
+    bool bound = t_pending != this;
+    if (!bound) t_pending = nullptr;
     if (!hWnd) {
         QovWinLayerLog(L"Failed to create window: %lu", error);
-        *m_phWnd = nullptr;
+        if (!bound) *m_phWnd = nullptr;
     }
     return hWnd;
 }

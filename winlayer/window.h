@@ -12,6 +12,9 @@
 // The module whose resources and window classes the layer uses (the module this code is linked
 // into unless the application module says otherwise).
 HINSTANCE QovGetModuleInstance();
+// The module that dialog, menu and bitmap resources are loaded from (the application module's
+// resource instance; by default the module above).
+HINSTANCE QovGetResourceInstance();
 
 // A window handle with the usual calls; it owns nothing.
 class CQovWindow {
@@ -99,6 +102,8 @@ public:
     HWND GetTopLevelParent() const;
     HWND GetWindow(UINT cmd) const { return ::GetWindow(m_hWnd, cmd); }
     HWND SetFocus() { return ::SetFocus(m_hWnd); }
+    // For a modeless dialog's message filter: keyboard navigation of its controls.
+    BOOL IsDialogMessage(MSG* msg) { return ::IsDialogMessageW(m_hWnd, msg); }
     HWND SetCapture() { return ::SetCapture(m_hWnd); }
 
     DWORD GetStyle() const { return static_cast<DWORD>(::GetWindowLongPtrW(m_hWnd, GWL_STYLE)); }
@@ -224,8 +229,9 @@ protected:
                      DWORD style, DWORD exStyle, UINT_PTR idOrMenu);
     // For dialogs: the object that WM_INITDIALOG may bind on this thread.
     void ExpectDialog(LPARAM initParam);
-    // Ends a creation: a dialog that never reached WM_INITDIALOG leaves nothing pending.
-    void DoneCreating();
+    // Ends a creation: a dialog that never reached WM_INITDIALOG leaves nothing pending. Static, as
+    // the object may be gone by then.
+    static void DoneCreating(const CQovWindowObject* obj);
 
     WNDPROC m_pfnSuperWindowProc = ::DefWindowProcW;
     bool m_bDialog = false;

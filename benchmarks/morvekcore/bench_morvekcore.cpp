@@ -223,6 +223,7 @@ int main() {
         std::wstring error;
         auto store = kb::Store::Open(bigFolder, L"", error);
         if (store) store->Close();
+        else std::fwprintf(stderr, L"store open failed: %ls\n", error.c_str());
     });
     std::printf("open: %.1f ms (of which the store's own open %.1f ms); reading its %zu files (%.1f MB) once: %.1f ms\n",
                 open * 1e3, storeOpen * 1e3, files.size(), static_cast<double>(total) / 1048576.0, read * 1e3);

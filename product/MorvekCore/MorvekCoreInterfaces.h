@@ -205,7 +205,7 @@ MIDL_INTERFACE("66EDABF2-D4D0-4B63-BFFA-EB7C53A9372A") IQovDatabase : public IDi
     // 80: a new document in a location (its folders created when missing)
     STDMETHOD(CreateDocument)(BSTR location, BSTR title, IDispatch** document) PURE;
     // 81: moves the done (completion 4) top-level todo items, with their sub-items, from one document to
-    // the end of another, in one commit
+    // the end of another, in one commit; S_FALSE when there was nothing to move
     STDMETHOD(MoveCompletedTodoItems)(IDispatch* source, IDispatch* target) PURE;
     STDMETHOD(Reserved82)() PURE;
     STDMETHOD(Reserved83)() PURE;
@@ -348,7 +348,8 @@ MIDL_INTERFACE("5B78A65E-6EE8-41C7-B1DA-8ECBF9D917B0") IQovDocument : public IDi
     STDMETHOD(Reserved65)() PURE;
     // 66: the database it belongs to (IQovDatabase)
     STDMETHOD(get_Database)(IDispatch** database) PURE;
-    // 67: writes its body as an HTML file (UTF-8 with a charset declaration); the flags are unused
+    // 67: writes its body as an HTML file: UTF-8 with a byte-order mark, a body without <html> wrapped in
+    // a page that declares the charset; the flags are unused
     STDMETHOD(SaveToHtml)(BSTR fileName, LONG flags) PURE;
     // 68: its body as plain text (tags removed, common entities decoded); the flags are unused
     STDMETHOD(GetText)(LONG flags, BSTR* text) PURE;
@@ -365,7 +366,8 @@ MIDL_INTERFACE("5B78A65E-6EE8-41C7-B1DA-8ECBF9D917B0") IQovDocument : public IDi
     STDMETHOD(Reserved79)() PURE;
     // 80: its HTML body
     STDMETHOD(GetBody)(BSTR* html) PURE;
-    // 81: replaces its HTML body (also written to the file of 16); the flags are unused
+    // 81: replaces its HTML body (the file of 16 is brought up to date when 16 is next asked); the flags
+    // are unused
     STDMETHOD(SetBody)(BSTR html, LONG flags) PURE;
     STDMETHOD(Reserved82)() PURE;
     STDMETHOD(Reserved83)() PURE;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 
 namespace kbe {
 
@@ -213,20 +214,22 @@ std::string Event(const std::string& guidKey) { return kEventPrefix + guidKey; }
 std::string Day(const std::wstring& dateText) { return "day/" + KeyPart(dateText); }
 }  // namespace key
 
-std::vector<std::wstring> LocationNames(const std::wstring& location) {
-    std::vector<std::wstring> names;
+std::vector<std::wstring> SplitNonEmpty(const std::wstring& text, const wchar_t* separators) {
+    std::vector<std::wstring> parts;
     std::wstring cur;
-    for (wchar_t c : location) {
-        if (c == L'/' || c == L'\\') {
-            if (!cur.empty()) names.push_back(cur);
+    for (wchar_t ch : text) {
+        if (std::wcschr(separators, ch)) {
+            if (!cur.empty()) parts.push_back(cur);
             cur.clear();
         } else {
-            cur.push_back(c);
+            cur.push_back(ch);
         }
     }
-    if (!cur.empty()) names.push_back(cur);
-    return names;
+    if (!cur.empty()) parts.push_back(cur);
+    return parts;
 }
+
+std::vector<std::wstring> LocationNames(const std::wstring& location) { return SplitNonEmpty(location, L"/\\"); }
 
 std::wstring NormalizeLocation(const std::wstring& location) {
     std::wstring out = L"/";

@@ -157,6 +157,9 @@ inline const char* kEventPrefix = "evt/";
 std::string Day(const std::wstring& dateText);
 }  // namespace key
 
+// The pieces between separators, empty ones dropped.
+std::vector<std::wstring> SplitNonEmpty(const std::wstring& text, const wchar_t* separators);
+
 // Locations: "/A/B/". Normalised: backslashes to slashes, one slash between names, slashes around.
 std::wstring NormalizeLocation(const std::wstring& location);
 std::vector<std::wstring> LocationNames(const std::wstring& location);

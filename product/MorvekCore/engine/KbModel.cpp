@@ -5,16 +5,7 @@ namespace kbe {
 
 std::vector<std::string> SplitKeys(const std::wstring& joined) {
     std::vector<std::string> keys;
-    std::string all = U8(joined), cur;
-    for (char c : all) {
-        if (c == ';') {
-            if (!cur.empty()) keys.push_back(cur);
-            cur.clear();
-        } else {
-            cur.push_back(c);
-        }
-    }
-    if (!cur.empty()) keys.push_back(cur);
+    for (const auto& k : SplitNonEmpty(joined, L";")) keys.push_back(U8(k));
     return keys;
 }
 

@@ -10,7 +10,8 @@
 namespace {
 
 constexpr int kRounds = 40;
-// Both writers start on this signal, so that their saves interleave.
+// Both writers report ready and then start on one signal, so that their saves interleave.
+constexpr wchar_t kReady[] = L"QovSettingsTestReady";
 constexpr wchar_t kStartEvent[] = L"QovSettingsTestStart";
 
 // argv: settings file, tag. Saved writes, unsaved writes followed by reads (which reload whenever the
@@ -20,7 +21,10 @@ QOV_TEST_CHILD(settings_writer) {
     CQovComInit com;
     const std::wstring file = wstr::FromUtf8(argv[0]);
     const std::wstring tag = wstr::FromUtf8(argv[1]);
+    HANDLE ready = ::OpenSemaphoreW(SEMAPHORE_MODIFY_STATE, FALSE, kReady);
     HANDLE start = ::OpenEventW(SYNCHRONIZE, FALSE, kStartEvent);
+    if (!ready || !::ReleaseSemaphore(ready, 1, nullptr)) return 10;
+    ::CloseHandle(ready);
     if (!start || ::WaitForSingleObject(start, 60000) != WAIT_OBJECT_0) return 9;
     ::CloseHandle(start);
     {
@@ -29,8 +33,8 @@ QOV_TEST_CHILD(settings_writer) {
         for (int i = 0; i < kRounds; ++i) {
             if (!s.SetInt(L"Shared", tag + L"_saved_" + std::to_wstring(i), i)) return 4;
             if (!s.SetInt(L"Shared", tag + L"_later_" + std::to_wstring(i), i, QOV_SETTINGS_NO_SAVE)) return 5;
+            ::Sleep(3);  // room for the other writer's save before this store reads again
             if (s.GetInt(L"Shared", tag + L"_later_" + std::to_wstring(i), -1) != i) return 6;
-            s.GetInt(L"Shared", L"anything", 0);
         }
         if (!s.Save()) return 7;
         if (!s.SetValue(L"Shared", tag + L"_at_exit", L"1", QOV_SETTINGS_NO_SAVE)) return 8;
@@ -42,8 +46,9 @@ TEST(SettingsProcesses, TwoWritersLoseNothing) {
     qtest::ScratchDir dir(L"setp");
     const std::wstring file = dir / L"shared.xml";
     const wchar_t* tags[] = {L"one", L"two"};
+    HANDLE ready = ::CreateSemaphoreW(nullptr, 0, 2, kReady);
     HANDLE start = ::CreateEventW(nullptr, TRUE, FALSE, kStartEvent);
-    ASSERT_NE(start, nullptr);
+    ASSERT_TRUE(ready && start);
     PROCESS_INFORMATION pi[2]{};
     for (int n = 0; n < 2; ++n) {
         std::wstring cmd = qtest::ChildCommand("settings_writer", L"\"" + file + L"\" " + tags[n]);
@@ -51,7 +56,7 @@ TEST(SettingsProcesses, TwoWritersLoseNothing) {
         si.cb = sizeof(si);
         ASSERT_TRUE(::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi[n]));
     }
-    ::Sleep(300);  // both children have reached the wait
+    for (int n = 0; n < 2; ++n) EXPECT_EQ(::WaitForSingleObject(ready, 60000), WAIT_OBJECT_0);
     ::SetEvent(start);
     for (auto& p : pi) {
         EXPECT_EQ(::WaitForSingleObject(p.hProcess, 120000), WAIT_OBJECT_0);
@@ -62,6 +67,7 @@ TEST(SettingsProcesses, TwoWritersLoseNothing) {
         ::CloseHandle(p.hThread);
     }
     ::CloseHandle(start);
+    ::CloseHandle(ready);
     CQovComInit com;
     CMorvekSettings s(file);
     for (const wchar_t* tag : tags) {

@@ -59,14 +59,20 @@ public:
     QOV_DECLARE_WND_SUPERCLASS(L"QovTestButton", CQovButton::GetWndClassName())
     int clicks = 0;
     int notifies = 0;
+    int draws = 0;
     QOV_BEGIN_MSG_MAP(CButtonWnd)
         QOV_REFLECTED_COMMAND_CODE_HANDLER(BN_CLICKED, OnClicked)
+        QOV_MESSAGE_HANDLER(QOV_OCM_DRAWITEM, OnDrawItem)
         QOV_MESSAGE_HANDLER(QOV_OCM_NOTIFY, OnNotify)
         QOV_DEFAULT_REFLECTION_HANDLER()
     QOV_END_MSG_MAP()
     LRESULT OnClicked(WORD, WORD, HWND, BOOL&) {
         ++clicks;
         return 0;
+    }
+    LRESULT OnDrawItem(UINT, WPARAM, LPARAM, BOOL&) {
+        ++draws;
+        return TRUE;
     }
     LRESULT OnNotify(UINT, WPARAM, LPARAM lParam, BOOL&) {
         ++notifies;
@@ -136,6 +142,18 @@ TEST_F(Controls, ReflectedCommandAndNotify) {
     EXPECT_EQ(m_parent.SendMessage(WM_NOTIFY, 20, reinterpret_cast<LPARAM>(&hdr)), 1234);  // the child's answer
     EXPECT_EQ(button.notifies, 1);
 
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = ODT_BUTTON;
+    dis.CtlID = 20;
+    dis.hwndItem = button;
+    EXPECT_EQ(m_parent.SendMessage(WM_DRAWITEM, 20, reinterpret_cast<LPARAM>(&dis)), TRUE);
+    EXPECT_EQ(button.draws, 1);
+    dis.CtlType = ODT_MENU;  // a menu's item: wParam 0, nothing to reflect to
+    dis.hwndItem = reinterpret_cast<HWND>(::CreatePopupMenu());
+    m_parent.SendMessage(WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
+    EXPECT_EQ(button.draws, 1);
+    ::DestroyMenu(reinterpret_cast<HMENU>(dis.hwndItem));
+
     // A menu command names no control: not reflected, later entries see it.
     m_parent.SendMessage(WM_COMMAND, MAKEWPARAM(500, 0), 0);
     EXPECT_EQ(m_parent.menuCommands, 1);
@@ -193,6 +211,38 @@ TEST_F(Controls, SubclassAndRestore) {
     EXPECT_EQ(sub.finals, 1);
     EXPECT_EQ(sub.procAtFinal, original);
     EXPECT_EQ(sub.m_hWnd, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Controls, ToolTipAndScrollInfo) {
+    CQovToolTipCtrl tip;
+    ASSERT_TRUE(tip.Create(m_parent));
+    EXPECT_TRUE(tip.AddTool(m_parent, 1, RECT{0, 0, 20, 20}, L"Close"));
+    HWND child = ::CreateWindowExW(0, WC_STATICW, L"", WS_CHILD | WS_VISIBLE, 30, 0, 20, 20, m_parent, nullptr,
+                                   QovGetModuleInstance(), nullptr);
+    EXPECT_TRUE(tip.AddTool(m_parent, child, L"Icon"));
+    EXPECT_EQ(tip.GetToolCount(), 2);
+    tip.DelTool(m_parent, 1);
+    EXPECT_EQ(tip.GetToolCount(), 1);
+    tip.DestroyWindow();
+
+    HWND list = ::CreateWindowExW(0, WC_STATICW, L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 30, 50, 50, m_parent,
+                                  nullptr, QovGetModuleInstance(), nullptr);
+    CQovWindow wnd(list);
+    CQovScrollInfo set(SIF_RANGE | SIF_PAGE | SIF_POS);
+    set.nMin = 0;
+    set.nMax = 100;
+    set.nPage = 10;
+    set.nPos = 40;
+    wnd.SetScrollInfo(SB_VERT, &set);
+    CQovScrollInfo got;
+    ASSERT_TRUE(wnd.GetScrollInfo(SB_VERT, &got));
+    EXPECT_EQ(got.nMax, 100);
+    EXPECT_EQ(got.nPage, 10u);
+    EXPECT_EQ(got.nPos, 40);
 }
 
 }  // namespace

@@ -1,12 +1,18 @@
 // The database object: the DLL's classes, opening, meta values, two objects on one knowledge base,
 // use after close.
 #include "tests/product/MorvekCore/objects/kb_test.h"
+#include "tests/support/test_child.h"
 
 #include <cstring>
 
 using namespace kbt;
 
 namespace {
+
+std::wstring wstr_from(const char* narrow) {
+    std::string s(narrow);
+    return std::wstring(s.begin(), s.end());
+}
 
 // Position of a virtual method in its vtable (the Itanium ABI that MinGW uses: 1 + byte offset).
 template <class M>
@@ -63,6 +69,7 @@ TEST(MorvekCoreDll, CreatesItsClassesWithoutRegistration) {
     EXPECT_TRUE(Create<IQovTagCollection>(CLSID_QovTagCollection));
     EXPECT_TRUE(Create<IQovTodoItem>(CLSID_QovTodoItem));
     EXPECT_TRUE(Create<IQovTodoItemCollection>(CLSID_QovTodoItemCollection));
+    EXPECT_TRUE(Create<IQovSettings>(CLSID_QovSettings));
     void* p = reinterpret_cast<void*>(1);
     EXPECT_EQ(CreateObject(IID_IQovDocument, IID_IUnknown, &p), CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_EQ(p, nullptr);
@@ -169,6 +176,45 @@ TEST_F(MorvekCoreMeta, TwoDatabaseObjectsSeeEachOthersCommits) {
     As<IQovDocument>(d)->GetParam(B(L"DefaultTodoList"), value.Address());
     EXPECT_EQ(value.Text(), L"1");
     other->Close();
+}
+
+// Another process writes into the knowledge base given as its argument: a list with two tasks and a
+// meta value.
+QOV_TEST_CHILD(kb_writer) {
+    if (argc < 1) return 2;
+    CQovComInit com;
+    auto db = Create<IQovDatabase>(CLSID_QovDatabase);
+    CQovBstr error;
+    if (!db || FAILED(db->Open(B(wstr_from(argv[0])), nullptr, 0, error.Address()))) return 3;
+    ComPtr<IDispatch> d;
+    if (FAILED(db->CreateDocument(B(L"/My Tasks/Inbox/"), B(L"From the child"), &d))) return 4;
+    auto items = Create<IQovTodoItemCollection>(CLSID_QovTodoItemCollection);
+    for (const wchar_t* text : {L"one", L"two"}) {
+        auto item = Create<IQovTodoItem>(CLSID_QovTodoItem);
+        item->put_Text(B(text));
+        items->Add(item.Get());
+    }
+    if (FAILED(As<IQovDocument>(d)->put_TodoItems(items.Get()))) return 5;
+    if (FAILED(db->SetMeta(B(L"QovTodo"), B(L"VisibleTodoLists"), B(L"child")))) return 6;
+    db->Close();
+    return 0;
+}
+
+TEST_F(MorvekCoreMeta, AnOpenDatabaseSeesAnotherProcesssCommits) {
+    ASSERT_EQ(Meta(m_db.Get(), L"QovTodo", L"VisibleTodoLists"), L"");
+    ASSERT_EQ(qtest::RunProcess(qtest::ChildCommand("kb_writer", L"\"" + Folder().substr(0, Folder().size() - 1) + L"\"")), 0);
+    EXPECT_EQ(Meta(m_db.Get(), L"QovTodo", L"VisibleTodoLists"), L"child");
+    ComPtr<IDispatch> docs, item;
+    ASSERT_EQ(m_db->GetDocumentsByLocation(B(L"/My Tasks/Inbox/"), &docs), S_OK);
+    auto coll = As<IQovDocumentCollection>(docs);
+    LONG n = 0;
+    coll->Count(&n);
+    ASSERT_EQ(n, 1);
+    coll->Item(0, &item);
+    ComPtr<IDispatch> tasks;
+    ASSERT_EQ(As<IQovDocument>(item)->get_TodoItems(&tasks), S_OK);
+    As<IQovTodoItemCollection>(tasks)->Count(&n);
+    EXPECT_EQ(n, 2);
 }
 
 TEST_F(MorvekCoreMeta, EveryObjectAnswersUnexpectedAfterClose) {

@@ -292,7 +292,7 @@ TEST_F(MorvekCoreQueries, ConditionsLocationsAndSearch) {
     for (const wchar_t* bad : {L"DOCUMENT_TITLE='open", L"NO_SUCH_FIELD='a'", L"DOCUMENT_TITLE='a' or DOCUMENT_TITLE='b'", L""})
         EXPECT_EQ(m_db->GetDocumentsByWhere(B(bad), &docs), E_INVALIDARG) << bad;
 
-    ASSERT_EQ(m_db->GetDocumentsBySQL(B(L"select * from WIZ_DOCUMENT where DOCUMENT_TITLE='Home'"), nullptr, &docs), S_OK);
+    ASSERT_EQ(m_db->GetDocumentsBySQL(B(L"select * from documents where DOCUMENT_TITLE='Home'"), nullptr, &docs), S_OK);
     EXPECT_EQ(Titles(docs.Get()), (std::vector<std::wstring>{L"Home"}));
     ASSERT_EQ(m_db->Search(B(L"NEEDLE"), 0, 0, 0, &docs), S_OK);
     EXPECT_EQ(Titles(docs.Get()), (std::vector<std::wstring>{L"Home"}));

@@ -1,0 +1,216 @@
+#include "kbclient/MorvekMailbox.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "foundation/QovRegistry.h"
+
+namespace {
+
+constexpr wchar_t kDataValue[] = L"Data";
+
+// Message senders pick random values elsewhere in the product; the generator is seeded once.
+void SeedRandomOnce() {
+    static const bool seeded = [] {
+        std::srand(static_cast<unsigned>(std::time(nullptr)) * ::GetTickCount());
+        return true;
+    }();
+    (void)seeded;
+}
+
+// The text zero-padded to units; false when it does not fit with its terminator.
+bool FillBuffer(const std::wstring& text, size_t units, std::vector<wchar_t>& buffer) {
+    if (text.size() >= units) return false;
+    buffer.assign(units, L'\0');
+    text.copy(buffer.data(), text.size());
+    return true;
+}
+
+ULONG_PTR MakeObjectData(int objectType, int event) {
+    const ULONG_PTR high = static_cast<ULONG_PTR>(event) * 256 + static_cast<ULONG_PTR>(objectType) % 256;
+    return MORVEK_OBJECT_MESSAGE_MARK + high * 65536;
+}
+
+}  // namespace
+
+std::wstring MorvekGetObjectMessageName(int objectType) {
+    switch (objectType) {
+    case MORVEK_OBJECT_TAG: return L"MorvekObjectMessage_Tag";
+    case MORVEK_OBJECT_STYLE: return L"MorvekObjectMessage_Style";
+    case MORVEK_OBJECT_DOCUMENT: return L"MorvekObjectMessage_Document";
+    case MORVEK_OBJECT_ATTACHMENT: return L"MorvekObjectMessage_Attachment";
+    case MORVEK_OBJECT_FOLDER: return L"MorvekObjectMessage_Folder";
+    default: return L"MorvekObjectMessage_Unknown";
+    }
+}
+
+std::wstring QovGetWindowMessageRegKey() { return QovGetRegKeyPath() + L"\\QovWindowMessage\\"; }
+
+// CQovWindowMessageData
+
+CQovWindowMessageData::CQovWindowMessageData(const std::wstring& messageName) : m_name(messageName) { Load(); }
+
+CQovWindowMessageData::~CQovWindowMessageData() {
+    if (m_changed) Save();
+}
+
+std::wstring CQovWindowMessageData::GetKeyPath(const std::wstring& messageName) {
+    return QovGetWindowMessageRegKey() + messageName + L"\\";
+}
+
+BOOL CQovWindowMessageData::Load() {
+    m_windows.clear();
+    const std::wstring key = GetKeyPath(m_name);
+    std::vector<DWORD> stored;
+    bool read = false;
+    // Another process may rewrite the list between the size query and the read; try again then.
+    for (int attempt = 0; attempt < 3 && !read; ++attempt) {
+        DWORD size = 0;
+        if (!QovReadRegBinary(HKEY_CURRENT_USER, key.c_str(), kDataValue, nullptr, 0, &size)) return FALSE;
+        stored.assign(size / sizeof(DWORD), 0);
+        DWORD got = 0;
+        if (stored.empty()) {
+            read = true;
+        } else if (QovReadRegBinary(HKEY_CURRENT_USER, key.c_str(), kDataValue, stored.data(),
+                                    static_cast<DWORD>(stored.size() * sizeof(DWORD)), &got)) {
+            stored.resize(got / sizeof(DWORD));
+            read = true;
+        }
+    }
+    if (!read) return FALSE;
+    for (DWORD handle : stored) {
+        if (handle != 0 && ::IsWindow(MorvekWidenWindowHandle(handle)))
+            m_windows.push_back(handle);
+        else
+            m_changed = TRUE;
+    }
+    return TRUE;
+}
+
+BOOL CQovWindowMessageData::Save() {
+    return QovWriteRegBinary(HKEY_CURRENT_USER, GetKeyPath(m_name).c_str(), kDataValue, m_windows.data(),
+                             static_cast<DWORD>(m_windows.size() * sizeof(DWORD)));
+}
+
+void CQovWindowMessageData::AddWindow(HWND hwnd) {
+    m_changed = TRUE;
+    const DWORD handle = MorvekNarrowWindowHandle(hwnd);
+    for (DWORD& slot : m_windows) {
+        if (slot == 0) {
+            slot = handle;
+            return;
+        }
+    }
+    m_windows.push_back(handle);
+}
+
+void CQovWindowMessageData::RemoveWindow(HWND hwnd) {
+    const DWORD handle = MorvekNarrowWindowHandle(hwnd);
+    for (DWORD& slot : m_windows) {
+        if (slot == handle) {
+            slot = 0;
+            m_changed = TRUE;
+            return;
+        }
+    }
+}
+
+// CQovWindowMessage
+
+CQovWindowMessage::CQovWindowMessage(const std::wstring& messageName, UINT message)
+    : m_name(messageName), m_message(message) {
+    SeedRandomOnce();
+}
+
+BOOL CQovWindowMessage::PostToAll(WPARAM wParam, LPARAM lParam) {
+    CQovWindowMessageData data(m_name);
+    for (DWORD handle : data.GetWindows())
+        ::PostMessageW(MorvekWidenWindowHandle(handle), m_message, wParam, lParam);
+    return TRUE;
+}
+
+BOOL CQovWindowMessage::SendToAll(WPARAM wParam, LPARAM lParam) {
+    CQovWindowMessageData data(m_name);
+    for (DWORD handle : data.GetWindows())
+        ::SendMessageW(MorvekWidenWindowHandle(handle), m_message, wParam, lParam);
+    return TRUE;
+}
+
+BOOL CQovWindowMessage::RegisterWindow(HWND hwnd) {
+    CQovWindowMessageData data(m_name);
+    data.AddWindow(hwnd);
+    return TRUE;
+}
+
+BOOL CQovWindowMessage::UnregisterWindow(HWND hwnd) {
+    CQovWindowMessageData data(m_name);
+    data.RemoveWindow(hwnd);
+    return TRUE;
+}
+
+// CMorvekObjectMessage
+
+CMorvekObjectMessage::CMorvekObjectMessage(const std::wstring& messageName)
+    : CQovWindowMessage(messageName, WM_COPYDATA) {}
+
+BOOL CMorvekObjectMessage::SendObjectEvent(int objectType, int event, const std::wstring& guid) {
+    std::vector<wchar_t> buffer;
+    if (!FillBuffer(guid, MORVEK_OBJECT_GUID_UNITS, buffer)) return FALSE;
+    COPYDATASTRUCT cds = {};
+    cds.dwData = MakeObjectData(objectType, event);
+    cds.cbData = static_cast<DWORD>(MORVEK_OBJECT_GUID_UNITS * sizeof(wchar_t));
+    cds.lpData = buffer.data();
+    return SendToAll(0, reinterpret_cast<LPARAM>(&cds));
+}
+
+BOOL CMorvekObjectMessage::SendFolderEvent(int event, const std::wstring& location) {
+    std::vector<wchar_t> buffer;
+    if (!FillBuffer(location, MORVEK_OBJECT_FOLDER_UNITS, buffer)) return FALSE;
+    COPYDATASTRUCT cds = {};
+    cds.dwData = MakeObjectData(MORVEK_OBJECT_FOLDER, event);
+    cds.cbData = static_cast<DWORD>(MORVEK_OBJECT_FOLDER_UNITS * sizeof(wchar_t));
+    cds.lpData = buffer.data();
+    return SendToAll(0, reinterpret_cast<LPARAM>(&cds));
+}
+
+BOOL CMorvekObjectMessage::SendFolderRenamed(const std::wstring& oldLocation, const std::wstring& newLocation) {
+    std::vector<wchar_t> buffer;
+    if (!FillBuffer(oldLocation + L"\\" + newLocation, MORVEK_OBJECT_RENAME_UNITS, buffer)) return FALSE;
+    COPYDATASTRUCT cds = {};
+    cds.dwData = MakeObjectData(MORVEK_OBJECT_FOLDER, MORVEK_OBJECT_EVENT_MODIFIED);
+    cds.cbData = static_cast<DWORD>(MORVEK_OBJECT_RENAME_UNITS * sizeof(wchar_t));
+    cds.lpData = buffer.data();
+    return SendToAll(0, reinterpret_cast<LPARAM>(&cds));
+}
+
+BOOL MorvekRegisterObjectMessageWindow(int objectType, HWND hwnd) {
+    CMorvekObjectMessage message(MorvekGetObjectMessageName(objectType));
+    return message.RegisterWindow(hwnd);
+}
+
+BOOL MorvekUnregisterObjectMessageWindow(int objectType, HWND hwnd) {
+    CMorvekObjectMessage message(MorvekGetObjectMessageName(objectType));
+    return message.UnregisterWindow(hwnd);
+}
+
+// Receiving
+
+bool MorvekDecodeObjectMessage(const COPYDATASTRUCT* data, MorvekObjectMessageInfo& out) {
+    if (!data) return false;
+    if ((data->dwData & 0xFFFF) != MORVEK_OBJECT_MESSAGE_MARK) return false;
+    const int objectType = static_cast<int>((data->dwData >> 16) & 0xFF);
+    const int event = static_cast<int>((data->dwData >> 24) & 0xFF);
+    if (objectType >= 5 || event >= 3) return false;
+    if (data->cbData > 0 && !data->lpData) return false;
+    // Never read past what was sent nor past the buffer size the sender uses for this kind.
+    const size_t limit = objectType == MORVEK_OBJECT_FOLDER ? MORVEK_OBJECT_RENAME_UNITS : MORVEK_OBJECT_GUID_UNITS;
+    size_t units = data->cbData / sizeof(wchar_t);
+    if (units > limit) units = limit;
+    const wchar_t* text = static_cast<const wchar_t*>(data->lpData);
+    size_t length = 0;
+    while (length < units && text[length] != L'\0') ++length;
+    out.objectType = objectType;
+    out.event = event;
+    out.text.assign(text ? text : L"", length);
+    return true;
+}

@@ -1,0 +1,96 @@
+#include "kbclient/MorvekWindowRegistry.h"
+
+#include <cwchar>
+
+#include "foundation/QovMd5.h"
+#include "foundation/QovMessage.h"
+#include "foundation/QovPath.h"
+#include "foundation/QovRegistry.h"
+#include "foundation/QovTypes.h"
+#include "kbclient/MorvekWindowHandle.h"
+#include "winlayer/strings.h"
+
+namespace {
+
+constexpr wchar_t kDatabasePathValue[] = L"DatabasePath";
+constexpr wchar_t kStopSyncValue[] = L"StopSync";
+constexpr wchar_t kSyncDetailsName[] = L"SyncDetails";
+
+}  // namespace
+
+std::wstring MorvekNormalizeDatabasePath(const std::wstring& databasePath) {
+    std::wstring path = QovGetLongPath(databasePath);
+    const size_t first = path.find_first_not_of(L'"');
+    if (first == std::wstring::npos) {
+        path.clear();
+    } else {
+        path = path.substr(first, path.find_last_not_of(L'"') - first + 1);
+    }
+    path = wstr::Lower(path);
+    QovPathAddBackslash(path);
+    return path;
+}
+
+std::wstring MorvekGetDatabaseRegKey(const std::wstring& databasePath) {
+    return QovGetRegKeyPath() + L"\\MorvekDatabase_" + QovGetStringMD5Text(MorvekNormalizeDatabasePath(databasePath));
+}
+
+HWND MorvekGetDatabaseWindow(const std::wstring& databasePath, const std::wstring& windowName) {
+    const std::wstring text =
+        QovGetRegString(HKEY_CURRENT_USER, MorvekGetDatabaseRegKey(databasePath).c_str(), windowName.c_str(), L"");
+    if (text.empty()) return nullptr;
+    const long long value = std::wcstoll(text.c_str(), nullptr, 10);
+    if (value == 0) return nullptr;
+    // Stored as the 32-bit handle; writers of either sign convention give the same low 32 bits.
+    HWND hwnd = MorvekWidenWindowHandle(static_cast<DWORD>(static_cast<unsigned long long>(value)));
+    return ::IsWindow(hwnd) ? hwnd : nullptr;
+}
+
+BOOL MorvekGetDatabaseWindows(const std::wstring& databasePath, std::vector<HWND>& windows) {
+    QovStringArray names;
+    QovEnumRegValues(HKEY_CURRENT_USER, MorvekGetDatabaseRegKey(databasePath).c_str(), names);
+    for (const std::wstring& name : names) {
+        if (wstr::EqualNoCase(name, kDatabasePathValue) || wstr::EqualNoCase(name, kStopSyncValue)) continue;
+        if (HWND hwnd = MorvekGetDatabaseWindow(databasePath, name)) windows.push_back(hwnd);
+    }
+    return TRUE;
+}
+
+BOOL MorvekGetStopSync(const std::wstring& databasePath) {
+    return QovGetRegBool(HKEY_CURRENT_USER, MorvekGetDatabaseRegKey(databasePath).c_str(), kStopSyncValue, FALSE);
+}
+
+BOOL MorvekSetStopSync(const std::wstring& databasePath, BOOL stop) {
+    return QovWriteRegBool(HKEY_CURRENT_USER, MorvekGetDatabaseRegKey(databasePath).c_str(), kStopSyncValue, stop);
+}
+
+// CMorvekDatabaseWindow
+
+CMorvekDatabaseWindow::~CMorvekDatabaseWindow() { Unregister(); }
+
+BOOL CMorvekDatabaseWindow::Register(const std::wstring& databasePath, HWND hwnd, const std::wstring& windowName) {
+    m_databasePath = databasePath;
+    m_hwnd = MorvekNarrowWindowHandle(hwnd);
+    m_windowName = windowName;
+    const std::wstring key = MorvekGetDatabaseRegKey(databasePath);
+    if (!QovWriteRegString(HKEY_CURRENT_USER, key.c_str(), kDatabasePathValue, databasePath.c_str())) return FALSE;
+    const std::wstring handle = QovInt64ToStr(static_cast<long long>(static_cast<LONG>(m_hwnd)));
+    return QovWriteRegString(HKEY_CURRENT_USER, key.c_str(), windowName.c_str(), handle.c_str());
+}
+
+BOOL CMorvekDatabaseWindow::Unregister() {
+    // Without a name the delete would hit the key's default value.
+    if (m_windowName.empty()) return FALSE;
+    const std::wstring key = MorvekGetDatabaseRegKey(m_databasePath);
+    if (!QovRegKeyExists(HKEY_CURRENT_USER, key.c_str())) return FALSE;
+    return QovDeleteRegValue(HKEY_CURRENT_USER, key.c_str(), m_windowName.c_str());
+}
+
+BOOL CMorvekDatabaseWindow::ShowSyncDetailsWindow() {
+    HWND hwnd = MorvekGetDatabaseWindow(m_databasePath, kSyncDetailsName);
+    if (!hwnd) return FALSE;
+    ::ShowWindow(hwnd, SW_SHOW);
+    return ::SetForegroundWindow(hwnd);
+}
+
+BOOL CMorvekDatabaseWindow::RequestStopSync() { return MorvekSetStopSync(m_databasePath, TRUE); }
