@@ -1,5 +1,7 @@
 #include "foundation/QovGlobal.h"
 
+#include "winlayer/winlog.h"
+
 #include <cstdio>
 #include <iterator>
 
@@ -99,6 +101,9 @@ CMorvekGlobal* MorvekGetGlobal() {
     GlobalBuilding() = true;
     static CMorvekGlobal global;
     GlobalBuilding() = false;
+    // The window layer sits below this library and logs through a sink handed to it from here.
+    [[maybe_unused]] static const bool sinkSet =
+        (QovSetWinLayerLogSink([](const std::wstring& line) { MorvekGetGlobal()->WriteLog(line); }), true);
     return &global;
 }
 

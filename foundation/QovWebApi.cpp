@@ -4,6 +4,7 @@
 
 #include <shellapi.h>
 
+#include <iterator>
 #include <utility>
 #include <vector>
 

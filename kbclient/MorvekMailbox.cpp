@@ -18,12 +18,17 @@ void SeedRandomOnce() {
     (void)seeded;
 }
 
-// The text zero-padded to units; false when it does not fit with its terminator.
-bool FillBuffer(const std::wstring& text, size_t units, std::vector<wchar_t>& buffer) {
-    if (text.size() >= units) return false;
-    buffer.assign(units, L'\0');
+// The text zero-padded to its fixed buffer, sent to every listed window; FALSE, nothing sent, when it
+// does not fit with its terminator.
+BOOL SendFixedText(CQovWindowMessage& message, ULONG_PTR dwData, const std::wstring& text, size_t units) {
+    if (text.size() >= units) return FALSE;
+    std::vector<wchar_t> buffer(units, L'\0');
     text.copy(buffer.data(), text.size());
-    return true;
+    COPYDATASTRUCT cds = {};
+    cds.dwData = dwData;
+    cds.cbData = static_cast<DWORD>(units * sizeof(wchar_t));
+    cds.lpData = buffer.data();
+    return message.SendToAll(0, reinterpret_cast<LPARAM>(&cds));
 }
 
 ULONG_PTR MakeObjectData(int objectType, int event) {
@@ -154,33 +159,16 @@ CMorvekObjectMessage::CMorvekObjectMessage(const std::wstring& messageName)
     : CQovWindowMessage(messageName, WM_COPYDATA) {}
 
 BOOL CMorvekObjectMessage::SendObjectEvent(int objectType, int event, const std::wstring& guid) {
-    std::vector<wchar_t> buffer;
-    if (!FillBuffer(guid, MORVEK_OBJECT_GUID_UNITS, buffer)) return FALSE;
-    COPYDATASTRUCT cds = {};
-    cds.dwData = MakeObjectData(objectType, event);
-    cds.cbData = static_cast<DWORD>(MORVEK_OBJECT_GUID_UNITS * sizeof(wchar_t));
-    cds.lpData = buffer.data();
-    return SendToAll(0, reinterpret_cast<LPARAM>(&cds));
+    return SendFixedText(*this, MakeObjectData(objectType, event), guid, MORVEK_OBJECT_GUID_UNITS);
 }
 
 BOOL CMorvekObjectMessage::SendFolderEvent(int event, const std::wstring& location) {
-    std::vector<wchar_t> buffer;
-    if (!FillBuffer(location, MORVEK_OBJECT_FOLDER_UNITS, buffer)) return FALSE;
-    COPYDATASTRUCT cds = {};
-    cds.dwData = MakeObjectData(MORVEK_OBJECT_FOLDER, event);
-    cds.cbData = static_cast<DWORD>(MORVEK_OBJECT_FOLDER_UNITS * sizeof(wchar_t));
-    cds.lpData = buffer.data();
-    return SendToAll(0, reinterpret_cast<LPARAM>(&cds));
+    return SendFixedText(*this, MakeObjectData(MORVEK_OBJECT_FOLDER, event), location, MORVEK_OBJECT_FOLDER_UNITS);
 }
 
 BOOL CMorvekObjectMessage::SendFolderRenamed(const std::wstring& oldLocation, const std::wstring& newLocation) {
-    std::vector<wchar_t> buffer;
-    if (!FillBuffer(oldLocation + L"\\" + newLocation, MORVEK_OBJECT_RENAME_UNITS, buffer)) return FALSE;
-    COPYDATASTRUCT cds = {};
-    cds.dwData = MakeObjectData(MORVEK_OBJECT_FOLDER, MORVEK_OBJECT_EVENT_MODIFIED);
-    cds.cbData = static_cast<DWORD>(MORVEK_OBJECT_RENAME_UNITS * sizeof(wchar_t));
-    cds.lpData = buffer.data();
-    return SendToAll(0, reinterpret_cast<LPARAM>(&cds));
+    return SendFixedText(*this, MakeObjectData(MORVEK_OBJECT_FOLDER, MORVEK_OBJECT_EVENT_MODIFIED),
+                         oldLocation + L"\\" + newLocation, MORVEK_OBJECT_RENAME_UNITS);
 }
 
 BOOL MorvekRegisterObjectMessageWindow(int objectType, HWND hwnd) {

@@ -43,6 +43,11 @@ qov_wine_start() {
   # Wine's service processes must not inherit our pipes, or whoever reads them never sees an end.
   "$QOV_WINESERVER" -p </dev/null >/dev/null 2>&1
   "$QOV_WINE64" wineboot -i </dev/null >/dev/null 2>&1 || true
+  # Wine links the user's shell folders to the Unix home; keep what tests write inside the prefix.
+  local d
+  for d in "$WINEPREFIX"/drive_c/users/*/{Desktop,Documents,Downloads,Music,Pictures,Videos,Templates}; do
+    if [ -L "$d" ]; then rm -f "$d" && mkdir -p "$d"; fi
+  done
 }
 
 qov_wine_stop() {

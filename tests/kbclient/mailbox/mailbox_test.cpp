@@ -150,8 +150,7 @@ TEST_F(Mailbox, DeadWindowsAreDroppedAndTheListWrittenBack) {
 
 TEST_F(Mailbox, FreedSlotsAreReusedWithinOneListButDroppedOnLoad) {
     Listener a, b, c;
-    const DWORD ha = MorvekNarrowWindowHandle(a.hwnd), hb = MorvekNarrowWindowHandle(b.hwnd),
-                hc = MorvekNarrowWindowHandle(c.hwnd);
+    const DWORD hb = MorvekNarrowWindowHandle(b.hwnd), hc = MorvekNarrowWindowHandle(c.hwnd);
     {
         CQovWindowMessageData data(L"Slots");
         EXPECT_FALSE(data.IsChanged());
@@ -258,7 +257,9 @@ TEST(ObjectMessageDecode, RefusesForeignDataAndBoundsTheText) {
         COPYDATASTRUCT cds = {c.dwData, c.cbData, unterminated.data()};
         MorvekObjectMessageInfo info;
         ASSERT_EQ(MorvekDecodeObjectMessage(&cds, info), c.taken);
-        if (c.taken) EXPECT_EQ(info.text, std::wstring(c.length, L'x'));
+        if (c.taken) {
+            EXPECT_EQ(info.text, std::wstring(c.length, L'x'));
+        }
     }
     COPYDATASTRUCT noData = {0x10203E8, 80, nullptr};
     MorvekObjectMessageInfo info;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -147,12 +148,16 @@ TEST_F(WindowRegistry, ListingSkipsReservedNamesAndUnusableValues) {
 
     std::vector<HWND> windows;
     EXPECT_TRUE(MorvekGetDatabaseWindows(kPath, windows));
-    EXPECT_EQ(windows, (std::vector<HWND>{todo, details}));
+    // In registry order, which is the store's own; only the set is ours to check.
+    std::sort(windows.begin(), windows.end());
+    std::vector<HWND> expected{todo, details};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(windows, expected);
     EXPECT_EQ(MorvekGetDatabaseWindow(kPath, L"Missing"), nullptr);
 
     CMorvekDatabaseWindow registration;
     ASSERT_TRUE(registration.Register(kPath, todo, L"Todo"));
-    EXPECT_TRUE(registration.ShowSyncDetailsWindow() || ::IsWindowVisible(details));
+    registration.ShowSyncDetailsWindow();  // the foreground switch may be refused; the showing is not
     EXPECT_TRUE(::IsWindowVisible(details));
     ::DestroyWindow(details);
     EXPECT_FALSE(registration.ShowSyncDetailsWindow());
@@ -167,7 +172,7 @@ TEST_F(WindowRegistry, StopSyncRequest) {
     EXPECT_TRUE(registration.RequestStopSync());
     EXPECT_TRUE(MorvekGetStopSync(L"\"c:\\qovtest\\kb\\\""));
     EXPECT_EQ(QovGetRegDWORD(HKEY_CURRENT_USER, Key().c_str(), L"StopSync", 7), 1u);
-    EXPECT_TRUE(MorvekSetStopSync(kPath, 5 == 0));
+    EXPECT_TRUE(MorvekSetStopSync(kPath, FALSE));
     EXPECT_FALSE(MorvekGetStopSync(kPath));
     EXPECT_EQ(QovGetRegDWORD(HKEY_CURRENT_USER, Key().c_str(), L"StopSync", 7), 0u);
     ::DestroyWindow(hwnd);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
+
 namespace {
 
 class CProbeWnd : public CQovWindowImpl<CProbeWnd, CQovWindow, CQovWinTraits<WS_POPUP, 0>> {
@@ -130,6 +133,33 @@ TEST(WindowBinding, ThinWrapperCalls) {
     EXPECT_FALSE(wnd.ModifyStyleEx(0, WS_EX_TOOLWINDOW));  // nothing to change
     EXPECT_TRUE(wnd.GetExStyle() & WS_EX_TOOLWINDOW);
     wnd.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+// The slot of a virtual operation, read from its member pointer (the GCC/Itanium layout: the
+// vtable offset in bytes plus one).
+template <class M>
+ptrdiff_t VirtualSlot(M member) {
+    struct Raw {
+        ptrdiff_t ptr, adj;
+    } raw{};
+    static_assert(sizeof(M) == sizeof(Raw));
+    std::memcpy(&raw, &member, sizeof(raw));
+    return raw.ptr & 1 ? (raw.ptr - 1) / static_cast<ptrdiff_t>(sizeof(void*)) : -1;
+}
+
+TEST(WindowBinding, FirstFourVirtualOperationsInOrder) {
+    // ProcessWindowMessage, the destructor (two entries: complete and deleting), GetWindowProc,
+    // OnFinalMessage; a class's own operations come after them.
+    EXPECT_EQ(VirtualSlot(&CQovWindowObject::ProcessWindowMessage), 0);
+    EXPECT_EQ(VirtualSlot(&CQovWindowObject::GetWindowProc), 3);
+    EXPECT_EQ(VirtualSlot(&CQovWindowObject::OnFinalMessage), 4);
+    // The object part sits first in a window class, so its table is the class's main one.
+    CProbeWnd wnd;
+    EXPECT_EQ(static_cast<void*>(static_cast<CQovWindowObject*>(&wnd)), static_cast<void*>(&wnd));
 }
 
 }  // namespace

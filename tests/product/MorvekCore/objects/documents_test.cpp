@@ -159,8 +159,11 @@ TEST_F(MorvekCoreDocuments, ParametersByNameWithoutCase) {
         {L"RecentDocument", L"", L"RecentDocument", L"", S_FALSE},  // empty removes
         {nullptr, nullptr, L"Missing", L"", S_FALSE},
     };
-    for (const auto& c : cases)
-        if (c.set) ASSERT_EQ(doc->SetParam(B(c.set), B(c.value)), S_OK) << c.set;
+    for (const auto& c : cases) {
+        if (c.set) {
+            ASSERT_EQ(doc->SetParam(B(c.set), B(c.value)), S_OK) << c.set;
+        }
+    }
     for (const auto& c : cases) {
         CQovBstr v;
         EXPECT_EQ(doc->GetParam(B(c.read), v.Address()), c.hr) << c.read;
