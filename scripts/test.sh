@@ -10,6 +10,7 @@ QOV_BUILD_ROOT=$(cd "$QOV_BUILD_ROOT" && pwd)
 
 [ "${QOV_NO_SETUP:-0}" = 1 ] || "$top/scripts/setup.sh"
 "$top/scripts/build.sh"
+"$top/scripts/check-exports.sh" "$QOV_BUILD_ROOT"
 
 . "$top/scripts/wine-env.sh"
 trap qov_wine_stop EXIT
