@@ -12,6 +12,16 @@
 
 #include "winlayer/window.h"
 
+// The dialog resource of a class: its IDD when it has one, else 0 (built from a template instead).
+template <class T>
+constexpr UINT QovDialogResourceId() {
+    if constexpr (requires { T::IDD; }) {
+        return static_cast<UINT>(T::IDD);
+    } else {
+        return 0;
+    }
+}
+
 // Builds a DLGTEMPLATE with its items in memory (DWORD-aligned as the dialog manager wants).
 class CQovDialogTemplate {
 public:
@@ -64,7 +74,7 @@ public:
         const CQovWindowObject* object = this;
         LPARAM param = reinterpret_cast<LPARAM>(object);
         INT_PTR result = tpl ? ::DialogBoxIndirectParamW(QovGetModuleInstance(), tpl, hWndParent, CQovWindowObject::DialogProc, param)
-                             : ::DialogBoxParamW(QovGetResourceInstance(), MAKEINTRESOURCEW(ResourceId()), hWndParent,
+                             : ::DialogBoxParamW(QovGetResourceInstance(), MAKEINTRESOURCEW(QovDialogResourceId<T>()), hWndParent,
                                                  CQovWindowObject::DialogProc, param);
         CQovWindowObject::DoneCreating(object);
         return result;
@@ -79,7 +89,7 @@ public:
         const CQovWindowObject* object = this;
         LPARAM param = reinterpret_cast<LPARAM>(object);
         HWND hWnd = tpl ? ::CreateDialogIndirectParamW(QovGetModuleInstance(), tpl, hWndParent, CQovWindowObject::DialogProc, param)
-                        : ::CreateDialogParamW(QovGetResourceInstance(), MAKEINTRESOURCEW(ResourceId()), hWndParent,
+                        : ::CreateDialogParamW(QovGetResourceInstance(), MAKEINTRESOURCEW(QovDialogResourceId<T>()), hWndParent,
                                                CQovWindowObject::DialogProc, param);
         CQovWindowObject::DoneCreating(object);
         return hWnd;
@@ -93,13 +103,6 @@ public:
     bool IsModal() const { return m_bModal; }
 
 private:
-    static UINT ResourceId() {
-        if constexpr (requires { T::IDD; }) {
-            return static_cast<UINT>(T::IDD);
-        } else {
-            return 0;
-        }
-    }
     bool m_bModal = false;
 };
 

@@ -42,7 +42,7 @@ public:
             psp.pResource = tpl;
         } else {
             psp.hInstance = QovGetResourceInstance();
-            psp.pszTemplate = MAKEINTRESOURCEW(ResourceId());
+            psp.pszTemplate = MAKEINTRESOURCEW(QovDialogResourceId<T>());
         }
         if (!m_title.empty()) {
             psp.dwFlags |= PSP_USETITLE;
@@ -96,13 +96,6 @@ public:
     }
 
 private:
-    static UINT ResourceId() {
-        if constexpr (requires { T::IDD; }) {
-            return static_cast<UINT>(T::IDD);
-        } else {
-            return 0;
-        }
-    }
     std::wstring m_title;
 };
 

@@ -1,4 +1,5 @@
 // Prints how the store's costs scale: each figure is a ratio of two timings taken in the same run.
+#include "benchmarks/bench_clock.h"
 #include <windows.h>
 
 #include <algorithm>
@@ -11,16 +12,7 @@
 
 namespace {
 
-double Now() {
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) / double(freq.QuadPart);
-}
+double Now() { return QovBenchNow(); }
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());

@@ -1,5 +1,6 @@
 // Figures of MorvekCore.dll that show whether a commit costs what it changes: prints ratios measured
 // in one run (each the median of repeated timings).
+#include "benchmarks/bench_clock.h"
 #include "product/MorvekCore/MorvekCoreInterfaces.h"
 #include "product/MorvekCore/store/KbStore.h"
 #include "winlayer/com.h"
@@ -12,16 +13,7 @@
 
 namespace {
 
-double Now() {
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        ::QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    ::QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(freq.QuadPart);
-}
+double Now() { return QovBenchNow(); }
 
 double Median(int runs, const std::function<void()>& work) {
     std::vector<double> times;

@@ -2,6 +2,7 @@
 // (memcpy for UTF-16) of the same bytes, and prints the ratio. Run by hand; the goal is 2.0 or less.
 // "warm" writes into memory used before (a reused string, a reused target buffer); "cold" into fresh
 // memory on both sides, where first-touch page faults weigh in equally.
+#include "benchmarks/bench_clock.h"
 #include <windows.h>
 
 #include <algorithm>
@@ -18,16 +19,7 @@ namespace {
 constexpr size_t kTarget = 10 * 1024 * 1024;
 constexpr int kRounds = 15;
 
-double Now() {
-    static const LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        ::QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    ::QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(freq.QuadPart);
-}
+double Now() { return QovBenchNow(); }
 
 // Lines of mixed text with CR LF breaks, as a task list or INI file holds them.
 std::wstring SampleChunk() {
