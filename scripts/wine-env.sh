@@ -43,6 +43,8 @@ qov_wine_start() {
   # Wine's service processes must not inherit our pipes, or whoever reads them never sees an end.
   "$QOV_WINESERVER" -p </dev/null >/dev/null 2>&1
   "$QOV_WINE64" wineboot -i </dev/null >/dev/null 2>&1 || true
+  # Xvfb runs no window manager; unmanaged windows spare a 2 s wait on every destroyed window.
+  "$QOV_WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 || true
   # Wine links the user's shell folders to the Unix home; keep what tests write inside the prefix.
   local d
   for d in "$WINEPREFIX"/drive_c/users/*/{Desktop,Documents,Downloads,Music,Pictures,Videos,Templates}; do

@@ -1,0 +1,6 @@
+// The controls object (IMorvekControls).
+#pragma once
+
+#include <windows.h>
+
+HRESULT MorvekCreateControlsInstance(REFIID riid, void** ppv);

@@ -1,0 +1,9 @@
+// A document collection of the library's own: the engine offers no creatable one.
+#pragma once
+
+#include <vector>
+
+#include "product/MorvekCore/MorvekCoreInterfaces.h"
+#include "winlayer/com.h"
+
+ComPtr<IQovDocumentCollection> ControlsNewDocumentCollection(const std::vector<ComPtr<IQovDocument>>& documents);
