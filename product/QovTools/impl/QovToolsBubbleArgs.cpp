@@ -1,0 +1,28 @@
+#include "product/QovTools/impl/QovToolsBubbleArgs.h"
+
+#include "foundation/QovCommandLine.h"
+#include "foundation/QovLiteral.h"
+#include "winlayer/strings.h"
+
+QovToolsBubbleArgs QovToolsParseBubbleArgs(const std::wstring& arguments) {
+    QovStringArray items;
+    QovParseCommandLine(arguments, items);
+    QovToolsBubbleArgs args;
+    args.title = QovGetCommandLineValue(items, L"Title");
+    args.linkText = QovGetCommandLineValue(items, L"LinkText");
+    args.linkUrl = QovGetCommandLineValue(items, L"LinkURL");
+    std::wstring color = QovGetCommandLineValue(items, L"Color");
+    if (!color.empty()) args.color = QovHtmlTextToColor(color);
+    int delay = QovGetCommandLineInt(items, L"Delay", 0);
+    if (delay > 0) args.delaySeconds = delay > static_cast<int>(kQovToolsBubbleMaxDelay) ? kQovToolsBubbleMaxDelay : delay;
+    args.flags = QovGetCommandLineInt(items, L"Flags", 0);
+    return args;
+}
+
+bool QovToolsIsWebLinkUrl(const std::wstring& url) {
+    for (const wchar_t* scheme : {L"http://", L"https://"}) {
+        std::wstring_view prefix(scheme);
+        if (url.size() > prefix.size() && wstr::StartsWithNoCase(url, prefix)) return true;
+    }
+    return false;
+}
