@@ -1,0 +1,35 @@
+// Starting a synchronisation, and the named mutex by which a running one shows itself.
+#include <windows.h>
+#include <shlwapi.h>
+
+#include "foundation/QovMd5.h"
+#include "foundation/QovPath.h"
+#include "kbclient/MorvekPrograms.h"
+#include "winlayer/strings.h"
+
+std::wstring MorvekGetDatabaseMutexName(const std::wstring& databasePath, const std::wstring& purpose) {
+    if (databasePath.empty() || !::PathFileExistsW(databasePath.c_str())) return std::wstring();
+    // Long form, one trailing backslash and lower case: every spelling of one folder names one mutex.
+    std::wstring path = QovGetLongPath(databasePath);
+    QovPathAddBackslash(path);
+    return L"Morvek_" + QovGetStringMD5Text(wstr::Lower(purpose + L"_" + path));
+}
+
+BOOL MorvekIsDatabaseMutexHeld(const std::wstring& databasePath, const std::wstring& purpose) {
+    const std::wstring name = MorvekGetDatabaseMutexName(databasePath, purpose);
+    if (name.empty()) return FALSE;
+    HANDLE mutex = ::OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
+    if (!mutex) return FALSE;
+    ::CloseHandle(mutex);
+    return TRUE;
+}
+
+BOOL MorvekIsSyncRunning(const std::wstring& databasePath) { return MorvekIsDatabaseMutexHeld(databasePath, L"Sync"); }
+
+BOOL MorvekStartSync(const std::wstring& databasePath, BOOL background) {
+    if (MorvekIsSyncRunning(databasePath)) return FALSE;
+    // Joined, not templated: a "%2" in the path must not take the switch's value.
+    return MorvekRunDllEntry(QovGetAppPath() + L"MorvekControls.dll", L"MorvekSync",
+                             L"/DatabasePath=" + databasePath + L" /Background=" + (background ? L"1" : L"0"),
+                             SW_SHOW);
+}

@@ -1,0 +1,161 @@
+// Opening a knowledge base through the wrapper that owns its engine object.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "foundation/QovMessage.h"
+#include "foundation/QovPath.h"
+#include "kbclient/MorvekDatabaseEx.h"
+#include "tests/foundation/comcreate/log_tail.h"
+#include "tests/foundation/datastore/scratch_app.h"
+#include "tests/support/test_child.h"
+#include "winlayer/com.h"
+#include "winlayer/strings.h"
+
+namespace {
+
+struct Box {
+    std::wstring caption, text;
+    UINT flags;
+};
+
+// Every box that would be shown is recorded instead.
+class BoxRecorder {
+public:
+    BoxRecorder() {
+        m_previous = QovSetMessageBoxHook([this](const std::wstring& caption, const std::wstring& text, UINT flags, HWND) {
+            boxes.push_back({caption, text, flags});
+            return IDOK;
+        });
+    }
+    ~BoxRecorder() { QovSetMessageBoxHook(m_previous); }
+    std::vector<Box> boxes;
+
+private:
+    QovMessageBoxHook m_previous;
+};
+
+size_t Count(const std::wstring& text, const std::wstring& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+class Opening : public ::testing::Test {
+protected:
+    CQovComInit com;
+    qtest::ScratchDir dir{L"open"};
+    std::wstring kb = dir / L"kb\\";
+};
+
+TEST_F(Opening, FreshKnowledgeBaseOpensAndCloses) {
+    BoxRecorder boxes;
+    CMorvekDatabaseEx db;
+    ASSERT_TRUE(db.GetDatabase());
+    ASSERT_TRUE(db.Open(kb, L"secret-1"));
+    EXPECT_EQ(wstr::Lower(db.GetDatabasePath()), wstr::Lower(kb));
+    db.Close();
+    EXPECT_EQ(db.GetDatabasePath(), L"");  // the engine's objects answer nothing after Close
+    EXPECT_TRUE(boxes.boxes.empty());
+
+    // The same knowledge base again, with its password.
+    CMorvekDatabaseEx again;
+    std::wstring error = L"untouched";
+    EXPECT_TRUE(again.OpenEx(kb, L"secret-1", 0, error));
+    EXPECT_EQ(error, L"untouched");
+    again.Close();
+}
+
+TEST_F(Opening, WrongPasswordIsShownAndLoggedButThePasswordNever) {
+    {
+        CMorvekDatabaseEx db;
+        ASSERT_TRUE(db.Open(kb, L"right-Pa55"));
+        db.Close();
+    }
+    BoxRecorder boxes;
+    qtest::LogTail log;
+
+    CMorvekDatabaseEx quiet;
+    std::wstring error;
+    EXPECT_FALSE(quiet.OpenEx(kb, L"wrong-Pa55", 0, error));
+    ASSERT_FALSE(error.empty());
+    EXPECT_TRUE(boxes.boxes.empty());
+
+    CMorvekDatabaseEx db;
+    EXPECT_FALSE(db.Open(kb, L"wrong-Pa55"));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].caption, L"QovTest");
+    EXPECT_EQ(boxes.boxes[0].text, error);
+    EXPECT_EQ(boxes.boxes[0].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONINFORMATION));
+
+    const std::wstring text = log.Text();
+    const size_t failed = log.Find(L"Failed to open database: " + kb);
+    ASSERT_NE(failed, std::wstring::npos) << wstr::ToUtf8(text);
+    EXPECT_LT(text.find(L"): " + error + L"\r\n"), failed);  // the engine's text comes first
+    EXPECT_EQ(Count(text, L"): " + error + L"\r\n"), 3u);    // OpenEx, then OpenEx and Open
+    EXPECT_EQ(text.find(L"Pa55"), std::wstring::npos);
+}
+
+TEST_F(Opening, AttachReplacesTheHeldObject) {
+    CMorvekDatabaseEx db;
+    ComPtr<IQovDatabase> first = db.GetDatabase();
+    ASSERT_TRUE(first);
+    ComPtr<IQovDatabase> other = MorvekCreateDatabaseObject();
+    ASSERT_TRUE(other);
+    db.Attach(other.Get());
+    EXPECT_EQ(db.GetDatabase().Get(), other.Get());
+    db.Attach(other.Get());  // the held object again: still held
+    EXPECT_EQ(db.GetDatabase().Get(), other.Get());
+    // The first object has only this test's reference left.
+    EXPECT_EQ(first.Get()->AddRef(), 2u);
+    first.Get()->Release();
+
+    qtest::LogTail log;
+    db.Attach(nullptr);
+    EXPECT_FALSE(db.GetDatabase());
+    std::wstring error;
+    EXPECT_FALSE(db.OpenEx(kb, L"x", 0, error));
+    EXPECT_EQ(error, L"");
+    db.Close();
+    EXPECT_TRUE(log.Has(L"NULL Pointer, Failed to open database: " + kb));
+    EXPECT_TRUE(log.Has(L"NULL Pointer, Failed to close database"));
+}
+
+// Runs in a scratch program folder without MorvekCore.dll.
+QOV_TEST_CHILD(open_without_engine) {
+    qtest::ChildReport r(argc, argv);
+    CQovComInit com;
+    BoxRecorder boxes;
+    qtest::LogTail log;
+    {
+        CMorvekDatabaseEx db;
+        r.Add(L"object", static_cast<bool>(db.GetDatabase()));
+        r.Add(L"open", db.Open(L"C:\\kb\\", L"pw-Secret") != FALSE);
+        db.Close();
+    }
+    r.Add(L"boxes", std::to_wstring(boxes.boxes.size()));
+    std::wstring text = log.Text();
+    for (wchar_t& c : text)
+        if (c == L'\r' || c == L'\n') c = L'|';
+    r.Add(L"log", text);
+    r.Add(L"dll", QovGetAppPath() + L"MorvekCore.dll");
+    return 0;
+}
+
+TEST(OpeningWithoutEngine, LoaderAndNullPointerLinesNoBox) {
+    qtest::ScratchApp app(L"QovTest", L"QovKbOpening");
+    ASSERT_EQ(app.Run("open_without_engine"), 0);
+    EXPECT_EQ(app.Report(L"object"), L"0");
+    EXPECT_EQ(app.Report(L"open"), L"0");
+    EXPECT_EQ(app.Report(L"boxes"), L"0");
+    const std::wstring log = app.Report(L"log");
+    const size_t load = log.find(L"): Failed to load dll: " + app.Report(L"dll") + L"|");
+    const size_t open = log.find(L"): NULL Pointer, Failed to open database: C:\\kb\\|");
+    EXPECT_NE(load, std::wstring::npos) << wstr::ToUtf8(log);
+    EXPECT_NE(open, std::wstring::npos) << wstr::ToUtf8(log);
+    EXPECT_LT(load, open);
+    EXPECT_NE(log.find(L"): NULL Pointer, Failed to close database|"), std::wstring::npos);
+    EXPECT_EQ(log.find(L"Secret"), std::wstring::npos);
+}
+
+}  // namespace
