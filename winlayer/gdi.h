@@ -8,6 +8,12 @@
 #include <string>
 #include <utility>
 
+// <windowsx.h> defines these as macros; the holders below have members of the same names.
+#undef SelectFont
+#undef SelectPen
+#undef SelectBrush
+#undef SelectBitmap
+
 // Owns one GDI object (font, pen, brush, bitmap, region).
 template <class THandle>
 class CQovGdiObject {
