@@ -1,0 +1,716 @@
+// The small-window base on real windows, driven by messages: caption buttons, window menu
+// commands, hit tests, compact mode, opacity, z-order and docking, painting.
+#include "ui/MorvekSmallDlgBase.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "foundation/QovSettings.h"
+#include "ui/QovAppBar.h"
+#include "ui/QovRegisteredMessages.h"
+#include "ui/QovWindowHelpers.h"
+#include "winlayer/app.h"
+
+namespace {
+
+constexpr int kW = 250;
+constexpr int kH = 200;
+constexpr int kX = 100;
+constexpr int kY = 100;
+
+class CTestDlg : public CMorvekSmallDlgBase<CTestDlg> {
+public:
+    int saves = 0;
+    int placements = 0;
+    int popups = 0;
+    int zorderIcons = 0;
+    int parentCommands = 0;
+    std::vector<WPARAM> sysCommands;
+
+    QOV_BEGIN_MSG_MAP(CTestDlg)
+        QOV_MESSAGE_HANDLER(WM_CREATE, OnCreate)
+        // Keeps the modal move and size loops out of the tests.
+        QOV_MESSAGE_HANDLER(WM_SYSCOMMAND, OnSysCommand)
+        QOV_REGISTERED_MESSAGE_HANDLER(::QovNotifyParentCommand, OnParentCommand)
+        QOV_CHAIN_MSG_MAP(CMorvekSmallDlgBase<CTestDlg>)
+    QOV_END_MSG_MAP()
+
+    LRESULT OnCreate(UINT, WPARAM, LPARAM, BOOL&) {
+        ModifyStyleEx(0, WS_EX_LAYERED);
+        CreateControls();
+        SetTransparency(0);
+        SetBackgroundColor(QOV_NOTE_YELLOW);
+        return 0;
+    }
+    LRESULT OnSysCommand(UINT, WPARAM wParam, LPARAM, BOOL&) {
+        sysCommands.push_back(wParam);
+        return 0;
+    }
+    LRESULT OnParentCommand(UINT, WPARAM, LPARAM, BOOL&) {
+        ++parentCommands;
+        return 0;
+    }
+
+    RECT* GetCaptionRect(RECT* rc) override {
+        *rc = ClientRect();
+        rc->bottom = QOV_SMALLDLG_CAPTION_HEIGHT;
+        rc->left += 6;
+        rc->right -= 70;
+        return rc;
+    }
+    BOOL SavePlacement() override {
+        ++placements;
+        return TRUE;
+    }
+    BOOL Save() override {
+        ++saves;
+        return TRUE;
+    }
+    void UpdateZOrderIcon() override { ++zorderIcons; }
+    void UpdatePopupMenu(HMENU) override { ++popups; }
+};
+
+// The shell side of docking, answered in place (Wine's shell keeps no work areas).
+class ShellStandIn {
+public:
+    ShellStandIn() {
+        QovSetAppBarMessageHook([](DWORD, APPBARDATA&) -> UINT_PTR { return TRUE; });
+    }
+    ~ShellStandIn() { QovSetAppBarMessageHook(nullptr); }
+};
+
+// The client area as WM_PRINTCLIENT paints it.
+class Picture {
+public:
+    explicit Picture(HWND wnd) {
+        RECT rc{};
+        ::GetClientRect(wnd, &rc);
+        HDC screen = ::GetDC(nullptr);
+        m_dc = ::CreateCompatibleDC(screen);
+        m_bmp = ::CreateCompatibleBitmap(screen, rc.right, rc.bottom);
+        ::ReleaseDC(nullptr, screen);
+        m_old = ::SelectObject(m_dc, m_bmp);
+        ::SendMessageW(wnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(m_dc), PRF_CLIENT);
+    }
+    ~Picture() {
+        ::SelectObject(m_dc, m_old);
+        ::DeleteObject(m_bmp);
+        ::DeleteDC(m_dc);
+    }
+    COLORREF At(int x, int y) const { return ::GetPixel(m_dc, x, y); }
+
+private:
+    HDC m_dc;
+    HBITMAP m_bmp;
+    HGDIOBJ m_old;
+};
+
+// Waits on another thread for the pop-up menu, notes where it opened and closes it.
+class MenuWatcher {
+public:
+    explicit MenuWatcher(HWND owner)
+        : m_thread([this, owner] {
+              for (int i = 0; i < 300 && !m_stop; ++i) {
+                  HWND menu = ::FindWindowW(L"#32768", nullptr);
+                  if (menu && ::IsWindowVisible(menu)) {
+                      ::GetWindowRect(menu, &m_rect);
+                      m_seen = true;
+                      ::PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+                      for (int j = 0; j < 100 && ::IsWindowVisible(menu); ++j) ::Sleep(10);
+                      if (::IsWindowVisible(menu)) ::PostMessageW(owner, WM_CANCELMODE, 0, 0);
+                      return;
+                  }
+                  ::Sleep(10);
+              }
+          }) {}
+    ~MenuWatcher() {
+        m_stop = true;
+        Join();
+    }
+    void Join() {
+        if (m_thread.joinable()) m_thread.join();
+    }
+    bool Seen() const { return m_seen; }
+    RECT Rect() const { return m_rect; }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_seen{false};
+    RECT m_rect{};
+    std::thread m_thread;
+};
+
+class SmallDlg : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dlg.Create(nullptr, RECT{kX, kY, kX + kW, kY + kH}));
+        dlg.m_bLoading = FALSE;
+        dlg.ShowWindow(SW_SHOWNA);
+    }
+    void TearDown() override {
+        if (dlg.IsWindow()) dlg.DestroyWindow();
+    }
+    LRESULT Command(UINT id, WORD code = BN_CLICKED, HWND ctl = nullptr) {
+        return dlg.SendMessage(WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(ctl));
+    }
+    // A point of the client area in the screen coordinates that non-client messages carry.
+    LPARAM Screen(int x, int y) {
+        POINT pt{x, y};
+        dlg.ClientToScreen(&pt);
+        return MAKELPARAM(pt.x, pt.y);
+    }
+    int Height() { return dlg.WindowRect().bottom - dlg.WindowRect().top; }
+    BYTE Alpha() {
+        BYTE alpha = 0;
+        DWORD flags = 0;
+        ::GetLayeredWindowAttributes(dlg, nullptr, &alpha, &flags);
+        return alpha;
+    }
+    BOOL Topmost() { return (dlg.GetExStyle() & WS_EX_TOPMOST) != 0; }
+
+    CTestDlg dlg;
+};
+
+TEST_F(SmallDlg, WindowIsACaptionlessToolPopupWithItsButtons) {
+    EXPECT_EQ(dlg.GetStyle() & 0x86010000u, 0x86010000u);
+    EXPECT_EQ(CTestDlg::GetWndExStyle(0), static_cast<DWORD>(WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE));
+    EXPECT_TRUE(dlg.GetExStyle() & WS_EX_TOOLWINDOW);  // the system drops the edge of a frameless window
+    EXPECT_FALSE(dlg.GetExStyle() & WS_EX_APPWINDOW);
+    struct Button {
+        UINT id;
+        RECT rc;
+    } buttons[] = {
+        {QOV_IDC_SMALLDLG_CLOSE, {kW - 26, 5, kW - 8, 23}},
+        {QOV_IDC_SMALLDLG_ZORDER, {kW - 46, 5, kW - 28, 23}},
+        {QOV_IDC_SMALLDLG_MENU, {kW - 66, 5, kW - 48, 23}},
+        {QOV_IDC_SMALLDLG_SCROLL_UP, {kW - 21, kH - 50, kW - 3, kH - 32}},
+        {QOV_IDC_SMALLDLG_SCROLL_DOWN, {kW - 21, kH - 32, kW - 3, kH - 14}},
+    };
+    for (const Button& b : buttons) {
+        SCOPED_TRACE(b.id);
+        HWND h = dlg.GetDlgItem(static_cast<int>(b.id));
+        ASSERT_TRUE(h);
+        RECT rc{};
+        ::GetWindowRect(h, &rc);
+        dlg.ScreenToClient(&rc);
+        EXPECT_TRUE(::EqualRect(&rc, &b.rc)) << rc.left << "," << rc.top << "," << rc.right << "," << rc.bottom;
+    }
+    RECT rc = dlg.m_container.WindowRect();
+    dlg.ScreenToClient(&rc);
+    RECT expected{5, 31, kW - 23, kH - 14};
+    EXPECT_TRUE(::EqualRect(&rc, &expected));
+    EXPECT_EQ(dlg.GetWindowTitle(), L"QovSmallDlg");
+}
+
+TEST_F(SmallDlg, CaptionDoubleClickTogglesCompactMode) {
+    dlg.SendMessage(WM_NCLBUTTONDBLCLK, HTCAPTION, Screen(40, 10));
+    EXPECT_EQ(Height(), 28);
+    EXPECT_TRUE(dlg.IsCompact());
+    EXPECT_EQ(dlg.m_nNormalHeight, kH);
+    EXPECT_EQ(dlg.WindowRect().top, kY);  // the top stays
+    dlg.SendMessage(WM_NCLBUTTONDBLCLK, HTCAPTION, Screen(40, 10));
+    EXPECT_EQ(Height(), kH);
+
+    // A double click off the caption does nothing.
+    dlg.SendMessage(WM_NCLBUTTONDBLCLK, HTCLIENT, Screen(40, 100));
+    EXPECT_EQ(Height(), kH);
+
+    // A remembered height of 28 or less restores to 112.
+    dlg.SetWindowPos(nullptr, 0, 0, kW, 28, SWP_NOMOVE | SWP_NOZORDER);
+    dlg.m_nNormalHeight = 28;
+    dlg.ToggleCompactMode();
+    EXPECT_EQ(Height(), 112);
+}
+
+TEST_F(SmallDlg, OpacityCommandsSetTheLayeredAlpha) {
+    struct Case {
+        UINT id;
+        UINT transparency;
+        BYTE alpha;
+    } cases[] = {
+        {QOV_ID_SMALLDLG_OPACITY_20, 80, 51},  {QOV_ID_SMALLDLG_OPACITY_40, 60, 102},
+        {QOV_ID_SMALLDLG_OPACITY_60, 40, 153}, {QOV_ID_SMALLDLG_OPACITY_80, 20, 204},
+        {QOV_ID_SMALLDLG_OPACITY_100, 0, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        dlg.SetModifiedFlag(FALSE);
+        EXPECT_EQ(Command(c.id, 0), 0);
+        EXPECT_EQ(dlg.m_nTransparency, c.transparency);
+        EXPECT_EQ(Alpha(), c.alpha);
+        EXPECT_TRUE(dlg.HasUnsavedChanges());
+    }
+    // A stored transparency above 80 is applied as opaque.
+    dlg.SetTransparency(90);
+    EXPECT_EQ(dlg.m_nTransparency, 0u);
+    EXPECT_EQ(Alpha(), 255);
+    dlg.SetTransparency(0xFFFFFFFFu);
+    EXPECT_EQ(Alpha(), 255);
+}
+
+TEST_F(SmallDlg, ColourCommandsPaintBodyCaptionAndButtons) {
+    struct Case {
+        UINT id;
+        COLORREF color;
+    } cases[] = {
+        {QOV_ID_SMALLDLG_BLUE, 0xF9F0D2},   {QOV_ID_SMALLDLG_GREEN, 0xC5FECB}, {QOV_ID_SMALLDLG_PINK, 0xF4CBF4},
+        {QOV_ID_SMALLDLG_PURPLE, 0xFED5D9}, {QOV_ID_SMALLDLG_WHITE, 0xFCFCFC}, {QOV_ID_SMALLDLG_YELLOW, 0xC3FDFD},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        dlg.SetModifiedFlag(FALSE);
+        Command(c.id, 0);
+        EXPECT_EQ(dlg.m_clrBackground, c.color);
+        EXPECT_TRUE(dlg.HasUnsavedChanges());
+        COLORREF frame = QovGetNoteFrameColor(c.color);
+        EXPECT_EQ(dlg.m_btnScrollUp.GetBackgroundColor(), c.color);
+        EXPECT_EQ(dlg.m_btnScrollDown.GetBackgroundColor(), c.color);
+        EXPECT_EQ(dlg.m_btnClose.GetBackgroundColor(), frame);
+        EXPECT_EQ(dlg.m_btnMenu.GetBackgroundColor(), frame);
+        EXPECT_EQ(dlg.m_btnZOrder.GetBackgroundColor(), frame);
+        Picture pic(dlg);
+        EXPECT_EQ(pic.At(kW - 80, 1), frame);
+        EXPECT_EQ(pic.At(kW - 80, 27), frame);
+        EXPECT_EQ(pic.At(kW - 80, 28), c.color);
+        EXPECT_EQ(pic.At(20, kH / 2), c.color);
+    }
+}
+
+TEST_F(SmallDlg, SizeGripOnlyAboveAClientHeightOf38) {
+    COLORREF back = dlg.m_clrBackground;
+    {
+        Picture pic(dlg);
+        int x0 = kW - 11, y0 = kH - 11;
+        EXPECT_EQ(pic.At(x0 + 6, y0 + 6 + 1), QovDarkenColor(back, 0.9f));
+        EXPECT_EQ(pic.At(x0 + 6 + 1, y0 + 6), QovDarkenColor(back, 0.8f));
+        EXPECT_EQ(pic.At(x0 + 6 + 1, y0 + 6 + 1), QovDarkenColor(back, 0.7f));
+        EXPECT_EQ(pic.At(x0 + 3 + 1, y0 + 3 + 1), QovDarkenColor(back, 0.7f));  // i + j = 2
+        EXPECT_EQ(pic.At(x0 + 1, y0 + 1), back);                               // i + j = 0: no dot
+        EXPECT_EQ(pic.At(x0 + 3 + 1, y0 + 1), back);                           // i + j = 1: no dot
+    }
+    for (int h : {38, 39}) {
+        SCOPED_TRACE(h);
+        dlg.SetWindowPos(nullptr, 0, 0, kW, h, SWP_NOMOVE | SWP_NOZORDER);
+        Picture pic(dlg);
+        int x0 = kW - 11, y0 = h - 11;
+        EXPECT_EQ(pic.At(x0 + 7, y0 + 7), h > 38 ? QovDarkenColor(back, 0.7f) : back);
+    }
+}
+
+TEST_F(SmallDlg, HitTestOfBordersCornersAndCaption) {
+    const int c = dlg.m_nFrameWidth;
+    ASSERT_GT(c, 3);
+    struct Case {
+        int x, y;
+        LRESULT code;
+    } cases[] = {
+        {0, 0, HTTOPLEFT},           {kW - 1, 0, HTTOPRIGHT},      {0, kH - 1, HTBOTTOMLEFT},
+        {kW - 1, kH - 1, HTBOTTOMRIGHT}, {1, kH / 2, HTLEFT},      {kW / 2, 1, HTTOP},
+        {kW - 2, kH / 2, HTRIGHT},   {kW / 2, kH - 2, HTBOTTOM},   {10, c, HTCAPTION},
+        {40, 27, HTCAPTION},         {40, 28, HTCLIENT},           {kW - 60, 10, HTCLIENT},
+        {kW / 2, kH / 2, HTCLIENT},  {c - 1, kH / 2, HTCLIENT},  {kW - c, 1, HTTOP},  {kW - c + 1, c - 1, HTTOPRIGHT},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.x << "," << k.y);
+        EXPECT_EQ(dlg.SendMessage(WM_NCHITTEST, 0, Screen(k.x, k.y)), k.code);
+    }
+}
+
+TEST_F(SmallDlg, BorderPressesBecomeMoveAndSizeCommands) {
+    struct Case {
+        UINT hit;
+        WPARAM command;
+    } cases[] = {
+        {HTCAPTION, 0xF012},    {HTLEFT, 0xF001},     {HTRIGHT, 0xF002},     {HTTOP, 0xF003},
+        {HTTOPLEFT, 0xF004},    {HTTOPRIGHT, 0xF005}, {HTBOTTOM, 0xF006},    {HTBOTTOMLEFT, 0xF007},
+        {HTBOTTOMRIGHT, 0xF008},
+    };
+    for (const Case& k : cases) {
+        dlg.sysCommands.clear();
+        dlg.SendMessage(WM_NCLBUTTONDOWN, k.hit, Screen(10, 10));
+        ASSERT_EQ(dlg.sysCommands.size(), 1u) << k.hit;
+        EXPECT_EQ(dlg.sysCommands[0], k.command);
+    }
+    dlg.sysCommands.clear();
+    dlg.SendMessage(WM_NCLBUTTONDOWN, HTCLIENT, Screen(10, 40));
+    dlg.SendMessage(WM_NCLBUTTONDOWN, HTSYSMENU, Screen(10, 40));
+    EXPECT_TRUE(dlg.sysCommands.empty());
+}
+
+TEST_F(SmallDlg, MinimumTrackSizeIsTheCaption) {
+    MINMAXINFO mmi{};
+    dlg.SendMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+    EXPECT_EQ(mmi.ptMinTrackSize.x, 108);
+    EXPECT_EQ(mmi.ptMinTrackSize.y, 28);
+}
+
+TEST_F(SmallDlg, ZOrderButtonStepsNormalTopmostDesktopNormal) {
+    ASSERT_EQ(dlg.GetZOrderMode(), QOV_ZORDER_NORMAL);
+    struct Step {
+        int mode;
+        BOOL topmost;
+    } steps[] = {{QOV_ZORDER_TOPMOST, TRUE}, {QOV_ZORDER_DESKTOP, FALSE}, {QOV_ZORDER_NORMAL, FALSE}};
+    for (const Step& s : steps) {
+        dlg.SetModifiedFlag(FALSE);
+        Command(QOV_IDC_SMALLDLG_ZORDER);
+        EXPECT_EQ(dlg.GetZOrderMode(), s.mode);
+        EXPECT_EQ(Topmost(), s.topmost);
+        EXPECT_TRUE(dlg.HasUnsavedChanges());
+    }
+    EXPECT_EQ(dlg.zorderIcons, 3);
+    // The same mode again changes nothing.
+    dlg.SetModifiedFlag(FALSE);
+    dlg.SetZOrderMode(QOV_ZORDER_NORMAL);
+    EXPECT_FALSE(dlg.HasUnsavedChanges());
+    // A notification other than a click is not a click.
+    Command(QOV_IDC_SMALLDLG_ZORDER, BN_DOUBLECLICKED);
+    EXPECT_EQ(dlg.GetZOrderMode(), QOV_ZORDER_NORMAL);
+}
+
+TEST_F(SmallDlg, WhileDockedTheZOrderButtonChangesNothing) {
+    ShellStandIn shell;
+    Command(QOV_ID_SMALLDLG_DOCK_LEFT, 0);
+    ASSERT_TRUE(dlg.m_appBar.IsDocked());
+    int icons = dlg.zorderIcons;
+    Command(QOV_IDC_SMALLDLG_ZORDER);
+    EXPECT_EQ(dlg.GetZOrderMode(), QOV_ZORDER_NORMAL);
+    EXPECT_FALSE(Topmost());
+    EXPECT_EQ(dlg.zorderIcons, icons);
+    Command(QOV_ID_SMALLDLG_DOCK_NONE, 0);
+    EXPECT_FALSE(dlg.m_appBar.IsDocked());
+    EXPECT_EQ(dlg.WindowRect().left, kX);
+}
+
+TEST_F(SmallDlg, DockingWithAutoHideKeepsTheUsersZOrderMode) {
+    ShellStandIn shell;
+    dlg.m_appBar.SetAutoHide(TRUE);
+    for (int mode : {QOV_ZORDER_NORMAL, QOV_ZORDER_TOPMOST, QOV_ZORDER_DESKTOP}) {
+        SCOPED_TRACE(mode);
+        dlg.SetZOrderMode(mode);
+        ASSERT_EQ(dlg.GetZOrderMode(), mode);
+        dlg.DockWindow(QOV_DOCK_RIGHT);
+        EXPECT_TRUE(Topmost());                  // auto-hide keeps the docked bar on top...
+        EXPECT_EQ(dlg.GetZOrderMode(), mode);    // ...without that becoming the user's mode
+        dlg.DockWindow(QOV_DOCK_NONE);
+        EXPECT_EQ(dlg.GetZOrderMode(), mode);
+        EXPECT_EQ(Topmost(), mode == QOV_ZORDER_TOPMOST);
+    }
+    // A mode given while docked (a stored look being loaded) applies once undocked.
+    dlg.SetZOrderMode(QOV_ZORDER_NORMAL);
+    dlg.DockWindow(QOV_DOCK_LEFT);
+    dlg.SetZOrderMode(QOV_ZORDER_TOPMOST);
+    EXPECT_EQ(dlg.GetZOrderMode(), QOV_ZORDER_TOPMOST);
+    dlg.DockWindow(QOV_DOCK_NONE);
+    EXPECT_TRUE(Topmost());
+    EXPECT_EQ(dlg.GetZOrderMode(), QOV_ZORDER_TOPMOST);
+}
+
+TEST_F(SmallDlg, AutoHideCommandTogglesTheBarAndTheSetting) {
+    ShellStandIn shell;
+    IQovSettingsBase* settings = MorvekGetSettings();
+    ASSERT_NE(settings, nullptr);
+    Command(QOV_ID_SMALLDLG_DOCK_LEFT, 0);
+    Command(QOV_ID_SMALLDLG_AUTO_HIDE, 0);
+    EXPECT_TRUE(dlg.m_appBar.IsAutoHide());
+    EXPECT_TRUE(Topmost());
+    EXPECT_TRUE(settings->GetBool(L"SmallDlg", L"WindowAutoHide", FALSE));
+    EXPECT_TRUE(MorvekGetSmallDlgAutoHide());
+    Command(QOV_ID_SMALLDLG_AUTO_HIDE, 0);
+    EXPECT_FALSE(dlg.m_appBar.IsAutoHide());
+    EXPECT_FALSE(Topmost());  // the user's mode is normal
+    EXPECT_FALSE(settings->GetBool(L"SmallDlg", L"WindowAutoHide", TRUE));
+    Command(QOV_ID_SMALLDLG_DOCK_NONE, 0);
+
+    // A new window sets its bar up from the setting.
+    MorvekSetSmallDlgAutoHide(TRUE);
+    CTestDlg second;
+    ASSERT_TRUE(second.Create(nullptr, RECT{10, 10, 200, 200}));
+    EXPECT_TRUE(second.m_appBar.IsAutoHide());
+    second.DestroyWindow();
+    MorvekSetSmallDlgAutoHide(FALSE);
+}
+
+TEST_F(SmallDlg, CloseCancelAndCloseButtonHideAndSave) {
+    struct Case {
+        UINT msg;
+        WPARAM wParam;
+    } cases[] = {
+        {WM_CLOSE, 0},
+        {WM_COMMAND, MAKEWPARAM(IDCANCEL, 1)},
+        {WM_COMMAND, MAKEWPARAM(QOV_IDC_SMALLDLG_CLOSE, BN_CLICKED)},
+        {WM_COMMAND, MAKEWPARAM(QOV_ID_SMALLDLG_CLOSE, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.msg);
+        dlg.ShowWindow(SW_SHOWNA);
+        dlg.SetModifiedFlag(FALSE);
+        dlg.saves = dlg.placements = 0;
+        EXPECT_EQ(dlg.SendMessage(c.msg, c.wParam, 0), 0);
+        EXPECT_FALSE(dlg.IsWindowVisible());
+        EXPECT_TRUE(dlg.IsWindow());
+        EXPECT_EQ(dlg.saves, 1);
+        EXPECT_GE(dlg.placements, 1);
+        EXPECT_TRUE(dlg.HasUnsavedChanges());
+    }
+}
+
+TEST_F(SmallDlg, PlacementIsStoredOnlyAfterLoading) {
+    dlg.m_bLoading = TRUE;
+    dlg.placements = 0;
+    dlg.SetWindowPos(nullptr, 120, 130, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    dlg.SetWindowPos(nullptr, 0, 0, 260, 210, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(dlg.placements, 0);
+    dlg.m_bLoading = FALSE;
+    dlg.SetWindowPos(nullptr, 140, 130, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_EQ(dlg.placements, 1);
+    dlg.SetWindowPos(nullptr, 0, 0, 270, 210, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(dlg.placements, 2);
+    dlg.SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(dlg.placements, 2);
+}
+
+TEST_F(SmallDlg, DeactivationSavesAndActivationFocusesTheChild) {
+    HWND child = ::CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, dlg, nullptr, nullptr, nullptr);
+    dlg.m_container.SetChild(child);
+    dlg.saves = 0;
+    dlg.SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
+    EXPECT_EQ(dlg.saves, 1);
+    dlg.SendMessage(WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(::GetFocus(), child);
+}
+
+TEST_F(SmallDlg, ShowWindowExBringsAStrayWindowBackAndSaves) {
+    dlg.ShowWindow(SW_HIDE);
+    dlg.SetWindowPos(nullptr, -600, -900, 10, 5, SWP_NOZORDER | SWP_NOACTIVATE);
+    dlg.saves = 0;
+    EXPECT_TRUE(dlg.ShowWindowEx());
+    EXPECT_TRUE(dlg.IsWindowVisible());
+    EXPECT_EQ(dlg.saves, 1);
+    RECT rc = dlg.WindowRect();
+    RECT expected{0, 0, 300, 200};
+    EXPECT_TRUE(::EqualRect(&rc, &expected)) << rc.left << "," << rc.top << "," << rc.right << "," << rc.bottom;
+
+    // Past the right and bottom edges.
+    int cx = ::GetSystemMetrics(SM_CXSCREEN), cy = ::GetSystemMetrics(SM_CYSCREEN);
+    dlg.SetWindowPos(nullptr, cx, cy + 5, 250, 150, SWP_NOZORDER | SWP_NOACTIVATE);
+    dlg.ShowWindowEx();
+    rc = dlg.WindowRect();
+    expected = RECT{0, 0, 250, 150};
+    EXPECT_TRUE(::EqualRect(&rc, &expected));
+}
+
+TEST_F(SmallDlg, PlaceRandomlyStaysOnTheScreen) {
+    int cx = ::GetSystemMetrics(SM_CXSCREEN), cy = ::GetSystemMetrics(SM_CYSCREEN);
+    dlg.SetWindowPos(nullptr, 0, 0, 8, 8, SWP_NOZORDER | SWP_NOACTIVATE);
+    dlg.PlaceRandomly();
+    RECT rc = dlg.WindowRect();
+    EXPECT_EQ(rc.right - rc.left, 300);
+    EXPECT_EQ(rc.bottom - rc.top, 200);
+    EXPECT_GE(rc.left, 0);
+    EXPECT_GE(rc.top, 0);
+    EXPECT_LT(rc.left, cx - 300 - 40);
+    EXPECT_LT(rc.top, cy - 200 - 40);
+    // Wider than the screen: the corner.
+    dlg.SetWindowPos(nullptr, 50, 50, cx, 100, SWP_NOZORDER | SWP_NOACTIVATE);
+    dlg.PlaceRandomly();
+    EXPECT_EQ(dlg.WindowRect().left, 0);
+    EXPECT_EQ(dlg.WindowRect().top, 0);
+}
+
+class SmallDlgScroll : public SmallDlg {
+protected:
+    void SetUp() override {
+        SmallDlg::SetUp();
+        list = ::CreateWindowExW(0, L"LISTBOX", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 0, 0,
+                                 10, 10, dlg, nullptr, nullptr, nullptr);
+        for (int i = 0; i < 60; ++i) ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"item"));
+        dlg.m_container.SetChild(list);
+        dlg.UpdateScrollButtons();
+    }
+    int Top() { return static_cast<int>(::SendMessageW(list, LB_GETTOPINDEX, 0, 0)); }
+
+    HWND list = nullptr;
+};
+
+TEST_F(SmallDlgScroll, ContainerHidesTheChildsScrollBar) {
+    EXPECT_EQ(::GetParent(list), dlg.m_container.m_hWnd);
+    RECT child{}, box = dlg.m_container.ClientRect();
+    ::GetClientRect(list, &child);
+    RECT outer{};
+    ::GetWindowRect(list, &outer);
+    EXPECT_EQ(outer.right - outer.left, box.right + ::GetSystemMetrics(SM_CXVSCROLL));
+    EXPECT_EQ(outer.bottom - outer.top, box.bottom);
+}
+
+TEST_F(SmallDlgScroll, ButtonsFollowTheChildsScrollPosition) {
+    EXPECT_TRUE(dlg.m_btnScrollUp.IsWindowVisible());
+    EXPECT_TRUE(dlg.m_btnScrollDown.IsWindowVisible());
+    EXPECT_FALSE(dlg.m_btnScrollUp.IsWindowEnabled());
+    EXPECT_TRUE(dlg.m_btnScrollDown.IsWindowEnabled());
+
+    Command(QOV_IDC_SMALLDLG_SCROLL_DOWN);
+    EXPECT_EQ(Top(), 1);
+    dlg.SendMessage(::QovClientScrollChanged);
+    EXPECT_TRUE(dlg.m_btnScrollUp.IsWindowEnabled());
+    Command(QOV_IDC_SMALLDLG_SCROLL_UP);
+    EXPECT_EQ(Top(), 0);
+
+    // At the bottom only scroll up is left.
+    ::SendMessageW(list, WM_VSCROLL, SB_BOTTOM, 0);
+    dlg.UpdateScrollButtons();
+    EXPECT_TRUE(dlg.m_btnScrollUp.IsWindowEnabled());
+    EXPECT_FALSE(dlg.m_btnScrollDown.IsWindowEnabled());
+
+    // Compact mode hides both.
+    dlg.ToggleCompactMode();
+    EXPECT_FALSE(dlg.m_btnScrollUp.IsWindowVisible());
+    EXPECT_FALSE(dlg.m_btnScrollDown.IsWindowVisible());
+    dlg.ToggleCompactMode();
+    EXPECT_TRUE(dlg.m_btnScrollUp.IsWindowVisible());
+
+    // Nothing to scroll: both hidden.
+    ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    dlg.UpdateScrollButtons();
+    EXPECT_FALSE(dlg.m_btnScrollUp.IsWindowVisible());
+    EXPECT_FALSE(dlg.m_btnScrollDown.IsWindowVisible());
+}
+
+TEST_F(SmallDlgScroll, ContainerPassesScrollAndCommandMessagesToTheWindow) {
+    dlg.parentCommands = 0;
+    ::SendMessageW(dlg.m_container, ::QovNotifyParentCommand, 1, 2);
+    EXPECT_EQ(dlg.parentCommands, 1);
+    ::SendMessageW(list, WM_VSCROLL, SB_BOTTOM, 0);
+    ::SendMessageW(dlg.m_container, ::QovClientScrollChanged, 0, 0);
+    EXPECT_FALSE(dlg.m_btnScrollDown.IsWindowEnabled());
+}
+
+// A child that notes the notifications reflected back to it.
+class CProbeChild : public CQovWindowImpl<CProbeChild> {
+public:
+    std::vector<UINT> reflected;
+    QOV_BEGIN_MSG_MAP(CProbeChild)
+        QOV_MESSAGE_RANGE_HANDLER(QOV_OCM__BASE, QOV_OCM__BASE + WM_USER - 1, OnReflected)
+    QOV_END_MSG_MAP()
+    LRESULT OnReflected(UINT uMsg, WPARAM, LPARAM, BOOL&) {
+        reflected.push_back(uMsg);
+        return 0;
+    }
+};
+
+TEST_F(SmallDlg, ContainerReflectsTheChildsNotifications) {
+    CProbeChild child;
+    ASSERT_TRUE(child.Create(dlg, RECT{0, 0, 10, 10}, nullptr, 0, 0, 77));
+    dlg.m_container.SetChild(child);
+    dlg.m_container.SendMessage(WM_COMMAND, MAKEWPARAM(77, EN_CHANGE), reinterpret_cast<LPARAM>(child.m_hWnd));
+    NMHDR nm{child.m_hWnd, 77, NM_CLICK};
+    dlg.m_container.SendMessage(WM_NOTIFY, 77, reinterpret_cast<LPARAM>(&nm));
+    ASSERT_EQ(child.reflected.size(), 2u);
+    EXPECT_EQ(child.reflected[0], QOV_OCM_COMMAND);
+    EXPECT_EQ(child.reflected[1], QOV_OCM_NOTIFY);
+    child.DestroyWindow();
+}
+
+class SmallDlgMenu : public SmallDlg {
+protected:
+    void SetUp() override {
+        SmallDlg::SetUp();
+        HMENU bar = ::CreateMenu();
+        HMENU popup = ::CreatePopupMenu();
+        ::AppendMenuW(popup, MF_STRING, QOV_ID_SMALLDLG_GREEN, L"Green");
+        ::AppendMenuW(popup, MF_STRING, QOV_ID_SMALLDLG_CLOSE, L"Close");
+        ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), L"Menu");
+        dlg.m_menu.Attach(bar);
+        dlg.m_nMenuId = 222;
+    }
+};
+
+TEST_F(SmallDlgMenu, MenuButtonOpensBelowTheButtonsLeftEdge) {
+    RECT button = dlg.m_btnMenu.WindowRect();
+    MenuWatcher watcher(dlg);
+    Command(QOV_IDC_SMALLDLG_MENU, BN_CLICKED, dlg.m_btnMenu);
+    watcher.Join();
+    EXPECT_EQ(dlg.popups, 1);
+    ASSERT_TRUE(watcher.Seen());
+    EXPECT_EQ(watcher.Rect().left, button.left);
+    EXPECT_EQ(watcher.Rect().top, button.bottom);
+}
+
+TEST_F(SmallDlgMenu, RightPressOnTheCaptionOpensAtTheCursor) {
+    ::SetCursorPos(kX + 40, kY + 12);
+    MenuWatcher watcher(dlg);
+    dlg.SendMessage(WM_NCRBUTTONDOWN, HTCAPTION, Screen(40, 12));
+    watcher.Join();
+    ASSERT_TRUE(watcher.Seen());
+    EXPECT_EQ(watcher.Rect().left, kX + 40);
+    EXPECT_EQ(watcher.Rect().top, kY + 12);
+
+    // Elsewhere nothing opens.
+    dlg.SendMessage(WM_NCRBUTTONDOWN, HTCLIENT, Screen(40, 100));
+    EXPECT_EQ(dlg.popups, 1);
+}
+
+TEST_F(SmallDlgMenu, NoMenuWithoutAResourceId) {
+    dlg.m_nMenuId = 0;
+    Command(QOV_IDC_SMALLDLG_MENU, BN_CLICKED, dlg.m_btnMenu);
+    EXPECT_EQ(dlg.popups, 0);
+    // An id without a resource shows nothing either.
+    dlg.m_menu.DestroyMenu();
+    dlg.m_nMenuId = 59999;
+    Command(QOV_IDC_SMALLDLG_MENU, BN_CLICKED, dlg.m_btnMenu);
+    EXPECT_EQ(dlg.popups, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The demo program's icons and menu stand in for the program module's resources.
+class ProgramResources {
+public:
+    ProgramResources()
+        : m_module(::LoadLibraryExW(L"qov_demo.exe", nullptr,
+                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)),
+          m_previous(QovGetAppModule().GetResourceInstance()) {
+        if (m_module) QovGetAppModule().SetResourceInstance(m_module);
+    }
+    ~ProgramResources() {
+        QovGetAppModule().SetResourceInstance(m_previous);
+        if (m_module) ::FreeLibrary(m_module);
+    }
+    bool Loaded() const { return m_module != nullptr; }
+
+private:
+    HMODULE m_module;
+    HINSTANCE m_previous;
+};
+
+TEST(SmallDlgResources, IconsAndMenuComeFromTheProgramModule) {
+    ProgramResources resources;
+    if (!resources.Loaded()) GTEST_SKIP() << "qov_demo.exe is not in the program folder";
+    CTestDlg dlg;
+    dlg.m_nMenuId = 222;
+    ASSERT_TRUE(dlg.Create(nullptr, RECT{kX, kY, kX + kW, kY + kH}));
+    EXPECT_NE(dlg.m_btnScrollUp.m_hIcon, nullptr);
+    EXPECT_NE(dlg.m_btnScrollUp.m_hDisabledIcon, nullptr);
+    EXPECT_NE(dlg.m_btnScrollDown.m_hIcon, nullptr);
+    EXPECT_NE(dlg.m_btnScrollDown.m_hDisabledIcon, nullptr);
+    EXPECT_NE(dlg.m_btnScrollUp.m_hIcon, dlg.m_btnScrollDown.m_hIcon);
+    EXPECT_NE(dlg.SendMessage(WM_GETICON, ICON_BIG), 0);
+    EXPECT_NE(dlg.SendMessage(WM_GETICON, ICON_SMALL), 0);
+
+    dlg.ShowWindow(SW_SHOWNA);
+    MenuWatcher watcher(dlg);
+    dlg.SendMessage(WM_COMMAND, MAKEWPARAM(QOV_IDC_SMALLDLG_MENU, BN_CLICKED), reinterpret_cast<LPARAM>(dlg.m_btnMenu.m_hWnd));
+    watcher.Join();
+    EXPECT_TRUE(watcher.Seen());
+    EXPECT_EQ(dlg.popups, 1);
+    ASSERT_FALSE(dlg.m_menu.IsNull());
+    EXPECT_EQ(::GetMenuState(dlg.m_menu.GetSubMenu(0), QOV_ID_SMALLDLG_GREEN, MF_BYCOMMAND) & MF_POPUP, 0u);
+    EXPECT_NE(::GetMenuState(dlg.m_menu.GetSubMenu(0), QOV_ID_SMALLDLG_GREEN, MF_BYCOMMAND), 0xFFFFFFFFu);
+    dlg.DestroyWindow();
+}
+
+}  // namespace
