@@ -207,7 +207,10 @@ MIDL_INTERFACE("66EDABF2-D4D0-4B63-BFFA-EB7C53A9372A") IQovDatabase : public IDi
     // 81: moves the done (completion 4) top-level todo items, with their sub-items, from one document to
     // the end of another, in one commit; S_FALSE when there was nothing to move
     STDMETHOD(MoveCompletedTodoItems)(IDispatch* source, IDispatch* target) PURE;
-    STDMETHOD(Reserved82)() PURE;
+    // 82: as 80, with the GUID it is to have (a copy of a document of another knowledge base);
+    // E_INVALIDARG for a text that is not a GUID, HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS) when a
+    // document has that GUID already
+    STDMETHOD(CreateDocumentWithGUID)(BSTR guid, BSTR location, BSTR title, IDispatch** document) PURE;
     STDMETHOD(Reserved83)() PURE;
     STDMETHOD(Reserved84)() PURE;
     STDMETHOD(Reserved85)() PURE;

@@ -521,7 +521,20 @@ public:
             return S_OK;
         });
     }
-    KB_RESERVED(82) KB_RESERVED(83) KB_RESERVED(84) KB_RESERVED(85) KB_RESERVED(86) KB_RESERVED(87)
+    STDMETHODIMP CreateDocumentWithGUID(BSTR guid, BSTR location, BSTR title, IDispatch** v) override {
+        if (!v) return E_POINTER;
+        *v = nullptr;
+        // Only a real GUID: the text becomes part of record keys and of file names elsewhere.
+        GUID parsed{};
+        std::wstring g = wstr::Trim(In(guid));
+        if (g.size() != 38 || FAILED(::CLSIDFromString(g.c_str(), &parsed))) return E_INVALIDARG;
+        wchar_t canonical[64] = {};
+        ::StringFromGUID2(parsed, canonical, 64);
+        KB_STORE_OR_FAIL(Link())
+        HRESULT hr = CreateDocumentRecordWithGuid(store, canonical, In(location), In(title), std::wstring());
+        return FAILED(hr) ? hr : OutObject(v, NewDocument(Link(), GuidKey(canonical)));
+    }
+    KB_RESERVED(83) KB_RESERVED(84) KB_RESERVED(85) KB_RESERVED(86) KB_RESERVED(87)
     KB_RESERVED(88) KB_RESERVED(89) KB_RESERVED(90) KB_RESERVED(91) KB_RESERVED(92) KB_RESERVED(93)
     KB_RESERVED(94) KB_RESERVED(95) KB_RESERVED(96) KB_RESERVED(97)
     STDMETHODIMP GetDocumentsByLocation(BSTR location, IDispatch** v) override {

@@ -59,11 +59,19 @@ void EnsureFolders(kb::View& view, kb::Store::Batch& batch, const std::wstring& 
 
 HRESULT CreateDocumentRecord(kb::Store* store, const std::wstring& location, const std::wstring& title,
                              const std::wstring& type, std::string& guidKey) {
-    std::wstring loc = NormalizeLocation(location);
-    if (loc == L"/") return E_INVALIDARG;  // documents live in folders, never in the root
     std::wstring guid = NewGuidText();
     guidKey = GuidKey(guid);
+    return CreateDocumentRecordWithGuid(store, guid, location, title, type);
+}
+
+HRESULT CreateDocumentRecordWithGuid(kb::Store* store, const std::wstring& guid, const std::wstring& location,
+                                     const std::wstring& title, const std::wstring& type) {
+    std::wstring loc = NormalizeLocation(location);
+    if (loc == L"/") return E_INVALIDARG;  // documents live in folders, never in the root
+    const std::string guidKey = GuidKey(guid);
     return UpdateStore(store, [&](kb::View& view, kb::Store::Batch& batch) {
+        std::string existing;
+        if (view.Get(key::Doc(guidKey), existing)) return HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
         EnsureFolders(view, batch, loc);
         // The folder record keeps the letter case it was created with.
         Rec folder;

@@ -83,6 +83,9 @@ void EnsureFolders(kb::View& view, kb::Store::Batch& batch, const std::wstring& 
 // A new document in a location (its folders made), in one commit.
 HRESULT CreateDocumentRecord(kb::Store* store, const std::wstring& location, const std::wstring& title,
                              const std::wstring& type, std::string& guidKey);
+// The same with a given GUID text; fails when a document has it already.
+HRESULT CreateDocumentRecordWithGuid(kb::Store* store, const std::wstring& guid, const std::wstring& location,
+                                     const std::wstring& title, const std::wstring& type);
 // Erases a document and everything hanging off it.
 HRESULT DeleteDocumentRecord(kb::Store* store, const std::string& guidKey);
 // The documents directly in a location, in creation order.

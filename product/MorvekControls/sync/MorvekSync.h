@@ -1,0 +1,24 @@
+// The synchronisation entry of MorvekControls.dll, run by Qov.exe in its own process:
+//   Qov.exe "<dll>", MorvekSync /DatabasePath=<knowledge-base folder> /Background=<1 or 0>
+// It holds the database's sync mutex for the whole run and exchanges the documents with the folder
+// named by [Sync] TargetFolder of the settings store.
+//
+// Broadcasts (posted to every top-level window, so a hung window cannot hold it up), one Begin and
+// one End per run that got the mutex, End after a failure too:
+//   "MorvekSyncBegin"     wParam 0, lParam 0
+//   "MorvekSyncStep"      wParam 0, lParam the step: 1 reading the folder, 2 exchanging, 3 notifying
+//   "MorvekSyncProgress"  wParam documents done, lParam documents in all (when the percentage moves)
+//   "MorvekSyncEnd"       wParam local documents changed, lParam the run's HRESULT
+//
+// Results: S_OK; S_FALSE when unreadable files or documents were skipped;
+// HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS) when a sync of the same knowledge base runs (nothing is
+// broadcast then); HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED) without a target folder;
+// HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND) for a missing knowledge base or target folder; E_FAIL
+// (or the engine's error) when the knowledge base cannot be opened or a write failed.
+//
+// [Sync] TestDelay (milliseconds, at most 60000) holds the run after Begin; only tests set it.
+#pragma once
+
+#include <windows.h>
+
+extern "C" __declspec(dllexport) HRESULT WINAPI MorvekSync(LPCWSTR arguments);

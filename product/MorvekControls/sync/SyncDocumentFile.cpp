@@ -1,0 +1,253 @@
+#include "product/MorvekControls/sync/SyncDocumentFile.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+#include "foundation/QovAtomicFile.h"
+#include "foundation/QovMd5.h"
+#include "foundation/QovTextFile.h"
+#include "winlayer/strings.h"
+
+namespace {
+
+const wchar_t kHeader[] = L"QovSyncDocument 1";
+const wchar_t kExtension[] = L".qovsync";
+
+std::wstring Escape(const std::wstring& value) {
+    std::wstring out;
+    out.reserve(value.size());
+    for (wchar_t c : value) {
+        switch (c) {
+        case L'\\': out += L"\\\\"; break;
+        case L'\t': out += L"\\t"; break;
+        case L'\r': out += L"\\r"; break;
+        case L'\n': out += L"\\n"; break;
+        default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
+bool Unescape(const std::wstring& value, std::wstring& out) {
+    out.clear();
+    out.reserve(value.size());
+    for (size_t i = 0; i < value.size(); ++i) {
+        wchar_t c = value[i];
+        if (c != L'\\') {
+            out.push_back(c);
+            continue;
+        }
+        if (++i == value.size()) return false;
+        switch (value[i]) {
+        case L'\\': out.push_back(L'\\'); break;
+        case L't': out.push_back(L'\t'); break;
+        case L'r': out.push_back(L'\r'); break;
+        case L'n': out.push_back(L'\n'); break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+std::wstring Hex64(unsigned long long bits) {
+    return wstr::Format(L"%08lx%08lx", static_cast<unsigned long>(bits >> 32), static_cast<unsigned long>(bits));
+}
+
+std::wstring DateBits(DATE value) {
+    unsigned long long bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return Hex64(bits);
+}
+
+bool ParseHex64(const std::wstring& text, unsigned long long& bits) {
+    if (text.size() != 16) return false;
+    bits = 0;
+    for (wchar_t c : text) {
+        int digit;
+        if (c >= L'0' && c <= L'9') digit = c - L'0';
+        else if (c >= L'a' && c <= L'f') digit = c - L'a' + 10;
+        else if (c >= L'A' && c <= L'F') digit = c - L'A' + 10;
+        else return false;
+        bits = (bits << 4) | static_cast<unsigned long long>(digit);
+    }
+    return true;
+}
+
+bool ParseDate(const std::wstring& text, DATE& value) {
+    unsigned long long bits = 0;
+    if (!ParseHex64(text, bits)) return false;
+    std::memcpy(&value, &bits, sizeof(value));
+    return true;
+}
+
+bool ParseLong(const std::wstring& text, LONG& value) {
+    if (text.empty() || text.size() > 11) return false;
+    wchar_t* end = nullptr;
+    long v = std::wcstol(text.c_str(), &end, 10);
+    if (!end || *end) return false;
+    value = static_cast<LONG>(v);
+    return wstr::Format(L"%ld", v) == text;  // no "+1", "01" or overflow
+}
+
+std::vector<std::wstring> SplitAt(const std::wstring& text, wchar_t separator) {
+    std::vector<std::wstring> parts;
+    size_t start = 0;
+    for (;;) {
+        size_t pos = text.find(separator, start);
+        parts.push_back(text.substr(start, pos == std::wstring::npos ? std::wstring::npos : pos - start));
+        if (pos == std::wstring::npos) break;
+        start = pos + 1;
+    }
+    return parts;
+}
+
+void FormatTodo(const SyncTodoItem& item, int depth, std::wstring& out) {
+    out += L"\r\nTodo=" + std::to_wstring(depth) + L"\t" + Escape(item.text) + L"\t" +
+           std::to_wstring(item.priority) + L"\t" + std::to_wstring(item.completion) + L"\t" +
+           Escape(item.links) + L"\t" + (item.blank ? L"1" : L"0") + L"\t" + DateBits(item.created) + L"\t" +
+           DateBits(item.modified) + L"\t" + DateBits(item.completed) + L"\t" +
+           Hex64(static_cast<unsigned long long>(item.orderKey));
+    for (const auto& child : item.children) FormatTodo(child, depth + 1, out);
+}
+
+bool ParseTodo(const std::wstring& value, std::vector<std::vector<SyncTodoItem>*>& levels) {
+    std::vector<std::wstring> f = SplitAt(value, L'\t');
+    if (f.size() != 10) return false;
+    LONG depth = 0;
+    if (!ParseLong(f[0], depth) || depth < 0 || static_cast<size_t>(depth) >= levels.size()) return false;
+    SyncTodoItem item;
+    unsigned long long order = 0;
+    if (!Unescape(f[1], item.text) || !ParseLong(f[2], item.priority) || !ParseLong(f[3], item.completion) ||
+        !Unescape(f[4], item.links) || (f[5] != L"0" && f[5] != L"1") || !ParseDate(f[6], item.created) ||
+        !ParseDate(f[7], item.modified) || !ParseDate(f[8], item.completed) || !ParseHex64(f[9], order))
+        return false;
+    item.blank = f[5] == L"1";
+    item.orderKey = static_cast<LONGLONG>(order);
+    levels.resize(static_cast<size_t>(depth) + 1);
+    std::vector<SyncTodoItem>* siblings = levels.back();
+    siblings->push_back(std::move(item));
+    levels.push_back(&siblings->back().children);
+    return true;
+}
+
+}  // namespace
+
+std::wstring SyncNormalizeGuid(const std::wstring& guid) {
+    std::wstring g = wstr::Lower(wstr::Trim(guid));
+    if (!g.empty() && g.front() != L'{') g = L"{" + g + L"}";
+    return g;
+}
+
+std::wstring SyncFileNameOf(const std::wstring& guid) {
+    std::wstring g = SyncNormalizeGuid(guid);
+    return g.substr(1, g.size() - 2) + kExtension;
+}
+
+std::wstring SyncGuidOfFileName(const std::wstring& fileName) {
+    const size_t extLength = std::size(kExtension) - 1;
+    if (fileName.size() != 36 + extLength) return std::wstring();
+    std::wstring ext = wstr::Lower(fileName.substr(36));
+    if (ext != kExtension) return std::wstring();
+    std::wstring guid = L"{" + wstr::Lower(fileName.substr(0, 36)) + L"}";
+    GUID parsed{};
+    if (FAILED(::CLSIDFromString(guid.c_str(), &parsed))) return std::wstring();
+    return guid;
+}
+
+void SyncSortParams(SyncDocument& doc) {
+    std::stable_sort(doc.params.begin(), doc.params.end(), [](const auto& a, const auto& b) {
+        return wstr::Lower(a.first) < wstr::Lower(b.first);
+    });
+}
+
+std::wstring SyncFormatDocument(const SyncDocument& doc) {
+    std::wstring out = kHeader;
+    out += L"\r\nGUID=" + Escape(SyncNormalizeGuid(doc.guid));
+    if (doc.deleted) return out + L"\r\nDeleted=1";
+    out += L"\r\nTitle=" + Escape(doc.title);
+    out += L"\r\nLocation=" + Escape(doc.location);
+    out += L"\r\nType=" + Escape(doc.type);
+    out += L"\r\nBody=" + Escape(doc.body);
+    for (const auto& [name, value] : doc.params) out += L"\r\nParam=" + Escape(name) + L"\t" + Escape(value);
+    for (const auto& item : doc.todoItems) FormatTodo(item, 0, out);
+    return out;
+}
+
+bool SyncParseDocument(const std::wstring& text, SyncDocument& doc) {
+    doc = SyncDocument();
+    std::wstring all = text;
+    if (!all.empty() && all.front() == 0xFEFF) all.erase(0, 1);
+    std::vector<std::wstring> lines = SplitAt(all, L'\n');
+    for (auto& line : lines)
+        if (!line.empty() && line.back() == L'\r') line.pop_back();
+    if (lines.empty() || lines[0] != kHeader) return false;
+    bool haveGuid = false, haveTitle = false, haveLocation = false, haveType = false, haveBody = false;
+    std::vector<std::vector<SyncTodoItem>*> levels{&doc.todoItems};
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::wstring& line = lines[i];
+        if (line.empty() && i + 1 == lines.size()) break;  // a final line break
+        size_t eq = line.find(L'=');
+        if (eq == std::wstring::npos) return false;
+        std::wstring name = line.substr(0, eq), value = line.substr(eq + 1);
+        auto once = [&](bool& seen, std::wstring& target) {
+            if (seen) return false;
+            seen = true;
+            return Unescape(value, target);
+        };
+        bool ok;
+        if (name == L"GUID") {
+            std::wstring guid;
+            ok = once(haveGuid, guid);
+            doc.guid = SyncNormalizeGuid(guid);
+        } else if (name == L"Deleted") {
+            ok = value == L"1" && !doc.deleted;
+            doc.deleted = true;
+        } else if (name == L"Title") {
+            ok = once(haveTitle, doc.title);
+        } else if (name == L"Location") {
+            ok = once(haveLocation, doc.location);
+        } else if (name == L"Type") {
+            ok = once(haveType, doc.type);
+        } else if (name == L"Body") {
+            ok = once(haveBody, doc.body);
+        } else if (name == L"Param") {
+            size_t tab = value.find(L'\t');
+            std::pair<std::wstring, std::wstring> param;
+            ok = tab != std::wstring::npos && Unescape(value.substr(0, tab), param.first) &&
+                 Unescape(value.substr(tab + 1), param.second) && !param.first.empty();
+            doc.params.push_back(std::move(param));
+        } else if (name == L"Todo") {
+            ok = ParseTodo(value, levels);
+        } else {
+            ok = false;
+        }
+        if (!ok) return false;
+    }
+    if (!haveGuid || doc.guid.size() != 38) return false;
+    if (doc.deleted)
+        return !haveTitle && !haveLocation && !haveType && !haveBody && doc.params.empty() && doc.todoItems.empty();
+    if (!haveTitle || !haveLocation || !haveType || !haveBody) return false;
+    SyncSortParams(doc);
+    return true;
+}
+
+std::wstring SyncDocumentHash(const SyncDocument& doc) {
+    std::wstring text = SyncFormatDocument(doc);
+    return QovGetMD5Text(text.data(), text.size() * sizeof(wchar_t));
+}
+
+bool SyncReadDocumentFile(const std::wstring& path, const std::wstring& guid, SyncDocument& doc) {
+    std::wstring text;
+    if (!QovLoadTextFile(path, text)) return false;
+    return SyncParseDocument(text, doc) && doc.guid == SyncNormalizeGuid(guid);
+}
+
+bool SyncWriteDocumentFile(const std::wstring& path, const SyncDocument& doc) {
+    std::wstring text = SyncFormatDocument(doc);
+    static const unsigned char kMark[2] = {0xFF, 0xFE};
+    CQovAtomicFile file;
+    return file.Open(path) && file.Write(kMark, sizeof(kMark)) &&
+           file.Write(text.data(), text.size() * sizeof(wchar_t)) && file.Commit();
+}

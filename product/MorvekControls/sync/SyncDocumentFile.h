@@ -1,0 +1,65 @@
+// One document as the sync target folder holds it, and the file that holds it.
+//
+// The folder has one file per document, "<guid without braces, lower case>.qovsync": UTF-16LE with
+// the FF FE mark, CR LF lines, written whole through a temporary file. The first line is
+// "QovSyncDocument 1"; then "Name=value" lines:
+//   GUID={...}                       always, lower case
+//   Deleted=1                        a tombstone: the document was deleted; nothing else follows
+//   Title= Location= Type= Body=     once each
+//   Param=<name><TAB><value>         one per parameter
+//   Todo=<depth><TAB><text><TAB><priority><TAB><completion><TAB><links><TAB><blank 0/1><TAB>
+//        <created><TAB><modified><TAB><completed><TAB><order key>
+//                                    one per todo item, parents first; sub-items one depth deeper
+// Values escape "\" as "\\", TAB as "\t", CR as "\r" and LF as "\n". Dates are the 16 hexadecimal
+// digits of the DATE's bits and the order key 16 hexadecimal digits, so every value round-trips.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct SyncTodoItem {
+    std::wstring text;
+    std::wstring links;
+    LONG priority = 0;
+    LONG completion = 0;
+    bool blank = false;
+    DATE created = 0;
+    DATE modified = 0;
+    DATE completed = 0;
+    LONGLONG orderKey = 0;
+    std::vector<SyncTodoItem> children;
+};
+
+struct SyncDocument {
+    std::wstring guid;  // lower case, with braces
+    bool deleted = false;
+    std::wstring title;
+    std::wstring location;
+    std::wstring type;
+    std::wstring body;
+    // Sorted by lower-cased name (the engine compares names without case).
+    std::vector<std::pair<std::wstring, std::wstring>> params;
+    std::vector<SyncTodoItem> todoItems;
+};
+
+// "{abc...}" from any GUID text: trimmed, lower case, braces added when missing.
+std::wstring SyncNormalizeGuid(const std::wstring& guid);
+// The folder file name of a GUID, and the GUID of a folder file name ("" when it is not one).
+std::wstring SyncFileNameOf(const std::wstring& guid);
+std::wstring SyncGuidOfFileName(const std::wstring& fileName);
+
+void SyncSortParams(SyncDocument& doc);
+// The file text (lines joined by CR LF, no terminator).
+std::wstring SyncFormatDocument(const SyncDocument& doc);
+// False for text that is not a whole, well-formed document file.
+bool SyncParseDocument(const std::wstring& text, SyncDocument& doc);
+// What decides whether two versions are the same: the word MD5 of the file text.
+std::wstring SyncDocumentHash(const SyncDocument& doc);
+
+// False (nothing logged) when the file cannot be read or is not a document file of that GUID.
+bool SyncReadDocumentFile(const std::wstring& path, const std::wstring& guid, SyncDocument& doc);
+// Replaces the file whole; false when it could not be written (the old file then stays).
+bool SyncWriteDocumentFile(const std::wstring& path, const SyncDocument& doc);

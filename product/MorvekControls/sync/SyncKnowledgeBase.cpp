@@ -1,0 +1,188 @@
+#include "product/MorvekControls/sync/SyncKnowledgeBase.h"
+
+#include <vector>
+
+#include "foundation/QovMd5.h"
+#include "kbclient/MorvekCollections.h"
+#include "kbclient/MorvekPrograms.h"
+#include "winlayer/strings.h"
+
+namespace {
+
+std::wstring Text(IQovDocument* doc, HRESULT (STDMETHODCALLTYPE IQovDocument::*get)(BSTR*), bool& ok) {
+    CQovBstr value;
+    if (FAILED((doc->*get)(value.Address()))) ok = false;
+    return value.Text();
+}
+
+bool ReadTodoItems(IDispatch* collection, std::vector<SyncTodoItem>& items) {
+    ComPtr<IQovTodoItemCollection> coll;
+    if (!collection || FAILED(collection->QueryInterface(IID_PPV_ARGS(&coll)))) return false;
+    LONG count = 0;
+    if (FAILED(coll->Count(&count))) return false;
+    for (LONG i = 0; i < count; ++i) {
+        ComPtr<IDispatch> element;
+        ComPtr<IQovTodoItem> todo;
+        if (FAILED(coll->Item(i, &element)) || FAILED(element.As(&todo))) return false;
+        SyncTodoItem item;
+        CQovBstr text, links;
+        VARIANT_BOOL blank = VARIANT_FALSE;
+        ComPtr<IDispatch> children;
+        if (FAILED(todo->get_Text(text.Address())) || FAILED(todo->get_Links(links.Address())) ||
+            FAILED(todo->get_Priority(&item.priority)) || FAILED(todo->get_Completion(&item.completion)) ||
+            FAILED(todo->get_Blank(&blank)) || FAILED(todo->get_Created(&item.created)) ||
+            FAILED(todo->get_Modified(&item.modified)) || FAILED(todo->get_Completed(&item.completed)) ||
+            FAILED(todo->get_OrderKey(&item.orderKey)) || FAILED(todo->get_Children(&children)) ||
+            !ReadTodoItems(children.Get(), item.children))
+            return false;
+        item.text = text.Text();
+        item.links = links.Text();
+        item.blank = blank != VARIANT_FALSE;
+        items.push_back(std::move(item));
+    }
+    return true;
+}
+
+bool AddTodoItems(const std::vector<SyncTodoItem>& items, IQovTodoItemCollection* target) {
+    for (const auto& item : items) {
+        ComPtr<IQovTodoItem> todo = MorvekCreateTodoItemObject();
+        if (!todo) return false;
+        todo->put_Text(CQovBstr(item.text));
+        todo->put_Links(CQovBstr(item.links));
+        todo->put_Priority(item.priority);
+        todo->put_Completion(item.completion);
+        todo->put_Blank(item.blank ? VARIANT_TRUE : VARIANT_FALSE);
+        todo->put_Created(item.created);
+        todo->put_Modified(item.modified);
+        todo->put_Completed(item.completed);
+        todo->put_OrderKey(item.orderKey);
+        ComPtr<IDispatch> children;
+        ComPtr<IQovTodoItemCollection> childCollection;
+        ComPtr<IDispatch> asDispatch;
+        if (FAILED(todo->get_Children(&children)) || FAILED(children.As(&childCollection)) ||
+            !AddTodoItems(item.children, childCollection.Get()) || FAILED(todo.As(&asDispatch)) ||
+            FAILED(target->Add(asDispatch.Get())))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+CSyncKnowledgeBase::CSyncKnowledgeBase(IQovDatabase* database, const std::wstring& targetFolder)
+    : m_database(database), m_section(StateSection(targetFolder)) {}
+
+std::wstring CSyncKnowledgeBase::StateSection(const std::wstring& targetFolder) {
+    return L"MorvekSync_" + QovGetStringMD5Text(wstr::Lower(targetFolder));
+}
+
+bool CSyncKnowledgeBase::TakesPart(const std::wstring& type) { return !wstr::EqualNoCase(type, L"event"); }
+
+bool CSyncKnowledgeBase::ListDocuments(std::map<std::wstring, ComPtr<IQovDocument>>& documents,
+                                       std::set<std::wstring>& excluded) {
+    ComPtr<IDispatch> all;
+    std::vector<ComPtr<IQovDocument>> list;
+    if (FAILED(m_database->get_AllDocuments(&all)) || !MorvekCollectionToVector(all.Get(), list)) return false;
+    for (const auto& doc : list) {
+        CQovBstr guid, type;
+        if (FAILED(doc->get_GUID(guid.Address())) || FAILED(doc->get_Type(type.Address()))) return false;
+        if (TakesPart(type.Text()))
+            documents[SyncNormalizeGuid(guid.Text())] = doc;
+        else
+            excluded.insert(SyncNormalizeGuid(guid.Text()));
+    }
+    return true;
+}
+
+bool CSyncKnowledgeBase::ReadDocument(IQovDocument* document, SyncDocument& doc) {
+    doc = SyncDocument();
+    bool ok = true;
+    doc.guid = SyncNormalizeGuid(Text(document, &IQovDocument::get_GUID, ok));
+    doc.title = Text(document, &IQovDocument::get_Title, ok);
+    doc.location = Text(document, &IQovDocument::get_Location, ok);
+    doc.type = Text(document, &IQovDocument::get_Type, ok);
+    doc.body = Text(document, &IQovDocument::GetBody, ok);
+    ComPtr<IDispatch> params, todoItems;
+    std::vector<ComPtr<IQovDocumentParam>> list;
+    if (!ok || FAILED(document->get_Params(&params)) || !MorvekCollectionToVector(params.Get(), list)) return false;
+    for (const auto& param : list) {
+        CQovBstr name, value;
+        if (FAILED(param->get_Name(name.Address())) || FAILED(param->get_Value(value.Address()))) return false;
+        doc.params.emplace_back(name.Text(), value.Text());
+    }
+    SyncSortParams(doc);
+    return SUCCEEDED(document->get_TodoItems(&todoItems)) && ReadTodoItems(todoItems.Get(), doc.todoItems);
+}
+
+bool CSyncKnowledgeBase::WriteContent(IQovDocument* document, const SyncDocument& doc) {
+    CQovBstr location;
+    if (FAILED(document->get_Location(location.Address()))) return false;
+    if (location.Text() != doc.location) {
+        ComPtr<IDispatch> folder;
+        if (FAILED(m_database->GetFolderByLocation(CQovBstr(doc.location), VARIANT_TRUE, &folder)) || !folder ||
+            FAILED(document->MoveTo(folder.Get())))
+            return false;
+    }
+    if (FAILED(document->put_Title(CQovBstr(doc.title))) || FAILED(document->put_Type(CQovBstr(doc.type))) ||
+        FAILED(document->SetBody(CQovBstr(doc.body), 0)))
+        return false;
+    // Parameters the other side no longer has go; an empty value removes one.
+    ComPtr<IDispatch> params;
+    std::vector<ComPtr<IQovDocumentParam>> list;
+    if (FAILED(document->get_Params(&params)) || !MorvekCollectionToVector(params.Get(), list)) return false;
+    for (const auto& param : list) {
+        CQovBstr name;
+        if (FAILED(param->get_Name(name.Address()))) return false;
+        bool kept = false;
+        for (const auto& wanted : doc.params) kept = kept || wstr::EqualNoCase(wanted.first, name.Text());
+        if (!kept && FAILED(document->SetParam(name, CQovBstr(L"")))) return false;
+    }
+    for (const auto& [name, value] : doc.params)
+        if (FAILED(document->SetParam(CQovBstr(name), CQovBstr(value)))) return false;
+    ComPtr<IQovTodoItemCollection> items = MorvekCreateTodoItemCollectionObject();
+    ComPtr<IDispatch> itemsDispatch;
+    return items && AddTodoItems(doc.todoItems, items.Get()) && SUCCEEDED(items.As(&itemsDispatch)) &&
+           SUCCEEDED(document->put_TodoItems(itemsDispatch.Get()));
+}
+
+bool CSyncKnowledgeBase::ApplyDocument(const SyncDocument& doc, ComPtr<IQovDocument>& document) {
+    if (!document) {
+        ComPtr<IDispatch> created;
+        if (FAILED(m_database->CreateDocumentWithGUID(CQovBstr(doc.guid), CQovBstr(doc.location),
+                                                      CQovBstr(doc.title), &created)) ||
+            FAILED(created.As(&document)))
+            return false;
+    }
+    return WriteContent(document.Get(), doc);
+}
+
+bool CSyncKnowledgeBase::CreateCopy(const SyncDocument& doc, const std::wstring& title, std::wstring& newGuid) {
+    ComPtr<IDispatch> created;
+    ComPtr<IQovDocument> document;
+    if (FAILED(m_database->CreateDocument(CQovBstr(doc.location), CQovBstr(title), &created)) ||
+        FAILED(created.As(&document)))
+        return false;
+    SyncDocument copy = doc;
+    copy.title = title;
+    CQovBstr guid;
+    document->get_GUID(guid.Address());
+    newGuid = SyncNormalizeGuid(guid.Text());
+    copy.guid = newGuid;
+    return WriteContent(document.Get(), copy);
+}
+
+bool CSyncKnowledgeBase::DeleteDocument(const std::wstring& guid) {
+    return SUCCEEDED(m_database->DeleteObject(CQovBstr(guid)));
+}
+
+bool CSyncKnowledgeBase::GetState(const std::wstring& guid, std::wstring& hash) {
+    CQovBstr value;
+    if (FAILED(m_database->GetMeta(CQovBstr(m_section), CQovBstr(SyncNormalizeGuid(guid)), value.Address())))
+        return false;
+    hash = value.Text();
+    return true;
+}
+
+bool CSyncKnowledgeBase::SetState(const std::wstring& guid, const std::wstring& hash) {
+    return SUCCEEDED(m_database->SetMeta(CQovBstr(m_section), CQovBstr(SyncNormalizeGuid(guid)), CQovBstr(hash)));
+}

@@ -1,0 +1,44 @@
+// The knowledge-base side of a sync: documents read into and written from their folder form, and the
+// record of what was last exchanged with a target folder (meta values: document GUID -> hash).
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "product/MorvekControls/sync/SyncDocumentFile.h"
+#include "product/MorvekCore/MorvekCoreInterfaces.h"
+#include "winlayer/com.h"
+
+class CSyncKnowledgeBase {
+public:
+    CSyncKnowledgeBase(IQovDatabase* database, const std::wstring& targetFolder);
+
+    // Every document that takes part, by normalised GUID. Calendar events stay out (their GUIDs go to
+    // excluded): their event record is more than a document and is not carried. False when the list
+    // cannot be read.
+    bool ListDocuments(std::map<std::wstring, ComPtr<IQovDocument>>& documents, std::set<std::wstring>& excluded);
+    static bool TakesPart(const std::wstring& type);
+    bool ReadDocument(IQovDocument* document, SyncDocument& doc);
+
+    // Makes the document (created with the GUID when missing) what doc describes.
+    bool ApplyDocument(const SyncDocument& doc, ComPtr<IQovDocument>& document);
+    // A new document (new GUID) with doc's content, titled title; its GUID goes to newGuid.
+    bool CreateCopy(const SyncDocument& doc, const std::wstring& title, std::wstring& newGuid);
+    bool DeleteDocument(const std::wstring& guid);
+
+    // The hash last exchanged for a GUID (empty when none); false when the value cannot be read.
+    bool GetState(const std::wstring& guid, std::wstring& hash);
+    bool SetState(const std::wstring& guid, const std::wstring& hash);  // empty hash removes it
+
+    // Meta section of the state for one target folder, so that a new folder starts afresh.
+    static std::wstring StateSection(const std::wstring& targetFolder);
+
+private:
+    bool WriteContent(IQovDocument* document, const SyncDocument& doc);
+
+    ComPtr<IQovDatabase> m_database;
+    std::wstring m_section;
+};

@@ -1,0 +1,10 @@
+# The exchange itself is a static library, so that the tests check the folder format and the
+# knowledge-base side with the same code; the DLL adds only the entry.
+add_library(morveksync STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/SyncDocumentFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SyncKnowledgeBase.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SyncExchange.cpp)
+target_include_directories(morveksync PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(morveksync PUBLIC qovkbclient winlayer ole32 oleaut32 uuid)
+target_sources(MorvekControls PRIVATE ${CMAKE_CURRENT_LIST_DIR}/SyncEntry.cpp)
+target_link_libraries(MorvekControls PRIVATE morveksync shlwapi user32)

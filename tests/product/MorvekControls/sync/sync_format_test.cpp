@@ -1,0 +1,120 @@
+// The folder's document files: every value must come back exactly, and a file that is not whole and
+// well-formed must be refused rather than half-read.
+#include <gtest/gtest.h>
+
+#include "product/MorvekControls/sync/SyncDocumentFile.h"
+#include "tests/support/test_util.h"
+
+namespace {
+
+SyncDocument SampleDocument() {
+    SyncDocument doc;
+    doc.guid = L"{0A1B2C3D-0000-4000-8000-00000000ABCD}";
+    doc.title = L"Tabs\there, back\\slash, \\n not a break";
+    doc.location = L"/My Tasks/Inbox/";
+    doc.type = L"todolist";
+    doc.body = L"<p>line one\r\nline two\nline three\r</p>=x";
+    doc.params = {{L"Todo", L"Color=FFEE00/Opacity=80"}, {L"default", L"1"}};
+    SyncTodoItem parent;
+    parent.text = L"Parent\twith tab";
+    parent.priority = 4;
+    parent.completion = 2;
+    parent.links = L"{A};{B}";
+    parent.created = 46000.123456789012;
+    parent.modified = -1.5;
+    parent.completed = 0;
+    parent.orderKey = -42;
+    SyncTodoItem child;
+    child.text = L"Child";
+    child.blank = true;
+    SyncTodoItem grandChild;
+    grandChild.text = L"Grand child = deep";
+    child.children.push_back(grandChild);
+    parent.children.push_back(child);
+    SyncTodoItem second;
+    second.text = L"Second top";
+    second.orderKey = 0x7FFFFFFFFFFFFFFFLL;
+    doc.todoItems = {parent, second};
+    SyncSortParams(doc);
+    return doc;
+}
+
+TEST(SyncFormat, DocumentRoundTripsThroughTheFile) {
+    qtest::ScratchDir dir(L"syncfmt");
+    SyncDocument doc = SampleDocument();
+    doc.guid = SyncNormalizeGuid(doc.guid);
+    const std::wstring path = dir / SyncFileNameOf(doc.guid);
+    EXPECT_EQ(L"0a1b2c3d-0000-4000-8000-00000000abcd.qovsync", SyncFileNameOf(doc.guid));
+    EXPECT_EQ(doc.guid, SyncGuidOfFileName(SyncFileNameOf(doc.guid)));
+    ASSERT_TRUE(SyncWriteDocumentFile(path, doc));
+    EXPECT_EQ("\xFF\xFE", qtest::ReadBytes(path).substr(0, 2));
+
+    SyncDocument back;
+    ASSERT_TRUE(SyncReadDocumentFile(path, doc.guid, back));
+    EXPECT_EQ(SyncFormatDocument(doc), SyncFormatDocument(back));
+    EXPECT_EQ(SyncDocumentHash(doc), SyncDocumentHash(back));
+    ASSERT_EQ(2u, back.todoItems.size());
+    ASSERT_EQ(1u, back.todoItems[0].children.size());
+    ASSERT_EQ(1u, back.todoItems[0].children[0].children.size());
+    EXPECT_EQ(L"Grand child = deep", back.todoItems[0].children[0].children[0].text);
+    EXPECT_EQ(doc.body, back.body);
+    EXPECT_EQ(-1.5, back.todoItems[0].modified);
+    EXPECT_EQ(-42, back.todoItems[0].orderKey);
+    EXPECT_EQ(L"default", back.params[0].first);  // sorted without case
+
+    // Another GUID's name on the file: refused, the file does not describe that document.
+    EXPECT_FALSE(SyncReadDocumentFile(path, L"{0A1B2C3D-0000-4000-8000-00000000ABCE}", back));
+}
+
+TEST(SyncFormat, TombstoneRoundTrips) {
+    SyncDocument tomb;
+    tomb.guid = L"{0a1b2c3d-0000-4000-8000-00000000abcd}";
+    tomb.deleted = true;
+    SyncDocument back;
+    ASSERT_TRUE(SyncParseDocument(SyncFormatDocument(tomb), back));
+    EXPECT_TRUE(back.deleted);
+    EXPECT_EQ(tomb.guid, back.guid);
+}
+
+TEST(SyncFormat, MalformedTextsAreRefused) {
+    const std::wstring head = L"QovSyncDocument 1\r\nGUID={0a1b2c3d-0000-4000-8000-00000000abcd}\r\n";
+    const std::wstring fields = L"Title=t\r\nLocation=/A/\r\nType=\r\nBody=\r\n";
+    // Everything after the depth: text, priority, completion, links, blank, three dates, order key.
+    const std::wstring todo =
+        L"\ttask\t0\t0\t\t0\t0000000000000000\t0000000000000000\t0000000000000000\t0000000000000000";
+    ASSERT_TRUE([&] {
+        SyncDocument d;
+        return SyncParseDocument(head + fields + L"Todo=0" + todo + L"\r\nTodo=1" + todo, d);
+    }());
+    const std::wstring bad[] = {
+        L"",
+        L"garbage \x1234 bytes",
+        L"QovSyncDocument 2\r\nGUID={0a1b2c3d-0000-4000-8000-00000000abcd}\r\n" + fields,
+        head,                                           // no fields
+        head + L"Title=t\r\nLocation=/A/\r\nType=\r\n",  // no body
+        head + fields + L"Title=again",                 // a field twice
+        head + fields + L"Colour=red",                  // unknown field
+        head + fields + L"no equals sign",
+        head + L"Title=bad \\q escape\r\nLocation=/A/\r\nType=\r\nBody=",
+        head + fields + L"Todo=1" + todo,                            // a sub-item without parent
+        head + fields + L"Todo=0\tonly three\t1",                    // too few fields
+        head + fields + L"Todo=0" + todo.substr(0, todo.size() - 1),  // short date
+        head + fields + L"Param=\tvalue",                            // empty name
+        head + L"Deleted=1\r\nTitle=t",                              // tombstone with content
+        L"QovSyncDocument 1\r\nGUID=not-a-guid\r\n" + fields,
+    };
+    for (const auto& text : bad) {
+        SyncDocument d;
+        EXPECT_FALSE(SyncParseDocument(text, d)) << std::string(text.begin(), text.end());
+    }
+}
+
+TEST(SyncFormat, OnlyGuidFileNamesCount) {
+    EXPECT_EQ(L"", SyncGuidOfFileName(L"notes.txt"));
+    EXPECT_EQ(L"", SyncGuidOfFileName(L"0a1b2c3d-0000-4000-8000-00000000abcd.qovsync.1f-2.tmp"));
+    EXPECT_EQ(L"", SyncGuidOfFileName(L"zz1b2c3d-0000-4000-8000-00000000abcd.qovsync"));
+    EXPECT_EQ(L"{0a1b2c3d-0000-4000-8000-00000000abcd}",
+              SyncGuidOfFileName(L"0A1B2C3D-0000-4000-8000-00000000ABCD.QOVSYNC"));
+}
+
+}  // namespace
