@@ -5,6 +5,7 @@
 #include "product/MorvekCore/MorvekCoreInterfaces.h"
 #include "product/MorvekCore/store/KbStore.h"
 #include "winlayer/com.h"
+#include "winlayer/comobject.h"
 
 #include <cstdint>
 #include <functional>
@@ -20,48 +21,14 @@ void ObjectCreated();
 void ObjectDestroyed();
 LONG LiveObjects();
 
+struct KbLiveCount {
+    static void Created() { ObjectCreated(); }
+    static void Destroyed() { ObjectDestroyed(); }
+};
+
 // IUnknown and a do-nothing IDispatch for an object of one interface (callers use the vtable).
 template <class Itf>
-class KbObject : public Itf {
-public:
-    KbObject() { ObjectCreated(); }
-    virtual ~KbObject() { ObjectDestroyed(); }
-    KbObject(const KbObject&) = delete;
-    KbObject& operator=(const KbObject&) = delete;
-
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == __uuidof(Itf)) {
-            *ppv = static_cast<Itf*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_refs)); }
-    STDMETHODIMP_(ULONG) Release() override {
-        LONG n = InterlockedDecrement(&m_refs);
-        if (n == 0) delete this;
-        return static_cast<ULONG>(n);
-    }
-    STDMETHODIMP GetTypeInfoCount(UINT* count) override {
-        if (!count) return E_POINTER;
-        *count = 0;
-        return S_OK;
-    }
-    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
-        if (info) *info = nullptr;
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
-    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return DISP_E_MEMBERNOTFOUND;
-    }
-
-private:
-    LONG m_refs = 0;
-};
+using KbObject = CQovComDispatch<Itf, KbLiveCount>;
 
 #define KB_RESERVED(n) STDMETHODIMP Reserved##n() override { return E_NOTIMPL; }
 

@@ -28,26 +28,9 @@ HRESULT CreateSettings(REFIID, void** ppv) {
 }
 #endif
 
-class CFactory : public IClassFactory {
+class CFactory : public CQovComUnknown<IClassFactory, KbLiveCount> {
 public:
-    explicit CFactory(Creator create) : m_create(create) { ObjectCreated(); }
-    virtual ~CFactory() { ObjectDestroyed(); }
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_refs)); }
-    STDMETHODIMP_(ULONG) Release() override {
-        LONG n = InterlockedDecrement(&m_refs);
-        if (n == 0) delete this;
-        return static_cast<ULONG>(n);
-    }
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-            *ppv = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
+    explicit CFactory(Creator create) : m_create(create) {}
     STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
         *ppv = nullptr;
@@ -62,7 +45,6 @@ public:
 
 private:
     Creator m_create;
-    LONG m_refs = 0;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ui/QovWindowHelpers.h"
+#include "tests/support/test_paint.h"
 #include "winlayer/msgmap.h"
 #include "winlayer/window.h"
 
@@ -57,27 +58,9 @@ HICON SolidIcon(COLORREF color) {
 }
 
 // The button's face as WM_PRINTCLIENT paints it.
-class Face {
+class Face : public qtest::ClientPicture {
 public:
-    explicit Face(HWND button) {
-        HDC screen = ::GetDC(nullptr);
-        m_dc = ::CreateCompatibleDC(screen);
-        m_bmp = ::CreateCompatibleBitmap(screen, kSize, kSize);
-        ::ReleaseDC(nullptr, screen);
-        m_old = ::SelectObject(m_dc, m_bmp);
-        ::SendMessageW(button, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(m_dc), PRF_CLIENT);
-    }
-    ~Face() {
-        ::SelectObject(m_dc, m_old);
-        ::DeleteObject(m_bmp);
-        ::DeleteDC(m_dc);
-    }
-    COLORREF At(int x, int y) const { return ::GetPixel(m_dc, x, y); }
-
-private:
-    HDC m_dc;
-    HBITMAP m_bmp;
-    HGDIOBJ m_old;
+    explicit Face(HWND button) : ClientPicture(button, SIZE{kSize, kSize}) {}
 };
 
 class IconButton : public ::testing::Test {

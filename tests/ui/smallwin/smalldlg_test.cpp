@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/QovSettings.h"
+#include "tests/support/test_paint.h"
 #include "ui/QovAppBar.h"
 #include "ui/QovRegisteredMessages.h"
 #include "ui/QovWindowHelpers.h"
@@ -82,31 +83,7 @@ public:
     ~ShellStandIn() { QovSetAppBarMessageHook(nullptr); }
 };
 
-// The client area as WM_PRINTCLIENT paints it.
-class Picture {
-public:
-    explicit Picture(HWND wnd) {
-        RECT rc{};
-        ::GetClientRect(wnd, &rc);
-        HDC screen = ::GetDC(nullptr);
-        m_dc = ::CreateCompatibleDC(screen);
-        m_bmp = ::CreateCompatibleBitmap(screen, rc.right, rc.bottom);
-        ::ReleaseDC(nullptr, screen);
-        m_old = ::SelectObject(m_dc, m_bmp);
-        ::SendMessageW(wnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(m_dc), PRF_CLIENT);
-    }
-    ~Picture() {
-        ::SelectObject(m_dc, m_old);
-        ::DeleteObject(m_bmp);
-        ::DeleteDC(m_dc);
-    }
-    COLORREF At(int x, int y) const { return ::GetPixel(m_dc, x, y); }
-
-private:
-    HDC m_dc;
-    HBITMAP m_bmp;
-    HGDIOBJ m_old;
-};
+using Picture = qtest::ClientPicture;
 
 // Waits on another thread for the pop-up menu, notes where it opened and closes it.
 class MenuWatcher {
