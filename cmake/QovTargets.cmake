@@ -1,30 +1,72 @@
 # Helpers shared by the folders' CMakeLists.
+#
+# Layers are include roots. Each layer's sources are reached as "<layer>/File.h" through a folder of
+# the build tree that holds only a link to that layer, so a target sees its own layer and those it
+# links, never the repository root: an include that runs upward does not compile.
 
-# qov_library(name DIR dir [DEPS libs...]): a static library of every .cpp in dir (not its sub-folders).
-function(qov_library name)
-  cmake_parse_arguments(A "" "DIR" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
-  if(srcs)
-    add_library(${name} STATIC ${srcs})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC ${A_DEPS})
-  else()
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${A_DEPS})
-  endif()
+# qov_include_root(var PATHS rel...): a folder of the build tree in which each rel (a path below the
+# repository root) is reachable under its own name; its path goes into var.
+function(qov_include_root var)
+  cmake_parse_arguments(A "" "" "PATHS" ${ARGN})
+  string(REPLACE "/" "_" key "${A_PATHS}")
+  string(REPLACE ";" "+" key "${key}")
+  set(root ${CMAKE_BINARY_DIR}/include/${key})
+  foreach(rel ${A_PATHS})
+    if(NOT IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${rel})
+      message(FATAL_ERROR "include root: no folder ${rel}")
+    endif()
+    get_filename_component(parent ${root}/${rel} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    if(NOT EXISTS ${root}/${rel})
+      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${rel} ${root}/${rel} SYMBOLIC)
+    endif()
+  endforeach()
+  set(${var} ${root} PARENT_SCOPE)
 endfunction()
 
-# qov_test_program(name DIR dir [LIBS libs...] [TIMEOUT s]): one GoogleTest program from every .cpp in
-# dir, run once by ctest (through Wine), so one Wine start covers all of its cases.
-function(qov_test_program name)
-  cmake_parse_arguments(A "" "DIR;TIMEOUT" "LIBS" ${ARGN})
+# qov_glob_sources(var DIR dir): every .cpp of dir (not its sub-folders); none is an error.
+function(qov_glob_sources var)
+  cmake_parse_arguments(A "" "DIR" "" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
   if(NOT srcs)
-    return()
+    message(FATAL_ERROR "no sources in ${A_DIR}")
   endif()
+  set(${var} ${srcs} PARENT_SCOPE)
+endfunction()
+
+# qov_layer(name DIR rel [DEPS libs...]): the static library of a layer, every .cpp of its folder;
+# it publishes the layer's include root, and what it links publicly is what its users see too.
+function(qov_layer name)
+  cmake_parse_arguments(A "" "DIR" "DEPS" ${ARGN})
+  qov_glob_sources(srcs DIR ${PROJECT_SOURCE_DIR}/${A_DIR})
+  qov_include_root(root PATHS ${A_DIR})
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${root})
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+endfunction()
+
+# qov_private_root(target rel...): the target reaches the given folders (its own, for a product
+# stand-in on top of the layers) by their names, without publishing them.
+function(qov_private_root target)
+  qov_include_root(root PATHS ${ARGN})
+  target_include_directories(${target} PRIVATE ${root})
+endfunction()
+
+# qov_test_program(name DIR dir [LIBS libs...] [NEEDS targets...] [TIMEOUT s]): one GoogleTest
+# program from every .cpp in dir, run once by ctest (through Wine), so one Wine start covers all of
+# its cases. NEEDS names the programs and DLLs it starts or loads from the program folder: they are
+# built before it, and a missing one fails the configuration.
+function(qov_test_program name)
+  cmake_parse_arguments(A "" "DIR;TIMEOUT" "LIBS;NEEDS" ${ARGN})
+  qov_glob_sources(srcs DIR ${A_DIR})
   add_executable(${name} ${srcs})
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${A_DIR})
+  qov_include_root(own PATHS ${rel})
+  target_include_directories(${name} PRIVATE ${own})
   target_link_libraries(${name} PRIVATE ${A_LIBS} qov_test_support GTest::gtest)
+  foreach(dep ${A_NEEDS})
+    add_dependencies(${name} ${dep})
+  endforeach()
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 600)
   endif()
@@ -32,23 +74,28 @@ function(qov_test_program name)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
 endfunction()
 
-# qov_test_groups(prefix DIR dir LIBS ...): one test program per sub-folder of dir, named prefix_<sub>.
+# qov_test_groups(prefix DIR dir LIBS ... [NEEDS ...]): one test program per sub-folder of dir,
+# named prefix_<sub>. Every group gets NEEDS; a group that needs more says so in the variable
+# <prefix>_<sub>_NEEDS, set before the call, and may link more through <prefix>_<sub>_LIBS.
 function(qov_test_groups prefix)
-  cmake_parse_arguments(A "" "DIR" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "DIR" "LIBS;NEEDS" ${ARGN})
   file(GLOB subs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${A_DIR}/*)
   foreach(sub ${subs})
     if(IS_DIRECTORY ${sub})
       get_filename_component(leaf ${sub} NAME)
-      qov_test_program(${prefix}_${leaf} DIR ${sub} LIBS ${A_LIBS})
+      qov_test_program(${prefix}_${leaf} DIR ${sub}
+                       LIBS ${A_LIBS} ${${prefix}_${leaf}_LIBS}
+                       NEEDS ${A_NEEDS} ${${prefix}_${leaf}_NEEDS})
     endif()
   endforeach()
 endfunction()
 
-# qov_add_subfolders(dir): add_subdirectory for every sub-folder of dir that has a CMakeLists.txt.
+# qov_add_subfolders(dir): add_subdirectory for every sub-folder of dir; each must have a
+# CMakeLists.txt.
 function(qov_add_subfolders dir)
   file(GLOB subs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
   foreach(sub ${subs})
-    if(IS_DIRECTORY ${sub} AND EXISTS ${sub}/CMakeLists.txt)
+    if(IS_DIRECTORY ${sub})
       add_subdirectory(${sub})
     endif()
   endforeach()

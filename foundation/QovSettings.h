@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "foundation/QovTypes.h"
-#include "product/MorvekCore/MorvekCoreInterfaces.h"
+#include "contracts/MorvekCoreInterfaces.h"
 #include "winlayer/com.h"
 
 // SetValue flag: keep the change in memory; a later write without it (or Save) stores everything.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "product/MorvekCore/MorvekCoreInterfaces.h"
+#include "contracts/MorvekCoreInterfaces.h"
 #include "winlayer/com.h"
 
 BOOL MorvekCollectionToVector(IDispatch* collection, std::vector<ComPtr<IQovDocument>>& items);

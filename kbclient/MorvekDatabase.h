@@ -14,7 +14,7 @@
 
 #include "foundation/QovDateTime.h"
 #include "foundation/QovTypes.h"
-#include "product/MorvekCore/MorvekCoreInterfaces.h"
+#include "contracts/MorvekCoreInterfaces.h"
 #include "winlayer/com.h"
 
 // Folder location -> (documents directly in it, documents in it and below).

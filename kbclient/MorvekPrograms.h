@@ -8,8 +8,8 @@
 #include <string>
 
 #include "foundation/QovDateTime.h"
-#include "product/MorvekControls/MorvekControlsInterfaces.h"
-#include "product/MorvekCore/MorvekCoreInterfaces.h"
+#include "contracts/MorvekControlsInterfaces.h"
+#include "contracts/MorvekCoreInterfaces.h"
 #include "winlayer/com.h"
 
 // Web API and help.

@@ -23,30 +23,11 @@ check() {  # dll, names...
   done
 }
 
-# For a library still being written: a name it does not export yet (or a library not built yet) is
-# only noted; a name it exports decorated fails.
-check_written() {  # dll, names...
-  local dll=$1; shift
-  [ -f "$dll" ] || { echo "check-exports: note: $dll not built yet"; return; }
-  local table
-  table=$(export_table "$dll")
-  for name in "$@"; do
-    if grep -qE "\] ${name}\$" <<<"$table"; then
-      continue
-    elif grep -qE "\] _?${name}@[0-9]+\$" <<<"$table"; then
-      echo "check-exports: $dll exports $name decorated"
-      status=1
-    else
-      echo "check-exports: note: $dll does not export $name yet"
-    fi
-  done
-}
-
 for arch in ${QOV_ARCHS:-x86_64 i686}; do
   check "$root/$arch/bin/MorvekCore.dll" DllGetClassObject DllCanUnloadNow
   check "$root/$arch/bin/QovTools.dll" QovToolsSimpleDecryptStringFromFile QovToolsSimpleEncryptStringToFile \
     QovToolsShowBubbleWindow2Ex QovToolsSetLogFileName QovToolsSetTempPath QovToolsSetSettingsFileName QovToolsSetSkin
-  check_written "$root/$arch/bin/MorvekControls.dll" DllGetClassObject DllCanUnloadNow MorvekSelectDataStore \
+  check "$root/$arch/bin/MorvekControls.dll" DllGetClassObject DllCanUnloadNow MorvekSelectDataStore \
     MorvekGetTokenFromServer MorvekGetTokenFromServer2 MorvekGetCertFromServer MorvekSetCertToServer MorvekSync
 done
 [ $status -eq 0 ] && echo "check-exports: plain export names in every build"

@@ -1,7 +1,7 @@
 // Figures of MorvekCore.dll that show whether a commit costs what it changes: prints ratios measured
 // in one run (each the median of repeated timings).
 #include "benchmarks/bench_clock.h"
-#include "product/MorvekCore/MorvekCoreInterfaces.h"
+#include "contracts/MorvekCoreInterfaces.h"
 #include "product/MorvekCore/store/KbStore.h"
 #include "winlayer/com.h"
 

@@ -7,7 +7,7 @@
 #include "foundation/QovMessage.h"
 #include "foundation/QovPath.h"
 #include "product/Qov/QovEntryLine.h"
-#include "product/QovDllEntry.h"
+#include "contracts/QovDllEntry.h"
 #include "winlayer/com.h"
 
 namespace {

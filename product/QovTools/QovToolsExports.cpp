@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <type_traits>
 
-#include "product/QovDllEntry.h"
+#include "contracts/QovDllEntry.h"
 
 #include "product/QovTools/QovToolsBubble.h"
 #include "product/QovTools/QovToolsSetup.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "product/MorvekCore/MorvekCoreInterfaces.h"
+#include "contracts/MorvekCoreInterfaces.h"
 #include "winlayer/com.h"
 
 // Control ids shared by the dialogs, so that callers and tests can find them.

@@ -2,7 +2,7 @@
 #include "product/MorvekControls/controls/ControlsModule.h"
 
 #include "foundation/QovGlobal.h"
-#include "product/MorvekControls/MorvekControlsInterfaces.h"
+#include "contracts/MorvekControlsInterfaces.h"
 #include "product/MorvekControls/controls/ControlsComObject.h"
 #include "product/MorvekControls/controls/ControlsObject.h"
 #include "winlayer/com.h"

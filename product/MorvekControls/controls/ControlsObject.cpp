@@ -1,7 +1,7 @@
 // The controls object: each operation shows one of the library's windows.
 #include "product/MorvekControls/controls/ControlsObject.h"
 
-#include "product/MorvekControls/MorvekControlsInterfaces.h"
+#include "contracts/MorvekControlsInterfaces.h"
 #include "product/MorvekControls/controls/ControlsComObject.h"
 #include "product/MorvekControls/controls/ControlsDialogs.h"
 #include "product/MorvekControls/controls/NoteWindow.h"

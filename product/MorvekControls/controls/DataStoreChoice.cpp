@@ -3,7 +3,7 @@
 // take it without asking while it still names one of the two folders offered.
 //
 // The log file lies in the data store being chosen, so nothing here writes to the log.
-#include "product/MorvekControls/MorvekControlsInterfaces.h"
+#include "contracts/MorvekControlsInterfaces.h"
 #include "foundation/QovRegistry.h"
 #include "product/MorvekControls/controls/ControlsDialogBase.h"
 #include "winlayer/strings.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "product/MorvekCore/MorvekCoreInterfaces.h"
+#include "contracts/MorvekCoreInterfaces.h"
 #include "winlayer/com.h"
 
 ComPtr<IQovDocumentCollection> ControlsNewDocumentCollection(const std::vector<ComPtr<IQovDocument>>& documents);

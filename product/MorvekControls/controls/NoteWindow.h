@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "product/MorvekCore/MorvekCoreInterfaces.h"
+#include "contracts/MorvekCoreInterfaces.h"
 
 class CNoteWindow;
 

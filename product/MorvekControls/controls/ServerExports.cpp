@@ -1,6 +1,6 @@
 // Token and certificate exchange with the product's server. This product has no such server: each
 // call says so in the log and answers "not available", leaving its out texts empty.
-#include "product/MorvekControls/MorvekControlsInterfaces.h"
+#include "contracts/MorvekControlsInterfaces.h"
 #include "product/MorvekControls/controls/ControlsModule.h"
 
 namespace {

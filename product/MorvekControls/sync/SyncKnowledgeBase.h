@@ -9,7 +9,7 @@
 #include <string>
 
 #include "product/MorvekControls/sync/SyncDocumentFile.h"
-#include "product/MorvekCore/MorvekCoreInterfaces.h"
+#include "contracts/MorvekCoreInterfaces.h"
 #include "winlayer/com.h"
 
 class CSyncKnowledgeBase {

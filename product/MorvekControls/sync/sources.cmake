@@ -4,7 +4,8 @@ add_library(morveksync STATIC
   ${CMAKE_CURRENT_LIST_DIR}/SyncDocumentFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SyncKnowledgeBase.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SyncExchange.cpp)
-target_include_directories(morveksync PUBLIC ${PROJECT_SOURCE_DIR})
+qov_include_root(morveksync_root PATHS product/MorvekControls/sync)
+target_include_directories(morveksync PUBLIC ${morveksync_root})
 target_link_libraries(morveksync PUBLIC qovkbclient winlayer ole32 oleaut32 uuid)
 target_sources(MorvekControls PRIVATE ${CMAKE_CURRENT_LIST_DIR}/SyncEntry.cpp)
 target_link_libraries(MorvekControls PRIVATE morveksync shlwapi user32)

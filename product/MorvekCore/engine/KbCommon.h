@@ -2,7 +2,7 @@
 // that every stored object uses, and the key scheme.
 #pragma once
 
-#include "product/MorvekCore/MorvekCoreInterfaces.h"
+#include "contracts/MorvekCoreInterfaces.h"
 #include "product/MorvekCore/store/KbStore.h"
 #include "winlayer/com.h"
 #include "winlayer/comobject.h"

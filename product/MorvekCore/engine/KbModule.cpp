@@ -1,10 +1,7 @@
 // The DLL's entry points: a class factory for the creatable classes, found without registration.
 #include "product/MorvekCore/engine/KbObjects.h"
 
-// KB_HAVE_SETTINGS comes from the build once the settings library exists.
-#ifdef KB_HAVE_SETTINGS
 #include "product/MorvekCore/settings/KbSettingsObject.h"
-#endif
 
 namespace kbe {
 namespace {
@@ -17,16 +14,7 @@ HRESULT CreateTagCollection(REFIID riid, void** ppv) { return Make<TagCollection
 HRESULT CreateTodoItem(REFIID riid, void** ppv) { return NewTodoItem()->QueryInterface(riid, ppv); }
 HRESULT CreateTodoItemCollection(REFIID riid, void** ppv) { return NewTodoItemCollection()->QueryInterface(riid, ppv); }
 
-#ifdef KB_HAVE_SETTINGS
 HRESULT CreateSettings(REFIID riid, void** ppv) { return MorvekCreateSettingsObjectInstance(riid, ppv); }
-#else
-// The settings object lives in its own library (product/MorvekCore/settings/); without it the class
-// is not offered.
-HRESULT CreateSettings(REFIID, void** ppv) {
-    *ppv = nullptr;
-    return CLASS_E_CLASSNOTAVAILABLE;
-}
-#endif
 
 class CFactory : public CQovComUnknown<IClassFactory, KbLiveCount> {
 public:

@@ -2,9 +2,9 @@
 
 #include "foundation/QovComCreate.h"
 #include "foundation/QovPath.h"
-#include "product/MorvekCore/MorvekCoreInterfaces.h"
+#include "contracts/MorvekCoreInterfaces.h"
 #include "tests/fixtures/comdll/QovTestCom.h"
-#include "tests/foundation/comcreate/log_tail.h"
+#include "tests/support/log_tail.h"
 #include "tests/support/test_util.h"
 
 namespace {

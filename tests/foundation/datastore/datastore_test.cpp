@@ -6,7 +6,7 @@
 
 #include "foundation/QovPath.h"
 #include "foundation/QovRegistry.h"
-#include "tests/foundation/datastore/scratch_app.h"
+#include "tests/support/scratch_app.h"
 #include "tests/support/test_child.h"
 
 // Stands in for the controls library's data-store choice: the copy of this program named

@@ -6,7 +6,7 @@
 
 #include "foundation/QovDataStore.h"
 #include "foundation/QovFileStream.h"
-#include "tests/foundation/streams/fault_stream.h"
+#include "tests/support/fault_stream.h"
 #include "tests/support/test_util.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "foundation/QovDataStore.h"
 #include "foundation/QovRegistry.h"
-#include "tests/foundation/datastore/scratch_app.h"
+#include "tests/support/scratch_app.h"
 #include "tests/support/test_child.h"
 
 QOV_TEST_CHILD(pireport) {

@@ -3,7 +3,7 @@
 
 #include "foundation/QovDataStore.h"
 #include "foundation/QovSettings.h"
-#include "tests/foundation/comcreate/log_tail.h"
+#include "tests/support/log_tail.h"
 #include "tests/support/test_util.h"
 #include "winlayer/com.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "foundation/QovDataStore.h"
-#include "tests/foundation/streams/fault_stream.h"
+#include "tests/support/fault_stream.h"
 #include "tests/support/test_util.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/foundation/streams/fault_stream.h"
+#include "tests/support/fault_stream.h"
 #include "tests/support/test_util.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "kbclient/MorvekCollections.h"
 #include "tests/fixtures/comdll/QovTestCom.h"
 #include "tests/fixtures/comdll/fake_collection.h"
-#include "tests/foundation/comcreate/log_tail.h"
+#include "tests/support/log_tail.h"
 #include "tests/support/test_util.h"
 
 namespace {

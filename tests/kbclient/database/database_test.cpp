@@ -4,7 +4,7 @@
 
 #include "kbclient/MorvekDatabase.h"
 #include "kbclient/MorvekDocuments.h"
-#include "tests/kbclient/database/kb_fixture.h"
+#include "tests/support/kb_fixture.h"
 #include "winlayer/strings.h"
 
 namespace {

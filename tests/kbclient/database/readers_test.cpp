@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kbclient/MorvekDatabase.h"
-#include "tests/kbclient/database/kb_fixture.h"
+#include "tests/support/kb_fixture.h"
 
 namespace {
 

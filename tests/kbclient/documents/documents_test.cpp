@@ -4,7 +4,7 @@
 #include "foundation/QovFileStream.h"
 #include "kbclient/MorvekDocuments.h"
 #include "kbclient/MorvekFolders.h"
-#include "tests/kbclient/database/kb_fixture.h"
+#include "tests/support/kb_fixture.h"
 #include "winlayer/strings.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "kbclient/MorvekFolders.h"
-#include "tests/kbclient/database/kb_fixture.h"
+#include "tests/support/kb_fixture.h"
 
 namespace {
 

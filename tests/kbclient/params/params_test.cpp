@@ -5,7 +5,7 @@
 #include "foundation/QovIdentity.h"
 #include "foundation/QovPath.h"
 #include "kbclient/MorvekDocumentParams.h"
-#include "tests/kbclient/database/kb_fixture.h"
+#include "tests/support/kb_fixture.h"
 #include "tests/support/test_child.h"
 #include "winlayer/strings.h"
 

@@ -7,7 +7,7 @@
 #include "foundation/QovPath.h"
 #include "foundation/QovTranslate.h"
 #include "kbclient/MorvekPrograms.h"
-#include "tests/foundation/datastore/scratch_app.h"
+#include "tests/support/scratch_app.h"
 #include "tests/kbclient/programs/entry_wait.h"
 #include "tests/support/test_child.h"
 #include "winlayer/strings.h"

@@ -5,7 +5,7 @@
 
 #include "foundation/QovPath.h"
 #include "kbclient/MorvekPrograms.h"
-#include "tests/foundation/comcreate/log_tail.h"
+#include "tests/support/log_tail.h"
 #include "tests/kbclient/programs/entry_wait.h"
 #include "tests/support/test_child.h"
 #include "tests/support/test_util.h"

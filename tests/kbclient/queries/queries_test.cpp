@@ -3,7 +3,7 @@
 #include "foundation/QovDispatch.h"
 #include "kbclient/MorvekDocumentQueries.h"
 #include "kbclient/MorvekDocuments.h"
-#include "tests/kbclient/database/kb_fixture.h"
+#include "tests/support/kb_fixture.h"
 
 namespace {
 

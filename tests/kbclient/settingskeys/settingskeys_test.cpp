@@ -11,7 +11,7 @@
 #include "foundation/QovSettings.h"
 #include "kbclient/MorvekDatabaseEx.h"
 #include "kbclient/MorvekSettingsKeys.h"
-#include "tests/foundation/datastore/scratch_app.h"
+#include "tests/support/scratch_app.h"
 #include "tests/support/test_child.h"
 #include "winlayer/com.h"
 #include "winlayer/strings.h"

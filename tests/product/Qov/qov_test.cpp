@@ -5,7 +5,7 @@
 
 #include "foundation/QovPath.h"
 #include "product/Qov/QovEntryLine.h"
-#include "tests/foundation/comcreate/log_tail.h"
+#include "tests/support/log_tail.h"
 #include "tests/support/test_util.h"
 #include "winlayer/strings.h"
 

@@ -1,6 +1,6 @@
 // The context menu of an item: the right-clicked item is held while the menu is open, so commands
 // act on it and the selection stays where it was. The menu loop is replaced by a tracker.
-#include "tree_fixture.h"
+#include "tests/support/tree_fixture.h"
 
 using namespace treetest;
 

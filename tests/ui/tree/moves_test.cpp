@@ -1,5 +1,5 @@
 // Moving items and subtrees: outdent, indent, whole-subtree moves and their refusals.
-#include "tree_fixture.h"
+#include "tests/support/tree_fixture.h"
 
 using namespace treetest;
 

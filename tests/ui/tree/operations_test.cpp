@@ -1,5 +1,5 @@
 // Finding, inserting, sorting and expanding items; the reflected notifications.
-#include "tree_fixture.h"
+#include "tests/support/tree_fixture.h"
 
 using namespace treetest;
 

@@ -1,5 +1,5 @@
 // Painting through the double buffer into a memory DC: what is drawn where.
-#include "tree_fixture.h"
+#include "tests/support/tree_fixture.h"
 
 using namespace treetest;
 

@@ -1,5 +1,5 @@
 // Keeping expanded items, the selection and the scroll position across a reload of the items.
-#include "tests/ui/tree/tree_fixture.h"
+#include "tests/support/tree_fixture.h"
 
 using namespace treetest;
 

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "foundation/QovComCreate.h"
-#include "product/MorvekControls/MorvekControlsInterfaces.h"
+#include "contracts/MorvekControlsInterfaces.h"
 #include "product/MorvekControls/controls/ControlsDialogs.h"  // the dialogs' control ids
 #include "tests/product/MorvekControls/controls/modal_driver.h"
 #include "winlayer/com.h"

@@ -3,9 +3,9 @@
 
 #include "foundation/QovPath.h"
 #include "foundation/QovRegistry.h"
-#include "product/MorvekControls/MorvekControlsInterfaces.h"
-#include "tests/foundation/comcreate/log_tail.h"
-#include "tests/foundation/datastore/scratch_app.h"
+#include "contracts/MorvekControlsInterfaces.h"
+#include "tests/support/log_tail.h"
+#include "tests/support/scratch_app.h"
 #include "tests/product/MorvekControls/controls/controls_fixture.h"
 #include "tests/support/test_child.h"
 #include "tests/support/test_util.h"

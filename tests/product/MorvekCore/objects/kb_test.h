@@ -1,7 +1,7 @@
 // Loads MorvekCore.dll by path (no registration) and offers short forms of the calls the tests repeat.
 #pragma once
 
-#include "product/MorvekCore/MorvekCoreInterfaces.h"
+#include "contracts/MorvekCoreInterfaces.h"
 #include "tests/support/test_util.h"
 #include "winlayer/com.h"
 

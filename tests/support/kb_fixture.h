@@ -8,7 +8,7 @@
 
 #include "foundation/QovComCreate.h"
 #include "kbclient/MorvekDatabase.h"
-#include "tests/foundation/comcreate/log_tail.h"
+#include "tests/support/log_tail.h"
 #include "tests/support/test_util.h"
 
 namespace kbdbt {
