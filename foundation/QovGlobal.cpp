@@ -107,6 +107,10 @@ CMorvekGlobal* MorvekGetGlobal() {
     return &global;
 }
 
+void MorvekLog(const std::wstring& line) { MorvekGetGlobal()->WriteLog(line); }
+
+void MorvekLog1(const wchar_t* tmpl, const std::wstring& arg) { MorvekLog(QovFormatMessage1(tmpl, arg)); }
+
 // ---- Log file ----
 
 namespace {

@@ -59,6 +59,11 @@ protected:
 // The one instance, built on first use (which reads the product identity).
 CMorvekGlobal* MorvekGetGlobal();
 
+// One failure line in the process's log through the global object: the one way every module logs.
+void MorvekLog(const std::wstring& line);
+// The same with every %1 of the template replaced by the argument.
+void MorvekLog1(const wchar_t* tmpl, const std::wstring& arg);
+
 // Appends one line to a UTF-16LE log file: program name, date, time, (tick count): message.
 // The file restarts when it is over 1 MiB or lacks the FF FE mark. Never fails to its caller.
 void QovAppendLogLine(const std::wstring& logFileName, const std::wstring& message);

@@ -9,7 +9,6 @@
 
 namespace {
 
-void Log(const std::wstring& line) { MorvekGetGlobal()->WriteLog(line); }
 
 // Leading blanks, an optional sign, digits up to the first other character (clamped to int).
 int ParseInt(const std::wstring& text) {
@@ -59,7 +58,7 @@ BOOL IQovSettingsBase::SetStringArray(const std::wstring& section, const QovStri
     ClearSection(section);
     for (size_t n = 0; n < items.size(); ++n) {
         if (!SetValue(section, ItemKey(n), items[n], QOV_SETTINGS_NO_SAVE)) {
-            Log(L"Failed to set value into MorvekSettings");
+            MorvekLog(L"Failed to set value into MorvekSettings");
             return FALSE;
         }
     }
@@ -103,7 +102,7 @@ std::wstring CMorvekSettingsSection::GetString(const std::wstring& key, const st
     if (!m_section) return def;
     CQovBstr value;
     const HRESULT hr = m_section->GetString(CQovBstr(key), value.Address());
-    if (FAILED(hr)) Log(QovFormatMessage1(L"Failed to read string: %1!", key));
+    if (FAILED(hr)) MorvekLog(QovFormatMessage1(L"Failed to read string: %1!", key));
     if (hr != S_OK) return def;
     return value.Text();
 }
@@ -112,7 +111,7 @@ int CMorvekSettingsSection::GetInt(const std::wstring& key, int def) const {
     if (!m_section) return def;
     LONG value = def;
     const HRESULT hr = m_section->GetInt(CQovBstr(key), &value);
-    if (FAILED(hr)) Log(QovFormatMessage1(L"Failed to read string: %1!", key));
+    if (FAILED(hr)) MorvekLog(QovFormatMessage1(L"Failed to read string: %1!", key));
     return hr == S_OK ? static_cast<int>(value) : def;
 }
 
@@ -120,7 +119,7 @@ BOOL CMorvekSettingsSection::GetBool(const std::wstring& key, BOOL def) const {
     if (!m_section) return def;
     VARIANT_BOOL value = def ? VARIANT_TRUE : VARIANT_FALSE;
     const HRESULT hr = m_section->GetBool(CQovBstr(key), &value);
-    if (FAILED(hr)) Log(QovFormatMessage1(L"Failed to read string: %1!", key));
+    if (FAILED(hr)) MorvekLog(QovFormatMessage1(L"Failed to read string: %1!", key));
     if (hr != S_OK) return def;
     return value != 0;
 }
@@ -136,7 +135,7 @@ void CMorvekSettings::Init() {
     MorvekGetGlobal();
     ComPtr<IQovSettings> settings = MorvekCreateSettingsObject();
     if (!settings) {
-        Log(L"Failed to create IQovSettings");
+        MorvekLog(L"Failed to create IQovSettings");
         return;
     }
     m_settings = settings.Detach();
@@ -155,7 +154,7 @@ BOOL CMorvekSettings::Open() {
     // so the next access reopens it instead of missing that save.
     const ULONGLONG stamp = FileStamp(m_fileName);
     if (FAILED(m_settings->Open(CQovBstr(m_fileName)))) {
-        Log(QovFormatMessage1(L"Failed to open settings file; %1", m_fileName));
+        MorvekLog(QovFormatMessage1(L"Failed to open settings file; %1", m_fileName));
         return FALSE;
     }
     m_fileTime = stamp;
@@ -179,7 +178,7 @@ BOOL CMorvekSettings::IsModified() {
 void CMorvekSettings::ReloadIfChanged() {
     if (!m_settings) return;
     if (FileStamp(m_fileName) <= m_fileTime) return;
-    if (IsModified()) Log(L"Settings is modified before reload!");
+    if (IsModified()) MorvekLog(L"Settings is modified before reload!");
     IQovGlobal* global = MorvekGetGlobal();
     global->WriteDebugLog(L"Reload_Settings_Begin");
     Open();
@@ -191,7 +190,7 @@ BOOL CMorvekSettings::Save() {
     if (FAILED(m_settings->Save())) {
         // The file time stays behind, so another process's newer file is still picked up; the
         // changes stay pending for the next save.
-        Log(QovFormatMessage1(L"Failed to save settings file: %1", m_fileName));
+        MorvekLog(QovFormatMessage1(L"Failed to save settings file: %1", m_fileName));
         return FALSE;
     }
     m_fileTime = FileStamp(m_fileName);
@@ -204,7 +203,7 @@ BOOL CMorvekSettings::GetValue(const std::wstring& section, const std::wstring& 
     ReloadIfChanged();
     CQovBstr text;
     if (FAILED(m_settings->GetString(CQovBstr(section), CQovBstr(key), text.Address()))) {
-        Log(QovFormatMessage2(L"Failed to read string: %1.%2!", section, key));
+        MorvekLog(QovFormatMessage2(L"Failed to read string: %1.%2!", section, key));
         return FALSE;
     }
     value = text.Text();
@@ -217,7 +216,7 @@ BOOL CMorvekSettings::SetValue(const std::wstring& section, const std::wstring& 
     ReloadIfChanged();
     PendingChange change{false, section, key, value};
     if (!ApplyToEngine(change)) {
-        Log(QovFormatMessage3(L"Failed to write string: %1.%2=%3!", section, key, value));
+        MorvekLog(QovFormatMessage3(L"Failed to write string: %1.%2=%3!", section, key, value));
         return FALSE;
     }
     m_pending.push_back(std::move(change));
@@ -230,7 +229,7 @@ BOOL CMorvekSettings::ClearSection(const std::wstring& section) {
     ReloadIfChanged();
     PendingChange change{true, section, std::wstring(), std::wstring()};
     if (!ApplyToEngine(change)) {
-        Log(QovFormatMessage1(L"Failed to clear section: %1", section));
+        MorvekLog(QovFormatMessage1(L"Failed to clear section: %1", section));
         return FALSE;
     }
     m_pending.push_back(std::move(change));

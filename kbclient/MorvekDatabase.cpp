@@ -24,7 +24,7 @@ ComPtr<IDispatch> CMorvekDatabase::GetObjects(const std::wstring& kind) {
     ComPtr<IDispatch> objects;
     HRESULT hr = m_database ? m_database->GetObjects(CQovBstr(kind), &objects) : E_UNEXPECTED;
     if (FAILED(hr)) {
-        Log1(L"Failed to get objects: %1", kind);
+        MorvekLog1(L"Failed to get objects: %1", kind);
         objects.Reset();
     }
     return objects;
@@ -34,7 +34,7 @@ ComPtr<IDispatch> CMorvekDatabase::GetObjectsSince(const std::wstring& kind, con
     ComPtr<IDispatch> objects;
     HRESULT hr = m_database ? m_database->GetObjectsSince(since, CQovBstr(kind), &objects) : E_UNEXPECTED;
     if (FAILED(hr)) {
-        Log1(L"Failed to get objects: %1", kind);
+        MorvekLog1(L"Failed to get objects: %1", kind);
         objects.Reset();
     }
     return objects;
@@ -46,7 +46,7 @@ HRESULT CMorvekDatabase::EndUpdate() { return m_database ? m_database->EndUpdate
 
 BOOL CMorvekDatabase::IsOpened() {
     if (!m_database) {
-        Log(kNotInitialized);
+        MorvekLog(kNotInitialized);
         return FALSE;
     }
     VARIANT_BOOL opened = VARIANT_FALSE;
@@ -56,7 +56,7 @@ BOOL CMorvekDatabase::IsOpened() {
 
 BOOL CMorvekDatabase::Flush() {
     if (!m_database) {
-        Log(kNotInitialized);
+        MorvekLog(kNotInitialized);
         return FALSE;
     }
     return SUCCEEDED(m_database->Flush());
@@ -64,7 +64,7 @@ BOOL CMorvekDatabase::Flush() {
 
 BOOL CMorvekDatabase::DeleteObject(const std::wstring& guid) {
     if (!m_database) {
-        Log(kNotInitialized);
+        MorvekLog(kNotInitialized);
         return FALSE;
     }
     return SUCCEEDED(m_database->DeleteObject(CQovBstr(guid)));

@@ -6,7 +6,6 @@
 
 namespace {
 
-void Log(const std::wstring& line) { MorvekGetGlobal()->WriteLog(line); }
 
 // The engine's texts are its own: should one ever quote the password, it is masked before the text is
 // logged or shown.
@@ -36,7 +35,7 @@ void CMorvekDatabaseEx::Attach(IQovDatabase* database) {
 BOOL CMorvekDatabaseEx::OpenEx(const std::wstring& path, const std::wstring& password, LONG flags,
                                std::wstring& errorText) {
     if (!m_database) {
-        Log(QovFormatMessage1(L"NULL Pointer, Failed to open database: %1", path));
+        MorvekLog(QovFormatMessage1(L"NULL Pointer, Failed to open database: %1", path));
         return FALSE;
     }
     CQovBstr error;
@@ -44,8 +43,8 @@ BOOL CMorvekDatabaseEx::OpenEx(const std::wstring& path, const std::wstring& pas
     if (SUCCEEDED(hr)) return TRUE;
     errorText = error.Text();
     MaskPassword(errorText, password);
-    Log(errorText);
-    Log(QovFormatMessage1(L"Failed to open database: %1", path));
+    MorvekLog(errorText);
+    MorvekLog(QovFormatMessage1(L"Failed to open database: %1", path));
     return FALSE;
 }
 
@@ -53,13 +52,13 @@ BOOL CMorvekDatabaseEx::Open(const std::wstring& path, const std::wstring& passw
     std::wstring errorText;
     if (OpenEx(path, password, 0, errorText)) return TRUE;
     QovMessageBox(errorText, MB_ICONINFORMATION, nullptr);
-    if (!errorText.empty()) Log(errorText);
+    if (!errorText.empty()) MorvekLog(errorText);
     return FALSE;
 }
 
 void CMorvekDatabaseEx::Close() {
     if (!m_database) {
-        Log(L"NULL Pointer, Failed to close database");
+        MorvekLog(L"NULL Pointer, Failed to close database");
         return;
     }
     m_database->Close();

@@ -77,7 +77,7 @@ BOOL MorvekSetDocumentParamTime(IQovDocument* document, const std::wstring& name
 BOOL MorvekGetDocumentParams(IQovDocument* document, std::vector<ComPtr<IQovDocumentParam>>& params) {
     ComPtr<IDispatch> result;
     if (!document || FAILED(document->get_Params(&result))) {
-        Log(L"Failed to get document parameters!");
+        MorvekLog(L"Failed to get document parameters!");
         return FALSE;
     }
     return MorvekCollectionToVector(result.Get(), params);
@@ -94,7 +94,7 @@ std::wstring MorvekGetDocumentParamValue(IQovDocumentParam* param) {
 BOOL MorvekGetDocumentParamPairs(IQovDocument* document, std::vector<MorvekParamRecord>& records) {
     std::vector<ComPtr<IQovDocumentParam>> params;
     if (!MorvekGetDocumentParams(document, params)) {
-        Log(L"Failed to get document params!");
+        MorvekLog(L"Failed to get document params!");
         return FALSE;
     }
     for (const ComPtr<IQovDocumentParam>& param : params) {

@@ -38,7 +38,7 @@ bool ReadCountLines(IQovDatabase* database, HRESULT (STDMETHODCALLTYPE IQovDatab
                     LONG option, const wchar_t* failLine, QovStringArray& lines) {
     CQovVariant list;
     if (!database || FAILED((database->*count)(option, list.Get()))) {
-        Log(failLine);
+        MorvekLog(failLine);
         return false;
     }
     return QovVariantToStringArray(*list.Get(), lines);
@@ -51,7 +51,7 @@ bool ReadCountLines(IQovDatabase* database, HRESULT (STDMETHODCALLTYPE IQovDatab
 BOOL CMorvekDatabase::GetAllDocuments(std::vector<ComPtr<IQovDocument>>& documents) {
     ComPtr<IDispatch> result;
     if (!m_database || FAILED(m_database->get_AllDocuments(&result))) {
-        Log(L"Failed to get all documents!");
+        MorvekLog(L"Failed to get all documents!");
         return FALSE;
     }
     return MorvekCollectionToVector(result.Get(), documents);
@@ -60,7 +60,7 @@ BOOL CMorvekDatabase::GetAllDocuments(std::vector<ComPtr<IQovDocument>>& documen
 BOOL CMorvekDatabase::GetAllDocumentTitles(QovStringArray& titles) {
     CQovBstr text;
     if (!m_database || FAILED(m_database->GetAllDocumentTitles(text.Address()))) {
-        Log(L"Failed to get all documents title!");
+        MorvekLog(L"Failed to get all documents title!");
         return FALSE;
     }
     QovSplitText(text.Text(), L'\n', titles);
@@ -71,7 +71,7 @@ BOOL CMorvekDatabase::GetDocumentsByWhere(const std::wstring& condition, ComPtr<
     if (!m_database) return FALSE;
     documents.Reset();
     if (FAILED(m_database->GetDocumentsByWhere(CQovBstr(condition), &documents))) {
-        Log1(L"Failed to get documents by condition: %1", condition);
+        MorvekLog1(L"Failed to get documents by condition: %1", condition);
         documents.Reset();
         return FALSE;
     }
@@ -87,7 +87,7 @@ BOOL CMorvekDatabase::GetDocumentsByWhere(const std::wstring& condition, std::ve
 BOOL CMorvekDatabase::GetDocumentsByURL(const std::wstring& url, std::vector<ComPtr<IQovDocument>>& documents) {
     ComPtr<IDispatch> result;
     if (!m_database || FAILED(m_database->GetDocumentsByURL(CQovBstr(url), &result))) {
-        Log1(L"Failed to get documents from url: %1", url);
+        MorvekLog1(L"Failed to get documents from url: %1", url);
         return FALSE;
     }
     if (!result) return FALSE;
@@ -98,7 +98,7 @@ BOOL CMorvekDatabase::GetDocumentsBySQL(const std::wstring& sql, const std::wstr
                                         std::vector<ComPtr<IQovDocument>>& documents) {
     ComPtr<IDispatch> result;
     if (!m_database || FAILED(m_database->GetDocumentsBySQL(CQovBstr(sql), CQovBstr(second), &result))) {
-        Log1(L"Failed to get documents from sql: %1", sql);
+        MorvekLog1(L"Failed to get documents from sql: %1", sql);
         return FALSE;
     }
     if (!result) return FALSE;
@@ -109,7 +109,7 @@ BOOL CMorvekDatabase::Search(const std::wstring& text, LONG a, LONG b, LONG c, C
     if (!m_database) return FALSE;
     documents.Reset();
     if (FAILED(m_database->Search(CQovBstr(text), a, b, c, &documents))) {
-        Log1(L"Failed to search %1", text);
+        MorvekLog1(L"Failed to search %1", text);
         documents.Reset();
         return FALSE;
     }
@@ -126,7 +126,7 @@ BOOL CMorvekDatabase::GetRecentDocuments(LONG a, const std::wstring& text, LONG 
     if (!m_database) return FALSE;
     documents.Reset();
     if (FAILED(m_database->GetRecentDocuments(a, CQovBstr(text), b, &documents))) {
-        Log(L"Failed to get recent documents");
+        MorvekLog(L"Failed to get recent documents");
         documents.Reset();
         return FALSE;
     }
@@ -149,7 +149,7 @@ BOOL CMorvekDatabase::GetRecentDocuments(LONG a, const std::wstring& text, LONG 
 BOOL CMorvekDatabase::GetVirtualFolders(QovStringArray& names) {
     CQovVariant list;
     if (!m_database || FAILED(m_database->GetVirtualFolders(list.Get()))) {
-        Log(L"Failed to get virtual folders");
+        MorvekLog(L"Failed to get virtual folders");
         return FALSE;
     }
     return QovVariantToStringArray(*list.Get(), names) ? TRUE : FALSE;
@@ -206,7 +206,7 @@ BOOL CMorvekDatabase::GetCalendarEventDocuments(const CQovDateTime& from, const 
                                                 std::vector<ComPtr<IQovDocument>>& documents) {
     ComPtr<IDispatch> result;
     if (!m_database || FAILED(m_database->GetCalendarEventDocuments(from, to, &result))) {
-        Log(L"Failed to get calendar events");
+        MorvekLog(L"Failed to get calendar events");
         return FALSE;
     }
     return MorvekCollectionToVector(result.Get(), documents);
@@ -216,7 +216,7 @@ BOOL CMorvekDatabase::GetCalendarEvents(const CQovDateTime& from, const CQovDate
                                         std::vector<ComPtr<IQovCalendarEvent>>& events) {
     ComPtr<IDispatch> result;
     if (!m_database || FAILED(m_database->GetCalendarEvents(from, to, &result))) {
-        Log(L"Failed to get calendar events");
+        MorvekLog(L"Failed to get calendar events");
         return FALSE;
     }
     return MorvekCollectionToVector(result.Get(), events);

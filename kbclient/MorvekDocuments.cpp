@@ -48,7 +48,7 @@ ComPtr<IQovFolder> MorvekGetDocumentFolder(IQovDocument* document) {
     ComPtr<IDispatch> folder;
     HRESULT hr = document ? document->get_Folder(&folder) : E_POINTER;
     ComPtr<IQovFolder> result = SUCCEEDED(hr) ? QueryAs<IQovFolder>(folder.Get()) : nullptr;
-    if (!result) Log1(L"Failed to get the folder of the document: %1", MorvekGetDocumentTitle(document));
+    if (!result) MorvekLog1(L"Failed to get the folder of the document: %1", MorvekGetDocumentTitle(document));
     return result;
 }
 
@@ -56,7 +56,7 @@ ComPtr<IQovDocument> MorvekCreateDocument(IQovFolder* folder, const std::wstring
     ComPtr<IDispatch> document;
     HRESULT hr = folder ? folder->CreateDocument(CQovBstr(title), CQovBstr(second), &document) : E_POINTER;
     if (FAILED(hr)) {
-        Log1(L"Failed to create document: %1", title);
+        MorvekLog1(L"Failed to create document: %1", title);
         return nullptr;
     }
     return QueryAs<IQovDocument>(document.Get());
@@ -73,16 +73,16 @@ std::wstring MorvekSaveDocumentToTempHtml(IQovDocument* document, LONG number) {
 ComPtr<IStream> MorvekLoadDocumentToStream(IQovDocument* document) {
     const std::wstring path = MorvekGetDocumentFileName(document);
     if (!QovIsFileExists(path)) {
-        Log1(L"%1 does not exists!", path);
+        MorvekLog1(L"%1 does not exists!", path);
         return nullptr;
     }
     ComPtr<IStream> stream;
     if (FAILED(::CreateStreamOnHGlobal(nullptr, TRUE, &stream)) || !stream) {
-        Log1(L"Failed to create stream: %1", path);
+        MorvekLog1(L"Failed to create stream: %1", path);
         return nullptr;
     }
     if (!QovLoadStreamFromFile(path, stream.Get())) {
-        Log1(L"Failed to load document into stream: %1", path);
+        MorvekLog1(L"Failed to load document into stream: %1", path);
         return nullptr;
     }
     QovRewindStream(stream.Get());  // readers start at the beginning

@@ -38,12 +38,12 @@ BOOL SetSetting(IQovFolder* folder, const wchar_t* key, const std::wstring& valu
 
 BOOL CMorvekDatabase::GetRootFolders(std::vector<ComPtr<IQovFolder>>& folders) {
     if (!m_database) {
-        Log(kNotInitialized);
+        MorvekLog(kNotInitialized);
         return FALSE;
     }
     ComPtr<IDispatch> roots;
     if (FAILED(m_database->get_RootFolders(&roots))) {
-        Log(L"Failed to get root folders");
+        MorvekLog(L"Failed to get root folders");
         return FALSE;
     }
     return MorvekCollectionToVector(roots.Get(), folders);
@@ -51,7 +51,7 @@ BOOL CMorvekDatabase::GetRootFolders(std::vector<ComPtr<IQovFolder>>& folders) {
 
 ComPtr<IQovFolder> CMorvekDatabase::GetRootFolder(const std::wstring& name, BOOL create) {
     if (!m_database) {
-        Log(kNotInitialized);
+        MorvekLog(kNotInitialized);
         return nullptr;
     }
     std::vector<ComPtr<IQovFolder>> roots;
@@ -60,7 +60,7 @@ ComPtr<IQovFolder> CMorvekDatabase::GetRootFolder(const std::wstring& name, BOOL
     if (!create) return nullptr;
     ComPtr<IDispatch> created;
     if (FAILED(m_database->CreateRootFolder(CQovBstr(name), VARIANT_TRUE, &created))) {
-        Log1(L"Failed to create folder: %1", name);
+        MorvekLog1(L"Failed to create folder: %1", name);
         return nullptr;
     }
     return QueryAs<IQovFolder>(created.Get());
@@ -75,7 +75,7 @@ ComPtr<IQovFolder> CMorvekDatabase::GetFolderByLocation(const std::wstring& loca
     HRESULT hr = m_database ? m_database->GetFolderByLocation(CQovBstr(location), ToVB(create), &folder)
                             : E_UNEXPECTED;
     if (FAILED(hr)) {
-        Log1(L"Failed to get folder: %1", location);
+        MorvekLog1(L"Failed to get folder: %1", location);
         return nullptr;
     }
     return QueryAs<IQovFolder>(folder.Get());
@@ -85,7 +85,7 @@ BOOL CMorvekDatabase::CreateRootFolder(const std::wstring& name, BOOL flag, ComP
     ComPtr<IDispatch> created;
     HRESULT hr = m_database ? m_database->CreateRootFolder(CQovBstr(name), ToVB(flag), &created) : E_UNEXPECTED;
     if (FAILED(hr)) {
-        Log1(L"Failed to create root folder: %1", name);
+        MorvekLog1(L"Failed to create root folder: %1", name);
         return FALSE;
     }
     folder = QueryAs<IQovFolder>(created.Get());
@@ -98,7 +98,7 @@ BOOL CMorvekDatabase::CreateRootFolderEx(const std::wstring& name, BOOL flag, co
     HRESULT hr = m_database ? m_database->CreateRootFolderEx(CQovBstr(name), ToVB(flag), CQovBstr(second), &created)
                             : E_UNEXPECTED;
     if (FAILED(hr)) {
-        Log1(L"Failed to create root folder: %1", name);
+        MorvekLog1(L"Failed to create root folder: %1", name);
         return FALSE;
     }
     folder = QueryAs<IQovFolder>(created.Get());
@@ -109,7 +109,7 @@ ComPtr<IQovFolder> CMorvekDatabase::GetDeletedItemsFolder() {
     ComPtr<IDispatch> folder;
     HRESULT hr = m_database ? m_database->get_DeletedItemsFolder(&folder) : E_UNEXPECTED;
     ComPtr<IQovFolder> result = SUCCEEDED(hr) ? QueryAs<IQovFolder>(folder.Get()) : nullptr;
-    if (!result) Log(L"Failed to get deleted items folder!");
+    if (!result) MorvekLog(L"Failed to get deleted items folder!");
     return result;
 }
 
@@ -122,7 +122,7 @@ std::wstring MorvekGetFolderLocation(IQovFolder* folder) { return ReadText(folde
 BOOL MorvekGetSubFolders(IQovFolder* folder, std::vector<ComPtr<IQovFolder>>& folders) {
     ComPtr<IDispatch> subs;
     if (!folder || FAILED(folder->get_SubFolders(&subs))) {
-        Log(L"Failed to get sub folders");
+        MorvekLog(L"Failed to get sub folders");
         return FALSE;
     }
     return MorvekCollectionToVector(subs.Get(), folders);
@@ -136,7 +136,7 @@ ComPtr<IQovFolder> MorvekGetSubFolder(IQovFolder* folder, const std::wstring& na
     if (!create) return nullptr;
     ComPtr<IDispatch> created;
     if (FAILED(folder->CreateSubFolder(CQovBstr(name), &created))) {
-        Log1(L"Failed to create folder: %1", name);
+        MorvekLog1(L"Failed to create folder: %1", name);
         return nullptr;
     }
     return QueryAs<IQovFolder>(created.Get());
@@ -160,12 +160,12 @@ ComPtr<IQovFolder> MorvekGetSubFolderByPath(IQovFolder* folder, const std::wstri
 
 BOOL MorvekCreateSubFolder(IQovFolder* folder, const std::wstring& name, ComPtr<IQovFolder>& subFolder) {
     if (name.empty()) {
-        Log(L"Failed to create filder, sub folder name is empty");
+        MorvekLog(L"Failed to create filder, sub folder name is empty");
         return FALSE;
     }
     ComPtr<IDispatch> created;
     if (!folder || FAILED(folder->CreateSubFolder(CQovBstr(name), &created))) {
-        Log1(L"Failed to create folder: %1", name);
+        MorvekLog1(L"Failed to create folder: %1", name);
         return FALSE;
     }
     subFolder = QueryAs<IQovFolder>(created.Get());
@@ -176,7 +176,7 @@ ComPtr<IQovFolder> MorvekGetParentFolder(IQovFolder* folder) {
     if (!folder) return nullptr;
     ComPtr<IDispatch> parent;
     if (FAILED(folder->get_Parent(&parent))) {
-        Log(L"Failed to get parent folder");
+        MorvekLog(L"Failed to get parent folder");
         return nullptr;
     }
     return QueryAs<IQovFolder>(parent.Get());
@@ -237,7 +237,7 @@ BOOL MorvekSetFolderSortBy(IQovFolder* folder, const std::wstring& value) {
 BOOL MorvekGetFolderDocuments(IQovFolder* folder, ComPtr<IDispatch>& documents) {
     documents.Reset();
     if (!folder || FAILED(folder->get_Documents(&documents))) {
-        Log(L"Failed to get documents by folder!");
+        MorvekLog(L"Failed to get documents by folder!");
         documents.Reset();
         return FALSE;
     }
@@ -262,7 +262,7 @@ BOOL MorvekGetFolderDocumentTitleSet(IQovFolder* folder, std::set<std::wstring>&
     if (!MorvekGetFolderDocuments(folder, result)) return FALSE;
     ComPtr<IQovDocumentCollection> collection = QueryAs<IQovDocumentCollection>(result.Get());
     if (!collection) {
-        Log(L"Failed to cast IDispatch to IQovDocumentCollection!");
+        MorvekLog(L"Failed to cast IDispatch to IQovDocumentCollection!");
         return FALSE;
     }
     // The cast is checked here for its own line; the walk is the shared conversion's.

@@ -1,4 +1,4 @@
-// Small shared pieces of the knowledge-base wrapper files: log lines, flag and object conversions.
+// Small shared pieces of the knowledge-base wrapper files: flag and object conversions.
 #pragma once
 
 #include <windows.h>
@@ -11,8 +11,6 @@
 
 namespace morvekkb {
 
-inline void Log(const std::wstring& line) { MorvekGetGlobal()->WriteLog(line); }
-inline void Log1(const wchar_t* tmpl, const std::wstring& arg) { Log(QovFormatMessage1(tmpl, arg)); }
 
 inline VARIANT_BOOL ToVB(BOOL value) { return value ? VARIANT_TRUE : VARIANT_FALSE; }
 

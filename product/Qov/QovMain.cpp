@@ -12,29 +12,28 @@
 
 namespace {
 
-void Log(const std::wstring& line) { MorvekGetGlobal()->WriteLog(line); }
 
 HRESULT RunEntryLine(const std::wstring& line) {
     QovEntryLine parsed;
     if (!QovParseEntryLine(line, parsed)) {
-        Log(QovFormatMessage1(L"Invalid command line: %1", line));
+        MorvekLog(QovFormatMessage1(L"Invalid command line: %1", line));
         return QOV_E_BAD_LINE;
     }
     std::wstring dllPath;
     if (!QovResolveEntryDll(parsed.dll, QovGetAppPath(), dllPath)) {
-        Log(QovFormatMessage1(L"Refused dll outside the program folder: %1", parsed.dll));
+        MorvekLog(QovFormatMessage1(L"Refused dll outside the program folder: %1", parsed.dll));
         return QOV_E_DLL_REFUSED;
     }
     // The library's own dependencies are looked up beside it, not on the search path.
     HMODULE dll = ::LoadLibraryExW(dllPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!dll) {
-        Log(QovFormatMessage1(L"Failed to load dll: %1", dllPath));
+        MorvekLog(QovFormatMessage1(L"Failed to load dll: %1", dllPath));
         return QOV_E_DLL_NOT_LOADED;
     }
     std::string name(parsed.entry.begin(), parsed.entry.end());  // an ASCII identifier
     auto entry = reinterpret_cast<QovDllEntryProc>(::GetProcAddress(dll, name.c_str()));
     if (!entry) {
-        Log(QovFormatMessage2(L"Failed to find entry: %1 in %2", parsed.entry, dllPath));
+        MorvekLog(QovFormatMessage2(L"Failed to find entry: %1 in %2", parsed.entry, dllPath));
         return QOV_E_NO_ENTRY;
     }
     CQovComInit com;

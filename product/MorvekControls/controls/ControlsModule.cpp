@@ -44,7 +44,6 @@ std::wstring MorvekControlsFolder() {
 void MorvekControlsAddLive() { InterlockedIncrement(&g_live); }
 void MorvekControlsReleaseLive() { InterlockedDecrement(&g_live); }
 
-void MorvekControlsLog(const std::wstring& line) { MorvekGetGlobal()->WriteLog(line); }
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 {

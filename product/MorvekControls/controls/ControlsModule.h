@@ -2,6 +2,8 @@
 // windows (for DllCanUnloadNow) and the log.
 #pragma once
 
+#include "foundation/QovGlobal.h"
+
 #include <windows.h>
 
 #include <string>
@@ -14,4 +16,3 @@ std::wstring MorvekControlsFolder();
 void MorvekControlsAddLive();
 void MorvekControlsReleaseLive();
 
-void MorvekControlsLog(const std::wstring& line);

@@ -24,7 +24,7 @@ public:
         ComPtr<IQovCalendarEvent> event;
         if (!document || FAILED(document->QueryInterface(__uuidof(IQovDocument), reinterpret_cast<void**>(doc.GetAddressOf()))) ||
             doc->get_Event(eventObject.GetAddressOf()) != S_OK || !eventObject || FAILED(eventObject.As(&event))) {
-            MorvekControlsLog(L"Failed to get the calendar event of the document");
+            MorvekLog(L"Failed to get the calendar event of the document");
             return E_INVALIDARG;
         }
         bool edited = false;

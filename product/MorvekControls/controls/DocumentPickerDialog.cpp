@@ -88,12 +88,12 @@ HRESULT OpenDatabase(const std::wstring& path, ComPtr<IQovDatabase>& database) {
     HRESULT hr = QovDllCreateInstance(MorvekControlsFolder() + L"MorvekCore.dll", CLSID_QovDatabase,
                                       database.ReleaseAndGetAddressOf());
     if (FAILED(hr) || !database) {
-        MorvekControlsLog(L"Failed to create the database object for the document picker");
+        MorvekLog(L"Failed to create the database object for the document picker");
         return FAILED(hr) ? hr : E_FAIL;
     }
     CQovBstr error;
     hr = database->Open(CQovBstr(path), CQovBstr(L""), 0, error.Address());
-    if (FAILED(hr)) MorvekControlsLog(L"Failed to open database: " + path + L" " + error.Text());
+    if (FAILED(hr)) MorvekLog(L"Failed to open database: " + path + L" " + error.Text());
     return hr;
 }
 
@@ -113,7 +113,7 @@ HRESULT ControlsDocumentPicker(HWND owner, const std::wstring& databasePath, con
     ComPtr<IDispatch> all;
     std::vector<ComPtr<IQovDocument>> found;
     if (FAILED(hr = database->get_AllDocuments(all.GetAddressOf())) || !MorvekCollectionToVector(all.Get(), found)) {
-        MorvekControlsLog(L"Failed to list the documents for the document picker");
+        MorvekLog(L"Failed to list the documents for the document picker");
         return FAILED(hr) ? hr : E_FAIL;
     }
     std::vector<DocumentRow> rows;

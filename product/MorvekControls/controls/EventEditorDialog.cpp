@@ -96,7 +96,7 @@ HRESULT ControlsEventEditor(HWND owner, IQovCalendarEvent* event, bool& changed)
     if (SUCCEEDED(hr)) hr = event->get_Start(&start);
     if (SUCCEEDED(hr)) hr = event->get_End(&end);
     if (FAILED(hr)) {
-        MorvekControlsLog(L"Failed to read the calendar event to edit");
+        MorvekLog(L"Failed to read the calendar event to edit");
         return hr;
     }
     before.title = title.Text();
@@ -119,7 +119,7 @@ HRESULT ControlsEventEditor(HWND owner, IQovCalendarEvent* event, bool& changed)
     if (FAILED(hr)) {
         // Unsaved changes stay in the object otherwise; the caller's next read must see the stored event.
         event->Reload();
-        MorvekControlsLog(L"Failed to save the calendar event");
+        MorvekLog(L"Failed to save the calendar event");
         return hr;
     }
     changed = true;

@@ -79,14 +79,14 @@ HWND CControlsNoteWindows::Open(HWND owner, IQovDocument* document) {
     if (!document) return nullptr;
     CQovBstr title, text;
     if (FAILED(document->get_Title(title.Address())) || FAILED(document->GetText(0, text.Address()))) {
-        MorvekControlsLog(L"Failed to read the document for a note window");
+        MorvekLog(L"Failed to read the document for a note window");
         return nullptr;
     }
     CNoteWindow* window = new CNoteWindow(this, text.Text());
     RECT rc = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
     HWND hWnd = window->Create(owner, rc, title.Text().c_str());
     if (!hWnd) {
-        MorvekControlsLog(L"Failed to create a note window");
+        MorvekLog(L"Failed to create a note window");
         delete window;
         return nullptr;
     }

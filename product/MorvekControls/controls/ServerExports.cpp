@@ -8,7 +8,7 @@ namespace {
 HRESULT NotAvailable(const wchar_t* name, std::initializer_list<BSTR*> outs) {
     for (BSTR* out : outs)
         if (out) *out = nullptr;
-    MorvekControlsLog(std::wstring(L"No product server is available: ") + name);
+    MorvekLog(std::wstring(L"No product server is available: ") + name);
     return HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
 }
 

@@ -56,7 +56,7 @@ private:
         BOOL ok = settings->SetString(L"Sync", L"SyncEnabled", m_enabled ? L"1" : L"0", QOV_SETTINGS_NO_SAVE) &&
                   settings->SetString(L"Sync", L"SyncMinutes", std::to_wstring(m_minutes), QOV_SETTINGS_NO_SAVE) &&
                   settings->Save();
-        if (!ok) MorvekControlsLog(L"Failed to save the sync options");
+        if (!ok) MorvekLog(L"Failed to save the sync options");
         EndDialog(IDOK);
         return 0;
     }

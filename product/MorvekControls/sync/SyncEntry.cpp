@@ -19,7 +19,6 @@
 
 namespace {
 
-void Log(const std::wstring& line) { MorvekGetGlobal()->WriteLog(line); }
 
 // The numbers come from the names, the same in every process of the desktop.
 struct SyncMessages {
@@ -43,7 +42,7 @@ ComPtr<IQovDatabase> OpenDatabase(const std::wstring& path) {
     CQovBstr errorText;
     HRESULT hr = database->Open(CQovBstr(path), CQovBstr(L""), 0, errorText.Address());
     if (FAILED(hr)) {
-        Log(QovFormatMessage2(L"Sync: cannot open the knowledge base %1: %2", path, errorText.Text()));
+        MorvekLog(QovFormatMessage2(L"Sync: cannot open the knowledge base %1: %2", path, errorText.Text()));
         database.Reset();
     }
     return database;
@@ -58,20 +57,20 @@ void NotifyChangedDocuments(const std::vector<std::wstring>& guids) {
 
 HRESULT RunSync(const std::wstring& databasePath, const SyncMessages& messages, SyncCounts& counts) {
     if (databasePath.empty() || !IsFolder(databasePath)) {
-        Log(QovFormatMessage1(L"Sync: knowledge base not found: %1", databasePath));
+        MorvekLog(QovFormatMessage1(L"Sync: knowledge base not found: %1", databasePath));
         return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
     }
     IQovSettingsBase* settings = MorvekGetSettings();
     std::wstring target = settings ? settings->GetString(L"Sync", L"TargetFolder") : std::wstring();
     if (target.empty()) {
-        Log(L"Sync: not available: no target folder is set ([Sync] TargetFolder)");
+        MorvekLog(L"Sync: not available: no target folder is set ([Sync] TargetFolder)");
         return HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
     }
     QovPathAddBackslash(target);
     // A missing folder may be a drive that is not there now: never start an empty one in its place.
     // A relative path would mean another folder in every process that reads it.
     if (::PathIsRelativeW(target.c_str()) || !IsFolder(target)) {
-        Log(QovFormatMessage1(L"Sync: target folder not found: %1", target));
+        MorvekLog(QovFormatMessage1(L"Sync: target folder not found: %1", target));
         return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
     }
     Broadcast(messages.step, 0, 1);
@@ -92,7 +91,7 @@ HRESULT RunSync(const std::wstring& databasePath, const SyncMessages& messages, 
 
     Broadcast(messages.step, 0, 3);
     NotifyChangedDocuments(counts.changedGuids);
-    Log(QovFormatMessage5(L"Sync: %1 received, %2 sent, %3 conflicts, %4 deleted, %5 skipped",
+    MorvekLog(QovFormatMessage5(L"Sync: %1 received, %2 sent, %3 conflicts, %4 deleted, %5 skipped",
                           std::to_wstring(counts.received), std::to_wstring(counts.sent),
                           std::to_wstring(counts.conflicts), std::to_wstring(counts.deleted),
                           std::to_wstring(counts.skipped)));
@@ -110,7 +109,7 @@ extern "C" __declspec(dllexport) HRESULT WINAPI MorvekSync(LPCWSTR arguments) {
     HANDLE mutex = nullptr;
     const std::wstring mutexName = MorvekGetDatabaseMutexName(databasePath, L"Sync");
     if (!mutexName.empty() && !QovCreateSingleInstanceMutex(mutex, mutexName)) {
-        Log(QovFormatMessage1(L"Sync: already running for %1", databasePath));
+        MorvekLog(QovFormatMessage1(L"Sync: already running for %1", databasePath));
         return HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
     }
 

@@ -12,7 +12,6 @@ const wchar_t kSyncConflictSuffix[] = L" (conflict)";
 
 namespace {
 
-void Log(const wchar_t* text, const std::wstring& arg) { MorvekGetGlobal()->WriteLog(QovFormatMessage1(text, arg)); }
 
 }  // namespace
 
@@ -28,7 +27,7 @@ HRESULT CSyncExchange::Run(SyncCounts& counts) {
     std::map<std::wstring, ComPtr<IQovDocument>> local;
     std::set<std::wstring> excluded;
     if (!m_kb.ListDocuments(local, excluded)) {
-        MorvekGetGlobal()->WriteLog(L"Sync: cannot list the documents of the knowledge base");
+        MorvekLog(L"Sync: cannot list the documents of the knowledge base");
         return E_FAIL;
     }
     std::set<std::wstring> guids;
@@ -56,7 +55,7 @@ void CSyncExchange::ExchangeOne(const std::wstring& guid, ComPtr<IQovDocument> l
     const bool haveFile = QovIsFileExists(path);
     // Never read a file we cannot parse as a deletion: the document stays as it is.
     if (haveFile && !SyncReadDocumentFile(path, guid, theirs)) {
-        Log(L"Sync: cannot read %1; skipped", path);
+        MorvekLog1(L"Sync: cannot read %1; skipped", path);
         ++counts.skipped;
         return;
     }
@@ -65,13 +64,13 @@ void CSyncExchange::ExchangeOne(const std::wstring& guid, ComPtr<IQovDocument> l
     // Written by a program that carries calendar events: not ours to take, nor to delete.
     if (haveFile && !theirs.deleted && !CSyncKnowledgeBase::TakesPart(theirs.type)) return;
     if (local && !m_kb.ReadDocument(local.Get(), mine)) {
-        Log(L"Sync: cannot read document %1; skipped", guid);
+        MorvekLog1(L"Sync: cannot read document %1; skipped", guid);
         ++counts.skipped;
         return;
     }
     std::wstring base;
     if (!m_kb.GetState(guid, base)) {
-        Log(L"Sync: cannot read the sync state of %1; skipped", guid);
+        MorvekLog1(L"Sync: cannot read the sync state of %1; skipped", guid);
         ++counts.skipped;
         return;
     }
@@ -96,7 +95,7 @@ void CSyncExchange::ExchangeOne(const std::wstring& guid, ComPtr<IQovDocument> l
                 ++counts.deleted;
                 counts.changedGuids.push_back(guid);
             } else {
-                Log(L"Sync: cannot delete document %1", guid);
+                MorvekLog1(L"Sync: cannot delete document %1", guid);
                 ++counts.failed;
             }
         } else {
@@ -115,7 +114,7 @@ void CSyncExchange::ExchangeOne(const std::wstring& guid, ComPtr<IQovDocument> l
                 SetState(guid, L"", counts);
                 ++counts.deleted;
             } else {
-                Log(L"Sync: cannot write %1", path);
+                MorvekLog1(L"Sync: cannot write %1", path);
                 ++counts.failed;
             }
         } else {
@@ -130,7 +129,7 @@ void CSyncExchange::ExchangeOne(const std::wstring& guid, ComPtr<IQovDocument> l
 bool CSyncExchange::Upload(const SyncDocument& doc, SyncCounts& counts) {
     const std::wstring path = PathOf(doc.guid);
     if (!SyncWriteDocumentFile(path, doc)) {
-        Log(L"Sync: cannot write %1", path);
+        MorvekLog1(L"Sync: cannot write %1", path);
         ++counts.failed;
         return false;
     }
@@ -144,7 +143,7 @@ bool CSyncExchange::Download(const SyncDocument& doc, ComPtr<IQovDocument>& loca
     // Even a half-applied document has changed here and its windows must reload.
     if (local) counts.changedGuids.push_back(doc.guid);
     if (!ok) {
-        Log(L"Sync: cannot update document %1", doc.guid);
+        MorvekLog1(L"Sync: cannot update document %1", doc.guid);
         ++counts.failed;
         return false;
     }
@@ -157,13 +156,13 @@ void CSyncExchange::Conflict(const SyncDocument& mine, const SyncDocument& their
     std::wstring copyGuid;
     if (!m_kb.CreateCopy(theirs, theirs.title + kSyncConflictSuffix, copyGuid)) {
         // Without the copy the other version would be lost: leave both as they are.
-        Log(L"Sync: cannot keep the conflicting version of %1", mine.guid);
+        MorvekLog1(L"Sync: cannot keep the conflicting version of %1", mine.guid);
         ++counts.failed;
         return;
     }
     ++counts.conflicts;
     counts.changedGuids.push_back(copyGuid);
-    Log(L"Sync: both sides changed %1; the other version is kept as a conflict copy", mine.guid);
+    MorvekLog1(L"Sync: both sides changed %1; the other version is kept as a conflict copy", mine.guid);
     SyncDocument copy = theirs;
     copy.guid = copyGuid;
     copy.title = theirs.title + kSyncConflictSuffix;
@@ -173,6 +172,6 @@ void CSyncExchange::Conflict(const SyncDocument& mine, const SyncDocument& their
 
 void CSyncExchange::SetState(const std::wstring& guid, const std::wstring& hash, SyncCounts& counts) {
     if (m_kb.SetState(guid, hash)) return;
-    Log(L"Sync: cannot record the sync state of %1", guid);
+    MorvekLog1(L"Sync: cannot record the sync state of %1", guid);
     ++counts.failed;
 }
