@@ -139,8 +139,18 @@ MIDL_INTERFACE("66EDABF2-D4D0-4B63-BFFA-EB7C53A9372A") IQovDatabase : public IDi
     STDMETHOD(GetCalendarEvents)(DATE from, DATE to, IDispatch** events) PURE;
     // 42: lines "count=tag GUID" per tag (string list); the option is unused
     STDMETHOD(GetTagDocumentCounts)(LONG option, VARIANT* lines) PURE;
-    // 43-44: kept for callers that bracket a series of writes; every write is already its own atomic,
-    // durable commit, so both only check that the database is open
+    // 43-44: a transaction. Outside one, every write is its own atomic, durable commit. BeginUpdate takes
+    // the knowledge base's write lock, shared by every process that opens the folder by any path (it
+    // waits at most 30 s, then fails with an error text and opens nothing), and brings this database
+    // object up to the latest committed state. Until the matching EndUpdate, the writes made through
+    // this database object and every object it handed out (from any thread) are held back, and reads
+    // through them see the latest state with those writes; other processes see none of it and wait
+    // for the lock to write. EndUpdate makes them one atomic, durable commit and releases the lock; a
+    // process that dies inside leaves nothing of the transaction. Calls nest: only the outermost
+    // EndUpdate commits. A write that fails inside (other than one refused outright for a bad
+    // argument) abandons the transaction, as does CancelUpdate (64): nothing of it is committed, and
+    // EndUpdate then answers E_ABORT (E_FAIL when the commit itself fails; E_UNEXPECTED without a
+    // BeginUpdate). Error texts come through GetErrorInfo. A BeginUpdate that failed is not ended.
     STDMETHOD(BeginUpdate)() PURE;
     STDMETHOD(EndUpdate)() PURE;
     // 45: whether a knowledge base is open
@@ -178,7 +188,9 @@ MIDL_INTERFACE("66EDABF2-D4D0-4B63-BFFA-EB7C53A9372A") IQovDatabase : public IDi
     STDMETHOD(get_IsReadOnly)(VARIANT_BOOL* readOnly) PURE;
     // 63: a new calendar event and its document (type "event", in /My Events/); the event's GUID is the document's
     STDMETHOD(CreateCalendarEvent)(BSTR title, DATE start, DATE end, IDispatch** event) PURE;
-    STDMETHOD(Reserved64)() PURE;
+    // 64: abandons the open transaction of 43: ends one level as EndUpdate does, and nothing of the
+    // transaction is committed (the outer levels' EndUpdate answer E_ABORT); E_UNEXPECTED without one
+    STDMETHOD(CancelUpdate)() PURE;
     STDMETHOD(Reserved65)() PURE;
     STDMETHOD(Reserved66)() PURE;
     STDMETHOD(Reserved67)() PURE;
@@ -311,7 +323,12 @@ MIDL_INTERFACE("5B78A65E-6EE8-41C7-B1DA-8ECBF9D917B0") IQovDocument : public IDi
     STDMETHOD(Delete)() PURE;
     // 31: moves it into another folder
     STDMETHOD(MoveTo)(IDispatch* folder) PURE;
-    STDMETHOD(Reserved32)() PURE;
+    // 32: its change stamp, read afresh: a number that grows with every commit that changes the
+    // document (its fields, body, tags, folder), its todo items, parameters or attachments, in any
+    // process; equal stamps mean the same version. Inside a transaction that changed the document it
+    // is the number the commit will have. 0 for a document no commit has changed since it was stored
+    // by an older version.
+    STDMETHOD(get_ChangeStamp)(LONGLONG* stamp) PURE;
     STDMETHOD(Reserved33)() PURE;
     STDMETHOD(Reserved34)() PURE;
     STDMETHOD(Reserved35)() PURE;

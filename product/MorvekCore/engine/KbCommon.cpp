@@ -250,10 +250,23 @@ std::wstring LocationLeaf(const std::wstring& location) {
     return names.empty() ? std::wstring() : names.back();
 }
 
+HRESULT Failure(HRESULT hr, const std::wstring& text) {
+    ComPtr<ICreateErrorInfo> create;
+    if (SUCCEEDED(::CreateErrorInfo(create.GetAddressOf()))) {
+        create->SetDescription(const_cast<LPOLESTR>(text.c_str()));
+        create->SetSource(const_cast<LPOLESTR>(L"MorvekCore"));
+        ComPtr<IErrorInfo> info;
+        if (SUCCEEDED(create.As(&info))) ::SetErrorInfo(0, info.Get());
+    }
+    return hr;
+}
+
 HRESULT CommitBatch(kb::Store* store, const kb::Store::Batch& batch) {
     if (!store) return E_UNEXPECTED;
     std::wstring error;
-    return store->Commit(batch, error) ? S_OK : E_FAIL;
+    if (store->Commit(batch, error)) return S_OK;
+    store->Fail(error);
+    return Failure(E_FAIL, error);
 }
 
 HRESULT UpdateStore(kb::Store* store, const std::function<HRESULT(kb::View&, kb::Store::Batch&)>& fn) {
@@ -266,8 +279,13 @@ HRESULT UpdateStore(kb::Store* store, const std::function<HRESULT(kb::View&, kb:
             return SUCCEEDED(hr);
         },
         error);
-    if (FAILED(hr)) return hr;
-    return ok ? hr : E_FAIL;
+    if (FAILED(hr)) {
+        store->Fail(wstr::Format(L"A write inside the transaction failed (0x%08lx).", static_cast<unsigned long>(hr)));
+        return hr;
+    }
+    if (ok) return hr;
+    store->Fail(error);
+    return Failure(E_FAIL, error);
 }
 
 bool ReadRec(kb::Store* store, const std::string& key, Rec& rec) {

@@ -151,7 +151,10 @@ struct KbLink {
     kb::Store* store = (link).Store();  \
     if (!store) return E_UNEXPECTED;
 
-// Commit helpers: E_FAIL when the store refuses.
+// A failure with its text for the caller's GetErrorInfo.
+HRESULT Failure(HRESULT hr, const std::wstring& text);
+// Commit helpers: E_FAIL (with the store's reason) when the store refuses. A failure abandons the
+// open transaction.
 HRESULT CommitBatch(kb::Store* store, const kb::Store::Batch& batch);
 // Read-modify-write under the store's lock: fn's failure commits nothing and is the result.
 HRESULT UpdateStore(kb::Store* store, const std::function<HRESULT(kb::View&, kb::Store::Batch&)>& fn);

@@ -292,8 +292,19 @@ public:
         for (const auto& [k, n] : counts) lines.push_back(wstr::Format(L"%ld=", n) + guids[k]);
         return OutList(v, lines);
     }
-    STDMETHODIMP BeginUpdate() override { return Link().Store() ? S_OK : E_UNEXPECTED; }
-    STDMETHODIMP EndUpdate() override { return Link().Store() ? S_OK : E_UNEXPECTED; }
+    STDMETHODIMP BeginUpdate() override {
+        KB_STORE_OR_FAIL(Link())
+        std::wstring error;
+        return store->Begin(error) ? S_OK : Failure(E_FAIL, error);
+    }
+    STDMETHODIMP EndUpdate() override {
+        KB_STORE_OR_FAIL(Link())
+        if (!store->InTransaction()) return Failure(E_UNEXPECTED, L"EndUpdate without BeginUpdate.");
+        std::wstring error;
+        bool abandoned = false;
+        if (store->End(error, &abandoned)) return S_OK;
+        return Failure(abandoned ? E_ABORT : E_FAIL, error);
+    }
     STDMETHODIMP get_IsOpened(VARIANT_BOOL* v) override {
         if (!v) return E_POINTER;
         *v = VBool(Link().Store() != nullptr);
@@ -388,21 +399,31 @@ public:
         if (!v) return E_POINTER;
         *v = nullptr;
         KB_STORE_OR_FAIL(Link())
+        // The document and its event record in one commit: never an event document without its event.
+        std::wstring error;
+        if (!store->Begin(error)) return Failure(E_FAIL, error);
         std::string k;
         HRESULT hr = CreateDocumentRecord(store, L"/My Events/", In(title), L"event", k);
-        if (FAILED(hr)) return hr;
-        Rec rec;
-        rec.SetNumber("start", start);
-        rec.SetNumber("end", end < start ? start : end);
-        rec.SetInt("reminder", -1);
-        rec.SetInt("completed", 0);
-        rec.SetNumber(field::kModified, NowDate());
-        kb::Store::Batch batch;
-        batch.Put(key::Event(k), rec.Encode());
-        hr = CommitBatch(store, batch);
+        if (SUCCEEDED(hr)) {
+            Rec rec;
+            rec.SetNumber("start", start);
+            rec.SetNumber("end", end < start ? start : end);
+            rec.SetInt("reminder", -1);
+            rec.SetInt("completed", 0);
+            rec.SetNumber(field::kModified, NowDate());
+            kb::Store::Batch batch;
+            batch.Put(key::Event(k), rec.Encode());
+            hr = CommitBatch(store, batch);
+        }
+        if (FAILED(hr)) store->Cancel();
+        if (!store->End(error) && SUCCEEDED(hr)) hr = Failure(E_FAIL, error);
         return FAILED(hr) ? hr : OutObject(v, NewEvent(Link(), k));
     }
-    KB_RESERVED(64) KB_RESERVED(65) KB_RESERVED(66) KB_RESERVED(67) KB_RESERVED(68)
+    STDMETHODIMP CancelUpdate() override {
+        KB_STORE_OR_FAIL(Link())
+        return store->Cancel() ? S_OK : Failure(E_UNEXPECTED, L"CancelUpdate without BeginUpdate.");
+    }
+    KB_RESERVED(65) KB_RESERVED(66) KB_RESERVED(67) KB_RESERVED(68)
     STDMETHODIMP GetDailyTodoDocument(DATE date, IDispatch** v) override {
         if (!v) return E_POINTER;
         *v = nullptr;
@@ -514,6 +535,8 @@ public:
             DATE now = NowDate();
             a.SetNumber(field::kModified, now);
             b.SetNumber(field::kModified, now);
+            Stamp(view, a);
+            Stamp(view, b);
             batch.Put(key::Doc(from), a.Encode());
             batch.Put(key::Doc(to), b.Encode());
             batch.Put(key::Todo(from), src);

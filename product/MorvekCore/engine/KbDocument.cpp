@@ -130,11 +130,20 @@ public:
         att.SetText("doc", W(m_key));
         att.SetText("file", file);
         att.SetNumber(field::kModified, NowDate());
-        kb::Store::Batch batch;
-        batch.Put(key::Attachment(attKey), att.Encode());
-        batch.Put(key::DocAttachments(m_key) + attKey, std::string());
-        hr = CommitBatch(m_link.Store(), batch);
-        if (FAILED(hr)) return hr;
+        // The document may have gone since it was read: its records and the new one are checked and
+        // written under one lock.
+        hr = UpdateStore(m_link.Store(), [&](kb::View& view, kb::Store::Batch& batch) {
+            HRESULT stamped = StampDocument(view, batch, m_key);
+            if (FAILED(stamped)) return stamped;
+            batch.Put(key::Attachment(attKey), att.Encode());
+            batch.Put(key::DocAttachments(m_key) + attKey, std::string());
+            return S_OK;
+        });
+        if (FAILED(hr)) {
+            ::DeleteFileW(file.c_str());
+            ::RemoveDirectoryW(folder.c_str());
+            return hr;
+        }
         return OutObject(attachment, NewAttachment(m_link, attKey));
     }
     STDMETHODIMP Delete() override {
@@ -154,12 +163,14 @@ public:
             std::wstring stored = ReadRec(view, key::Folder(loc), folderRec) ? folderRec.Text(field::kLocation) : loc;
             rec.SetText(field::kLocation, stored);
             rec.SetNumber(field::kModified, NowDate());
+            Stamp(view, rec);
             batch.Put(key::LocationIndex(loc) + order + m_key, std::string());
             batch.Put(key::Doc(m_key), rec.Encode());
             return S_OK;
         });
     }
-    KB_RESERVED(32) KB_RESERVED(33) KB_RESERVED(34) KB_RESERVED(35) KB_RESERVED(36) KB_RESERVED(37)
+    STDMETHODIMP get_ChangeStamp(LONGLONG* v) override { return IntField(v, field::kStamp); }
+    KB_RESERVED(33) KB_RESERVED(34) KB_RESERVED(35) KB_RESERVED(36) KB_RESERVED(37)
     KB_RESERVED(38) KB_RESERVED(39) KB_RESERVED(40) KB_RESERVED(41) KB_RESERVED(42) KB_RESERVED(43)
     KB_RESERVED(44) KB_RESERVED(45) KB_RESERVED(46) KB_RESERVED(47) KB_RESERVED(48) KB_RESERVED(49)
     KB_RESERVED(50) KB_RESERVED(51) KB_RESERVED(52) KB_RESERVED(53) KB_RESERVED(54) KB_RESERVED(55)
@@ -176,27 +187,30 @@ public:
         KB_STORE_OR_FAIL(m_link)
         std::wstring n = In(name), v = In(value);
         if (n.empty()) return E_INVALIDARG;
-        std::string ignored;
-        if (!store->Get(key::Doc(m_key), ignored)) return kNotFound;
-        kb::Store::Batch batch;
-        std::string k = key::Param(m_key, n);
-        if (v.empty()) {
-            batch.Erase(k);
-        } else {
-            Rec p;
-            p.SetText(field::kName, n);
-            p.SetText(field::kValue, v);
-            batch.Put(k, p.Encode());
-        }
-        // The daily todo document of a date is found through this parameter.
-        if (EqualNoCase(n, L"todolist_date")) {
-            Rec old;
-            std::string owner;
-            if (ReadRec(store, k, old) && store->Get(key::Day(old.Text(field::kValue)), owner) && owner == m_key)
-                batch.Erase(key::Day(old.Text(field::kValue)));
-            if (!v.empty()) batch.Put(key::Day(v), m_key);
-        }
-        return CommitBatch(store, batch);
+        const std::string k = key::Param(m_key, n);
+        // Checked and written under one lock: a document deleted meanwhile gets no orphan parameter,
+        // and the day index follows the date another process may have just changed.
+        return UpdateStore(store, [&](kb::View& view, kb::Store::Batch& batch) {
+            HRESULT hr = StampDocument(view, batch, m_key);
+            if (FAILED(hr)) return hr;
+            if (v.empty()) {
+                batch.Erase(k);
+            } else {
+                Rec p;
+                p.SetText(field::kName, n);
+                p.SetText(field::kValue, v);
+                batch.Put(k, p.Encode());
+            }
+            // The daily todo document of a date is found through this parameter.
+            if (EqualNoCase(n, L"todolist_date")) {
+                Rec old;
+                std::string owner;
+                if (ReadRec(view, k, old) && view.Get(key::Day(old.Text(field::kValue)), owner) && owner == m_key)
+                    batch.Erase(key::Day(old.Text(field::kValue)));
+                if (!v.empty()) batch.Put(key::Day(v), m_key);
+            }
+            return S_OK;
+        });
     }
     STDMETHODIMP get_Params(IDispatch** v) override {
         if (!v) return E_POINTER;
@@ -257,6 +271,7 @@ public:
             Rec rec;
             if (!ReadRec(view, key::Doc(m_key), rec)) return kNotFound;
             rec.SetNumber(field::kModified, NowDate());
+            Stamp(view, rec);
             batch.Put(key::Doc(m_key), rec.Encode());
             batch.Put(key::Body(m_key), body);
             return S_OK;
@@ -294,6 +309,7 @@ public:
             Rec rec;
             if (!ReadRec(view, key::Doc(m_key), rec)) return kNotFound;
             rec.SetNumber(field::kModified, NowDate());
+            Stamp(view, rec);
             batch.Put(key::Doc(m_key), rec.Encode());
             batch.Put(key::Todo(m_key), bytes);
             return S_OK;
@@ -331,6 +347,7 @@ private:
             for (const auto& t : kept) joined += (joined.empty() ? "" : ";") + t;
             rec.SetText(field::kTags, W(joined));
             rec.SetNumber(field::kModified, NowDate());
+            Stamp(view, rec);
             batch.Put(key::Doc(m_key), rec.Encode());
             return S_OK;
         });

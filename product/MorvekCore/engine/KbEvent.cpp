@@ -53,6 +53,7 @@ public:
             // Only the title belongs to the document; its other fields may have changed meanwhile.
             doc.SetText(field::kTitle, m_doc.Text(field::kTitle));
             doc.SetNumber(field::kModified, NowDate());
+            Stamp(view, doc);
             m_rec.SetNumber(field::kModified, NowDate());
             batch.Put(key::Doc(m_key), doc.Encode());
             batch.Put(key::Event(m_key), m_rec.Encode());

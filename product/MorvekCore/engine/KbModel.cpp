@@ -43,6 +43,16 @@ bool FolderLocationOf(IDispatch* object, std::wstring& location) {
     return true;
 }
 
+void Stamp(const kb::View& view, Rec& rec) { rec.SetInt(field::kStamp, static_cast<long long>(view.CommitNumber())); }
+
+HRESULT StampDocument(kb::View& view, kb::Store::Batch& batch, const std::string& guidKey) {
+    Rec rec;
+    if (!ReadRec(view, key::Doc(guidKey), rec)) return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+    Stamp(view, rec);
+    batch.Put(key::Doc(guidKey), rec.Encode());
+    return S_OK;
+}
+
 void EnsureFolders(kb::View& view, kb::Store::Batch& batch, const std::wstring& location) {
     std::wstring loc = L"/";
     for (const auto& name : LocationNames(location)) {
@@ -88,6 +98,7 @@ HRESULT CreateDocumentRecordWithGuid(kb::Store* store, const std::wstring& guid,
         rec.SetNumber(field::kCreated, now);
         rec.SetNumber(field::kModified, now);
         rec.SetText(field::kOrder, W(order));
+        Stamp(view, rec);
         batch.Put(key::Doc(guidKey), rec.Encode());
         batch.Put(key::LocationIndex(loc) + order + guidKey, std::string());
         return S_OK;
@@ -128,7 +139,9 @@ HRESULT DeleteDocumentRecord(kb::Store* store, const std::string& guidKey) {
     });
     // The copies of attached files go once the records are gone; a leftover file is harmless.
     if (SUCCEEDED(hr))
-        for (const auto& f : attachmentFiles) ::DeleteFileW(f.c_str());
+        store->AfterCommit([attachmentFiles] {
+            for (const auto& f : attachmentFiles) ::DeleteFileW(f.c_str());
+        });
     return hr;
 }
 

@@ -123,7 +123,14 @@ inline const char* kName = "name";
 inline const char* kText = "text";
 inline const char* kParent = "parent";
 inline const char* kValue = "value";
+inline const char* kStamp = "stamp";  // the number of the last commit that changed it
 }  // namespace field
+
+// Gives a record the number of the commit being built: a document's change stamp.
+void Stamp(const kb::View& view, Rec& rec);
+// Under an update: the document's record stamped and written again (its parameters, attachments or
+// items changed); kNotFound when there is no such document.
+HRESULT StampDocument(kb::View& view, kb::Store::Batch& batch, const std::string& guidKey);
 
 std::vector<std::string> SplitKeys(const std::wstring& joined);
 

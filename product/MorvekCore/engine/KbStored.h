@@ -32,12 +32,13 @@ protected:
         *out = rec.Number(name);
         return S_OK;
     }
-    HRESULT IntField(LONG* out, const char* name) {
+    template <class Int>
+    HRESULT IntField(Int* out, const char* name) {
         if (!out) return E_POINTER;
         Rec rec;
         HRESULT hr = Read(rec);
         if (FAILED(hr)) return hr;
-        *out = static_cast<LONG>(rec.Int(name));
+        *out = static_cast<Int>(rec.Int(name));
         return S_OK;
     }
     HRESULT SetTextField(const char* name, const std::wstring& value) {
@@ -47,6 +48,7 @@ protected:
             if (!ReadRec(view, m_recordKey, rec)) return kNotFound;
             rec.SetText(name, value);
             rec.SetNumber(field::kModified, NowDate());
+            Stamp(view, rec);
             batch.Put(m_recordKey, rec.Encode());
             return S_OK;
         });

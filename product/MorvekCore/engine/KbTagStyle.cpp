@@ -129,14 +129,19 @@ public:
     }
     STDMETHODIMP get_FileName(BSTR* v) override { return TextField(v, "file"); }
     STDMETHODIMP Delete() override {
-        Rec rec;
-        HRESULT hr = Read(rec);
-        if (FAILED(hr)) return hr;
-        kb::Store::Batch batch;
-        batch.Erase(m_recordKey);
-        batch.Erase(key::DocAttachments(U8(rec.Text("doc"))) + m_key);
-        hr = CommitBatch(m_link.Store(), batch);
-        if (SUCCEEDED(hr)) ::DeleteFileW(rec.Text("file").c_str());
+        KB_STORE_OR_FAIL(m_link)
+        std::wstring file;
+        HRESULT hr = UpdateStore(store, [&](kb::View& view, kb::Store::Batch& batch) {
+            Rec rec;
+            if (!ReadRec(view, m_recordKey, rec)) return kNotFound;
+            const std::string doc = U8(rec.Text("doc"));
+            batch.Erase(m_recordKey);
+            batch.Erase(key::DocAttachments(doc) + m_key);
+            StampDocument(view, batch, doc);  // an owner that is gone has nothing to stamp
+            file = rec.Text("file");
+            return S_OK;
+        });
+        if (SUCCEEDED(hr)) store->AfterCommit([file] { ::DeleteFileW(file.c_str()); });
         return hr;
     }
 

@@ -82,6 +82,7 @@ std::string EncodeHeader(const Header& h) {
     Put32(s, h.iterations);
     s.append(reinterpret_cast<const char*>(h.salt), sizeof(h.salt));
     s.append(reinterpret_cast<const char*>(h.verifier), sizeof(h.verifier));
+    Put64(s, h.baseSeq);
     s.resize(kHeaderSize - 4, '\0');
     Put32(s, Crc32(0, s.data(), s.size()));
     return s;
@@ -110,6 +111,7 @@ bool DecodeHeader(std::string_view bytes, Header& h, std::wstring& why) {
     h.iterations = Get32(p + 36);
     std::memcpy(h.salt, p + 40, sizeof(h.salt));
     std::memcpy(h.verifier, p + 56, sizeof(h.verifier));
+    h.baseSeq = Get64(p + 88);
     return true;
 }
 

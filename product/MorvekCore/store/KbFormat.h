@@ -21,6 +21,7 @@ struct Header {
     uint32_t iterations = 0;
     uint8_t salt[16] = {};
     uint8_t verifier[32] = {};
+    uint64_t baseSeq = 0;  // the file's records are numbered on from here (rewrites keep counting)
 };
 
 uint32_t Crc32(uint32_t crc, const void* data, size_t size);

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "product/MorvekCore/store/KbFile.h"
@@ -58,6 +59,8 @@ bool ListJournals(const std::wstring& folder, std::vector<uint64_t>& gens, std::
 
 const wchar_t kClosed[] = L"The knowledge base is closed.";
 const wchar_t kLockTimeout[] = L"Timed out waiting for the knowledge base's write lock.";
+const wchar_t kCancelled[] = L"The transaction was cancelled.";
+const wchar_t kNoTransaction[] = L"No transaction is open.";
 
 }  // namespace
 
@@ -79,9 +82,20 @@ struct Store::Impl {
     uint64_t compactRetryAt = 0;  // after a failed rewrite: not before the journal grew this far
     std::wstring broken;  // set: the journal cannot take writes until it is opened again
 
+    // The open transaction: its writes wait here, over the committed state, until the outermost End.
+    struct Transaction {
+        int depth = 0;
+        std::wstring failure;  // set: abandoned, nothing of it will be written
+        Batch batch;
+        std::map<std::string, std::optional<std::string>, std::less<>> writes;  // nullopt: erased
+        std::vector<std::function<void()>> after;
+        void Reset() { *this = Transaction(); }
+    } txn;
+
     ~Impl() { CloseAll(); }
 
     void CloseAll() {
+        txn.Reset();
         open = false;
         if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
         file = INVALID_HANDLE_VALUE;
@@ -144,7 +158,7 @@ struct Store::Impl {
         uint64_t live = 0;
         file::Replay r;
         try {
-            r = file::ReplayRecords(h, hdr, format::kHeaderSize, size, 0,
+            r = file::ReplayRecords(h, hdr, format::kHeaderSize, size, hdr.baseSeq,
                                     [&](bool erase, std::string_view k, std::string_view v) {
                                         ApplyTo(map, live, erase, k, v);
                                     });
@@ -226,6 +240,7 @@ struct Store::Impl {
     // For reads: catch up only when a commit or a rewrite moved the shared state. Without the lock in
     // time, the reader gets what it knew rather than a false "no such key".
     void Refresh() {
+        if (txn.depth > 0) return;  // the transaction holds the lock: only it commits
         if (shared.Counter() == seen && shared.Generation() == generation) return;
         const SharedState::LockResult lr = shared.Lock(kLockTimeoutMs);
         if (lr == SharedState::kLockFailed) return;
@@ -245,6 +260,7 @@ struct Store::Impl {
             error = kClosed;
             return false;
         }
+        if (txn.depth > 0) return body(error);  // locked and caught up since Begin
         const SharedState::LockResult lr = shared.Lock(kLockTimeoutMs);
         if (lr == SharedState::kLockFailed) {
             error = kLockTimeout;
@@ -255,6 +271,62 @@ struct Store::Impl {
             ~Release() { shared.Unlock(); }
         } release{shared};
         return CatchUp(lr == SharedState::kAbandoned, error) && body(error);
+    }
+
+    // Inside a transaction: the batch joins the pending one.
+    bool AddToTransaction(const Batch& batch, std::wstring& error) {
+        if (!txn.failure.empty()) {
+            error = txn.failure;
+            return false;
+        }
+        try {
+            for (const auto& op : batch.Ops()) {
+                if (op.erase) {
+                    txn.batch.Erase(op.key);
+                    txn.writes[op.key].reset();
+                } else {
+                    txn.batch.Put(op.key, op.value);
+                    txn.writes[op.key] = op.value;
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            error = txn.failure = L"Not enough memory to hold the transaction.";
+            return false;
+        }
+        return true;
+    }
+
+    // Commits now, or into the open transaction.
+    bool Write(const Batch& batch, std::wstring& error) {
+        return txn.depth > 0 ? AddToTransaction(batch, error) : CommitLocked(batch, error);
+    }
+
+    // The first entry with the prefix after the cursor (from the prefix's start when there is none
+    // yet): the transaction's writes over the committed state.
+    bool NextEntry(const std::string& prefix, std::optional<std::string>& cursor, std::string& key,
+                   std::string& value) {
+        auto within = [&](const std::string& k) { return k.compare(0, prefix.size(), prefix) == 0; };
+        for (;;) {
+            auto it = cursor ? data.upper_bound(*cursor) : data.lower_bound(prefix);
+            const bool haveData = it != data.end() && within(it->first);
+            auto pt = txn.writes.end();
+            if (txn.depth > 0) {
+                pt = cursor ? txn.writes.upper_bound(*cursor) : txn.writes.lower_bound(prefix);
+                if (pt != txn.writes.end() && !within(pt->first)) pt = txn.writes.end();
+            }
+            const bool havePending = pt != txn.writes.end();
+            if (!haveData && !havePending) return false;
+            if (havePending && (!haveData || pt->first <= it->first)) {
+                cursor = pt->first;
+                if (!pt->second) continue;  // erased by the transaction
+                key = pt->first;
+                value = *pt->second;
+                return true;
+            }
+            cursor = key = it->first;
+            value = it->second;
+            return true;
+        }
     }
 
     // Under both locks, caught up.
@@ -305,7 +377,7 @@ struct Store::Impl {
         const std::string head = format::EncodeHeader(hdr);
         if (!file::WriteAt(h, 0, head.data(), head.size())) return false;
         off = head.size();
-        seq = 0;
+        seq = hdr.baseSeq;
         Batch chunk;
         size_t bytes = 0;
         auto flush = [&]() {
@@ -336,6 +408,7 @@ struct Store::Impl {
             return false;
         }
         format::Header hdr = header;
+        hdr.baseSeq = lastSeq;
         uint64_t off = 0, seq = 0;
         bool ok = RandomBytes(hdr.fileId, sizeof(hdr.fileId));
         try {
@@ -482,6 +555,98 @@ std::unique_ptr<Store> Store::Open(const std::wstring& folder, const std::wstrin
     return std::unique_ptr<Store>(new Store(std::move(impl)));
 }
 
+bool Store::Begin(std::wstring& error) {
+    Impl& s = *m_impl;
+    std::lock_guard<std::recursive_mutex> lock(s.mx);
+    if (!s.open) {
+        error = kClosed;
+        return false;
+    }
+    if (s.txn.depth > 0) {
+        ++s.txn.depth;
+        return true;
+    }
+    const SharedState::LockResult lr = s.shared.Lock(kLockTimeoutMs);
+    if (lr == SharedState::kLockFailed) {
+        error = kLockTimeout;
+        return false;
+    }
+    if (!s.CatchUp(lr == SharedState::kAbandoned, error)) {
+        s.shared.Unlock();
+        return false;
+    }
+    s.txn.Reset();
+    s.txn.depth = 1;
+    return true;
+}
+
+bool Store::End(std::wstring& error, bool* abandoned) {
+    Impl& s = *m_impl;
+    std::lock_guard<std::recursive_mutex> lock(s.mx);
+    if (!s.open) {
+        error = kClosed;
+        return false;
+    }
+    if (s.txn.depth == 0) {
+        error = kNoTransaction;
+        return false;
+    }
+    if (abandoned) *abandoned = !s.txn.failure.empty();
+    if (--s.txn.depth > 0) {
+        if (s.txn.failure.empty()) return true;
+        error = s.txn.failure;
+        return false;
+    }
+    bool ok = false;
+    if (!s.txn.failure.empty()) {
+        error = s.txn.failure;
+    } else if (s.shared.Counter() != s.seen || s.shared.Generation() != s.generation) {
+        // Only another Store of this thread can commit under our lock; its commit would be lost.
+        error = L"The knowledge base was changed by another writer during the transaction.";
+    } else {
+        ok = s.CommitLocked(s.txn.batch, error);
+    }
+    std::vector<std::function<void()>> after = std::move(s.txn.after);
+    s.txn.Reset();
+    s.shared.Unlock();
+    if (ok)
+        for (auto& fn : after) fn();
+    return ok;
+}
+
+bool Store::Cancel() {
+    Impl& s = *m_impl;
+    std::lock_guard<std::recursive_mutex> lock(s.mx);
+    if (s.txn.depth == 0) return false;
+    if (s.txn.failure.empty()) s.txn.failure = kCancelled;
+    if (--s.txn.depth == 0) {
+        s.txn.Reset();
+        s.shared.Unlock();
+    }
+    return true;
+}
+
+void Store::Fail(const std::wstring& why) {
+    std::lock_guard<std::recursive_mutex> lock(m_impl->mx);
+    if (m_impl->txn.depth > 0 && m_impl->txn.failure.empty()) m_impl->txn.failure = why.empty() ? kCancelled : why;
+}
+
+bool Store::InTransaction() {
+    std::lock_guard<std::recursive_mutex> lock(m_impl->mx);
+    return m_impl->txn.depth > 0;
+}
+
+void Store::AfterCommit(std::function<void()> fn) {
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_impl->mx);
+        if (m_impl->txn.depth > 0) {
+            m_impl->txn.after.push_back(std::move(fn));
+            return;
+        }
+    }
+    fn();
+}
+
 bool Store::Get(const std::string& key, std::string& value) {
     std::lock_guard<std::recursive_mutex> lock(m_impl->mx);
     if (!m_impl->open) return false;
@@ -503,35 +668,42 @@ bool View::Get(const std::string& key, std::string& value) const {
     Store::Impl& s = *m_store.m_impl;
     std::lock_guard<std::recursive_mutex> lock(s.mx);
     if (!s.open) return false;
+    if (s.txn.depth > 0) {
+        auto pt = s.txn.writes.find(key);
+        if (pt != s.txn.writes.end()) {
+            if (!pt->second) return false;
+            value = *pt->second;
+            return true;
+        }
+    }
     auto it = s.data.find(key);
     if (it == s.data.end()) return false;
     value = it->second;
     return true;
 }
 
+uint64_t View::CommitNumber() const {
+    Store::Impl& s = *m_store.m_impl;
+    std::lock_guard<std::recursive_mutex> lock(s.mx);
+    return s.lastSeq + 1;
+}
+
 // One entry at a time, each found afresh after the last key: the visitor may change the store.
 void View::Scan(const std::string& prefix, const Visitor& visit) const {
     Store::Impl& s = *m_store.m_impl;
-    std::string last;
-    bool first = true;
+    std::optional<std::string> cursor;
     for (;;) {
         std::string key, value;
         {
             std::lock_guard<std::recursive_mutex> lock(s.mx);
-            if (!s.open) return;
-            auto it = first ? s.data.lower_bound(prefix) : s.data.upper_bound(last);
-            if (it == s.data.end() || it->first.compare(0, prefix.size(), prefix) != 0) return;
-            key = it->first;
-            value = it->second;
+            if (!s.open || !s.NextEntry(prefix, cursor, key, value)) return;
         }
-        first = false;
         if (!visit(key, value)) return;
-        last = std::move(key);
     }
 }
 
 bool Store::Commit(const Batch& batch, std::wstring& error) {
-    return m_impl->WithWriteLock([&](std::wstring& err) { return m_impl->CommitLocked(batch, err); }, error);
+    return m_impl->WithWriteLock([&](std::wstring& err) { return m_impl->Write(batch, err); }, error);
 }
 
 bool Store::Update(const std::function<bool(View& view, Batch& batch)>& fn, std::wstring& error) {
@@ -548,7 +720,7 @@ bool Store::Update(const std::function<bool(View& view, Batch& batch)>& fn, std:
             err.clear();
             return false;
         }
-        return s.CommitLocked(batch, err);
+        return s.Write(batch, err);
     }, error);
 }
 
@@ -574,7 +746,10 @@ std::wstring Store::Folder() const {
 }
 
 bool Store::Compact(std::wstring& error) {
-    return m_impl->WithWriteLock([&](std::wstring& err) { return m_impl->CompactLocked(err); }, error);
+    return m_impl->WithWriteLock([&](std::wstring& err) {
+        if (m_impl->txn.depth > 0) return true;  // the transaction's End may rewrite
+        return m_impl->CompactLocked(err);
+    }, error);
 }
 
 }  // namespace kb

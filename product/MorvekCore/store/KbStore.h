@@ -15,11 +15,15 @@ class Store;
 // Visits one entry; return false to stop.
 using Visitor = std::function<bool(const std::string& key, const std::string& value)>;
 
-// What an Update callback reads: the committed state, caught up with every process, under the lock.
+// What an Update callback reads: the committed state, caught up with every process, under the lock
+// (inside a transaction, with the transaction's own writes).
 class View {
 public:
     bool Get(const std::string& key, std::string& value) const;
     void Scan(const std::string& prefix, const Visitor& visit) const;
+    // The number the commit being built will have: larger than that of every earlier commit of the
+    // knowledge base, rewrites included. Every write of one transaction gets the same number.
+    uint64_t CommitNumber() const;
 
 private:
     friend class Store;
@@ -71,6 +75,24 @@ public:
     // commit: fn reads through the view and fills the batch, which commits before the lock is
     // released. fn returning false commits nothing: Update then returns false with an empty error.
     bool Update(const std::function<bool(View& view, Batch& batch)>& fn, std::wstring& error);
+
+    // Transactions. Begin takes the cross-process write lock (waiting at most the lock timeout) and
+    // catches up; until the matching End, this Store's Commit and Update only add to one pending batch,
+    // which this Store's reads see. The End that matches the outermost Begin writes the batch as one
+    // atomic, durable commit and releases the lock. Calls nest. Cancel ends one level and abandons the
+    // whole transaction, as does a failed Commit or Update inside it or Fail: nothing of it is written,
+    // and End answers false with the reason. A Begin that fails opens no level. The transaction belongs
+    // to the Store, not to a thread: writes of any thread join it while it is open.
+    bool Begin(std::wstring& error);
+    // abandoned: set when the transaction failed before End (cancelled, or a write inside failed).
+    bool End(std::wstring& error, bool* abandoned = nullptr);
+    bool Cancel();  // false: no transaction is open
+    void Fail(const std::wstring& why);  // abandons the open transaction, if any
+    bool InTransaction();
+    // Runs fn once the changes made so far are committed: now outside a transaction, after the
+    // outermost End inside one (never, when it is abandoned). For files beside the store that may go
+    // only with the records that name them.
+    void AfterCommit(std::function<void()> fn);
 
     // Moves on every commit of any process: lets callers cache. 0 when closed.
     uint64_t CommitCounter();

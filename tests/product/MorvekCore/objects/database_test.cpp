@@ -31,12 +31,16 @@ TEST(MorvekCoreDll, SlotsThatCallersUseByPosition) {
         const char* name;
     } cases[] = {
         {Slot(&IQovDatabase::Close), 8, "database close"},
+        {Slot(&IQovDatabase::BeginUpdate), 43, "begin update"},
+        {Slot(&IQovDatabase::EndUpdate), 44, "end update"},
+        {Slot(&IQovDatabase::CancelUpdate), 64, "cancel update"},
         {Slot(&IQovDatabase::GetDailyTodoDocument), 69, "daily todo document"},
         {Slot(&IQovDatabase::Open), 76, "open"},
         {Slot(&IQovDatabase::GetDocumentsByLocation), 98, "documents of a location"},
         {Slot(&IQovFolder::CreateDocument), 21, "folder create document"},
         {Slot(&IQovDocument::get_FileName), 16, "document matching text"},
         {Slot(&IQovDocument::put_Type), 25, "set type"},
+        {Slot(&IQovDocument::get_ChangeStamp), 32, "change stamp"},
         {Slot(&IQovDocument::SetParam), 57, "set parameter"},
         {Slot(&IQovDocument::get_Database), 66, "document database"},
         {Slot(&IQovDocument::SetBody), 81, "set body"},

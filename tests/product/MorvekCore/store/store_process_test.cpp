@@ -10,45 +10,19 @@
 
 #include "tests/product/MorvekCore/store/store_fixture.h"
 #include "tests/support/test_child.h"
+#include "tests/support/test_process.h"
 #include "winlayer/strings.h"
 
 using namespace kbtest;
 
 namespace {
 
-// A small named block the parent and a child both see: the child publishes progress there.
+// What a child publishes to the parent.
 struct Shared {
     volatile LONG64 acked;  // last commit number that returned success
-    volatile LONG flag;     // the child reached its waiting point
 };
-
-class SharedBlock {
-public:
-    explicit SharedBlock(const std::wstring& name) {
-        m_map = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(Shared), name.c_str());
-        if (m_map) m_block = static_cast<Shared*>(MapViewOfFile(m_map, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(Shared)));
-    }
-    ~SharedBlock() {
-        if (m_block) UnmapViewOfFile(m_block);
-        if (m_map) CloseHandle(m_map);
-    }
-    Shared* operator->() { return m_block; }
-    bool Ok() const { return m_block != nullptr; }
-
-private:
-    HANDLE m_map = nullptr;
-    Shared* m_block = nullptr;
-};
-
-std::wstring BlockName(const char* tag) {
-    return wstr::Format(L"kbtest.%hs.%lu.%lu", tag, GetCurrentProcessId(), GetTickCount());
-}
-
-// A folder as one argument: without its trailing backslash, which would escape the closing quote.
-std::wstring Quoted(std::wstring folder) {
-    while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
-    return L"\"" + folder + L"\"";
-}
+using SharedBlock = qtest::SharedBlock<Shared>;
+using Child = qtest::ChildProcess;
 
 std::wstring Arg(char** argv, int i) { return wstr::FromAnsi(argv[i]); }
 
@@ -59,33 +33,6 @@ std::string ValueOf(uint64_t n) {
     return v;
 }
 std::string KeyOf(uint64_t n) { return wstr::FormatA("n/%08llu", static_cast<unsigned long long>(n)); }
-
-struct Child {
-    PROCESS_INFORMATION pi{};
-    bool Start(const std::wstring& cmd) {
-        STARTUPINFOW si{};
-        si.cb = sizeof(si);
-        std::wstring line = cmd;
-        return CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != 0;
-    }
-    void Kill() {
-        TerminateProcess(pi.hProcess, 9);
-        WaitForSingleObject(pi.hProcess, 10000);
-    }
-    DWORD Wait(DWORD ms) {
-        if (WaitForSingleObject(pi.hProcess, ms) != WAIT_OBJECT_0) {
-            Kill();
-            return 1001;
-        }
-        DWORD code = 0;
-        GetExitCodeProcess(pi.hProcess, &code);
-        return code;
-    }
-    ~Child() {
-        if (pi.hProcess) CloseHandle(pi.hProcess);
-        if (pi.hThread) CloseHandle(pi.hThread);
-    }
-};
 
 }  // namespace
 
@@ -110,7 +57,7 @@ QOV_TEST_CHILD(kb_numbered_writer) {
 
 TEST(KbStoreProcesses, AKilledWriterLosesNoAcknowledgedCommit) {
     qtest::ScratchDir dir(L"kb");
-    const std::wstring name = BlockName("crash");
+    const std::wstring name = qtest::UniqueName("crash");
     SharedBlock block(name);
     ASSERT_TRUE(block.Ok());
     std::mt19937 rng(12345);
@@ -120,11 +67,11 @@ TEST(KbStoreProcesses, AKilledWriterLosesNoAcknowledgedCommit) {
         InterlockedExchange64(&block->acked, 0);
         Child child;
         ASSERT_TRUE(child.Start(qtest::ChildCommand("kb_numbered_writer",
-                                                    Quoted(dir.Path()) + L" " + name + L" " + std::to_wstring(next))));
+                                                    qtest::QuotedFolder(dir.Path()) + L" " + name + L" " + std::to_wstring(next))));
         // Let it get going, then kill it at a random instant.
         for (int i = 0; i < 400 && block->acked == 0; ++i) Sleep(5);
         Sleep(std::uniform_int_distribution<int>(0, 150)(rng));
-        ASSERT_EQ(WaitForSingleObject(child.pi.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+        ASSERT_EQ(child.Running(), true)
             << "the writer stopped by itself";
         child.Kill();
         const uint64_t acked = static_cast<uint64_t>(block->acked);
@@ -195,12 +142,12 @@ TEST(KbStoreProcesses, TwoWritersInterleaveWithoutLosingAnything) {
     qtest::ScratchDir dir(L"kb");
     auto watcher = OpenStore(dir.Path());
     ASSERT_TRUE(watcher);
-    const std::wstring event = BlockName("go");
+    const std::wstring event = qtest::UniqueName("go");
     HANDLE go = CreateEventW(nullptr, TRUE, FALSE, event.c_str());
     ASSERT_TRUE(go);
     const int count = 150;
     Child a, b;
-    const std::wstring common = Quoted(dir.Path()) + L" ";
+    const std::wstring common = qtest::QuotedFolder(dir.Path()) + L" ";
     ASSERT_TRUE(a.Start(qtest::ChildCommand("kb_counter_writer", common + L"a b " + std::to_wstring(count) + L" " + event)));
     ASSERT_TRUE(b.Start(qtest::ChildCommand("kb_counter_writer", common + L"b a " + std::to_wstring(count) + L" " + event)));
     Sleep(500);
@@ -243,7 +190,7 @@ TEST(KbStoreProcesses, ACallAfterAnotherProcessesCommitSeesIt) {
     ASSERT_TRUE(Put(*store, "x", "mine"));
     const uint64_t counter = store->CommitCounter();
     // A different spelling of the same folder must meet the same lock and counter.
-    ASSERT_EQ(qtest::RunProcess(qtest::ChildCommand("kb_put_once", Quoted(wstr::Upper(dir.Path())) + L" x theirs")), 0);
+    ASSERT_EQ(qtest::RunProcess(qtest::ChildCommand("kb_put_once", qtest::QuotedFolder(wstr::Upper(dir.Path())) + L" x theirs")), 0);
     EXPECT_NE(store->CommitCounter(), counter);
     EXPECT_EQ(GetOr(*store, "x"), "theirs");
     bool visited = false;
@@ -277,15 +224,15 @@ TEST(KbStoreProcesses, TwoStoreObjectsInOneProcessActLikeTwoProcesses) {
     ASSERT_TRUE(Put(*a, "after", "close"));
 }
 
-// args: folder, block name: takes the write lock and holds it until killed.
+// args: folder, milestone: takes the write lock and holds it until killed.
 QOV_TEST_CHILD(kb_hold_lock) {
     if (argc < 2) return 2;
-    SharedBlock block(Arg(argv, 1));
+    qtest::Milestone reached(Arg(argv, 1));
     std::wstring error;
     auto store = kb::Store::Open(Arg(argv, 0), L"", error);
-    if (!store || !block.Ok()) return 3;
+    if (!store) return 3;
     store->Update([&](kb::View&, kb::Store::Batch&) {
-        InterlockedExchange(&block->flag, 1);
+        reached.Reach();
         Sleep(INFINITE);
         return false;
     }, error);
@@ -297,13 +244,10 @@ TEST(KbStoreProcesses, ALockLeftByAKilledProcessIsRecovered) {
     auto before = OpenStore(dir.Path());  // open before the holder dies: recovers in a commit
     ASSERT_TRUE(before);
     ASSERT_TRUE(Put(*before, "k", "v"));
-    const std::wstring name = BlockName("lock");
-    SharedBlock block(name);
-    ASSERT_TRUE(block.Ok());
+    qtest::Milestone reached;
     Child child;
-    ASSERT_TRUE(child.Start(qtest::ChildCommand("kb_hold_lock", Quoted(dir.Path()) + L" " + name)));
-    for (int i = 0; i < 2000 && block->flag == 0; ++i) Sleep(5);
-    ASSERT_EQ(block->flag, 1);
+    ASSERT_TRUE(child.Start(qtest::ChildCommand("kb_hold_lock", qtest::QuotedFolder(dir.Path()) + L" " + reached.Name())));
+    ASSERT_TRUE(reached.WaitReached(child, 10000));
     child.Kill();
 
     const DWORD start = GetTickCount();

@@ -1,0 +1,124 @@
+// Child processes a test starts, kills or waits for, and a small named block the test and its
+// children share to report progress.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace qtest {
+
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess() {
+        if (m_pi.hProcess) ::CloseHandle(m_pi.hProcess);
+        if (m_pi.hThread) ::CloseHandle(m_pi.hThread);
+    }
+
+    bool Start(const std::wstring& commandLine) {
+        STARTUPINFOW si{};
+        si.cb = sizeof(si);
+        std::wstring line = commandLine;
+        return ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_pi) != 0;
+    }
+    bool Running() const { return m_pi.hProcess && ::WaitForSingleObject(m_pi.hProcess, 0) == WAIT_TIMEOUT; }
+    void Kill() {
+        if (!m_pi.hProcess) return;
+        ::TerminateProcess(m_pi.hProcess, 9);
+        ::WaitForSingleObject(m_pi.hProcess, 10000);
+    }
+    // The exit code; 1001 (after killing it) when it did not end in time.
+    DWORD Wait(DWORD ms) {
+        if (::WaitForSingleObject(m_pi.hProcess, ms) != WAIT_OBJECT_0) {
+            Kill();
+            return 1001;
+        }
+        DWORD code = 0;
+        ::GetExitCodeProcess(m_pi.hProcess, &code);
+        return code;
+    }
+
+private:
+    PROCESS_INFORMATION m_pi{};
+};
+
+// A named block of T (zero-filled when new) seen by every process that opens the name.
+template <class T>
+class SharedBlock {
+public:
+    explicit SharedBlock(const std::wstring& name) {
+        m_map = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(T), name.c_str());
+        if (m_map) m_block = static_cast<T*>(::MapViewOfFile(m_map, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(T)));
+    }
+    ~SharedBlock() {
+        if (m_block) ::UnmapViewOfFile(m_block);
+        if (m_map) ::CloseHandle(m_map);
+    }
+    SharedBlock(const SharedBlock&) = delete;
+    SharedBlock& operator=(const SharedBlock&) = delete;
+    T* operator->() { return m_block; }
+    bool Ok() const { return m_block != nullptr; }
+
+private:
+    HANDLE m_map = nullptr;
+    T* m_block = nullptr;
+};
+
+// A name for kernel objects unique to this run of this test.
+inline std::wstring UniqueName(const char* tag) {
+    static LONG serial = 0;
+    wchar_t buf[96];
+    ::swprintf(buf, 96, L"qtest.%hs.%lu.%lu.%ld", tag, ::GetCurrentProcessId(), ::GetTickCount(),
+               ::InterlockedIncrement(&serial));
+    return buf;
+}
+
+// A point a child reports reaching: the parent makes it (a named event) and passes Name() to the child,
+// which opens it by that name and calls Reach().
+class Milestone {
+public:
+    Milestone() : m_name(UniqueName("milestone")), m_event(::CreateEventW(nullptr, TRUE, FALSE, m_name.c_str())) {}
+    explicit Milestone(const std::wstring& name) : m_name(name), m_event(::OpenEventW(EVENT_MODIFY_STATE, FALSE, name.c_str())) {}
+    ~Milestone() {
+        if (m_event) ::CloseHandle(m_event);
+    }
+    Milestone(const Milestone&) = delete;
+    Milestone& operator=(const Milestone&) = delete;
+    const std::wstring& Name() const { return m_name; }
+    bool Reach() { return m_event && ::SetEvent(m_event); }
+    // False when the child ended, or ms passed, before it was reached.
+    bool WaitReached(ChildProcess& child, DWORD ms) {
+        const DWORD start = ::GetTickCount();
+        while (::WaitForSingleObject(m_event, 5) != WAIT_OBJECT_0) {
+            if (!child.Running() || ::GetTickCount() - start > ms) return ::WaitForSingleObject(m_event, 0) == WAIT_OBJECT_0;
+        }
+        return true;
+    }
+
+private:
+    std::wstring m_name;
+    HANDLE m_event;
+};
+
+// A folder as one command-line argument: quoted, without its trailing backslash, which would escape
+// the closing quote.
+inline std::wstring QuotedFolder(std::wstring folder) {
+    while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+    return L"\"" + folder + L"\"";
+}
+
+// Polls a condition every few milliseconds for at most ms; its last answer.
+template <class Cond>
+bool WaitFor(Cond cond, DWORD ms) {
+    const DWORD start = ::GetTickCount();
+    while (!cond()) {
+        if (::GetTickCount() - start > ms) return cond();
+        ::Sleep(5);
+    }
+    return true;
+}
+
+}  // namespace qtest
