@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "DemoResources.h"
-#include "DemoScreenshot.h"
+#include "tests/support/test_screenshot.h"
 #include "ui/MorvekSmallDlgBase.h"
 #include "ui/QovTreeCtrl.h"
 #include "winlayer/controls.h"
@@ -112,8 +112,8 @@ bool TakeShot(HWND window, const std::wstring& path, std::vector<Shot>& shots) {
     Settle(window);
     RECT rc{};
     ::GetWindowRect(window, &rc);
-    HBITMAP bitmap = DemoCaptureWindow(window);
-    bool ok = bitmap && DemoSavePng(bitmap, path);
+    HBITMAP bitmap = qtest::CaptureWindow(window);
+    bool ok = bitmap && qtest::SavePng(bitmap, path);
     if (bitmap) ::DeleteObject(bitmap);
     shots.push_back(Shot{path, rc.right - rc.left, rc.bottom - rc.top});
     fwprintf(stdout, L"%ls %ls\n", ok ? L"wrote" : L"FAILED to write", path.c_str());
@@ -137,7 +137,7 @@ int main() {
     std::wstring folder = FolderArgument();
     ::CreateDirectoryW(folder.c_str(), nullptr);
     QovInitCommonControls();
-    CDemoGdiplus gdiplus;
+    qtest::GdiplusSession gdiplus;
     if (!gdiplus.Ok()) {
         fwprintf(stderr, L"GDI+ did not start\n");
         return 2;
@@ -172,7 +172,7 @@ int main() {
     dlg.DestroyWindow();
 
     for (const Shot& s : shots) {
-        if (!DemoIsPngOfSize(s.path, s.width, s.height)) {
+        if (!qtest::IsPngOfSize(s.path, s.width, s.height)) {
             fwprintf(stdout, L"not a %dx%d PNG: %ls\n", s.width, s.height, s.path.c_str());
             ++failures;
         }

@@ -1,4 +1,4 @@
-#include "DemoScreenshot.h"
+#include "tests/support/test_screenshot.h"
 
 #include <gdiplus.h>
 
@@ -17,16 +17,18 @@ unsigned BigEndian32(const unsigned char* p) {
 
 }  // namespace
 
-CDemoGdiplus::CDemoGdiplus() {
-    Gdiplus::GdiplusStartupInput input;
-    if (Gdiplus::GdiplusStartup(&m_token, &input, nullptr) != Gdiplus::Ok) m_token = 0;
+namespace qtest {
+
+GdiplusSession::GdiplusSession() {
+    ::Gdiplus::GdiplusStartupInput input;
+    if (::Gdiplus::GdiplusStartup(&m_token, &input, nullptr) != ::Gdiplus::Ok) m_token = 0;
 }
 
-CDemoGdiplus::~CDemoGdiplus() {
-    if (m_token) Gdiplus::GdiplusShutdown(m_token);
+GdiplusSession::~GdiplusSession() {
+    if (m_token) ::Gdiplus::GdiplusShutdown(m_token);
 }
 
-HBITMAP DemoCaptureWindow(HWND window) {
+HBITMAP CaptureWindow(HWND window) {
     RECT rc{};
     if (!::GetWindowRect(window, &rc)) return nullptr;
     int w = rc.right - rc.left, h = rc.bottom - rc.top;
@@ -45,7 +47,7 @@ HBITMAP DemoCaptureWindow(HWND window) {
     return bitmap;
 }
 
-bool DemoSavePng(HBITMAP bitmap, const std::wstring& path) {
+bool SavePng(HBITMAP bitmap, const std::wstring& path) {
     Gdiplus::GpBitmap* image = nullptr;
     if (Gdiplus::DllExports::GdipCreateBitmapFromHBITMAP(bitmap, nullptr, &image) != Gdiplus::Ok) return false;
     Gdiplus::GpStatus status = Gdiplus::DllExports::GdipSaveImageToFile(image, path.c_str(), &kPngEncoder, nullptr);
@@ -53,7 +55,7 @@ bool DemoSavePng(HBITMAP bitmap, const std::wstring& path) {
     return status == Gdiplus::Ok;
 }
 
-bool DemoIsPngOfSize(const std::wstring& path, int width, int height) {
+bool IsPngOfSize(const std::wstring& path, int width, int height) {
     FILE* f = _wfopen(path.c_str(), L"rb");
     if (!f) return false;
     unsigned char head[24] = {};
@@ -63,3 +65,5 @@ bool DemoIsPngOfSize(const std::wstring& path, int width, int height) {
     if (got != sizeof(head) || memcmp(head, signature, 8) != 0 || memcmp(head + 12, "IHDR", 4) != 0) return false;
     return BigEndian32(head + 16) == static_cast<unsigned>(width) && BigEndian32(head + 20) == static_cast<unsigned>(height);
 }
+
+}  // namespace qtest

@@ -1,0 +1,225 @@
+// The calendar program on a knowledge base filled through the engine: what it lists, how its two
+// answers are stored and told to other programs, and the starts it refuses.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/QovDateTime.h"
+#include "foundation/QovIdentity.h"
+#include "tests/product/MorvekCalendar/calendar_process.h"
+#include "tests/support/kb_fixture.h"
+#include "tests/support/log_tail.h"
+#include "tests/support/test_screenshot.h"
+#include "tests/support/test_util.h"
+
+namespace {
+
+using caltest::BroadcastCounter;
+using caltest::CalendarProcess;
+using caltest::RemoteList;
+
+enum Column { kDate, kTime, kTitle, kReminder, kState };
+
+CQovDateTime Day(int days, int hour = 0, int minute = 0) {
+    return CQovDateTime::Now().GetDate() + CQovDateTimeSpan(days, hour, minute, 0);
+}
+
+class CalendarTest : public kbdbt::KbFixture {
+protected:
+    std::wstring KbFolder() const { return m_dir.Path() + L"kb\\"; }
+
+    ComPtr<IQovCalendarEvent> AddEvent(const std::wstring& title, const CQovDateTime& start, LONG reminder,
+                                       bool allDay = false, bool completed = false) {
+        ComPtr<IDispatch> created;
+        ComPtr<IQovCalendarEvent> event;
+        const CQovDateTime end = start + CQovDateTimeSpan(0, 1, 0, 0);
+        if (FAILED(m_engine->CreateCalendarEvent(CQovBstr(title), start, end, &created)) || !created ||
+            FAILED(created.As(&event)))
+            return nullptr;
+        event->put_Reminder(reminder);
+        event->put_AllDay(allDay ? VARIANT_TRUE : VARIANT_FALSE);
+        if (completed) event->put_Completed(VARIANT_TRUE);
+        return SUCCEEDED(event->Save()) ? event : nullptr;
+    }
+
+    // The stored state, read again in this process.
+    static LONG StoredReminder(IQovCalendarEvent* event) {
+        LONG value = -2;
+        event->Reload();
+        event->get_Reminder(&value);
+        return value;
+    }
+    static LONG StoredCompleted(IQovCalendarEvent* event) {
+        LONG value = -2;
+        event->Reload();
+        event->get_Completed(&value);
+        return value;
+    }
+};
+
+std::wstring Guid(IQovCalendarEvent* event) {
+    CQovBstr guid;
+    event->get_GUID(guid.Address());
+    return guid.Text();
+}
+
+void SavePicture(HWND window, const std::wstring& name) {
+    qtest::GdiplusSession gdiplus;
+    ASSERT_TRUE(gdiplus.Ok());
+    const std::wstring folder = qtest::ProgramFolder() + L"..\\screenshots\\";
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    DWORD_PTR ignored = 0;
+    ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_BLOCK, 5000, &ignored);
+    ::GdiFlush();
+    RECT rc{};
+    ::GetWindowRect(window, &rc);
+    HBITMAP bitmap = qtest::CaptureWindow(window);
+    ASSERT_NE(bitmap, nullptr);
+    const std::wstring path = folder + name;
+    EXPECT_TRUE(qtest::SavePng(bitmap, path));
+    ::DeleteObject(bitmap);
+    EXPECT_TRUE(qtest::IsPngOfSize(path, rc.right - rc.left, rc.bottom - rc.top));
+}
+
+TEST_F(CalendarTest, ListsTheEventsOfTodayAndTheNextSevenDaysAndListsAgainWhenTold) {
+    struct Case {
+        const wchar_t* title;
+        CQovDateTime start;
+        LONG reminder;
+        bool allDay, completed;
+        const wchar_t* reminderText;
+    } listed[] = {
+        {L"Dentist", Day(1, 10, 30), 900, false, false, L"15 minutes before"},
+        {L"Standup", Day(2, 9, 0), -1, false, false, L"None"},
+        {L"Flight", Day(3, 7, 15), 5400, false, false, L"90 minutes before"},
+        {L"Holiday", Day(4), 86400, true, false, L"1 day before"},
+        {L"Review", Day(5, 16, 0), 0, false, true, L"At the start"},
+        {L"Call", Day(6, 11, 0), 3600, false, false, L"1 hour before"},
+    };
+    // Created out of order: the list follows the start.
+    for (int i = static_cast<int>(std::size(listed)) - 1; i >= 0; --i)
+        ASSERT_TRUE(AddEvent(listed[i].title, listed[i].start, listed[i].reminder, listed[i].allDay, listed[i].completed));
+    ASSERT_TRUE(AddEvent(L"Last week", Day(-3, 12, 0), 600));
+    ASSERT_TRUE(AddEvent(L"Too far ahead", Day(9, 12, 0), 600));
+
+    CalendarProcess calendar(L"/DatabasePath=" + KbFolder());
+    ASSERT_TRUE(calendar.Started());
+    HWND window = calendar.WaitForWindow();
+    ASSERT_NE(window, nullptr);
+    wchar_t caption[128] = {};
+    ::GetWindowTextW(window, caption, 128);
+    EXPECT_EQ(std::wstring(caption), QovGetProductName() + L" Calendar");
+    wchar_t heading[256] = {};
+    ::GetWindowTextW(::GetDlgItem(window, 1001), heading, 256);
+    EXPECT_EQ(std::wstring(heading), L"Events from " + QovFormatDate(Day(0)) + L" to " + QovFormatDate(Day(7)));
+
+    RemoteList list(calendar.Process(), caltest::ChildOf(window, WC_LISTVIEWW));
+    ASSERT_EQ(list.Count(), static_cast<int>(std::size(listed)));
+    for (int i = 0; i < list.Count(); ++i) {
+        const Case& c = listed[i];
+        const std::vector<std::wstring> expected = {
+            QovFormatDate(c.start), c.allDay ? L"All day" : QovFormatTime(c.start, true), c.title, c.reminderText,
+            c.completed ? L"Completed" : L"",
+        };
+        EXPECT_EQ(list.Row(i), expected) << c.title;
+    }
+    SavePicture(window, L"morvekcalendar.png");
+
+    // Another program adds an event and says so.
+    ASSERT_TRUE(AddEvent(L"Added elsewhere", Day(7, 8, 0), 300));
+    ::PostMessageW(HWND_BROADCAST, ::RegisterWindowMessageW(L"Morvek_CalendarEventModified"), 0, 0);
+    for (DWORD waited = 0; list.Count() != 7 && waited < 5000; waited += 20) ::Sleep(20);
+    ASSERT_EQ(list.Count(), 7);
+    EXPECT_EQ(list.Text(6, kTitle), L"Added elsewhere");
+
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(calendar.WaitForExit(), 0);
+}
+
+TEST_F(CalendarTest, CompleteAndSilenceAreStoredAndToldToOtherPrograms) {
+    ComPtr<IQovCalendarEvent> dentist = AddEvent(L"Dentist", Day(1, 10, 0), 900);
+    ComPtr<IQovCalendarEvent> gym = AddEvent(L"Gym", Day(2, 18, 0), 600);
+    ComPtr<IQovCalendarEvent> gone = AddEvent(L"Gone", Day(3, 9, 0), 300);
+    ASSERT_TRUE(dentist && gym && gone);
+    BroadcastCounter told;
+
+    CalendarProcess calendar(L"/DatabasePath=" + KbFolder());
+    HWND window = calendar.WaitForWindow();
+    ASSERT_NE(window, nullptr);
+    RemoteList list(calendar.Process(), caltest::ChildOf(window, WC_LISTVIEWW));
+    HWND complete = caltest::ChildOf(window, L"Button", L"&Complete");
+    HWND silence = caltest::ChildOf(window, L"Button", L"&Silence");
+    ASSERT_TRUE(complete && silence);
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_FALSE(::IsWindowEnabled(complete)) << "nothing selected";
+    EXPECT_FALSE(::IsWindowEnabled(silence)) << "nothing selected";
+
+    list.Select(list.FindTitle(L"Dentist"));
+    ASSERT_TRUE(::IsWindowEnabled(complete));
+    ::SendMessageW(complete, BM_CLICK, 0, 0);
+    EXPECT_EQ(StoredCompleted(dentist.Get()), 1);
+    EXPECT_EQ(StoredReminder(dentist.Get()), 900);
+    EXPECT_TRUE(told.WaitFor(1));
+    EXPECT_EQ(list.Text(list.FindTitle(L"Dentist"), kState), L"Completed");
+    EXPECT_FALSE(::IsWindowEnabled(complete));
+    EXPECT_TRUE(::IsWindowEnabled(silence)) << "a completed event still has its reminder";
+
+    list.Select(list.FindTitle(L"Gym"));
+    ::SendMessageW(silence, BM_CLICK, 0, 0);
+    EXPECT_EQ(StoredReminder(gym.Get()), -1);
+    EXPECT_EQ(StoredCompleted(gym.Get()), 0);
+    EXPECT_TRUE(told.WaitFor(2));
+    EXPECT_EQ(list.Text(list.FindTitle(L"Gym"), kReminder), L"None");
+    EXPECT_FALSE(::IsWindowEnabled(silence));
+    EXPECT_TRUE(::IsWindowEnabled(complete));
+
+    // An event deleted since it was listed cannot be stored: the failure is logged and the list
+    // read again.
+    qtest::LogTail log;
+    const std::wstring goneGuid = Guid(gone.Get());
+    ASSERT_EQ(m_engine->DeleteObject(CQovBstr(goneGuid)), S_OK);
+    list.Select(list.FindTitle(L"Gone"));
+    ::SendMessageW(complete, BM_CLICK, 0, 0);
+    EXPECT_TRUE(log.Has(L"Failed to complete calendar event: " + goneGuid)) << log.Text();
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.FindTitle(L"Gone"), -1);
+
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(calendar.WaitForExit(), 0);
+}
+
+TEST(CalendarStart, WithoutAKnowledgeBaseItLogsWhyAndEndsWithAFailure) {
+    CQovComInit com;
+    qtest::ScratchDir dir(L"calstart");
+    const std::wstring locked = dir / L"locked";
+    {
+        ComPtr<IQovDatabase> db = QovCreateAppDllObject<IQovDatabase>(L"MorvekCore.dll", CLSID_QovDatabase);
+        ASSERT_TRUE(db);
+        CQovBstr error;
+        ASSERT_EQ(db->Open(CQovBstr(locked), CQovBstr(L"right"), 0, error.Address()), S_OK);
+        db->Close();
+    }
+    const std::wstring missing = dir / L"missing";
+    struct Case {
+        std::wstring arguments;
+        std::wstring line;
+    } cases[] = {
+        {L"", L"Failed to open database: no /DatabasePath= on the command line"},
+        {L"/Password=right", L"Failed to open database: no /DatabasePath= on the command line"},
+        {L"/DatabasePath=" + missing, L"Failed to open database: no such folder: " + missing},
+        {L"/DatabasePath=" + locked + L" /Password=wrong", L"Failed to open database: " + locked},
+    };
+    for (const Case& c : cases) {
+        qtest::LogTail log;
+        const int code = qtest::RunProcess(L"\"" + qtest::ProgramFolder() + L"MorvekCalendar.exe\" " + c.arguments);
+        EXPECT_NE(code, 0) << c.arguments;
+        EXPECT_GT(code, 0) << c.arguments << ": ended in time";
+        EXPECT_TRUE(log.Has(c.line)) << c.arguments << "\n" << log.Text();
+    }
+    EXPECT_EQ(::GetFileAttributesW(missing.c_str()), INVALID_FILE_ATTRIBUTES)
+        << "no knowledge base is made for a folder that was not there";
+}
+
+}  // namespace
