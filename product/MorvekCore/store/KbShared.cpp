@@ -1,18 +1,48 @@
 #include "product/MorvekCore/store/KbShared.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "product/MorvekCore/store/KbFile.h"
 #include "winlayer/strings.h"
 
 namespace kb {
 namespace {
 
-std::wstring HashText(const std::wstring& text) {
-    uint64_t h = 1469598103934665603ull;  // FNV-1a: a clash only makes two bases share a lock
-    for (wchar_t c : text) {
-        h ^= static_cast<uint16_t>(c);
-        h *= 1099511628211ull;
-    }
-    return wstr::Format(L"%016llx", static_cast<unsigned long long>(h));
+constexpr wchar_t kLockName[] = L"store.lock";
+constexpr char kMagic[8] = {'M', 'K', 'B', 'L', 'O', 'C', 'K', '1'};
+constexpr uint64_t kCounterAt = 16;
+constexpr uint64_t kGenerationAt = 24;
+constexpr size_t kStateSize = 32;
+// Beyond the end of the file, where no read or write of the state ever meets them.
+constexpr uint64_t kLockByte = 1ull << 30;
+constexpr uint64_t kGateByte = kLockByte + 1;  // held shared by every process waiting for the lock
+constexpr DWORD kYieldWindowMs = 50;           // a release this recent may still have waiters behind it
+constexpr DWORD kYieldMs = 5;
+
+enum class Try { kGot, kBusy, kFailed };
+
+Try TryLock(HANDLE h, uint64_t at, bool exclusive) {
+    OVERLAPPED o{};
+    o.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+    o.OffsetHigh = static_cast<DWORD>(at >> 32);
+    const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    if (LockFileEx(h, flags, 0, 1, 0, &o)) return Try::kGot;
+    const DWORD e = GetLastError();
+    return e == ERROR_LOCK_VIOLATION || e == ERROR_IO_PENDING ? Try::kBusy : Try::kFailed;
+}
+
+void UnlockAt(HANDLE h, uint64_t at) {
+    OVERLAPPED o{};
+    o.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+    o.OffsetHigh = static_cast<DWORD>(at >> 32);
+    UnlockFileEx(h, 0, 1, 0, &o);
+}
+
+uint64_t Get64(const char* p) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(p[i]);
+    return v;
 }
 
 }  // namespace
@@ -61,76 +91,111 @@ bool PrepareFolder(const std::wstring& folder, std::wstring& full, std::wstring&
 }
 
 bool SharedState::Open(const std::wstring& fullFolder, std::wstring& error) {
-    std::wstring key = fullFolder;
-    const std::wstring extended = file::Win32Path(fullFolder);
-    const DWORD n = GetLongPathNameW(extended.c_str(), nullptr, 0);
-    if (n > 0) {
-        std::wstring longPath(n, L'\0');
-        const DWORD got = GetLongPathNameW(extended.c_str(), longPath.data(), n);
-        if (got > 0 && got < n) {
-            longPath.resize(got);
-            if (longPath.rfind(L"\\\\?\\", 0) == 0) longPath.erase(0, 4);
-            key = longPath;
-        }
-    }
-    while (key.size() > 1 && key.back() == L'\\') key.pop_back();
-    const std::wstring id = HashText(wstr::Lower(key));
-
-    m_mutex = CreateMutexW(nullptr, FALSE, (L"MorvekKbLock." + id).c_str());
-    if (!m_mutex) {
-        error = wstr::Format(L"Cannot create the knowledge base's lock (error %lu).", GetLastError());
-        return false;
-    }
-    m_mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(Block),
-                                   (L"MorvekKbState." + id).c_str());
-    if (m_mapping)
-        m_block = static_cast<Block*>(MapViewOfFile(m_mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(Block)));
-    if (!m_block) {
-        error = wstr::Format(L"Cannot create the knowledge base's shared state (error %lu).", GetLastError());
-        Close();
+    Close();
+    m_path = fullFolder + kLockName;
+    // Not shared for deletion: nobody renames or deletes it from under an open knowledge base.
+    m_file = CreateFileW(file::Win32Path(m_path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (m_file == INVALID_HANDLE_VALUE) {
+        error = wstr::Format(L"Cannot open the knowledge base's lock file \"%ls\" (error %lu).", m_path.c_str(),
+                             GetLastError());
         return false;
     }
     return true;
 }
 
 void SharedState::Close() {
-    for (; m_held > 0; --m_held) ReleaseMutex(m_mutex);
-    if (m_block) UnmapViewOfFile(m_block);
-    if (m_mapping) CloseHandle(m_mapping);
-    if (m_mutex) CloseHandle(m_mutex);
-    m_block = nullptr;
-    m_mapping = nullptr;
-    m_mutex = nullptr;
+    if (m_file != INVALID_HANDLE_VALUE) CloseHandle(m_file);  // releases our locks
+    m_file = INVALID_HANDLE_VALUE;
+    m_held = 0;
 }
 
-SharedState::LockResult SharedState::Lock(DWORD timeoutMs) {
-    if (!m_mutex) return kLockFailed;
-    switch (WaitForSingleObject(m_mutex, timeoutMs)) {
-    case WAIT_OBJECT_0: ++m_held; return kLocked;
-    case WAIT_ABANDONED: ++m_held; return kAbandoned;
-    default: return kLockFailed;
+bool SharedState::OthersWaiting() {
+    switch (TryLock(m_file, kGateByte, true)) {
+    case Try::kGot: UnlockAt(m_file, kGateByte); return false;
+    case Try::kBusy: return true;
+    default: return false;
+    }
+}
+
+bool SharedState::Lock(DWORD timeoutMs, std::wstring& error) {
+    if (m_file == INVALID_HANDLE_VALUE) {
+        error = L"The knowledge base is closed.";
+        return false;
+    }
+    if (m_held > 0) {
+        ++m_held;
+        return true;
+    }
+    // Polling is all LockFileEx offers with a time limit. A process that only just released the lock
+    // lets those already waiting go first, so that a busy writer cannot starve the others.
+    if (GetTickCount() - m_releasedAt < kYieldWindowMs && OthersWaiting()) Sleep(kYieldMs);
+    const DWORD start = GetTickCount();
+    bool announced = false;
+    for (DWORD pause = 0;; pause = std::min<DWORD>(pause + 1, 4)) {
+        const Try got = TryLock(m_file, kLockByte, true);
+        if (got == Try::kGot) {
+            if (announced) UnlockAt(m_file, kGateByte);
+            m_held = 1;
+            return true;
+        }
+        if (got == Try::kFailed) {
+            const DWORD e = GetLastError();
+            if (announced) UnlockAt(m_file, kGateByte);
+            error = wstr::Format(L"The file system of \"%ls\" does not lock files (error %lu), so the knowledge "
+                                 L"base cannot be shared safely and is not opened.",
+                                 m_path.c_str(), e);
+            return false;
+        }
+        if (!announced) announced = TryLock(m_file, kGateByte, false) == Try::kGot;
+        if (GetTickCount() - start >= timeoutMs) {
+            if (announced) UnlockAt(m_file, kGateByte);
+            error = L"Timed out waiting for the knowledge base's write lock.";
+            return false;
+        }
+        Sleep(pause);
     }
 }
 
 void SharedState::Unlock() {
-    if (m_mutex && m_held > 0) {
-        --m_held;
-        ReleaseMutex(m_mutex);
-    }
+    if (m_held == 0 || --m_held > 0) return;
+    UnlockAt(m_file, kLockByte);
+    m_releasedAt = GetTickCount();
 }
 
-// The compare-exchange reads 64 bits in one piece on i686 too.
-uint64_t SharedState::Counter() const {
-    return m_block ? static_cast<uint64_t>(InterlockedCompareExchange64(&m_block->counter, 0, 0)) : 0;
+bool SharedState::Read(State& state) const {
+    state = State();
+    char bytes[kStateSize] = {};
+    uint64_t size = 0;
+    if (m_file == INVALID_HANDLE_VALUE || !file::SizeOf(m_file, size)) return false;
+    if (size < kStateSize) return true;  // new: nothing recorded yet
+    if (!file::ReadAt(m_file, 0, bytes, sizeof(bytes))) return false;
+    if (std::memcmp(bytes, kMagic, sizeof(kMagic)) != 0) return true;  // not ours: as if lost
+    state.counter = Get64(bytes + kCounterAt);
+    state.generation = Get64(bytes + kGenerationAt);
+    return true;
 }
-void SharedState::BumpCounter() {
-    if (m_block) InterlockedIncrement64(&m_block->counter);
+
+bool SharedState::WriteAt(uint64_t offset, uint64_t value) {
+    // A file that is new, short or not ours starts over from nothing recorded.
+    uint64_t size = 0;
+    char magic[sizeof(kMagic)] = {};
+    if (!file::SizeOf(m_file, size)) return false;
+    if (size < kStateSize || !file::ReadAt(m_file, 0, magic, sizeof(magic)) ||
+        std::memcmp(magic, kMagic, sizeof(kMagic)) != 0) {
+        char head[kStateSize] = {};
+        std::memcpy(head, kMagic, sizeof(kMagic));
+        if (!file::WriteAt(m_file, 0, head, sizeof(head))) return false;
+    }
+    char bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    return file::WriteAt(m_file, offset, bytes, sizeof(bytes));
 }
-uint64_t SharedState::Generation() const {
-    return m_block ? static_cast<uint64_t>(InterlockedCompareExchange64(&m_block->generation, 0, 0)) : 0;
-}
-void SharedState::BumpGeneration() {
-    if (m_block) InterlockedIncrement64(&m_block->generation);
+
+bool SharedState::SetCounter(uint64_t counter) { return WriteAt(kCounterAt, counter); }
+
+bool SharedState::SetGeneration(uint64_t generation, uint64_t counter) {
+    return WriteAt(kGenerationAt, generation) && FlushFileBuffers(m_file) && SetCounter(counter);
 }
 
 }  // namespace kb

@@ -1,5 +1,8 @@
-// What the processes that open one knowledge base share: a named write lock and a small named block
-// holding the commit counter and the journal's generation (moved by every rewrite of the file).
+// What the processes that open one knowledge base share: the lock file in its folder. A byte-range
+// lock on it is the write lock, whatever path each process took to the folder (a drive letter, a
+// link, a share): the lock belongs to the file, not to a name built from a path. The file also holds
+// the commit counter, which every commit moves, and the generation of the current journal, which a
+// rewrite moves once the new journal is in place.
 #pragma once
 
 #include <windows.h>
@@ -14,35 +17,42 @@ bool PrepareFolder(const std::wstring& folder, std::wstring& full, std::wstring&
 
 class SharedState {
 public:
-    enum LockResult { kLocked, kAbandoned, kLockFailed };
+    struct State {
+        uint64_t counter = 0;
+        uint64_t generation = 0;  // 0: no journal has been recorded yet (new, or the file was lost)
+    };
 
     SharedState() = default;
     ~SharedState() { Close(); }
     SharedState(const SharedState&) = delete;
     SharedState& operator=(const SharedState&) = delete;
 
-    // Named after the folder's normalised long path, so every spelling of it meets the same objects.
+    // Opens the folder's lock file, creating it when missing. The file cannot be deleted or renamed
+    // while it is open.
     bool Open(const std::wstring& fullFolder, std::wstring& error);
     void Close();
 
-    // kAbandoned: the lock is held now, but its last holder died holding it.
-    LockResult Lock(DWORD timeoutMs);
+    // Waits at most timeoutMs for the write lock. Nested calls count; each takes one Unlock.
+    bool Lock(DWORD timeoutMs, std::wstring& error);
     void Unlock();
+    bool Held() const { return m_held > 0; }
 
-    uint64_t Counter() const;
-    void BumpCounter();
-    uint64_t Generation() const;
-    void BumpGeneration();
+    // The state as the last writer left it. False when it cannot be read.
+    bool Read(State& state) const;
+    // Under the lock: a new counter, seen at once by every process (not flushed: it only tells the
+    // others that something moved).
+    bool SetCounter(uint64_t counter);
+    // Under the lock: records the current journal's generation, flushed, and a new counter.
+    bool SetGeneration(uint64_t generation, uint64_t counter);
 
 private:
-    struct Block {
-        volatile LONG64 counter;
-        volatile LONG64 generation;
-    };
-    HANDLE m_mutex = nullptr;
-    HANDLE m_mapping = nullptr;
-    Block* m_block = nullptr;
-    int m_held = 0;  // released on Close, so closing inside an update frees the lock
+    bool WriteAt(uint64_t offset, uint64_t value);
+    bool OthersWaiting();
+
+    HANDLE m_file = INVALID_HANDLE_VALUE;
+    std::wstring m_path;
+    int m_held = 0;
+    DWORD m_releasedAt = 0;  // tick of our last release
 };
 
 }  // namespace kb

@@ -58,7 +58,6 @@ bool ListJournals(const std::wstring& folder, std::vector<uint64_t>& gens, std::
 }
 
 const wchar_t kClosed[] = L"The knowledge base is closed.";
-const wchar_t kLockTimeout[] = L"Timed out waiting for the knowledge base's write lock.";
 const wchar_t kCancelled[] = L"The transaction was cancelled.";
 const wchar_t kNoTransaction[] = L"No transaction is open.";
 
@@ -75,8 +74,7 @@ struct Store::Impl {
     format::Header header;
     uint64_t end = 0;
     uint64_t lastSeq = 0;
-    uint64_t generation = 0;
-    uint64_t seen = 0;
+    uint64_t seen = 0;  // the shared counter as of our last look
     std::map<std::string, std::string, std::less<>> data;
     uint64_t liveBytes = 0;
     uint64_t compactRetryAt = 0;  // after a failed rewrite: not before the journal grew this far
@@ -130,19 +128,23 @@ struct Store::Impl {
         return wstr::Format(L"Cannot read the knowledge base journal \"%ls\" (error %lu).", path.c_str(), e);
     }
 
-    // Opens the journal by its path and replays it all; the state changes only on success.
-    bool Reload(std::wstring& error) {
-        std::vector<uint64_t> gens;
-        if (!ListJournals(folder, gens, error)) return false;
-        if (gens.empty()) {
-            error = wstr::Format(L"The knowledge base journal in \"%ls\" is missing.", folder.c_str());
-            return false;
-        }
-        const std::wstring path = folder + JournalName(gens.front());
+    static std::wstring MissingText(const std::wstring& path) {
+        return wstr::Format(L"The knowledge base journal \"%ls\" is missing: it was deleted or moved while "
+                            L"the knowledge base was in use, so the knowledge base is not opened (nor "
+                            L"replaced by an empty one).",
+                            path.c_str());
+    }
+
+    // Opens the journal of a generation and replays it all; the state changes only on success. Without
+    // the lock (locked false) a bad tail may be an append in progress: it is left as it is.
+    bool Reload(uint64_t gen, std::wstring& error, bool locked = true) {
+        const std::wstring path = folder + JournalName(gen);
         HANDLE h = file::OpenShared(path, OPEN_EXISTING);
         if (h == INVALID_HANDLE_VALUE) {
-            error = wstr::Format(L"Cannot open the knowledge base journal \"%ls\" (error %lu).",
-                                 path.c_str(), GetLastError());
+            const DWORD e = GetLastError();
+            error = e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND
+                        ? MissingText(path)
+                        : wstr::Format(L"Cannot open the knowledge base journal \"%ls\" (error %lu).", path.c_str(), e);
             return false;
         }
         format::Header hdr;
@@ -173,11 +175,11 @@ struct Store::Impl {
         }
         // A torn last append never returned success: dropping it loses nothing acknowledged. Should the
         // cut fail, the next write still lands at r.end.
-        if (r.kind == file::Replay::kTorn) file::TruncateAt(h, r.end);
+        if (r.kind == file::Replay::kTorn && locked) file::TruncateAt(h, r.end);
         if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
         file = h;
         journalPath = path;
-        fileGen = gens.front();
+        fileGen = gen;
         header = hdr;
         data.swap(map);
         liveBytes = live;
@@ -186,71 +188,89 @@ struct Store::Impl {
         return true;
     }
 
+    bool ReadShared(SharedState::State& st, std::wstring& error) {
+        if (shared.Read(st)) return true;
+        error = wstr::Format(L"Cannot read the knowledge base's lock file in \"%ls\" (error %lu).", folder.c_str(),
+                             GetLastError());
+        return false;
+    }
+
     // Under the write lock: takes in what other processes (or Store objects) committed meanwhile.
-    bool CatchUp(bool abandoned, std::wstring& error) {
-        // A dead holder may have left a torn tail or a half-done rewrite: read everything again. So
-        // after a failure: what failed may have passed.
-        if (abandoned || shared.Generation() != generation || !broken.empty()) {
-            if (!Reload(error)) {
+    bool CatchUp(std::wstring& error) {
+        SharedState::State st;
+        if (!ReadShared(st, error)) return false;
+        // A rewrite moved the journal, or a failure left us unsure of what passed: read it all again.
+        if ((st.generation != 0 && st.generation != fileGen) || !broken.empty()) {
+            if (!Reload(st.generation != 0 ? st.generation : fileGen, error)) {
                 broken = error;
                 return false;
             }
             broken.clear();
-            if (abandoned) shared.BumpCounter();
-        } else if (shared.Counter() != seen) {
+        } else {
+            // The size is looked at every time: a writer that died after its append but before it moved
+            // the counter left a record, or a torn tail, that nobody announced.
             uint64_t size = 0;
             if (!file::SizeOf(file, size)) {
                 error = ReadFailText(journalPath, GetLastError());
                 return false;
             }
             if (size < end) {
-                if (!Reload(error)) {
+                if (!Reload(fileGen, error)) {
                     broken = error;
                     return false;
                 }
-            } else if (size > end) {
-                file::Replay r;
-                try {
-                    r = file::ReplayRecords(file, header, end, size, lastSeq,
-                                            [&](bool erase, std::string_view k, std::string_view v) {
-                                                ApplyTo(data, liveBytes, erase, k, v);
-                                            });
-                } catch (const std::bad_alloc&) {
-                    r.kind = file::Replay::kReadFailed;
-                    r.error = ERROR_NOT_ENOUGH_MEMORY;
-                }
-                end = r.end;
-                lastSeq = r.lastSeq;
-                if (r.kind == file::Replay::kDamaged) {
-                    error = broken = DamageText(journalPath, r.end);
-                    return false;
-                }
-                if (r.kind == file::Replay::kReadFailed) {
-                    error = ReadFailText(journalPath, r.error);
-                    return false;
-                }
-                if (r.kind == file::Replay::kTorn) file::TruncateAt(file, r.end);
+            } else if (size > end && ReadOn(size, true, error) != file::Replay::kOk) {
+                return false;
             }
         }
-        generation = shared.Generation();
-        seen = shared.Counter();
+        seen = st.counter;
         return true;
     }
 
-    // For reads: catch up only when a commit or a rewrite moved the shared state. Without the lock in
-    // time, the reader gets what it knew rather than a false "no such key".
+    // Replays the journal from where we stopped to size. Under the lock a torn tail is cut and damage
+    // stops all writes; without it, what follows the last whole record may be an append in progress,
+    // left for the next look.
+    file::Replay::Kind ReadOn(uint64_t size, bool locked, std::wstring& error) {
+        file::Replay r;
+        try {
+            r = file::ReplayRecords(file, header, end, size, lastSeq,
+                                    [&](bool erase, std::string_view k, std::string_view v) {
+                                        ApplyTo(data, liveBytes, erase, k, v);
+                                    });
+        } catch (const std::bad_alloc&) {
+            r.kind = file::Replay::kReadFailed;
+            r.error = ERROR_NOT_ENOUGH_MEMORY;
+        }
+        end = r.end;
+        lastSeq = r.lastSeq;
+        if (r.kind == file::Replay::kReadFailed) {
+            error = ReadFailText(journalPath, r.error);
+        } else if (locked && r.kind == file::Replay::kDamaged) {
+            error = broken = DamageText(journalPath, r.end);
+        } else if (locked && r.kind == file::Replay::kTorn) {
+            file::TruncateAt(file, r.end);
+            r.kind = file::Replay::kOk;
+        }
+        return r.kind;
+    }
+
+    // For reads: catch up when a commit or a rewrite moved the shared state, without the write lock, so
+    // that a reader never waits for a writer (nor for a transaction).
     void Refresh() {
         if (txn.depth > 0) return;  // the transaction holds the lock: only it commits
-        if (shared.Counter() == seen && shared.Generation() == generation) return;
-        const SharedState::LockResult lr = shared.Lock(kLockTimeoutMs);
-        if (lr == SharedState::kLockFailed) return;
+        SharedState::State st;
+        if (!shared.Read(st) || (st.counter == seen && (st.generation == 0 || st.generation == fileGen))) return;
         std::wstring ignored;
-        if (!CatchUp(lr == SharedState::kAbandoned, ignored)) {
-            // Reads keep what they have and do not retry until something moves; writes retry.
-            seen = shared.Counter();
-            generation = shared.Generation();
+        if (st.generation != 0 && st.generation != fileGen) {
+            // Whether or not the new journal could be read, it is not read again until something moves.
+            Reload(st.generation, ignored, false);
+            seen = st.counter;
+            return;
         }
-        shared.Unlock();
+        uint64_t size = 0;
+        if (!file::SizeOf(file, size) || size < end) return;  // cut by a writer: the next look under the lock
+        // Only when every record up to the end was whole is there nothing left to look at.
+        if (ReadOn(size, false, ignored) == file::Replay::kOk) seen = st.counter;
     }
 
     // Runs body under both locks, caught up with every other commit.
@@ -261,16 +281,12 @@ struct Store::Impl {
             return false;
         }
         if (txn.depth > 0) return body(error);  // locked and caught up since Begin
-        const SharedState::LockResult lr = shared.Lock(kLockTimeoutMs);
-        if (lr == SharedState::kLockFailed) {
-            error = kLockTimeout;
-            return false;
-        }
+        if (!shared.Lock(kLockTimeoutMs, error)) return false;
         struct Release {
             SharedState& shared;
             ~Release() { shared.Unlock(); }
         } release{shared};
-        return CatchUp(lr == SharedState::kAbandoned, error) && body(error);
+        return CatchUp(error) && body(error);
     }
 
     // Inside a transaction: the batch joins the pending one.
@@ -358,11 +374,9 @@ struct Store::Impl {
             for (const auto& op : batch.Ops()) ApplyTo(data, liveBytes, op.erase, op.key, op.value);
         } catch (const std::bad_alloc&) {
             // The journal holds the commit; the next call reads it all back in.
-            generation = ~0ull;
             broken = L"Not enough memory to hold the knowledge base.";
         }
-        shared.BumpCounter();
-        seen = shared.Counter();
+        shared.SetCounter(++seen);
         // Rewriting once the dead records outweigh the live ones keeps its cost proportional to what
         // the commits wrote. A rewrite that fails waits for as much growth again, so that commits do
         // not each pay for a whole copy.
@@ -417,19 +431,21 @@ struct Store::Impl {
             ok = false;
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         }
-        // Only a complete, flushed file gets the journal's name.
+        // Only a complete, flushed file gets the journal's name, and it becomes the journal when the lock
+        // file records its generation: a rewrite cut short leaves the old journal in charge.
         ok = ok && MoveFileExW(file::Win32Path(tmp).c_str(), file::Win32Path(next).c_str(), MOVEFILE_WRITE_THROUGH);
+        const bool moved = ok;
+        ok = ok && shared.SetGeneration(fileGen + 1, seen + 1);
         if (!ok) {
             error = wstr::Format(L"Cannot rewrite the knowledge base journal \"%ls\" (error %lu).",
                                  next.c_str(), GetLastError());
             CloseHandle(h);
-            DeleteFileW(file::Win32Path(tmp).c_str());
+            DeleteFileW(file::Win32Path(moved ? next : tmp).c_str());
             return false;
         }
         // Others still reading the old file see the generation move and follow; the name goes now and
         // the bytes when the last of them closes it (every opener shares delete).
-        shared.BumpGeneration();
-        generation = shared.Generation();
+        ++seen;
         CloseHandle(file);
         DeleteFileW(file::Win32Path(journalPath).c_str());
         journalPath = next;
@@ -475,8 +491,11 @@ struct Store::Impl {
         if (password.empty()) return true;  // the product's other programs are given only the path
         HANDLE h = file::OpenShared(journalPath, OPEN_EXISTING);
         if (h == INVALID_HANDLE_VALUE) {
-            error = wstr::Format(L"Cannot open the knowledge base journal \"%ls\" (error %lu).",
-                                 journalPath.c_str(), GetLastError());
+            const DWORD e = GetLastError();
+            error = e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND
+                        ? MissingText(journalPath)
+                        : wstr::Format(L"Cannot open the knowledge base journal \"%ls\" (error %lu).",
+                                       journalPath.c_str(), e);
             return false;
         }
         format::Header hdr;
@@ -499,27 +518,42 @@ struct Store::Impl {
     }
 
     bool OpenLocked(const std::wstring& password, std::wstring& error) {
-        std::vector<uint64_t> gens;
-        if (!ListJournals(folder, gens, error)) return false;
-        if (gens.empty()) {
-            if (!CreateJournal(password, error)) return false;
+        SharedState::State st;
+        if (!ReadShared(st, error)) return false;
+        uint64_t gen = st.generation;
+        if (gen == 0) {
+            // Nothing recorded: a new knowledge base, or one whose lock file was lost while it was
+            // closed; its newest journal is the one.
+            std::vector<uint64_t> gens;
+            if (!ListJournals(folder, gens, error)) return false;
+            if (gens.empty() && !CreateJournal(password, error)) return false;
+            gen = gens.empty() ? 1 : gens.front();
+            journalPath = folder + JournalName(gen);
+            if (!gens.empty() && !CheckPassword(password, error)) return false;
+            if (!shared.SetGeneration(gen, st.counter + 1)) {
+                error = wstr::Format(L"Cannot write the knowledge base's lock file in \"%ls\" (error %lu).",
+                                     folder.c_str(), GetLastError());
+                return false;
+            }
         } else {
-            journalPath = folder + JournalName(gens.front());
+            journalPath = folder + JournalName(gen);
             if (!CheckPassword(password, error)) return false;
         }
-        if (!Reload(error)) return false;
+        if (!Reload(gen, error)) return false;
         RemoveLeftovers();
         return true;
     }
 
-    // Under the lock: older generations whose rewrite was not finished cleaning up, and unfinished
+    // Under the lock: journals of other generations (older ones whose rewrite was not finished
+    // cleaning up, newer ones of a rewrite cut short before the lock file recorded it), and unfinished
     // rewrites. Nobody can be writing them now.
     void RemoveLeftovers() {
         std::vector<uint64_t> gens;
         std::wstring ignored;
         if (!ListJournals(folder, gens, ignored)) return;
+        DeleteFileW(file::Win32Path(folder + JournalName(fileGen + 1) + kNewSuffix).c_str());
         for (uint64_t g : gens) {
-            if (g < fileGen) DeleteFileW(file::Win32Path(folder + JournalName(g)).c_str());
+            if (g != fileGen) DeleteFileW(file::Win32Path(folder + JournalName(g)).c_str());
             DeleteFileW(file::Win32Path(folder + JournalName(g + 1) + kNewSuffix).c_str());
         }
     }
@@ -537,17 +571,11 @@ Store::~Store() = default;
 std::unique_ptr<Store> Store::Open(const std::wstring& folder, const std::wstring& password, std::wstring& error) {
     auto impl = std::make_unique<Impl>();
     if (!PrepareFolder(folder, impl->folder, error)) return nullptr;
-    if (!impl->shared.Open(impl->folder, error)) return nullptr;
-    const SharedState::LockResult lr = impl->shared.Lock(kLockTimeoutMs);
-    if (lr == SharedState::kLockFailed) {
-        error = kLockTimeout;
-        return nullptr;
-    }
-    const bool ok = impl->OpenLocked(password, error);
+    if (!impl->shared.Open(impl->folder, error) || !impl->shared.Lock(kLockTimeoutMs, error)) return nullptr;
+    SharedState::State st;
+    const bool ok = impl->OpenLocked(password, error) && impl->ReadShared(st, error);
     if (ok) {
-        if (lr == SharedState::kAbandoned) impl->shared.BumpCounter();
-        impl->generation = impl->shared.Generation();
-        impl->seen = impl->shared.Counter();
+        impl->seen = st.counter;
         impl->open = true;
     }
     impl->shared.Unlock();
@@ -566,12 +594,8 @@ bool Store::Begin(std::wstring& error) {
         ++s.txn.depth;
         return true;
     }
-    const SharedState::LockResult lr = s.shared.Lock(kLockTimeoutMs);
-    if (lr == SharedState::kLockFailed) {
-        error = kLockTimeout;
-        return false;
-    }
-    if (!s.CatchUp(lr == SharedState::kAbandoned, error)) {
+    if (!s.shared.Lock(kLockTimeoutMs, error)) return false;
+    if (!s.CatchUp(error)) {
         s.shared.Unlock();
         return false;
     }
@@ -598,14 +622,8 @@ bool Store::End(std::wstring& error, bool* abandoned) {
         return false;
     }
     bool ok = false;
-    if (!s.txn.failure.empty()) {
-        error = s.txn.failure;
-    } else if (s.shared.Counter() != s.seen || s.shared.Generation() != s.generation) {
-        // Only another Store of this thread can commit under our lock; its commit would be lost.
-        error = L"The knowledge base was changed by another writer during the transaction.";
-    } else {
-        ok = s.CommitLocked(s.txn.batch, error);
-    }
+    if (!s.txn.failure.empty()) error = s.txn.failure;
+    else ok = s.CommitLocked(s.txn.batch, error);
     std::vector<std::function<void()>> after = std::move(s.txn.after);
     s.txn.Reset();
     s.shared.Unlock();
@@ -727,7 +745,9 @@ bool Store::Update(const std::function<bool(View& view, Batch& batch)>& fn, std:
 uint64_t Store::CommitCounter() {
     std::lock_guard<std::recursive_mutex> lock(m_impl->mx);
     if (!m_impl->open) return 0;
-    return m_impl->shared.Counter() + 1;  // never 0 while open
+    SharedState::State st;
+    m_impl->shared.Read(st);
+    return st.counter + 1;  // never 0 while open
 }
 
 void Store::Close() {

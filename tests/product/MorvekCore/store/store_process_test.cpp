@@ -138,18 +138,20 @@ QOV_TEST_CHILD(kb_counter_writer) {
     return 6;
 }
 
-TEST(KbStoreProcesses, TwoWritersInterleaveWithoutLosingAnything) {
-    qtest::ScratchDir dir(L"kb");
-    auto watcher = OpenStore(dir.Path());
+namespace {
+
+// Two processes, each through its own spelling of one folder, count up by read-modify-write: every
+// count is read once, and the base opens afterwards by either spelling.
+void TwoWritersThrough(const std::wstring& first, const std::wstring& second, int count) {
+    auto watcher = OpenStore(first);
     ASSERT_TRUE(watcher);
     const std::wstring event = qtest::UniqueName("go");
     HANDLE go = CreateEventW(nullptr, TRUE, FALSE, event.c_str());
     ASSERT_TRUE(go);
-    const int count = 150;
     Child a, b;
-    const std::wstring common = qtest::QuotedFolder(dir.Path()) + L" ";
-    ASSERT_TRUE(a.Start(qtest::ChildCommand("kb_counter_writer", common + L"a b " + std::to_wstring(count) + L" " + event)));
-    ASSERT_TRUE(b.Start(qtest::ChildCommand("kb_counter_writer", common + L"b a " + std::to_wstring(count) + L" " + event)));
+    const std::wstring n = L" " + std::to_wstring(count) + L" " + event;
+    ASSERT_TRUE(a.Start(qtest::ChildCommand("kb_counter_writer", qtest::QuotedFolder(first) + L" a b" + n)));
+    ASSERT_TRUE(b.Start(qtest::ChildCommand("kb_counter_writer", qtest::QuotedFolder(second) + L" b a" + n)));
     Sleep(500);
     SetEvent(go);
     EXPECT_EQ(a.Wait(120000), 0u);
@@ -173,6 +175,46 @@ TEST(KbStoreProcesses, TwoWritersInterleaveWithoutLosingAnything) {
     }
     EXPECT_EQ(seenCounts.size(), size_t(2 * count));
     if (!interleaved) std::printf("note: the two writers ran one after the other\n");
+    watcher.reset();
+    for (const auto& spelling : {first, second}) {
+        auto again = OpenStore(spelling);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(GetOr(*again, "count"), std::to_string(2 * count));
+    }
+}
+
+}  // namespace
+
+TEST(KbStoreProcesses, TwoWritersInterleaveWithoutLosingAnything) {
+    qtest::ScratchDir dir(L"kb");
+    TwoWritersThrough(dir.Path(), dir.Path(), 150);
+}
+
+TEST(KbStoreProcesses, EverySpellingOfTheFolderMeetsTheSameLock) {
+    qtest::ScratchDir dir(L"kb");
+    const std::wstring folder = dir / L"kb\\";
+    ASSERT_TRUE(OpenStore(folder));
+    auto link = FolderLink::Beside(folder, dir.Path(), L"link");
+    auto drive = FolderLink::Drive(folder);
+    ASSERT_TRUE(link->Ok() && drive->Ok()) << "no second spelling of the folder could be made";
+    const std::wstring unixRoot = WindowsPathOf(UnixPath(folder));
+    const struct {
+        const char* name;
+        std::wstring spelling;
+    } cases[] = {
+        {"a link to the folder", link->Path()},
+        {"a drive letter of its own", drive->Path()},
+        {"the drive of the Unix root", unixRoot + L"\\"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoWritersThrough(folder, c.spelling, 100);
+        std::wstring error;
+        ASSERT_TRUE(OpenStore(folder)->Update([](kb::View&, kb::Store::Batch& batch) {
+            batch.Erase("count");
+            return true;
+        }, error));
+    }
 }
 
 // args: folder, key, value: one commit, then exit.

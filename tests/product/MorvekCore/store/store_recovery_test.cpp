@@ -1,6 +1,7 @@
 // What the journal does with damage, growth and rewriting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -136,13 +137,15 @@ TEST(KbStoreRecovery, RewritingDropsDeadRecordsAndOtherStoresFollow) {
     EXPECT_EQ(GetOr(*again, "keep"), "kept");
     EXPECT_EQ(GetOr(*again, "after"), "rewrite");
     EXPECT_EQ(GetOr(*again, "hot").substr(0, 3), "699");
-    // One journal is left, with nothing half-written beside it.
-    int files = 0;
+    // One journal is left beside the lock file, with nothing half-written beside them.
+    std::vector<std::wstring> files;
     WIN32_FIND_DATAW fd{};
     HANDLE find = FindFirstFileW((dir.Path() + L"*").c_str(), &fd);
     do {
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++files;
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files.push_back(fd.cFileName);
     } while (FindNextFileW(find, &fd));
     FindClose(find);
-    EXPECT_EQ(files, 1);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files.size(), 2u);
+    EXPECT_EQ(files.back(), L"store.lock");
 }
