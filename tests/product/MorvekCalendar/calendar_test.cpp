@@ -10,6 +10,7 @@
 #include "tests/product/MorvekCalendar/calendar_process.h"
 #include "tests/support/kb_fixture.h"
 #include "tests/support/log_tail.h"
+#include "tests/support/test_process.h"
 #include "tests/support/test_screenshot.h"
 #include "tests/support/test_util.h"
 
@@ -130,8 +131,7 @@ TEST_F(CalendarTest, ListsTheEventsOfTodayAndTheNextSevenDaysAndListsAgainWhenTo
     // Another program adds an event and says so.
     ASSERT_TRUE(AddEvent(L"Added elsewhere", Day(7, 8, 0), 300));
     ::PostMessageW(HWND_BROADCAST, ::RegisterWindowMessageW(L"Morvek_CalendarEventModified"), 0, 0);
-    for (DWORD waited = 0; list.Count() != 7 && waited < 5000; waited += 20) ::Sleep(20);
-    ASSERT_EQ(list.Count(), 7);
+    ASSERT_TRUE(qtest::WaitFor([&] { return list.Count() == 7; }, 5000)) << list.Count();
     EXPECT_EQ(list.Text(6, kTitle), L"Added elsewhere");
 
     ::PostMessageW(window, WM_CLOSE, 0, 0);
