@@ -10,13 +10,15 @@
 //   "MorvekSyncProgress"  wParam documents done, lParam documents in all (when the percentage moves)
 //   "MorvekSyncEnd"       wParam local documents changed, lParam the run's HRESULT
 //
-// Results: S_OK; S_FALSE when unreadable files or documents were skipped;
+// Results: S_OK; HRESULT_FROM_WIN32(ERROR_INVALID_DATA) when a file it cannot take (unreadable,
+// malformed, beyond the bounds of SyncDocumentFile.h) or an unreadable document was skipped; the
+// file is left in place and everything else is exchanged;
 // HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS) when a sync of the same knowledge base runs (nothing is
 // broadcast then); HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED) without a target folder;
 // HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND) for a missing knowledge base or target folder; E_FAIL
 // (or the engine's error) when the knowledge base cannot be opened or a write failed.
 //
-// [Sync] TestDelay (milliseconds, at most 60000) holds the run after Begin; only tests set it.
+// [Sync] TestHoldAt stops the run at one chosen point (SyncTestHold.h); only tests set it.
 #pragma once
 
 #include <windows.h>

@@ -112,11 +112,21 @@ void FormatTodo(const SyncTodoItem& item, int depth, std::wstring& out) {
     for (const auto& child : item.children) FormatTodo(child, depth + 1, out);
 }
 
-bool ParseTodo(const std::wstring& value, std::vector<std::vector<SyncTodoItem>*>& levels) {
+// levels[d] is where an item of depth d goes; an item opens the level below it for its children.
+bool ParseTodo(const std::wstring& value, std::vector<std::vector<SyncTodoItem>*>& levels, size_t& count,
+               std::wstring& reason) {
     std::vector<std::wstring> f = SplitAt(value, L'\t');
     if (f.size() != 10) return false;
     LONG depth = 0;
     if (!ParseLong(f[0], depth) || depth < 0 || static_cast<size_t>(depth) >= levels.size()) return false;
+    if (static_cast<size_t>(depth) >= kSyncMaxTodoLevels) {
+        reason = wstr::Format(L"tasks nested deeper than %u levels", static_cast<unsigned>(kSyncMaxTodoLevels));
+        return false;
+    }
+    if (++count > kSyncMaxTodoItems) {
+        reason = wstr::Format(L"more than %u tasks", static_cast<unsigned>(kSyncMaxTodoItems));
+        return false;
+    }
     SyncTodoItem item;
     unsigned long long order = 0;
     if (!Unescape(f[1], item.text) || !ParseLong(f[2], item.priority) || !ParseLong(f[3], item.completion) ||
@@ -129,6 +139,69 @@ bool ParseTodo(const std::wstring& value, std::vector<std::vector<SyncTodoItem>*
     std::vector<SyncTodoItem>* siblings = levels.back();
     siblings->push_back(std::move(item));
     levels.push_back(&siblings->back().children);
+    return true;
+}
+
+bool ParseDocument(const std::wstring& text, SyncDocument& doc, std::wstring& reason) {
+    doc = SyncDocument();
+    std::wstring all = text;
+    if (!all.empty() && all.front() == 0xFEFF) all.erase(0, 1);
+    std::vector<std::wstring> lines = SplitAt(all, L'\n');
+    for (auto& line : lines)
+        if (!line.empty() && line.back() == L'\r') line.pop_back();
+    if (lines.empty() || lines[0] != kHeader) return false;
+    bool haveGuid = false, haveTitle = false, haveLocation = false, haveType = false, haveBody = false;
+    std::vector<std::vector<SyncTodoItem>*> levels{&doc.todoItems};
+    size_t todoCount = 0;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::wstring& line = lines[i];
+        if (line.empty() && i + 1 == lines.size()) break;  // a final line break
+        size_t eq = line.find(L'=');
+        if (eq == std::wstring::npos) return false;
+        std::wstring name = line.substr(0, eq), value = line.substr(eq + 1);
+        auto once = [&](bool& seen, std::wstring& target) {
+            if (seen) return false;
+            seen = true;
+            return Unescape(value, target);
+        };
+        bool ok;
+        if (name == L"GUID") {
+            std::wstring guid;
+            ok = once(haveGuid, guid);
+            doc.guid = SyncNormalizeGuid(guid);
+        } else if (name == L"Deleted") {
+            ok = value == L"1" && !doc.deleted;
+            doc.deleted = true;
+        } else if (name == L"Title") {
+            ok = once(haveTitle, doc.title);
+        } else if (name == L"Location") {
+            ok = once(haveLocation, doc.location);
+        } else if (name == L"Type") {
+            ok = once(haveType, doc.type);
+        } else if (name == L"Body") {
+            ok = once(haveBody, doc.body);
+        } else if (name == L"Param") {
+            size_t tab = value.find(L'\t');
+            std::pair<std::wstring, std::wstring> param;
+            ok = tab != std::wstring::npos && Unescape(value.substr(0, tab), param.first) &&
+                 Unescape(value.substr(tab + 1), param.second) && !param.first.empty();
+            doc.params.push_back(std::move(param));
+            if (doc.params.size() > kSyncMaxParams) {
+                reason = wstr::Format(L"more than %u parameters", static_cast<unsigned>(kSyncMaxParams));
+                ok = false;
+            }
+        } else if (name == L"Todo") {
+            ok = ParseTodo(value, levels, todoCount, reason);
+        } else {
+            ok = false;
+        }
+        if (!ok) return false;
+    }
+    if (!haveGuid || doc.guid.size() != 38) return false;
+    if (doc.deleted)
+        return !haveTitle && !haveLocation && !haveType && !haveBody && doc.params.empty() && doc.todoItems.empty();
+    if (!haveTitle || !haveLocation || !haveType || !haveBody) return false;
+    SyncSortParams(doc);
     return true;
 }
 
@@ -175,73 +248,41 @@ std::wstring SyncFormatDocument(const SyncDocument& doc) {
     return out;
 }
 
-bool SyncParseDocument(const std::wstring& text, SyncDocument& doc) {
-    doc = SyncDocument();
-    std::wstring all = text;
-    if (!all.empty() && all.front() == 0xFEFF) all.erase(0, 1);
-    std::vector<std::wstring> lines = SplitAt(all, L'\n');
-    for (auto& line : lines)
-        if (!line.empty() && line.back() == L'\r') line.pop_back();
-    if (lines.empty() || lines[0] != kHeader) return false;
-    bool haveGuid = false, haveTitle = false, haveLocation = false, haveType = false, haveBody = false;
-    std::vector<std::vector<SyncTodoItem>*> levels{&doc.todoItems};
-    for (size_t i = 1; i < lines.size(); ++i) {
-        const std::wstring& line = lines[i];
-        if (line.empty() && i + 1 == lines.size()) break;  // a final line break
-        size_t eq = line.find(L'=');
-        if (eq == std::wstring::npos) return false;
-        std::wstring name = line.substr(0, eq), value = line.substr(eq + 1);
-        auto once = [&](bool& seen, std::wstring& target) {
-            if (seen) return false;
-            seen = true;
-            return Unescape(value, target);
-        };
-        bool ok;
-        if (name == L"GUID") {
-            std::wstring guid;
-            ok = once(haveGuid, guid);
-            doc.guid = SyncNormalizeGuid(guid);
-        } else if (name == L"Deleted") {
-            ok = value == L"1" && !doc.deleted;
-            doc.deleted = true;
-        } else if (name == L"Title") {
-            ok = once(haveTitle, doc.title);
-        } else if (name == L"Location") {
-            ok = once(haveLocation, doc.location);
-        } else if (name == L"Type") {
-            ok = once(haveType, doc.type);
-        } else if (name == L"Body") {
-            ok = once(haveBody, doc.body);
-        } else if (name == L"Param") {
-            size_t tab = value.find(L'\t');
-            std::pair<std::wstring, std::wstring> param;
-            ok = tab != std::wstring::npos && Unescape(value.substr(0, tab), param.first) &&
-                 Unescape(value.substr(tab + 1), param.second) && !param.first.empty();
-            doc.params.push_back(std::move(param));
-        } else if (name == L"Todo") {
-            ok = ParseTodo(value, levels);
-        } else {
-            ok = false;
-        }
-        if (!ok) return false;
-    }
-    if (!haveGuid || doc.guid.size() != 38) return false;
-    if (doc.deleted)
-        return !haveTitle && !haveLocation && !haveType && !haveBody && doc.params.empty() && doc.todoItems.empty();
-    if (!haveTitle || !haveLocation || !haveType || !haveBody) return false;
-    SyncSortParams(doc);
-    return true;
+bool SyncParseDocument(const std::wstring& text, SyncDocument& doc, std::wstring* reason) {
+    std::wstring why;
+    const bool ok = ParseDocument(text, doc, why);
+    if (!ok) doc = SyncDocument();  // nothing half-read stays behind
+    if (reason) *reason = ok ? std::wstring() : why.empty() ? std::wstring(L"not a document file") : why;
+    return ok;
 }
 
 std::wstring SyncDocumentHash(const SyncDocument& doc) {
-    std::wstring text = SyncFormatDocument(doc);
+    SyncDocument folded = doc;
+    folded.location = wstr::Lower(doc.location);
+    std::wstring text = SyncFormatDocument(folded);
     return QovGetMD5Text(text.data(), text.size() * sizeof(wchar_t));
 }
 
-bool SyncReadDocumentFile(const std::wstring& path, const std::wstring& guid, SyncDocument& doc) {
+bool SyncReadDocumentFile(const std::wstring& path, const std::wstring& guid, SyncDocument& doc,
+                          std::wstring* reason) {
+    auto refuse = [&](const std::wstring& why) {
+        if (reason) *reason = why;
+        doc = SyncDocument();
+        return false;
+    };
+    WIN32_FILE_ATTRIBUTE_DATA info{};
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &info)) return refuse(L"cannot be opened");
+    const unsigned long long size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    const std::wstring tooLarge =
+        wstr::Format(L"larger than %u MB", static_cast<unsigned>(kSyncMaxFileBytes / (1024 * 1024)));
+    if (size > kSyncMaxFileBytes) return refuse(tooLarge);
     std::wstring text;
-    if (!QovLoadTextFile(path, text)) return false;
-    return SyncParseDocument(text, doc) && doc.guid == SyncNormalizeGuid(guid);
+    if (!QovLoadTextFile(path, text)) return refuse(L"cannot be read");
+    // Grown since it was measured: still too large to take.
+    if (text.size() > kSyncMaxFileBytes / sizeof(wchar_t)) return refuse(tooLarge);
+    if (!SyncParseDocument(text, doc, reason)) return false;
+    if (doc.guid != SyncNormalizeGuid(guid)) return refuse(L"holds another document");
+    return true;
 }
 
 bool SyncWriteDocumentFile(const std::wstring& path, const SyncDocument& doc) {

@@ -12,6 +12,11 @@
 //                                    one per todo item, parents first; sub-items one depth deeper
 // Values escape "\" as "\\", TAB as "\t", CR as "\r" and LF as "\n". Dates are the 16 hexadecimal
 // digits of the DATE's bits and the order key 16 hexadecimal digits, so every value round-trips.
+//
+// Any program (or person) may put files in the folder, so reading is bounded: a file larger than
+// kSyncMaxFileBytes, a task tree deeper than kSyncMaxTodoLevels, more than kSyncMaxTodoItems tasks or
+// kSyncMaxParams parameters is refused whole. The knowledge base refuses deeper trees itself, so every
+// list a user can build fits.
 #pragma once
 
 #include <windows.h>
@@ -19,6 +24,11 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+constexpr unsigned long long kSyncMaxFileBytes = 64ull * 1024 * 1024;
+constexpr size_t kSyncMaxTodoLevels = 256;
+constexpr size_t kSyncMaxTodoItems = 100000;
+constexpr size_t kSyncMaxParams = 10000;
 
 struct SyncTodoItem {
     std::wstring text;
@@ -54,12 +64,17 @@ std::wstring SyncGuidOfFileName(const std::wstring& fileName);
 void SyncSortParams(SyncDocument& doc);
 // The file text (lines joined by CR LF, no terminator).
 std::wstring SyncFormatDocument(const SyncDocument& doc);
-// False for text that is not a whole, well-formed document file.
-bool SyncParseDocument(const std::wstring& text, SyncDocument& doc);
-// What decides whether two versions are the same: the word MD5 of the file text.
+// False for text that is not a whole, well-formed document file within the bounds; reason (when given)
+// then says why in a few words.
+bool SyncParseDocument(const std::wstring& text, SyncDocument& doc, std::wstring* reason = nullptr);
+// What decides whether two versions are the same: the word MD5 of the file text, with the location
+// lower-cased, since locations are compared without regard to case (the knowledge base keeps the
+// spelling of a folder that exists, whatever spelling a document brings).
 std::wstring SyncDocumentHash(const SyncDocument& doc);
 
-// False (nothing logged) when the file cannot be read or is not a document file of that GUID.
-bool SyncReadDocumentFile(const std::wstring& path, const std::wstring& guid, SyncDocument& doc);
+// False (nothing logged) when the file cannot be read or is not a document file of that GUID within
+// the bounds; reason (when given) says why.
+bool SyncReadDocumentFile(const std::wstring& path, const std::wstring& guid, SyncDocument& doc,
+                          std::wstring* reason = nullptr);
 // Replaces the file whole; false when it could not be written (the old file then stays).
 bool SyncWriteDocumentFile(const std::wstring& path, const SyncDocument& doc);

@@ -3,7 +3,6 @@
 
 #include <shlwapi.h>
 
-#include <algorithm>
 #include <string>
 
 #include "foundation/QovComCreate.h"
@@ -15,6 +14,7 @@
 #include "kbclient/MorvekMailbox.h"
 #include "kbclient/MorvekPrograms.h"
 #include "product/MorvekControls/sync/SyncExchange.h"
+#include "product/MorvekControls/sync/SyncTestHold.h"
 #include "winlayer/com.h"
 
 namespace {
@@ -78,7 +78,7 @@ HRESULT RunSync(const std::wstring& databasePath, const SyncMessages& messages, 
     if (!database) return E_FAIL;
 
     Broadcast(messages.step, 0, 2);
-    CSyncKnowledgeBase kb(database.Get(), QovGetLongPath(target));
+    CSyncKnowledgeBase kb(database.Get(), target);
     int lastPercent = -1;
     CSyncExchange exchange(kb, target, [&](int done, int total) {
         int percent = total ? done * 100 / total : 100;
@@ -117,8 +117,7 @@ extern "C" __declspec(dllexport) HRESULT WINAPI MorvekSync(LPCWSTR arguments) {
     const SyncMessages messages;
     Broadcast(messages.begin, 0, 0);
     IQovSettingsBase* settings = MorvekGetSettings();
-    int delay = settings ? settings->GetInt(L"Sync", L"TestDelay", 0) : 0;
-    if (delay > 0) ::Sleep(static_cast<DWORD>(std::min(delay, 60000)));
+    SyncTestHoldArm(settings ? settings->GetInt(L"Sync", L"TestHoldAt", 0) : 0);
 
     SyncCounts counts;
     HRESULT hr = RunSync(databasePath, messages, counts);

@@ -7,13 +7,10 @@
 #include "foundation/QovMessage.h"
 #include "foundation/QovPath.h"
 #include "foundation/QovStringList.h"
+#include "product/MorvekControls/sync/SyncTestHold.h"
 
 const wchar_t kSyncConflictSuffix[] = L" (conflict)";
-
-namespace {
-
-
-}  // namespace
+const HRESULT kSyncSkippedResult = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
 
 CSyncExchange::CSyncExchange(CSyncKnowledgeBase& kb, const std::wstring& targetFolder,
                              std::function<void(int, int)> progress)
@@ -46,132 +43,191 @@ HRESULT CSyncExchange::Run(SyncCounts& counts) {
         if (m_progress) m_progress(++done, total);
     }
     if (counts.failed) return E_FAIL;
-    return counts.skipped ? S_FALSE : S_OK;
+    return counts.skipped ? kSyncSkippedResult : S_OK;
 }
 
-void CSyncExchange::ExchangeOne(const std::wstring& guid, ComPtr<IQovDocument> local, SyncCounts& counts) {
+bool CSyncExchange::ReadLocal(const std::wstring& guid, ComPtr<IQovDocument> document, Local& local) {
+    local = Local();
+    local.document = std::move(document);
+    if (local.document && !m_kb.ReadDocument(local.document.Get(), local.doc, local.version)) {
+        MorvekLog1(L"Sync: cannot read document %1; skipped", guid);
+        return false;
+    }
+    if (!m_kb.GetState(guid, local.base)) {
+        MorvekLog1(L"Sync: cannot read the sync state of %1; skipped", guid);
+        return false;
+    }
+    return true;
+}
+
+CSyncExchange::Plan CSyncExchange::Decide(const Local& local, bool haveFile, const SyncDocument& theirs) {
+    const std::wstring& base = local.base;
+    const std::wstring hashMine = local.document ? SyncDocumentHash(local.doc) : std::wstring();
+    const std::wstring hashTheirs = haveFile && !theirs.deleted ? SyncDocumentHash(theirs) : std::wstring();
+    if (local.document && haveFile && !theirs.deleted) {
+        if (hashMine == hashTheirs) return base != hashMine ? Plan::Record : Plan::Nothing;
+        if (base == hashMine) return Plan::Download;
+        if (base == hashTheirs) return Plan::Upload;
+        return Plan::Conflict;
+    }
+    // Deleted on the other side. An edit made here since the last exchange is kept rather than lost.
+    if (local.document && haveFile) return base.empty() || base == hashMine ? Plan::DeleteHere : Plan::Upload;
+    // New here, or the folder lost its file: either way the folder gets it.
+    if (local.document) return Plan::Upload;
+    if (haveFile && !theirs.deleted) {
+        // Deleted here since the last exchange: the folder keeps a tombstone. Otherwise new there, or
+        // changed there after it was deleted here.
+        return !base.empty() && base == hashTheirs ? Plan::Tombstone : Plan::Download;
+    }
+    return base.empty() ? Plan::Nothing : Plan::Forget;
+}
+
+void CSyncExchange::ExchangeOne(const std::wstring& guid, ComPtr<IQovDocument> document, SyncCounts& counts) {
     const std::wstring path = PathOf(guid);
-    SyncDocument theirs, mine;
+    SyncDocument theirs;
     const bool haveFile = QovIsFileExists(path);
-    // Never read a file we cannot parse as a deletion: the document stays as it is.
-    if (haveFile && !SyncReadDocumentFile(path, guid, theirs)) {
-        MorvekLog1(L"Sync: cannot read %1; skipped", path);
+    // Never read a file we cannot take as a deletion: the document and the file stay as they are.
+    std::wstring why;
+    if (haveFile && !SyncReadDocumentFile(path, guid, theirs, &why)) {
+        MorvekLog(QovFormatMessage2(L"Sync: cannot read %1 (%2); skipped", path, why));
         ++counts.skipped;
         return;
     }
     // The file went away after the folder was listed: nothing to take from it.
-    if (!local && !haveFile) return;
+    if (!document && !haveFile) return;
     // Written by a program that carries calendar events: not ours to take, nor to delete.
     if (haveFile && !theirs.deleted && !CSyncKnowledgeBase::TakesPart(theirs.type)) return;
-    if (local && !m_kb.ReadDocument(local.Get(), mine)) {
-        MorvekLog1(L"Sync: cannot read document %1; skipped", guid);
+    Local local;
+    if (!ReadLocal(guid, document, local)) {
         ++counts.skipped;
         return;
     }
-    std::wstring base;
-    if (!m_kb.GetState(guid, base)) {
-        MorvekLog1(L"Sync: cannot read the sync state of %1; skipped", guid);
-        ++counts.skipped;
-        return;
-    }
-    const std::wstring hashMine = local ? SyncDocumentHash(mine) : std::wstring();
-    const std::wstring hashTheirs = haveFile && !theirs.deleted ? SyncDocumentHash(theirs) : std::wstring();
+    const Plan plan = Decide(local, haveFile, theirs);
+    if (plan == Plan::Download || plan == Plan::Conflict || plan == Plan::DeleteHere)
+        WriteHere(guid, local, haveFile, theirs, plan, counts);
+    else
+        Carry(guid, local, plan, counts);
+}
 
-    if (local && haveFile && !theirs.deleted) {
-        if (hashMine == hashTheirs) {
-            if (base != hashMine) SetState(guid, hashMine, counts);
-        } else if (base == hashMine) {
-            Download(theirs, local, counts);
-        } else if (base == hashTheirs) {
-            Upload(mine, counts);
-        } else {
-            Conflict(mine, theirs, counts);
+void CSyncExchange::WriteHere(const std::wstring& guid, Local& local, bool haveFile, const SyncDocument& theirs,
+                              Plan plan, SyncCounts& counts) {
+    SyncTestHoldPoint();
+    if (!m_kb.BeginUpdate()) {
+        MorvekLog1(L"Sync: cannot start writing document %1", guid);
+        ++counts.failed;
+        return;
+    }
+    // Under the write lock now. The list may have been saved since it was read (by the program, or
+    // anyone): then it is decided again on what it holds now.
+    ComPtr<IQovDocument> now;
+    std::wstring version;
+    const bool found = m_kb.FindDocument(guid, now);
+    bool same = found && !now == !local.document;
+    if (same && now) same = m_kb.ReadVersion(now.Get(), version) && version == local.version;
+    if (!same) {
+        if (!found || !ReadLocal(guid, now, local)) {
+            m_kb.AbortUpdate();
+            ++counts.skipped;
+            return;
         }
-    } else if (local && haveFile) {
-        // Deleted on the other side. An edit made here since the last exchange is kept rather than lost.
-        if (base.empty() || base == hashMine) {
-            if (m_kb.DeleteDocument(guid)) {
-                SetState(guid, L"", counts);
-                ++counts.deleted;
-                counts.changedGuids.push_back(guid);
-            } else {
-                MorvekLog1(L"Sync: cannot delete document %1", guid);
-                ++counts.failed;
-            }
-        } else {
-            Upload(mine, counts);
+        plan = Decide(local, haveFile, theirs);
+    }
+    bool ok = true;
+    SyncDocument copy;
+    switch (plan) {
+    case Plan::Download:
+        ok = m_kb.ApplyDocument(theirs, local.document) && m_kb.SetState(guid, SyncDocumentHash(theirs));
+        break;
+    case Plan::Conflict:
+        // The record says the other version is known from now on: it is kept in the copy, so a run
+        // that stops after this commit sends the local version instead of copying it again.
+        ok = m_kb.CreateCopy(theirs, theirs.title + kSyncConflictSuffix, copy) &&
+             m_kb.SetState(guid, SyncDocumentHash(theirs));
+        break;
+    case Plan::DeleteHere:
+        ok = m_kb.DeleteDocument(guid) && m_kb.SetState(guid, L"");
+        break;
+    default:
+        break;  // decided otherwise now; carried out below, after the lock
+    }
+    if (!ok) {
+        m_kb.AbortUpdate();
+        MorvekLog1(plan == Plan::Conflict ? L"Sync: cannot keep the conflicting version of %1"
+                                          : L"Sync: cannot update document %1",
+                   guid);
+        ++counts.failed;
+        return;
+    }
+    if (!m_kb.EndUpdate()) {
+        MorvekLog1(L"Sync: cannot commit document %1", guid);
+        ++counts.failed;
+        return;
+    }
+    switch (plan) {
+    case Plan::Download:
+        ++counts.received;
+        counts.changedGuids.push_back(guid);
+        break;
+    case Plan::Conflict:
+        ++counts.conflicts;
+        counts.changedGuids.push_back(copy.guid);
+        MorvekLog1(L"Sync: both sides changed %1; the other version is kept as a conflict copy", guid);
+        Upload(copy, counts);
+        Upload(local.doc, counts);
+        break;
+    case Plan::DeleteHere:
+        ++counts.deleted;
+        counts.changedGuids.push_back(guid);
+        break;
+    default:
+        Carry(guid, local, plan, counts);
+    }
+}
+
+void CSyncExchange::Carry(const std::wstring& guid, const Local& local, Plan plan, SyncCounts& counts) {
+    switch (plan) {
+    case Plan::Record:
+        SetState(guid, SyncDocumentHash(local.doc), counts);
+        break;
+    case Plan::Upload:
+        Upload(local.doc, counts);
+        break;
+    case Plan::Tombstone: {
+        SyncDocument tombstone;
+        tombstone.guid = guid;
+        tombstone.deleted = true;
+        SyncTestHoldPoint();
+        if (!SyncWriteDocumentFile(PathOf(guid), tombstone)) {
+            MorvekLog1(L"Sync: cannot write %1", PathOf(guid));
+            ++counts.failed;
+        } else if (SetState(guid, L"", counts)) {
+            ++counts.deleted;
         }
-    } else if (local) {
-        // New here, or the folder lost its file: either way the folder gets it.
-        Upload(mine, counts);
-    } else if (!theirs.deleted) {
-        if (!base.empty() && base == hashTheirs) {
-            // Deleted here since the last exchange: the folder keeps a tombstone.
-            SyncDocument tombstone;
-            tombstone.guid = guid;
-            tombstone.deleted = true;
-            if (SyncWriteDocumentFile(path, tombstone)) {
-                SetState(guid, L"", counts);
-                ++counts.deleted;
-            } else {
-                MorvekLog1(L"Sync: cannot write %1", path);
-                ++counts.failed;
-            }
-        } else {
-            // New there, or changed there after it was deleted here.
-            Download(theirs, local, counts);
-        }
-    } else if (!base.empty()) {
+        break;
+    }
+    case Plan::Forget:
         SetState(guid, L"", counts);
+        break;
+    default:
+        break;
     }
 }
 
 bool CSyncExchange::Upload(const SyncDocument& doc, SyncCounts& counts) {
     const std::wstring path = PathOf(doc.guid);
+    SyncTestHoldPoint();
     if (!SyncWriteDocumentFile(path, doc)) {
         MorvekLog1(L"Sync: cannot write %1", path);
         ++counts.failed;
         return false;
     }
     ++counts.sent;
-    SetState(doc.guid, SyncDocumentHash(doc), counts);
-    return true;
+    return SetState(doc.guid, SyncDocumentHash(doc), counts);
 }
 
-bool CSyncExchange::Download(const SyncDocument& doc, ComPtr<IQovDocument>& local, SyncCounts& counts) {
-    const bool ok = m_kb.ApplyDocument(doc, local);
-    // Even a half-applied document has changed here and its windows must reload.
-    if (local) counts.changedGuids.push_back(doc.guid);
-    if (!ok) {
-        MorvekLog1(L"Sync: cannot update document %1", doc.guid);
-        ++counts.failed;
-        return false;
-    }
-    ++counts.received;
-    SetState(doc.guid, SyncDocumentHash(doc), counts);
-    return true;
-}
-
-void CSyncExchange::Conflict(const SyncDocument& mine, const SyncDocument& theirs, SyncCounts& counts) {
-    std::wstring copyGuid;
-    if (!m_kb.CreateCopy(theirs, theirs.title + kSyncConflictSuffix, copyGuid)) {
-        // Without the copy the other version would be lost: leave both as they are.
-        MorvekLog1(L"Sync: cannot keep the conflicting version of %1", mine.guid);
-        ++counts.failed;
-        return;
-    }
-    ++counts.conflicts;
-    counts.changedGuids.push_back(copyGuid);
-    MorvekLog1(L"Sync: both sides changed %1; the other version is kept as a conflict copy", mine.guid);
-    SyncDocument copy = theirs;
-    copy.guid = copyGuid;
-    copy.title = theirs.title + kSyncConflictSuffix;
-    Upload(copy, counts);
-    Upload(mine, counts);
-}
-
-void CSyncExchange::SetState(const std::wstring& guid, const std::wstring& hash, SyncCounts& counts) {
-    if (m_kb.SetState(guid, hash)) return;
+bool CSyncExchange::SetState(const std::wstring& guid, const std::wstring& hash, SyncCounts& counts) {
+    if (m_kb.SetState(guid, hash)) return true;
     MorvekLog1(L"Sync: cannot record the sync state of %1", guid);
     ++counts.failed;
+    return false;
 }

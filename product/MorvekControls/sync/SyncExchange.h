@@ -2,6 +2,11 @@
 // of what was exchanged last: a change on one side wins; a change on both keeps the local version and
 // adds the other as a conflict copy; a deletion leaves a tombstone file and is carried over. A file
 // that cannot be read is logged and its document left alone.
+//
+// Every local write of a document is one transaction with the record of it, so a killed run leaves
+// each document wholly old or wholly new. Inside it the document is checked to be still the version
+// the decision was made on; a list saved meanwhile (by the program or anyone) is decided again, so it
+// is never overwritten without a conflict copy.
 #pragma once
 
 #include <windows.h>
@@ -24,6 +29,9 @@ struct SyncCounts {
 
 // Title suffix of the copy that keeps the other side's version of a conflict.
 extern const wchar_t kSyncConflictSuffix[];
+// The result of a run that had to leave something out (a file it cannot take, a document it cannot
+// read): a failure, so that the caller does not take the run as complete.
+extern const HRESULT kSyncSkippedResult;
 
 class CSyncExchange {
 public:
@@ -31,17 +39,32 @@ public:
     CSyncExchange(CSyncKnowledgeBase& kb, const std::wstring& targetFolder,
                   std::function<void(int done, int total)> progress);
 
-    // S_OK; S_FALSE when something was skipped; E_FAIL when the local list cannot be read or a
-    // write failed (everything else is still exchanged).
+    // S_OK; kSyncSkippedResult when something was skipped; E_FAIL when the local list cannot be read
+    // or a write failed (everything else is still exchanged).
     HRESULT Run(SyncCounts& counts);
 
 private:
-    void ExchangeOne(const std::wstring& guid, ComPtr<IQovDocument> local, SyncCounts& counts);
+    // What one document's exchange does, decided from the two versions and the record.
+    enum class Plan { Nothing, Record, Upload, Download, Conflict, DeleteHere, Tombstone, Forget };
+    // The local side of one document as read: null document when there is none.
+    struct Local {
+        ComPtr<IQovDocument> document;
+        SyncDocument doc;
+        std::wstring version;
+        std::wstring base;  // the hash last exchanged
+    };
+
+    void ExchangeOne(const std::wstring& guid, ComPtr<IQovDocument> document, SyncCounts& counts);
+    bool ReadLocal(const std::wstring& guid, ComPtr<IQovDocument> document, Local& local);
+    static Plan Decide(const Local& local, bool haveFile, const SyncDocument& theirs);
+    // Runs a plan that writes here inside one transaction, deciding again if the document changed.
+    void WriteHere(const std::wstring& guid, Local& local, bool haveFile, const SyncDocument& theirs, Plan plan,
+                   SyncCounts& counts);
+    // Runs a plan that writes only the folder and the record.
+    void Carry(const std::wstring& guid, const Local& local, Plan plan, SyncCounts& counts);
     bool Upload(const SyncDocument& doc, SyncCounts& counts);
-    bool Download(const SyncDocument& doc, ComPtr<IQovDocument>& local, SyncCounts& counts);
-    void Conflict(const SyncDocument& mine, const SyncDocument& theirs, SyncCounts& counts);
     std::wstring PathOf(const std::wstring& guid) const;
-    void SetState(const std::wstring& guid, const std::wstring& hash, SyncCounts& counts);
+    bool SetState(const std::wstring& guid, const std::wstring& hash, SyncCounts& counts);
 
     CSyncKnowledgeBase& m_kb;
     std::wstring m_folder;

@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "foundation/QovMd5.h"
+#include "foundation/QovPath.h"
 #include "kbclient/MorvekCollections.h"
 #include "kbclient/MorvekPrograms.h"
+#include "product/MorvekControls/sync/SyncTestHold.h"
 #include "winlayer/strings.h"
 
 namespace {
@@ -15,9 +17,11 @@ std::wstring Text(IQovDocument* doc, HRESULT (STDMETHODCALLTYPE IQovDocument::*g
     return value.Text();
 }
 
-bool ReadTodoItems(IDispatch* collection, std::vector<SyncTodoItem>& items) {
+// Bounded as the folder's reader is, so that nothing is sent that the other side must refuse.
+bool ReadTodoItems(IDispatch* collection, std::vector<SyncTodoItem>& items, size_t level) {
     ComPtr<IQovTodoItemCollection> coll;
-    if (!collection || FAILED(collection->QueryInterface(IID_PPV_ARGS(&coll)))) return false;
+    if (level >= kSyncMaxTodoLevels || !collection || FAILED(collection->QueryInterface(IID_PPV_ARGS(&coll))))
+        return false;
     LONG count = 0;
     if (FAILED(coll->Count(&count))) return false;
     for (LONG i = 0; i < count; ++i) {
@@ -33,7 +37,7 @@ bool ReadTodoItems(IDispatch* collection, std::vector<SyncTodoItem>& items) {
             FAILED(todo->get_Blank(&blank)) || FAILED(todo->get_Created(&item.created)) ||
             FAILED(todo->get_Modified(&item.modified)) || FAILED(todo->get_Completed(&item.completed)) ||
             FAILED(todo->get_OrderKey(&item.orderKey)) || FAILED(todo->get_Children(&children)) ||
-            !ReadTodoItems(children.Get(), item.children))
+            !ReadTodoItems(children.Get(), item.children, level + 1))
             return false;
         item.text = text.Text();
         item.links = links.Text();
@@ -67,13 +71,22 @@ bool AddTodoItems(const std::vector<SyncTodoItem>& items, IQovTodoItemCollection
     return true;
 }
 
+// Every write to the knowledge base goes through here, so that a test can stop the run before any one.
+template <class F>
+bool Step(F write) {
+    SyncTestHoldPoint();
+    return SUCCEEDED(write());
+}
+
 }  // namespace
 
 CSyncKnowledgeBase::CSyncKnowledgeBase(IQovDatabase* database, const std::wstring& targetFolder)
     : m_database(database), m_section(StateSection(targetFolder)) {}
 
 std::wstring CSyncKnowledgeBase::StateSection(const std::wstring& targetFolder) {
-    return L"MorvekSync_" + QovGetStringMD5Text(wstr::Lower(targetFolder));
+    std::wstring folder = QovGetLongPath(targetFolder);
+    QovPathAddBackslash(folder);
+    return L"MorvekSync_" + QovGetStringMD5Text(wstr::Lower(folder));
 }
 
 bool CSyncKnowledgeBase::TakesPart(const std::wstring& type) { return !wstr::EqualNoCase(type, L"event"); }
@@ -94,6 +107,13 @@ bool CSyncKnowledgeBase::ListDocuments(std::map<std::wstring, ComPtr<IQovDocumen
     return true;
 }
 
+bool CSyncKnowledgeBase::FindDocument(const std::wstring& guid, ComPtr<IQovDocument>& document) {
+    document.Reset();
+    ComPtr<IDispatch> found;
+    if (FAILED(m_database->GetDocumentByGUID(CQovBstr(guid), &found))) return false;
+    return !found || SUCCEEDED(found.As(&document));
+}
+
 bool CSyncKnowledgeBase::ReadDocument(IQovDocument* document, SyncDocument& doc) {
     doc = SyncDocument();
     bool ok = true;
@@ -111,20 +131,39 @@ bool CSyncKnowledgeBase::ReadDocument(IQovDocument* document, SyncDocument& doc)
         doc.params.emplace_back(name.Text(), value.Text());
     }
     SyncSortParams(doc);
-    return SUCCEEDED(document->get_TodoItems(&todoItems)) && ReadTodoItems(todoItems.Get(), doc.todoItems);
+    return SUCCEEDED(document->get_TodoItems(&todoItems)) && ReadTodoItems(todoItems.Get(), doc.todoItems, 0);
 }
+
+bool CSyncKnowledgeBase::ReadDocument(IQovDocument* document, SyncDocument& doc, std::wstring& version) {
+    if (!ReadDocument(document, doc)) return false;
+    version = SyncDocumentHash(doc);
+    return true;
+}
+
+bool CSyncKnowledgeBase::ReadVersion(IQovDocument* document, std::wstring& version) {
+    SyncDocument doc;
+    return ReadDocument(document, doc, version);
+}
+
+bool CSyncKnowledgeBase::BeginUpdate() { return SUCCEEDED(m_database->BeginUpdate()); }
+
+bool CSyncKnowledgeBase::EndUpdate() { return SUCCEEDED(m_database->EndUpdate()); }
+
+void CSyncKnowledgeBase::AbortUpdate() { m_database->EndUpdate(); }
 
 bool CSyncKnowledgeBase::WriteContent(IQovDocument* document, const SyncDocument& doc) {
     CQovBstr location;
     if (FAILED(document->get_Location(location.Address()))) return false;
-    if (location.Text() != doc.location) {
+    // The knowledge base keeps the spelling of a folder it has: another case is the same folder.
+    if (!wstr::EqualNoCase(location.Text(), doc.location)) {
         ComPtr<IDispatch> folder;
-        if (FAILED(m_database->GetFolderByLocation(CQovBstr(doc.location), VARIANT_TRUE, &folder)) || !folder ||
-            FAILED(document->MoveTo(folder.Get())))
+        if (!Step([&] { return m_database->GetFolderByLocation(CQovBstr(doc.location), VARIANT_TRUE, &folder); }) ||
+            !folder || !Step([&] { return document->MoveTo(folder.Get()); }))
             return false;
     }
-    if (FAILED(document->put_Title(CQovBstr(doc.title))) || FAILED(document->put_Type(CQovBstr(doc.type))) ||
-        FAILED(document->SetBody(CQovBstr(doc.body), 0)))
+    if (!Step([&] { return document->put_Title(CQovBstr(doc.title)); }) ||
+        !Step([&] { return document->put_Type(CQovBstr(doc.type)); }) ||
+        !Step([&] { return document->SetBody(CQovBstr(doc.body), 0); }))
         return false;
     // Parameters the other side no longer has go; an empty value removes one.
     ComPtr<IDispatch> params;
@@ -135,44 +174,45 @@ bool CSyncKnowledgeBase::WriteContent(IQovDocument* document, const SyncDocument
         if (FAILED(param->get_Name(name.Address()))) return false;
         bool kept = false;
         for (const auto& wanted : doc.params) kept = kept || wstr::EqualNoCase(wanted.first, name.Text());
-        if (!kept && FAILED(document->SetParam(name, CQovBstr(L"")))) return false;
+        if (!kept && !Step([&] { return document->SetParam(name, CQovBstr(L"")); })) return false;
     }
     for (const auto& [name, value] : doc.params)
-        if (FAILED(document->SetParam(CQovBstr(name), CQovBstr(value)))) return false;
+        if (!Step([&] { return document->SetParam(CQovBstr(name), CQovBstr(value)); })) return false;
     ComPtr<IQovTodoItemCollection> items = MorvekCreateTodoItemCollectionObject();
     ComPtr<IDispatch> itemsDispatch;
     return items && AddTodoItems(doc.todoItems, items.Get()) && SUCCEEDED(items.As(&itemsDispatch)) &&
-           SUCCEEDED(document->put_TodoItems(itemsDispatch.Get()));
+           Step([&] { return document->put_TodoItems(itemsDispatch.Get()); });
 }
 
 bool CSyncKnowledgeBase::ApplyDocument(const SyncDocument& doc, ComPtr<IQovDocument>& document) {
     if (!document) {
         ComPtr<IDispatch> created;
-        if (FAILED(m_database->CreateDocumentWithGUID(CQovBstr(doc.guid), CQovBstr(doc.location),
-                                                      CQovBstr(doc.title), &created)) ||
+        if (!Step([&] {
+                return m_database->CreateDocumentWithGUID(CQovBstr(doc.guid), CQovBstr(doc.location),
+                                                          CQovBstr(doc.title), &created);
+            }) ||
             FAILED(created.As(&document)))
             return false;
     }
     return WriteContent(document.Get(), doc);
 }
 
-bool CSyncKnowledgeBase::CreateCopy(const SyncDocument& doc, const std::wstring& title, std::wstring& newGuid) {
+bool CSyncKnowledgeBase::CreateCopy(const SyncDocument& doc, const std::wstring& title, SyncDocument& copy) {
     ComPtr<IDispatch> created;
     ComPtr<IQovDocument> document;
-    if (FAILED(m_database->CreateDocument(CQovBstr(doc.location), CQovBstr(title), &created)) ||
+    if (!Step([&] { return m_database->CreateDocument(CQovBstr(doc.location), CQovBstr(title), &created); }) ||
         FAILED(created.As(&document)))
         return false;
-    SyncDocument copy = doc;
-    copy.title = title;
     CQovBstr guid;
-    document->get_GUID(guid.Address());
-    newGuid = SyncNormalizeGuid(guid.Text());
-    copy.guid = newGuid;
+    if (FAILED(document->get_GUID(guid.Address()))) return false;
+    copy = doc;
+    copy.title = title;
+    copy.guid = SyncNormalizeGuid(guid.Text());
     return WriteContent(document.Get(), copy);
 }
 
 bool CSyncKnowledgeBase::DeleteDocument(const std::wstring& guid) {
-    return SUCCEEDED(m_database->DeleteObject(CQovBstr(guid)));
+    return Step([&] { return m_database->DeleteObject(CQovBstr(guid)); });
 }
 
 bool CSyncKnowledgeBase::GetState(const std::wstring& guid, std::wstring& hash) {
@@ -184,5 +224,7 @@ bool CSyncKnowledgeBase::GetState(const std::wstring& guid, std::wstring& hash) 
 }
 
 bool CSyncKnowledgeBase::SetState(const std::wstring& guid, const std::wstring& hash) {
-    return SUCCEEDED(m_database->SetMeta(CQovBstr(m_section), CQovBstr(SyncNormalizeGuid(guid)), CQovBstr(hash)));
+    return Step([&] {
+        return m_database->SetMeta(CQovBstr(m_section), CQovBstr(SyncNormalizeGuid(guid)), CQovBstr(hash));
+    });
 }

@@ -21,19 +21,32 @@ public:
     // cannot be read.
     bool ListDocuments(std::map<std::wstring, ComPtr<IQovDocument>>& documents, std::set<std::wstring>& excluded);
     static bool TakesPart(const std::wstring& type);
+    // The document of a GUID as it is now; false when the lookup failed, a null document when none.
+    bool FindDocument(const std::wstring& guid, ComPtr<IQovDocument>& document);
+    // The document's content, and a text that changes whenever the document does.
+    bool ReadDocument(IQovDocument* document, SyncDocument& doc, std::wstring& version);
     bool ReadDocument(IQovDocument* document, SyncDocument& doc);
+    bool ReadVersion(IQovDocument* document, std::wstring& version);
+
+    // One transaction: every write from Begin to End is one commit, made under the knowledge base's
+    // write lock, and reads in between see the latest state. Abort leaves nothing of it.
+    bool BeginUpdate();
+    bool EndUpdate();
+    void AbortUpdate();
 
     // Makes the document (created with the GUID when missing) what doc describes.
     bool ApplyDocument(const SyncDocument& doc, ComPtr<IQovDocument>& document);
-    // A new document (new GUID) with doc's content, titled title; its GUID goes to newGuid.
-    bool CreateCopy(const SyncDocument& doc, const std::wstring& title, std::wstring& newGuid);
+    // A new document (new GUID) with doc's content, titled title, created with its content; copy
+    // receives what it holds.
+    bool CreateCopy(const SyncDocument& doc, const std::wstring& title, SyncDocument& copy);
     bool DeleteDocument(const std::wstring& guid);
 
     // The hash last exchanged for a GUID (empty when none); false when the value cannot be read.
     bool GetState(const std::wstring& guid, std::wstring& hash);
     bool SetState(const std::wstring& guid, const std::wstring& hash);  // empty hash removes it
 
-    // Meta section of the state for one target folder, so that a new folder starts afresh.
+    // Meta section of the state for one target folder (by its long path, any case), so that a new
+    // folder starts afresh.
     static std::wstring StateSection(const std::wstring& targetFolder);
 
 private:

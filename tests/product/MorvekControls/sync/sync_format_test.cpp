@@ -2,6 +2,8 @@
 // well-formed must be refused rather than half-read.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "product/MorvekControls/sync/SyncDocumentFile.h"
 #include "tests/support/test_util.h"
 
@@ -62,8 +64,17 @@ TEST(SyncFormat, DocumentRoundTripsThroughTheFile) {
     EXPECT_EQ(-42, back.todoItems[0].orderKey);
     EXPECT_EQ(L"default", back.params[0].first);  // sorted without case
 
+    // Locations are one folder whatever their case; anything else is another version.
+    SyncDocument other = doc;
+    other.location = L"/MY TASKS/inbox/";
+    EXPECT_EQ(SyncDocumentHash(doc), SyncDocumentHash(other));
+    other.title += L".";
+    EXPECT_NE(SyncDocumentHash(doc), SyncDocumentHash(other));
+
     // Another GUID's name on the file: refused, the file does not describe that document.
-    EXPECT_FALSE(SyncReadDocumentFile(path, L"{0A1B2C3D-0000-4000-8000-00000000ABCE}", back));
+    std::wstring reason;
+    EXPECT_FALSE(SyncReadDocumentFile(path, L"{0A1B2C3D-0000-4000-8000-00000000ABCE}", back, &reason));
+    EXPECT_EQ(L"holds another document", reason);
 }
 
 TEST(SyncFormat, TombstoneRoundTrips) {
@@ -107,6 +118,67 @@ TEST(SyncFormat, MalformedTextsAreRefused) {
         SyncDocument d;
         EXPECT_FALSE(SyncParseDocument(text, d)) << std::string(text.begin(), text.end());
     }
+}
+
+// Anyone can put a file in the folder: nesting, counts and size are bounded, and what lies beyond is
+// refused whole (with the reason), never half-read or taken down the stack.
+TEST(SyncFormat, FilesBeyondTheBoundsAreRefused) {
+    const std::wstring head =
+        L"QovSyncDocument 1\r\nGUID={0a1b2c3d-0000-4000-8000-00000000abcd}\r\nTitle=t\r\nLocation=/A/\r\nType=\r\nBody=";
+    const std::wstring task =
+        L"\ttask\t0\t0\t\t0\t0000000000000000\t0000000000000000\t0000000000000000\t0000000000000000";
+    auto nested = [&](size_t levels) {
+        std::wstring text = head;
+        for (size_t depth = 0; depth < levels; ++depth) text += L"\r\nTodo=" + std::to_wstring(depth) + task;
+        return text;
+    };
+    auto flat = [&](size_t count, const std::wstring& line) {
+        std::wstring text = head;
+        for (size_t i = 0; i < count; ++i) text += line;
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::wstring text;
+        const wchar_t* reason;  // nullptr: accepted
+    } cases[] = {
+        {"deepest tree", nested(kSyncMaxTodoLevels), nullptr},
+        {"one level deeper", nested(kSyncMaxTodoLevels + 1), L"tasks nested deeper than 256 levels"},
+        {"20000 levels", nested(20000), L"tasks nested deeper than 256 levels"},
+        {"most tasks", flat(kSyncMaxTodoItems, L"\r\nTodo=0" + task), nullptr},
+        {"one task more", flat(kSyncMaxTodoItems + 1, L"\r\nTodo=0" + task), L"more than 100000 tasks"},
+        {"one parameter more", flat(kSyncMaxParams + 1, L"\r\nParam=p\tv"), L"more than 10000 parameters"},
+        {"malformed", head + L"\r\nColour=red", L"not a document file"},
+    };
+    for (const auto& c : cases) {
+        SyncDocument doc;
+        std::wstring reason;
+        const bool ok = SyncParseDocument(c.text, doc, &reason);
+        EXPECT_EQ(c.reason == nullptr, ok) << c.name;
+        if (c.reason) {
+            EXPECT_EQ(c.reason, reason) << c.name;
+            EXPECT_TRUE(doc.todoItems.empty() && doc.params.empty() && doc.guid.empty()) << c.name;
+        }
+    }
+    // The deepest tree goes back out exactly as it came in.
+    SyncDocument deep;
+    ASSERT_TRUE(SyncParseDocument(nested(kSyncMaxTodoLevels), deep));
+    EXPECT_EQ(nested(kSyncMaxTodoLevels), SyncFormatDocument(deep));
+
+    // A file too large is refused before it is read.
+    qtest::ScratchDir dir(L"syncbig");
+    const std::wstring guid = L"{0a1b2c3d-0000-4000-8000-00000000abcd}";
+    const std::wstring path = dir / SyncFileNameOf(guid);
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    LARGE_INTEGER end{};
+    end.QuadPart = static_cast<LONGLONG>(kSyncMaxFileBytes) + 2;
+    EXPECT_TRUE(::SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file));
+    ::CloseHandle(file);
+    SyncDocument doc;
+    std::wstring reason;
+    EXPECT_FALSE(SyncReadDocumentFile(path, guid, doc, &reason));
+    EXPECT_EQ(L"larger than 64 MB", reason);
 }
 
 TEST(SyncFormat, OnlyGuidFileNamesCount) {

@@ -9,299 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "foundation/QovComCreate.h"
-#include "foundation/QovDataStore.h"
-#include "foundation/QovSettings.h"
-#include "foundation/QovTextFile.h"
-#include "kbclient/MorvekMailbox.h"
 #include "kbclient/MorvekPrograms.h"
-#include "product/MorvekControls/sync/SyncExchange.h"
-#include "tests/support/test_util.h"
-#include "winlayer/com.h"
+#include "sync_fixture.h"
 
 namespace {
 
-const HRESULT kAlreadyRunning = HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
-const HRESULT kNotAvailable = HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
-
-// What the listening window saw, in order.
-struct Heard {
-    std::vector<UINT> messages;
-    std::vector<LPARAM> endResults;
-    std::vector<LPARAM> steps;
-    std::pair<WPARAM, LPARAM> lastProgress{};
-    std::vector<std::wstring> changedGuids;
-    int mutexHeldAtBegin = 0;
-    std::wstring watchedPath;
-};
-Heard g_heard;
-
-UINT MsgBegin() { return ::RegisterWindowMessageW(L"MorvekSyncBegin"); }
-UINT MsgEnd() { return ::RegisterWindowMessageW(L"MorvekSyncEnd"); }
-UINT MsgStep() { return ::RegisterWindowMessageW(L"MorvekSyncStep"); }
-UINT MsgProgress() { return ::RegisterWindowMessageW(L"MorvekSyncProgress"); }
-
-LRESULT CALLBACK ListenerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == MsgBegin()) {
-        g_heard.messages.push_back(msg);
-        if (MorvekIsSyncRunning(g_heard.watchedPath)) ++g_heard.mutexHeldAtBegin;
-        return 1;
-    }
-    if (msg == MsgEnd()) {
-        g_heard.messages.push_back(msg);
-        g_heard.endResults.push_back(lParam);
-        return 1;
-    }
-    if (msg == MsgStep()) {
-        g_heard.messages.push_back(msg);
-        g_heard.steps.push_back(lParam);
-        return 1;
-    }
-    if (msg == MsgProgress()) {
-        g_heard.lastProgress = {wParam, lParam};
-        return 1;
-    }
-    if (msg == WM_COPYDATA) {
-        MorvekObjectMessageInfo info;
-        if (MorvekDecodeObjectMessage(reinterpret_cast<const COPYDATASTRUCT*>(lParam), info))
-            g_heard.changedGuids.push_back(SyncNormalizeGuid(info.text));
-        return TRUE;
-    }
-    return ::DefWindowProcW(hwnd, msg, wParam, lParam);
-}
-
-int Count(UINT msg) { return static_cast<int>(std::count(g_heard.messages.begin(), g_heard.messages.end(), msg)); }
-
-void Pump() {
-    MSG m;
-    while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&m);
-}
-
-// A started Qov.exe running the sync entry; this thread keeps answering messages while it waits.
-class SyncProcess {
-public:
-    explicit SyncProcess(const std::wstring& kbPath) {
-        const std::wstring bin = qtest::ProgramFolder();
-        std::wstring cmd = L"\"" + bin + L"Qov.exe\" \"" + bin + L"MorvekControls.dll\", MorvekSync /DatabasePath=" +
-                           kbPath + L" /Background=1";
-        STARTUPINFOW si{};
-        si.cb = sizeof(si);
-        if (::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, bin.c_str(), &si, &m_pi))
-            ::CloseHandle(m_pi.hThread);
-    }
-    ~SyncProcess() {
-        if (m_pi.hProcess) Wait();
-    }
-    bool Started() const { return m_pi.hProcess != nullptr; }
-    // Pumps until the process ends; its exit code, or -1001 after the timeout.
-    int Wait(DWORD timeoutMs = 60000) {
-        if (!m_pi.hProcess) return -1000;
-        const DWORD start = ::GetTickCount();
-        int result = -1001;
-        for (;;) {
-            DWORD elapsed = ::GetTickCount() - start;
-            if (elapsed >= timeoutMs) break;
-            DWORD r = ::MsgWaitForMultipleObjects(1, &m_pi.hProcess, FALSE, timeoutMs - elapsed, QS_ALLINPUT);
-            Pump();
-            if (r == WAIT_OBJECT_0) {
-                DWORD code = 0;
-                ::GetExitCodeProcess(m_pi.hProcess, &code);
-                result = static_cast<int>(code);
-                break;
-            }
-        }
-        if (result == -1001) ::TerminateProcess(m_pi.hProcess, 1);
-        Pump();
-        ::CloseHandle(m_pi.hProcess);
-        m_pi.hProcess = nullptr;
-        return result;
-    }
-    // Pumps until the condition holds or the process has ended.
-    template <class F>
-    bool PumpUntil(F condition, DWORD timeoutMs = 20000) {
-        const DWORD start = ::GetTickCount();
-        while (!condition()) {
-            if (::GetTickCount() - start > timeoutMs || ::WaitForSingleObject(m_pi.hProcess, 0) == WAIT_OBJECT_0)
-                return condition();
-            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-            Pump();
-        }
-        return true;
-    }
-
-private:
-    PROCESS_INFORMATION m_pi{};
-};
-
-// One knowledge base of the test, open in this process while the sync process works on it too, as
-// the to-do program keeps its own open.
-struct TestKb {
-    std::wstring path;
-    ComPtr<IQovDatabase> db;
-
-    bool Open() {
-        db.Reset();
-        if (FAILED(QovDllCreateInstance(qtest::ProgramFolder() + L"MorvekCore.dll", CLSID_QovDatabase, db.GetAddressOf())))
-            return false;
-        CQovBstr error;
-        return SUCCEEDED(db->Open(CQovBstr(path), CQovBstr(L""), 0, error.Address()));
-    }
-    ComPtr<IQovDocument> Doc(const std::wstring& guid) {
-        ComPtr<IDispatch> d;
-        ComPtr<IQovDocument> doc;
-        if (SUCCEEDED(db->GetDocumentByGUID(CQovBstr(guid), &d)) && d) d.As(&doc);
-        return doc;
-    }
-    // Every document in its folder form, by GUID.
-    std::map<std::wstring, std::wstring> Snapshot() {
-        CSyncKnowledgeBase kb(db.Get(), L"");
-        std::map<std::wstring, ComPtr<IQovDocument>> docs;
-        std::map<std::wstring, std::wstring> out;
-        std::set<std::wstring> excluded;
-        EXPECT_TRUE(kb.ListDocuments(docs, excluded));
-        for (auto& [guid, doc] : docs) {
-            SyncDocument d;
-            EXPECT_TRUE(kb.ReadDocument(doc.Get(), d));
-            out[guid] = SyncFormatDocument(d);
-        }
-        return out;
-    }
-    std::vector<std::wstring> Titles() {
-        std::vector<std::wstring> titles;
-        for (auto& [guid, text] : Snapshot()) {
-            SyncDocument d;
-            SyncParseDocument(text, d);
-            titles.push_back(d.title);
-        }
-        std::sort(titles.begin(), titles.end());
-        return titles;
-    }
-};
-
-ComPtr<IQovTodoItem> NewItem(const std::wstring& text, LONG priority, LONG completion) {
-    ComPtr<IQovTodoItem> item = MorvekCreateTodoItemObject();
-    if (!item) return item;
-    item->put_Text(CQovBstr(text));
-    item->put_Priority(priority);
-    item->put_Completion(completion);
-    item->put_Created(46000.25);
-    item->put_Modified(46001.5);
-    item->put_OrderKey(7);
-    return item;
-}
-
-void Append(IQovTodoItemCollection* coll, const ComPtr<IQovTodoItem>& item) {
-    ComPtr<IDispatch> d;
-    item.As(&d);
-    coll->Add(d.Get());
-}
-
-// A todo list: a parent task with two sub-tasks and a second task; the window look as a parameter.
-std::wstring MakeList(TestKb& kb, const std::wstring& title, const std::wstring& taskPrefix) {
-    ComPtr<IDispatch> d;
-    ComPtr<IQovDocument> doc;
-    EXPECT_HRESULT_SUCCEEDED(kb.db->CreateDocument(CQovBstr(L"/My Tasks/Inbox/"), CQovBstr(title), &d));
-    EXPECT_HRESULT_SUCCEEDED(d.As(&doc));
-    doc->put_Type(CQovBstr(L"todolist"));
-    doc->SetBody(CQovBstr(L"<html><body>" + title + L"</body></html>"), 0);
-    doc->SetParam(CQovBstr(L"Todo"), CQovBstr(L"Color=FFEE00/Opacity=80"));
-    ComPtr<IQovTodoItemCollection> items = MorvekCreateTodoItemCollectionObject();
-    ComPtr<IQovTodoItem> parent = NewItem(taskPrefix + L" parent", 3, 2);
-    parent->put_Links(CQovBstr(L"{11111111-2222-3333-4444-555555555555}"));
-    ComPtr<IDispatch> children;
-    ComPtr<IQovTodoItemCollection> childColl;
-    parent->get_Children(&children);
-    children.As(&childColl);
-    Append(childColl.Get(), NewItem(taskPrefix + L" child one", 1, 4));
-    Append(childColl.Get(), NewItem(taskPrefix + L" child two", 0, 0));
-    Append(items.Get(), parent);
-    Append(items.Get(), NewItem(taskPrefix + L" second", 2, 1));
-    ComPtr<IDispatch> itemsDispatch;
-    items.As(&itemsDispatch);
-    EXPECT_HRESULT_SUCCEEDED(doc->put_TodoItems(itemsDispatch.Get()));
-    CQovBstr guid;
-    doc->get_GUID(guid.Address());
-    return SyncNormalizeGuid(guid.Text());
-}
-
-void RenameFirstTask(TestKb& kb, const std::wstring& guid, const std::wstring& text) {
-    ComPtr<IQovDocument> doc = kb.Doc(guid);
-    ASSERT_TRUE(doc);
-    ComPtr<IDispatch> d, first;
-    ComPtr<IQovTodoItemCollection> items;
-    ComPtr<IQovTodoItem> item;
-    ASSERT_HRESULT_SUCCEEDED(doc->get_TodoItems(&d));
-    ASSERT_HRESULT_SUCCEEDED(d.As(&items));
-    ASSERT_HRESULT_SUCCEEDED(items->Item(0, &first));
-    ASSERT_HRESULT_SUCCEEDED(first.As(&item));
-    item->put_Text(CQovBstr(text));
-    ASSERT_HRESULT_SUCCEEDED(doc->put_TodoItems(d.Get()));
-}
-
-std::wstring ReadLog() {
-    std::wstring text;
-    QovLoadTextFile(MorvekGetLogFileName(), text);
-    return text;
-}
-
-class SyncProcessTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = ListenerProc;
-        wc.hInstance = ::GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"QovSyncTestListener";
-        ::RegisterClassW(&wc);
-        // A hidden top-level window: broadcasts reach it, message-only windows they would not.
-        m_listener = ::CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                       wc.hInstance, nullptr);
-        ASSERT_TRUE(m_listener);
-        MorvekRegisterObjectMessageWindow(MORVEK_OBJECT_DOCUMENT, m_listener);
-        g_heard = Heard();
-        m_a.path = m_dir / L"kbA\\";
-        m_b.path = m_dir / L"kbB\\";
-        ASSERT_TRUE(m_a.Open());
-        ASSERT_TRUE(m_b.Open());
-        m_target = m_dir / L"target\\";
-        ::CreateDirectoryW(m_target.c_str(), nullptr);
-        SetSetting(L"TargetFolder", m_target);
-        SetSetting(L"TestDelay", L"");
-    }
-    void TearDown() override {
-        SetSetting(L"TargetFolder", L"");
-        SetSetting(L"TestDelay", L"");
-        for (TestKb* kb : {&m_a, &m_b})
-            if (kb->db) kb->db->Close();
-        MorvekUnregisterObjectMessageWindow(MORVEK_OBJECT_DOCUMENT, m_listener);
-        ::DestroyWindow(m_listener);
-    }
-    static void SetSetting(const std::wstring& key, const std::wstring& value) {
-        ASSERT_TRUE(MorvekGetSettings()->SetString(L"Sync", key, value));
-    }
-    int Sync(TestKb& kb) {
-        g_heard.watchedPath = kb.path;
-        SyncProcess p(kb.path);
-        EXPECT_TRUE(p.Started());
-        return p.Wait();
-    }
-    std::vector<std::wstring> FolderFiles() {
-        std::vector<std::wstring> names;
-        WIN32_FIND_DATAW fd;
-        HANDLE h = ::FindFirstFileW((m_target + L"*").c_str(), &fd);
-        if (h == INVALID_HANDLE_VALUE) return names;
-        do {
-            if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(fd.cFileName);
-        } while (::FindNextFileW(h, &fd));
-        ::FindClose(h);
-        return names;
-    }
-
-    CQovComInit m_com;
-    qtest::ScratchDir m_dir{L"sync"};
-    TestKb m_a, m_b;
-    std::wstring m_target;
-    HWND m_listener = nullptr;
-};
+using namespace synct;
 
 // The engine operation the sync creates received documents with.
 TEST_F(SyncProcessTest, EngineCreatesADocumentWithAGivenGuidOnce) {
@@ -324,11 +37,12 @@ TEST_F(SyncProcessTest, EngineCreatesADocumentWithAGivenGuidOnce) {
 }
 
 TEST_F(SyncProcessTest, OneBeginEndPairWithTheMutexHeldAndASecondStartRefused) {
-    SetSetting(L"TestDelay", L"4000");
+    ArmHold(1);  // before the list is sent
     MakeList(m_a, L"Groceries", L"milk");
     g_heard.watchedPath = m_a.path;
     SyncProcess first(m_a.path);
     ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(first.WaitHeld(m_held));
     ASSERT_TRUE(first.PumpUntil([] { return Count(MsgBegin()) == 1; }));
     EXPECT_EQ(1, g_heard.mutexHeldAtBegin);
 
@@ -339,6 +53,7 @@ TEST_F(SyncProcessTest, OneBeginEndPairWithTheMutexHeldAndASecondStartRefused) {
     EXPECT_EQ(kAlreadyRunning, second.Wait());
     EXPECT_TRUE(MorvekIsSyncRunning(m_a.path));
 
+    ::SetEvent(m_go);
     EXPECT_EQ(S_OK, first.Wait());
     EXPECT_FALSE(MorvekIsSyncRunning(m_a.path));
     ::Sleep(200);
@@ -522,18 +237,96 @@ TEST_F(SyncProcessTest, UnreadableFileIsReportedAndSkippedNeverTakenAsDeletion) 
     auto before = m_a.Snapshot();
 
     g_heard = Heard();
-    EXPECT_EQ(S_FALSE, Sync(m_a));
+    EXPECT_EQ(kSkipped, Sync(m_a));
     EXPECT_EQ(before, m_a.Snapshot());                              // not deleted, not changed
     EXPECT_EQ(garbage, qtest::ReadBytes(path));  // not overwritten
-    EXPECT_NE(std::wstring::npos, ReadLog().find(L"Sync: cannot read " + path + L"; skipped"));
+    EXPECT_NE(std::wstring::npos, ReadLog().find(L"Sync: cannot read " + path + L" (not a document file); skipped"));
     EXPECT_EQ(1, Count(MsgEnd()));
-    EXPECT_EQ(S_FALSE, static_cast<HRESULT>(g_heard.endResults.at(0)));
+    EXPECT_EQ(kSkipped, static_cast<HRESULT>(g_heard.endResults.at(0)));
 
     // Once readable again the exchange goes on: A's change reaches B.
     ASSERT_TRUE(::DeleteFileW(path.c_str()));
     EXPECT_EQ(S_OK, Sync(m_a));
     EXPECT_EQ(S_OK, Sync(m_b));
     EXPECT_EQ(m_a.Snapshot(), m_b.Snapshot());
+}
+
+// A file nested far beyond any list (once enough to overflow every client's stack) is refused and
+// left in place; the files after it still sync, and the run says that it failed.
+TEST_F(SyncProcessTest, NestedFileIsRefusedAndTheNextFilesStillSync) {
+    const std::wstring list = MakeList(m_a, L"Groceries", L"milk");
+    EXPECT_EQ(S_OK, Sync(m_a));
+    // Listed first: the exchange goes in GUID order.
+    const std::wstring nestedGuid = L"{00000000-1111-4222-8333-444444444444}";
+    std::wstring text = L"QovSyncDocument 1\r\nGUID=" + nestedGuid + L"\r\nTitle=deep\r\nLocation=/A/\r\nType=\r\nBody=";
+    for (int depth = 0; depth < 20000; ++depth)
+        text += L"\r\nTodo=" + std::to_wstring(depth) +
+                L"\tt\t0\t0\t\t0\t0000000000000000\t0000000000000000\t0000000000000000\t0000000000000000";
+    const std::wstring nestedPath = m_target + SyncFileNameOf(nestedGuid);
+    const std::string bytes = qtest::Utf16Bytes(text, true);
+    ASSERT_TRUE(qtest::WriteBytes(nestedPath, bytes));
+
+    g_heard = Heard();
+    EXPECT_EQ(kSkipped, Sync(m_b));
+    EXPECT_EQ(kSkipped, static_cast<HRESULT>(g_heard.endResults.at(0)));
+    EXPECT_TRUE(m_b.Doc(list));
+    EXPECT_FALSE(m_b.Doc(nestedGuid));
+    EXPECT_EQ(m_a.Snapshot(), m_b.Snapshot());
+    EXPECT_EQ(bytes, qtest::ReadBytes(nestedPath));
+    EXPECT_NE(std::wstring::npos,
+              ReadLog().find(L"Sync: cannot read " + nestedPath + L" (tasks nested deeper than 256 levels); skipped"));
+}
+
+// One folder spelt /Projects/ on one side and /projects/ on the other: the knowledge base keeps each
+// side's spelling, and the sync must take that for the same location, or each run rewrites both.
+TEST_F(SyncProcessTest, FolderInAnotherCaseSettlesAfterOneRound) {
+    const std::wstring fromA = MakeList(m_a, L"Plan", L"plan", L"/Projects/");
+    const std::wstring fromB = MakeList(m_b, L"Ideas", L"idea", L"/projects/");
+    EXPECT_EQ(S_OK, Sync(m_a));
+    EXPECT_EQ(S_OK, Sync(m_b));
+    EXPECT_EQ(S_OK, Sync(m_a));
+    const auto a = m_a.Snapshot(), b = m_b.Snapshot();
+    ASSERT_EQ(2u, a.size());
+    EXPECT_EQ(FoldedCase(a), FoldedCase(b));
+    const auto files = FolderBytes();
+
+    g_heard.changedGuids.clear();
+    EXPECT_EQ(S_OK, Sync(m_b));
+    EXPECT_EQ(S_OK, Sync(m_a));
+    EXPECT_TRUE(g_heard.changedGuids.empty());
+    EXPECT_EQ(a, m_a.Snapshot());
+    EXPECT_EQ(b, m_b.Snapshot());
+    EXPECT_EQ(files, FolderBytes());
+    EXPECT_EQ(1u, a.count(fromB));
+    EXPECT_EQ(1u, b.count(fromA));
+}
+
+// B's sync has read Groceries and decided to take A's version when the program saves an edit of it:
+// the edit stays the main version and A's version is kept as a copy, on both sides.
+TEST_F(SyncProcessTest, ListSavedWhileTheSyncDecidesIsKept) {
+    const std::wstring list = MakeList(m_a, L"Groceries", L"milk");
+    EXPECT_EQ(S_OK, SyncHere(m_a));
+    EXPECT_EQ(S_OK, SyncHere(m_b));
+    RenameFirstTask(m_a, list, L"from A");
+    EXPECT_EQ(S_OK, SyncHere(m_a));
+
+    ArmHold(1);  // read, decided, before its write
+    SyncProcess p(m_b.path);
+    ASSERT_TRUE(p.WaitHeld(m_held));
+    RenameFirstTask(m_b, list, L"saved during the sync");
+    ::SetEvent(m_go);
+    EXPECT_EQ(S_OK, p.Wait());
+    EXPECT_EQ(S_OK, SyncHere(m_a));
+
+    const auto docs = m_b.Documents();
+    EXPECT_EQ(m_a.Snapshot(), m_b.Snapshot());
+    ASSERT_EQ(2u, docs.size());
+    EXPECT_EQ(L"saved during the sync", docs.at(list).todoItems.at(0).text);
+    for (const auto& [guid, doc] : docs)
+        if (guid != list) {
+            EXPECT_EQ(L"Groceries (conflict)", doc.title);
+            EXPECT_EQ(L"from A", doc.todoItems.at(0).text);
+        }
 }
 
 }  // namespace
