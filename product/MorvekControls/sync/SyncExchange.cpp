@@ -126,7 +126,7 @@ void CSyncExchange::WriteHere(const std::wstring& guid, Local& local, bool haveF
     if (same && now) same = m_kb.ReadVersion(now.Get(), version) && version == local.version;
     if (!same) {
         if (!found || !ReadLocal(guid, now, local)) {
-            m_kb.AbortUpdate();
+            m_kb.CancelUpdate();
             ++counts.skipped;
             return;
         }
@@ -151,7 +151,7 @@ void CSyncExchange::WriteHere(const std::wstring& guid, Local& local, bool haveF
         break;  // decided otherwise now; carried out below, after the lock
     }
     if (!ok) {
-        m_kb.AbortUpdate();
+        m_kb.CancelUpdate();
         MorvekLog1(plan == Plan::Conflict ? L"Sync: cannot keep the conflicting version of %1"
                                           : L"Sync: cannot update document %1",
                    guid);

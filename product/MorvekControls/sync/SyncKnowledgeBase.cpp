@@ -135,21 +135,29 @@ bool CSyncKnowledgeBase::ReadDocument(IQovDocument* document, SyncDocument& doc)
 }
 
 bool CSyncKnowledgeBase::ReadDocument(IQovDocument* document, SyncDocument& doc, std::wstring& version) {
-    if (!ReadDocument(document, doc)) return false;
-    version = SyncDocumentHash(doc);
-    return true;
+    // Its fields are read one by one: a commit between two of them would give a version that never
+    // was. The stamp is the same before and after only when nothing came between.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::wstring after;
+        if (!ReadVersion(document, version) || !ReadDocument(document, doc) || !ReadVersion(document, after))
+            return false;
+        if (after == version) return true;
+    }
+    return false;
 }
 
 bool CSyncKnowledgeBase::ReadVersion(IQovDocument* document, std::wstring& version) {
-    SyncDocument doc;
-    return ReadDocument(document, doc, version);
+    LONGLONG stamp = 0;
+    if (FAILED(document->get_ChangeStamp(&stamp))) return false;
+    version = std::to_wstring(stamp);
+    return true;
 }
 
 bool CSyncKnowledgeBase::BeginUpdate() { return SUCCEEDED(m_database->BeginUpdate()); }
 
 bool CSyncKnowledgeBase::EndUpdate() { return SUCCEEDED(m_database->EndUpdate()); }
 
-void CSyncKnowledgeBase::AbortUpdate() { m_database->EndUpdate(); }
+void CSyncKnowledgeBase::CancelUpdate() { m_database->CancelUpdate(); }
 
 bool CSyncKnowledgeBase::WriteContent(IQovDocument* document, const SyncDocument& doc) {
     CQovBstr location;

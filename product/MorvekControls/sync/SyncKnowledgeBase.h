@@ -23,16 +23,19 @@ public:
     static bool TakesPart(const std::wstring& type);
     // The document of a GUID as it is now; false when the lookup failed, a null document when none.
     bool FindDocument(const std::wstring& guid, ComPtr<IQovDocument>& document);
-    // The document's content, and a text that changes whenever the document does.
+    // The document's content as one version (false when it kept changing while it was read), and its
+    // version: the engine's change stamp, which moves with every commit that changes the document.
     bool ReadDocument(IQovDocument* document, SyncDocument& doc, std::wstring& version);
     bool ReadDocument(IQovDocument* document, SyncDocument& doc);
     bool ReadVersion(IQovDocument* document, std::wstring& version);
 
-    // One transaction: every write from Begin to End is one commit, made under the knowledge base's
-    // write lock, and reads in between see the latest state. Abort leaves nothing of it.
+    // One transaction: every write from Begin to End is one atomic, durable commit, made under the
+    // knowledge base's write lock, and reads in between see the latest state. A write that fails
+    // inside abandons it (End then fails); Cancel abandons it too. Neither is called after a failed
+    // Begin.
     bool BeginUpdate();
     bool EndUpdate();
-    void AbortUpdate();
+    void CancelUpdate();
 
     // Makes the document (created with the GUID when missing) what doc describes.
     bool ApplyDocument(const SyncDocument& doc, ComPtr<IQovDocument>& document);

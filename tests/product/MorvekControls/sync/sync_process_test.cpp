@@ -129,8 +129,8 @@ TEST_F(SyncProcessTest, TwoKnowledgeBasesEndUpWithTheSameListsAndTasks) {
 
 TEST_F(SyncProcessTest, ChangeOnOneSideWinsAndBothSidesKeepLocalPlusConflictCopy) {
     const std::wstring list = MakeList(m_a, L"Groceries", L"milk");
-    EXPECT_EQ(S_OK, Sync(m_a));
-    EXPECT_EQ(S_OK, Sync(m_b));
+    EXPECT_EQ(S_OK, SyncHere(m_a));
+    EXPECT_EQ(S_OK, SyncHere(m_b));
 
     // One side: B renames a task and retitles the list; A takes both.
     RenameFirstTask(m_b, list, L"oat milk");
@@ -164,8 +164,8 @@ TEST_F(SyncProcessTest, ChangeOnOneSideWinsAndBothSidesKeepLocalPlusConflictCopy
 TEST_F(SyncProcessTest, DeletionStaysDeleted) {
     const std::wstring keep = MakeList(m_a, L"Keep", L"k");
     const std::wstring drop = MakeList(m_a, L"Drop", L"d");
-    EXPECT_EQ(S_OK, Sync(m_a));
-    EXPECT_EQ(S_OK, Sync(m_b));
+    EXPECT_EQ(S_OK, SyncHere(m_a));
+    EXPECT_EQ(S_OK, SyncHere(m_b));
     ASSERT_TRUE(m_b.Doc(drop));
 
     ASSERT_HRESULT_SUCCEEDED(m_a.db->DeleteObject(CQovBstr(drop)));
@@ -179,8 +179,8 @@ TEST_F(SyncProcessTest, DeletionStaysDeleted) {
     EXPECT_FALSE(m_b.Doc(drop));
     EXPECT_EQ(std::vector<std::wstring>{drop}, g_heard.changedGuids);
     // Further rounds do not bring it back on either side.
-    EXPECT_EQ(S_OK, Sync(m_a));
-    EXPECT_EQ(S_OK, Sync(m_b));
+    EXPECT_EQ(S_OK, SyncHere(m_a));
+    EXPECT_EQ(S_OK, SyncHere(m_b));
     EXPECT_FALSE(m_a.Doc(drop));
     EXPECT_FALSE(m_b.Doc(drop));
     EXPECT_TRUE(m_b.Doc(keep));
@@ -191,8 +191,8 @@ TEST_F(SyncProcessTest, DeletionStaysDeleted) {
 // both sides rather than lost.
 TEST_F(SyncProcessTest, EditAfterTheOtherSideDeletedIsKept) {
     const std::wstring list = MakeList(m_a, L"Groceries", L"milk");
-    EXPECT_EQ(S_OK, Sync(m_a));
-    EXPECT_EQ(S_OK, Sync(m_b));
+    EXPECT_EQ(S_OK, SyncHere(m_a));
+    EXPECT_EQ(S_OK, SyncHere(m_b));
     ASSERT_HRESULT_SUCCEEDED(m_a.db->DeleteObject(CQovBstr(list)));
     RenameFirstTask(m_b, list, L"still needed");
     EXPECT_EQ(S_OK, Sync(m_a));
@@ -207,8 +207,8 @@ TEST_F(SyncProcessTest, EditAfterTheOtherSideDeletedIsKept) {
 // take the folder's old version for the newer one and undo the change.
 TEST_F(SyncProcessTest, FailedWriteIsRetriedNotRecorded) {
     const std::wstring list = MakeList(m_a, L"Groceries", L"milk");
-    EXPECT_EQ(S_OK, Sync(m_a));
-    EXPECT_EQ(S_OK, Sync(m_b));
+    EXPECT_EQ(S_OK, SyncHere(m_a));
+    EXPECT_EQ(S_OK, SyncHere(m_b));
     const std::wstring path = m_target + SyncFileNameOf(list);
     RenameFirstTask(m_a, list, L"changed in A");
     auto changed = m_a.Snapshot();
@@ -225,8 +225,8 @@ TEST_F(SyncProcessTest, FailedWriteIsRetriedNotRecorded) {
 
 TEST_F(SyncProcessTest, UnreadableFileIsReportedAndSkippedNeverTakenAsDeletion) {
     const std::wstring list = MakeList(m_a, L"Groceries", L"milk");
-    EXPECT_EQ(S_OK, Sync(m_a));
-    EXPECT_EQ(S_OK, Sync(m_b));
+    EXPECT_EQ(S_OK, SyncHere(m_a));
+    EXPECT_EQ(S_OK, SyncHere(m_b));
 
     // The folder's copy goes bad while A changes the list: the bad file is neither a deletion nor
     // something to write over.
@@ -246,8 +246,8 @@ TEST_F(SyncProcessTest, UnreadableFileIsReportedAndSkippedNeverTakenAsDeletion) 
 
     // Once readable again the exchange goes on: A's change reaches B.
     ASSERT_TRUE(::DeleteFileW(path.c_str()));
-    EXPECT_EQ(S_OK, Sync(m_a));
-    EXPECT_EQ(S_OK, Sync(m_b));
+    EXPECT_EQ(S_OK, SyncHere(m_a));
+    EXPECT_EQ(S_OK, SyncHere(m_b));
     EXPECT_EQ(m_a.Snapshot(), m_b.Snapshot());
 }
 
@@ -255,7 +255,7 @@ TEST_F(SyncProcessTest, UnreadableFileIsReportedAndSkippedNeverTakenAsDeletion) 
 // left in place; the files after it still sync, and the run says that it failed.
 TEST_F(SyncProcessTest, NestedFileIsRefusedAndTheNextFilesStillSync) {
     const std::wstring list = MakeList(m_a, L"Groceries", L"milk");
-    EXPECT_EQ(S_OK, Sync(m_a));
+    EXPECT_EQ(S_OK, SyncHere(m_a));
     // Listed first: the exchange goes in GUID order.
     const std::wstring nestedGuid = L"{00000000-1111-4222-8333-444444444444}";
     std::wstring text = L"QovSyncDocument 1\r\nGUID=" + nestedGuid + L"\r\nTitle=deep\r\nLocation=/A/\r\nType=\r\nBody=";
@@ -282,9 +282,9 @@ TEST_F(SyncProcessTest, NestedFileIsRefusedAndTheNextFilesStillSync) {
 TEST_F(SyncProcessTest, FolderInAnotherCaseSettlesAfterOneRound) {
     const std::wstring fromA = MakeList(m_a, L"Plan", L"plan", L"/Projects/");
     const std::wstring fromB = MakeList(m_b, L"Ideas", L"idea", L"/projects/");
-    EXPECT_EQ(S_OK, Sync(m_a));
-    EXPECT_EQ(S_OK, Sync(m_b));
-    EXPECT_EQ(S_OK, Sync(m_a));
+    EXPECT_EQ(S_OK, SyncHere(m_a));
+    EXPECT_EQ(S_OK, SyncHere(m_b));
+    EXPECT_EQ(S_OK, SyncHere(m_a));
     const auto a = m_a.Snapshot(), b = m_b.Snapshot();
     ASSERT_EQ(2u, a.size());
     EXPECT_EQ(FoldedCase(a), FoldedCase(b));
