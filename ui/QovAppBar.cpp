@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "ui/QovMonitors.h"
+
 namespace {
 
 constexpr UINT kHideDelay = 500;
@@ -84,7 +86,8 @@ RECT CQovAppBarBase::QueryPos(UINT edge) {
     int h = m_rcUndocked.bottom - m_rcUndocked.top;
     APPBARDATA abd = MakeData();
     abd.uEdge = shellEdge;
-    ::GetWindowRect(::GetDesktopWindow(), &abd.rc);
+    // The edge of the monitor the window is on, not always the primary one's.
+    abd.rc = QovGetNearestMonitor(m_pOwner->m_hWnd ? m_pOwner->WindowRect() : m_rcUndocked).monitor;
     QovFitAppBarRect(abd.rc, shellEdge, w, h);
     QovAppBarMessage(ABM_QUERYPOS, abd);
     QovFitAppBarRect(abd.rc, shellEdge, w, h);
@@ -99,7 +102,11 @@ void CQovAppBarBase::Dock(UINT edge) {
         Register(FALSE);
         m_uEdge = QOV_DOCK_NONE;
         m_bSlidOut = false;
-        if (hWnd && !::IsRectEmpty(&m_rcUndocked)) m_pOwner->MoveWindow(m_rcUndocked, TRUE);
+        if (hWnd && !::IsRectEmpty(&m_rcUndocked)) {
+            // The monitor it came from may have gone while it was docked.
+            QovBringRectOntoMonitors(m_rcUndocked);
+            m_pOwner->MoveWindow(m_rcUndocked, TRUE);
+        }
         return;
     }
     if (!m_bRegistered) Register(TRUE);

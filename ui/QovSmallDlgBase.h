@@ -14,6 +14,7 @@
 #include "ui/QovAppBar.h"
 #include "ui/QovHideScrollBarContainer.h"
 #include "ui/QovIconButton.h"
+#include "ui/QovMonitors.h"
 #include "ui/QovRegisteredMessages.h"
 #include "ui/QovWindowHelpers.h"
 #include "winlayer/controls.h"
@@ -162,13 +163,15 @@ public:
         int h = rc.bottom - rc.top;
         if (w <= 10) w = 300;
         if (h <= 10) h = 200;
-        int rx = ::GetSystemMetrics(SM_CXSCREEN) - w - 40;
-        int ry = ::GetSystemMetrics(SM_CYSCREEN) - h - 40;
-        int x = 0, y = 0;
+        // Within the work area of the monitor the window is on (a new window: the primary one).
+        const RECT work = QovGetNearestMonitor(rc).work;
+        int rx = work.right - work.left - w - 40;
+        int ry = work.bottom - work.top - h - 40;
+        int x = work.left, y = work.top;
         if (rx >= 1 && ry >= 1) {
             DWORD t = ::GetTickCount() * 10;
-            x = static_cast<int>(t % static_cast<DWORD>(rx));
-            y = static_cast<int>(t % static_cast<DWORD>(ry));
+            x += static_cast<int>(t % static_cast<DWORD>(rx));
+            y += static_cast<int>(t % static_cast<DWORD>(ry));
         }
         this->MoveWindow(x, y, w, h, FALSE);
     }
@@ -185,8 +188,9 @@ public:
         RECT old = rc;
         if (rc.right - rc.left < 20) rc.right = rc.left + 300;
         if (rc.bottom - rc.top < 20) rc.bottom = rc.top + 200;
-        if (rc.right < 0 || rc.left >= ::GetSystemMetrics(SM_CXSCREEN)) ::OffsetRect(&rc, -rc.left, 0);
-        if (rc.bottom < 0 || rc.top >= ::GetSystemMetrics(SM_CYSCREEN)) ::OffsetRect(&rc, 0, -rc.top);
+        // A caption on no monitor's work area could not be dragged back: the window comes onto the
+        // nearest monitor. A docked bar is placed by the app bar, slid out or not.
+        if (!m_appBar.IsDocked()) QovBringRectOntoMonitors(rc, QOV_SMALLDLG_CAPTION_HEIGHT);
         if (!::EqualRect(&rc, &old))
             this->SetWindowPos(nullptr, rc, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
         if (!(this->GetStyle() & WS_VISIBLE)) this->ShowWindow(SW_SHOW);

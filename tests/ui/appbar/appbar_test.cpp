@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "tests/support/two_monitors.h"
 #include "winlayer/msgmap.h"
 #include "winlayer/window.h"
 
@@ -298,6 +299,24 @@ TEST_F(AppBar, DestroyingADockedWindowRemovesTheBar) {
     calls.clear();
     wnd.DestroyWindow();
     EXPECT_EQ(Count(ABM_REMOVE), 1);
+}
+
+TEST_F(AppBar, ABarOnTheSecondMonitorDocksAtThatMonitorsEdge) {
+    qtest::TwoMonitors monitors;
+    wnd.SetWindowPos(nullptr, 2400, 100, 250, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+    wnd.bar.Dock(QOV_DOCK_RIGHT);
+    const RECT& second = qtest::kSecondMonitor.monitor;
+    RECT expected{second.right - 250, second.top, second.right, second.bottom};
+    RECT rc = wnd.WindowRect();
+    EXPECT_TRUE(::EqualRect(&rc, &expected)) << qtest::RectText(rc);
+    EXPECT_TRUE(::EqualRect(&Last(ABM_SETPOS)->data.rc, &expected));
+
+    // The second monitor goes away while the bar is docked: undocking brings it onto the primary.
+    QovSetMonitorListHook([] { return std::vector<QovMonitorArea>{qtest::kPrimaryMonitor}; });
+    wnd.bar.Dock(QOV_DOCK_NONE);
+    rc = wnd.WindowRect();
+    expected = RECT{1920 - 250, 100, 1920, 400};
+    EXPECT_TRUE(::EqualRect(&rc, &expected)) << qtest::RectText(rc);
 }
 
 TEST(AppBarShell, DocksThroughWinesShell) {

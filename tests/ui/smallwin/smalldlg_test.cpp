@@ -10,6 +10,7 @@
 
 #include "foundation/QovSettings.h"
 #include "tests/support/test_paint.h"
+#include "tests/support/two_monitors.h"
 #include "ui/QovAppBar.h"
 #include "ui/QovRegisteredMessages.h"
 #include "ui/QovWindowHelpers.h"
@@ -459,42 +460,75 @@ TEST_F(SmallDlg, DeactivationSavesAndActivationFocusesTheChild) {
     EXPECT_EQ(::GetFocus(), child);
 }
 
-TEST_F(SmallDlg, ShowWindowExBringsAStrayWindowBackAndSaves) {
-    dlg.ShowWindow(SW_HIDE);
-    dlg.SetWindowPos(nullptr, -600, -900, 10, 5, SWP_NOZORDER | SWP_NOACTIVATE);
-    dlg.saves = 0;
-    EXPECT_TRUE(dlg.ShowWindowEx());
-    EXPECT_TRUE(dlg.IsWindowVisible());
-    EXPECT_EQ(dlg.saves, 1);
-    RECT rc = dlg.WindowRect();
-    RECT expected{0, 0, 300, 200};
-    EXPECT_TRUE(::EqualRect(&rc, &expected)) << rc.left << "," << rc.top << "," << rc.right << "," << rc.bottom;
-
-    // Past the right and bottom edges.
-    int cx = ::GetSystemMetrics(SM_CXSCREEN), cy = ::GetSystemMetrics(SM_CYSCREEN);
-    dlg.SetWindowPos(nullptr, cx, cy + 5, 250, 150, SWP_NOZORDER | SWP_NOACTIVATE);
-    dlg.ShowWindowEx();
-    rc = dlg.WindowRect();
-    expected = RECT{0, 0, 250, 150};
-    EXPECT_TRUE(::EqualRect(&rc, &expected));
+TEST_F(SmallDlg, ShowWindowExKeepsAWindowOnItsMonitorAndBringsAStrayOneBack) {
+    qtest::TwoMonitors monitors;
+    struct Case {
+        RECT stored;
+        RECT shown;
+    } cases[] = {
+        {{2400, -100, 2650, 50}, {2400, -100, 2650, 50}},   // on the second monitor: stays there
+        {{1800, 300, 2050, 450}, {1800, 300, 2050, 450}},   // across both
+        {{3500, 100, 3750, 250}, {2950, 100, 3200, 250}},   // right of the second: onto it
+        {{-600, -900, -590, -895}, {0, 0, 300, 200}},       // nowhere and too small: a usable size
+        {{400, 1100, 650, 1250}, {400, 890, 650, 1040}},    // below the primary: above its task bar
+        {{300, -60, 550, 90}, {300, 0, 550, 150}},          // its caption above every monitor
+    };
+    dlg.ShowWindow(SW_HIDE);  // once: each hiding of a shown window costs time under Wine
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qtest::RectText(c.stored));
+        dlg.SetWindowPos(nullptr, c.stored, SWP_NOZORDER | SWP_NOACTIVATE);
+        dlg.saves = 0;
+        EXPECT_TRUE(dlg.ShowWindowEx());
+        EXPECT_TRUE(dlg.IsWindowVisible());
+        EXPECT_EQ(dlg.saves, 1);
+        RECT rc = dlg.WindowRect();
+        EXPECT_TRUE(::EqualRect(&rc, &c.shown)) << qtest::RectText(rc);
+    }
 }
 
-TEST_F(SmallDlg, PlaceRandomlyStaysOnTheScreen) {
-    int cx = ::GetSystemMetrics(SM_CXSCREEN), cy = ::GetSystemMetrics(SM_CYSCREEN);
-    dlg.SetWindowPos(nullptr, 0, 0, 8, 8, SWP_NOZORDER | SWP_NOACTIVATE);
+TEST_F(SmallDlg, PlaceRandomlyStaysInTheWorkAreaOfTheWindowsMonitor) {
+    qtest::TwoMonitors monitors;
+    struct Case {
+        RECT before;
+        RECT work;
+        SIZE size;
+    } cases[] = {
+        {{0, 0, 8, 8}, qtest::kPrimaryMonitor.work, {300, 200}},      // no size yet: the default one
+        {{2500, 100, 2750, 250}, qtest::kSecondMonitor.work, {250, 150}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qtest::RectText(c.before));
+        dlg.SetWindowPos(nullptr, c.before, SWP_NOZORDER | SWP_NOACTIVATE);
+        dlg.PlaceRandomly();
+        RECT rc = dlg.WindowRect();
+        EXPECT_EQ(rc.right - rc.left, c.size.cx);
+        EXPECT_EQ(rc.bottom - rc.top, c.size.cy);
+        // A 40-pixel margin stays free at the right and bottom.
+        EXPECT_GE(rc.left, c.work.left);
+        EXPECT_GE(rc.top, c.work.top);
+        EXPECT_LE(rc.right, c.work.right - 40) << qtest::RectText(rc);
+        EXPECT_LE(rc.bottom, c.work.bottom - 40) << qtest::RectText(rc);
+    }
+    // Wider than the second monitor's work area: its corner.
+    dlg.SetWindowPos(nullptr, 2000, 0, 1300, 100, SWP_NOZORDER | SWP_NOACTIVATE);
     dlg.PlaceRandomly();
+    EXPECT_EQ(dlg.WindowRect().left, qtest::kSecondMonitor.work.left);
+    EXPECT_EQ(dlg.WindowRect().top, qtest::kSecondMonitor.work.top);
+}
+
+TEST_F(SmallDlg, DockingUsesTheEdgeOfTheWindowsMonitor) {
+    qtest::TwoMonitors monitors;
+    ShellStandIn shell;
+    dlg.SetWindowPos(nullptr, 2400, 0, kW, kH, SWP_NOZORDER | SWP_NOACTIVATE);
+    Command(QOV_ID_SMALLDLG_DOCK_LEFT, 0);
     RECT rc = dlg.WindowRect();
-    EXPECT_EQ(rc.right - rc.left, 300);
-    EXPECT_EQ(rc.bottom - rc.top, 200);
-    EXPECT_GE(rc.left, 0);
-    EXPECT_GE(rc.top, 0);
-    EXPECT_LT(rc.left, cx - 300 - 40);
-    EXPECT_LT(rc.top, cy - 200 - 40);
-    // Wider than the screen: the corner.
-    dlg.SetWindowPos(nullptr, 50, 50, cx, 100, SWP_NOZORDER | SWP_NOACTIVATE);
-    dlg.PlaceRandomly();
-    EXPECT_EQ(dlg.WindowRect().left, 0);
-    EXPECT_EQ(dlg.WindowRect().top, 0);
+    const RECT& second = qtest::kSecondMonitor.monitor;
+    RECT expected{second.left, second.top, second.left + kW, second.bottom};
+    EXPECT_TRUE(::EqualRect(&rc, &expected)) << qtest::RectText(rc);
+    Command(QOV_ID_SMALLDLG_DOCK_NONE, 0);
+    rc = dlg.WindowRect();
+    expected = RECT{2400, 0, 2400 + kW, kH};
+    EXPECT_TRUE(::EqualRect(&rc, &expected)) << qtest::RectText(rc);
 }
 
 class SmallDlgScroll : public SmallDlg {
