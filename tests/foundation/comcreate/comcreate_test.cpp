@@ -110,7 +110,7 @@ bool Creates(REFCLSID clsid) {
 }
 
 TEST(ComCreate, EngineLibraryObjects) {
-    if (!qtest::FileExists(QovGetAppPath() + L"MorvekCore.dll")) GTEST_SKIP() << "MorvekCore.dll not built";
+    ASSERT_TRUE(qtest::FileExists(QovGetAppPath() + L"MorvekCore.dll")) << "declared by this test program";
     CQovComInit com;
     EXPECT_TRUE(Creates<IQovDatabase>(CLSID_QovDatabase));
     EXPECT_TRUE(Creates<IQovTodoItem>(CLSID_QovTodoItem));

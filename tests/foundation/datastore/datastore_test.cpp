@@ -304,7 +304,7 @@ TEST(DataStoreSkins, ListAndFallBackToTheDefaultSkin) {
 // The choice goes through the settings store, so it needs the engine beside the program.
 TEST(DataStoreSkins, TheSettingNamesTheCurrentSkinWhileItsFolderExists) {
     const std::wstring engine = qtest::ProgramFolder() + L"MorvekCore.dll";
-    if (!qtest::FileExists(engine)) GTEST_SKIP() << "no MorvekCore.dll in this build";
+    ASSERT_TRUE(qtest::FileExists(engine)) << "declared by this test program";
     qtest::ScratchApp app(L"QovTest", L"QovDsSkinSetting");
     qtest::ScratchDir store(L"store");
     SetStoreValue(app.ProductKey(), store.Path());

@@ -128,7 +128,7 @@ TEST(VectorToCollection, FailuresLogTheirLine) {
 }
 
 TEST(VectorToCollection, EngineLibraryMakesAnEmptyTagCollection) {
-    if (!qtest::FileExists(QovGetAppPath() + L"MorvekCore.dll")) GTEST_SKIP() << "MorvekCore.dll not built";
+    ASSERT_TRUE(qtest::FileExists(QovGetAppPath() + L"MorvekCore.dll")) << "declared by this test program";
     CQovComInit com;
     ComPtr<IQovTagCollection> collection;
     ASSERT_TRUE(MorvekVectorToCollection({}, CLSID_QovTagCollection, collection, L"MorvekCore.dll"));

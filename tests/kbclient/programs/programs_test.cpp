@@ -169,8 +169,7 @@ TEST(ProductObjects, EachCallCreatesANewObject) {
 
 TEST(ProductObjects, ControlsObjectFromTheControlsLibrary) {
     CQovComInit com;
-    if (!qtest::FileExists(QovGetAppPath() + L"MorvekControls.dll"))
-        GTEST_SKIP() << "MorvekControls.dll is not in this build's program folder";
+    ASSERT_TRUE(qtest::FileExists(QovGetAppPath() + L"MorvekControls.dll")) << "declared by this test program";
     ComPtr<IMorvekControls> controls = MorvekCreateControlsObject();
     ASSERT_TRUE(controls);
     EXPECT_NE(controls.Get(), MorvekCreateControlsObject().Get());
