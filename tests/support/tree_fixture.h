@@ -44,6 +44,9 @@ public:
     int CompareItems(LPARAM a, LPARAM b) override { return data[a].compare(data[b]); }
     HMENU LoadContextMenu(HTREEITEM item) override { return menuFactory ? menuFactory() : nullptr; }
     std::wstring GetItemInfoTip(HTREEITEM item) override { return infoTip; }
+    // 0: the framework's own row height.
+    int itemHeight = 0;
+    int GetItemHeight() override { return itemHeight ? itemHeight : CQovTreeCtrlImpl<CTestTree>::GetItemHeight(); }
 
     std::wstring GetItemSecondText(HTREEITEM item) override { return secondText; }
     void DrawItemBackground(HDC dc, HTREEITEM item, RECT* row, BOOL highlight, BOOL hot) override {
@@ -112,8 +115,9 @@ constexpr DWORD kTreeStyle = WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESA
 struct TreeHost {
     CParentWnd parent;
     CTestTree tree;
-    explicit TreeHost(DWORD style = kTreeStyle, int height = 200) {
+    explicit TreeHost(DWORD style = kTreeStyle, int height = 200, int itemHeight = 0) {
         QovInitCommonControls();
+        tree.itemHeight = itemHeight;
         parent.Create(nullptr, RECT{0, 0, 300, height + 20});
         tree.Create(parent, RECT{0, 0, 280, height}, nullptr, style, 0, 1);
         parent.ShowWindow(SW_SHOWNOACTIVATE);

@@ -3,6 +3,7 @@
 #include "foundation/QovDataStore.h"
 #include "foundation/QovGlobal.h"
 #include "foundation/QovPath.h"
+#include "tests/support/log_tail.h"
 #include "tests/support/test_child.h"
 #include "tests/support/test_util.h"
 #include "winlayer/strings.h"
@@ -94,13 +95,18 @@ TEST(GlobalObject, ResourceFilePathPrefixIsExact) {
     for (const Case& c : cases) EXPECT_EQ(global.IsResourceFilePath(c.path), c.want) << c.path;
 }
 
-TEST(GlobalObject, DefaultsOfTheOtherSlots) {
+TEST(GlobalObject, TheDefaultObjectKeepsNoLogWhereTheProcessObjectDoes) {
     CQovGlobalDefault global(FALSE, L"Name");
     IQovGlobal& base = global;
     EXPECT_EQ(base.GetProductName(), L"Name");
     EXPECT_EQ(base.GetExtraText(), L"");
-    base.OnDownloadProgress(1, 2, L"status");
-    base.WriteLog(L"dropped");
+    const std::wstring line = wstr::Format(L"default object line %lu", ::GetTickCount());
+    qtest::LogTail tail;
+    base.WriteLog(line);
+    base.OnDownloadProgress(1, 2, line);
+    EXPECT_FALSE(tail.Has(line));
+    MorvekLog(line);
+    EXPECT_TRUE(tail.Has(line));
 }
 
 TEST(GlobalObject, TempFolderWithoutProductNameIsSystemTemp) {

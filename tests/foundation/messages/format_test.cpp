@@ -136,9 +136,19 @@ TEST(Helpers, UrlText) {
     for (const Case& c : cases) EXPECT_EQ(QovIsUrlText(c.text), c.want) << c.text;
 }
 
-TEST(Helpers, WindowsVersionClass) {
-    int v = QovGetWindowsVersion();
-    EXPECT_TRUE(v == QOV_WINVER_VISTA || v == QOV_WINVER_7) << v;
+TEST(Helpers, WindowsVersionClassFollowsTheVersionTheSystemReports) {
+    // The kernel's own answer, which no compatibility setting of the program changes.
+    using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
+    auto rtlGetVersion = reinterpret_cast<RtlGetVersionFn>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+    ASSERT_NE(rtlGetVersion, nullptr);
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof(info);
+    ASSERT_EQ(rtlGetVersion(&info), 0);
+    ASSERT_GT(info.dwMajorVersion, 5u);
+    // After XP and 2003 there are two classes: 6.1 (Windows 7) and the Vista class for every other.
+    EXPECT_EQ(QovGetWindowsVersion(), info.dwMinorVersion == 1 ? QOV_WINVER_7 : QOV_WINVER_VISTA)
+        << info.dwMajorVersion << "." << info.dwMinorVersion;
     EXPECT_TRUE(QovIsVistaOrLater());
 }
 

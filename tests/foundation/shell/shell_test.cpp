@@ -8,6 +8,7 @@
 
 #include "foundation/QovShell.h"
 #include "tests/support/test_util.h"
+#include "winlayer/strings.h"
 
 namespace {
 
@@ -211,11 +212,14 @@ TEST(ShellVersion, WithAndWithoutResource) {
     EXPECT_EQ(shortVersion.lowRevision, d < 8);
 }
 
-TEST(ShellSystem, ComputerName) {
-    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
-    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
-    ASSERT_TRUE(::GetComputerNameW(name, &size));
-    EXPECT_EQ(QovGetComputerName(), name);
+TEST(ShellSystem, ComputerNameIsTheOneTheEnvironmentNames) {
+    // The name the system gives every program of the session, not a per-process setting.
+    wchar_t env[MAX_COMPUTERNAME_LENGTH + 2] = {};
+    ASSERT_GT(::GetEnvironmentVariableW(L"COMPUTERNAME", env, MAX_COMPUTERNAME_LENGTH + 2), 0u);
+    const std::wstring name = QovGetComputerName();
+    ASSERT_FALSE(name.empty());
+    EXPECT_LE(name.size(), static_cast<size_t>(MAX_COMPUTERNAME_LENGTH));
+    EXPECT_EQ(::CompareStringOrdinal(name.c_str(), -1, env, -1, TRUE), CSTR_EQUAL) << wstr::ToUtf8(name);
 }
 
 namespace {

@@ -2,9 +2,39 @@
 
 #include <gtest/gtest.h>
 
-TEST(UserRights, NameAndSystemAccount) {
-    EXPECT_FALSE(QovGetUserName().empty());
-    EXPECT_FALSE(QovIsSystemUser());
+#include <vector>
+
+namespace {
+
+// The user the process runs as, from its token.
+std::vector<BYTE> ProcessUser() {
+    HANDLE token = nullptr;
+    std::vector<BYTE> buf;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return buf;
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    buf.resize(size);
+    if (!size || !::GetTokenInformation(token, TokenUser, buf.data(), size, &size)) buf.clear();
+    ::CloseHandle(token);
+    return buf;
+}
+
+}  // namespace
+
+TEST(UserRights, NameAndSystemAccountAreThoseOfTheProcessToken) {
+    const std::vector<BYTE> user = ProcessUser();
+    ASSERT_FALSE(user.empty());
+    PSID sid = reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
+    wchar_t name[256] = {}, domain[256] = {};
+    DWORD nameSize = 256, domainSize = 256;
+    SID_NAME_USE use{};
+    ASSERT_TRUE(::LookupAccountSidW(nullptr, sid, name, &nameSize, domain, &domainSize, &use));
+    EXPECT_EQ(QovGetUserName(), name);
+
+    BYTE system[SECURITY_MAX_SID_SIZE] = {};
+    DWORD systemSize = sizeof(system);
+    ASSERT_TRUE(::CreateWellKnownSid(WinLocalSystemSid, nullptr, system, &systemSize));
+    EXPECT_EQ(QovIsSystemUser() != FALSE, ::EqualSid(sid, system) != FALSE);
 }
 
 TEST(UserRights, AdminAgreesWithMembershipAndRevertsImpersonation) {

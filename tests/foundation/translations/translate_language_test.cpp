@@ -131,8 +131,10 @@ TEST(LocaleFacts, CodePageAndDisplayName) {
     EXPECT_EQ(QovGetLocaleCodePage(1049), 1251u);
     EXPECT_EQ(QovGetLocaleCodePage(1041), 932u);
     EXPECT_EQ(QovGetLocaleCodePage(0x7FFFFFFF), ::GetACP());  // no such locale
-    EXPECT_FALSE(QovGetLanguageDisplayName(1031).empty());
-    EXPECT_NE(QovGetLanguageDisplayName(1031), QovGetLanguageDisplayName(1033));
+    // The names a user picks from, in the language of the user interface (English here).
+    EXPECT_EQ(QovGetLanguageDisplayName(1031).rfind(L"German", 0), 0u) << wstr::ToUtf8(QovGetLanguageDisplayName(1031));
+    EXPECT_EQ(QovGetLanguageDisplayName(1041).rfind(L"Japanese", 0), 0u);
+    EXPECT_EQ(QovGetLanguageDisplayName(0x7FFFFFFF), L"");
 }
 
 TEST_F(UILanguage, LoadOrderAndOwnFile) {

@@ -1,9 +1,16 @@
 // The typed settings keys over the real settings store. The store is process-wide and lives in the
-// data store, so the cases run in a child started from a scratch program folder whose data store is a
-// scratch folder: they begin without a settings file and touch no one else's settings.
+// data store, so the cases run in children started from a scratch program folder whose data store is
+// a scratch folder: each begins without a settings file, or with the one another program of the
+// product left, and touches no one else's settings.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include <algorithm>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <vector>
 
 #include "foundation/QovDataStore.h"
 #include "foundation/QovPath.h"
@@ -18,16 +25,17 @@
 
 namespace {
 
-bool g_inScratchStore = false;
+// The suite a child runs, in a data store of its own; empty in the test program itself.
+std::string g_suite;
 
-#define QOV_SCRATCH_STORE_ONLY() \
-    if (!g_inScratchStore) GTEST_SKIP() << "runs in the scratch-store child"
+#define QOV_IN_SUITE(name) \
+    if (g_suite != name) GTEST_SKIP() << "runs in a child with a scratch data store"
 
 // argv[0]: where the child's results go (GoogleTest's XML report).
-QOV_TEST_CHILD(scratch_store) {
+int RunSuite(const char* suite, int argc, char** argv) {
     if (argc < 1) return 2;
-    g_inScratchStore = true;
-    std::string filter = "--gtest_filter=InScratchStore.*";
+    g_suite = suite;
+    std::string filter = std::string("--gtest_filter=") + suite + ".*";
     std::string output = std::string("--gtest_output=xml:") + argv[0];
     std::string self = "child";
     char* args[] = {self.data(), filter.data(), output.data(), nullptr};
@@ -36,6 +44,10 @@ QOV_TEST_CHILD(scratch_store) {
     CQovComInit com;
     return RUN_ALL_TESTS();
 }
+
+QOV_TEST_CHILD(scratch_store) { return RunSuite("InScratchStore", argc, argv); }
+QOV_TEST_CHILD(setters_store) { return RunSuite("InSetterStore", argc, argv); }
+QOV_TEST_CHILD(shared_store) { return RunSuite("InSharedStore", argc, argv); }
 
 std::wstring Raw(const wchar_t* section, const wchar_t* key) {
     std::wstring value;
@@ -46,82 +58,83 @@ void SetRaw(const wchar_t* section, const wchar_t* key, const wchar_t* value) {
     ASSERT_TRUE(MorvekGetSettings()->SetValue(section, key, value, 0));
 }
 
+// Each accessor pair with its default and, for the others, the value the shared settings fixture
+// holds (booleans there hold the other value). Where each pair keeps its value is the fixture's.
+#define QOV_PAIR(name) #name, &MorvekGet##name, &MorvekSet##name
 struct BoolKey {
-    const wchar_t* section;
-    const wchar_t* key;
-    BOOL def;
+    const char* name;
     BOOL (*get)();
     BOOL (*set)(BOOL);
+    BOOL def;
 };
-
-#define QOV_BOOL_KEY(section, key, def, name) {L"" section, L"" key, def, &MorvekGet##name, &MorvekSet##name}
 const BoolKey kBoolKeys[] = {
-    QOV_BOOL_KEY("Sync", "SyncEnabled", TRUE, SyncEnabled),
-    QOV_BOOL_KEY("Sync", "ShowResult", FALSE, ShowResult),
-    QOV_BOOL_KEY("Sync", "Https", FALSE, Https),
-    QOV_BOOL_KEY("DisplayTemplate", "UseTemplate", FALSE, UseTemplate),
-    QOV_BOOL_KEY("ImageView", "Enable", TRUE, ImageViewEnable),
-    QOV_BOOL_KEY("DocumentView", "UseDefaultBrowser", FALSE, UseDefaultBrowser),
-    QOV_BOOL_KEY("WebCapture", "ShowShareView", TRUE, ShowShareView),
-    QOV_BOOL_KEY("Calendar", "ShowWeekNumbers", TRUE, ShowWeekNumbers),
-    QOV_BOOL_KEY("AttachmentsView", "AutoShow", TRUE, AutoShow),
-    QOV_BOOL_KEY("AttachmentsView", "OnTop", TRUE, OnTop),
-    QOV_BOOL_KEY("QovExplorer", "EditDocumentAsDefault", FALSE, EditDocumentAsDefault),
-    QOV_BOOL_KEY("QovExplorer", "CloseToTray", TRUE, CloseToTray),
-    QOV_BOOL_KEY("QovExplorer", "EnableGlobalPlugins", TRUE, EnableGlobalPlugins),
-    QOV_BOOL_KEY("QovExplorer", "StatusBarVisible", TRUE, StatusBarVisible),
-    QOV_BOOL_KEY("QovExplorer", "AutoLocateNote", TRUE, AutoLocateNote),
-    QOV_BOOL_KEY("CategoryTreeCtrl", "IncludeSubFolders", FALSE, IncludeSubFolders),
-    QOV_BOOL_KEY("CategoryTreeCtrl", "IncludeChildTags", FALSE, IncludeChildTags),
-    QOV_BOOL_KEY("CategoryTreeCtrl", "TagsAnd", TRUE, TagsAnd),
-    QOV_BOOL_KEY("CategoryTreeCtrl", "HScrollBar", FALSE, HScrollBar),
-    QOV_BOOL_KEY("CategoryTreeCtrl", "SingleExpand", FALSE, SingleExpand),
-    QOV_BOOL_KEY("Editor", "PromptSave", TRUE, PromptSave),
-    QOV_BOOL_KEY("Editor", "AutoSaveDocument", TRUE, AutoSaveDocument),
-    QOV_BOOL_KEY("Explorer", "UsingOle", FALSE, UsingOle),
-    QOV_BOOL_KEY("EditDocument", "EditNoteWithHtmlEditor", FALSE, EditNoteWithHtmlEditor),
-    QOV_BOOL_KEY("Common", "SingleApp", TRUE, SingleApp),
-    QOV_BOOL_KEY("Common", "DefaultReadMode", TRUE, DefaultReadMode),
-    QOV_BOOL_KEY("Common", "DefaultInNewTab", FALSE, DefaultInNewTab),
-    QOV_BOOL_KEY("Globals", "GUIDAsDocumentFileName", FALSE, GUIDAsDocumentFileName),
-    QOV_BOOL_KEY("Import", "ConvertToHTML", TRUE, ConvertToHTML),
-    QOV_BOOL_KEY("Import", "UseOffice", TRUE, UseOffice),
+    {QOV_PAIR(SyncEnabled), TRUE},        {QOV_PAIR(ShowResult), FALSE},
+    {QOV_PAIR(Https), FALSE},             {QOV_PAIR(UseTemplate), FALSE},
+    {QOV_PAIR(ImageViewEnable), TRUE},    {QOV_PAIR(UseDefaultBrowser), FALSE},
+    {QOV_PAIR(ShowShareView), TRUE},      {QOV_PAIR(ShowWeekNumbers), TRUE},
+    {QOV_PAIR(AutoShow), TRUE},           {QOV_PAIR(OnTop), TRUE},
+    {QOV_PAIR(EditDocumentAsDefault), FALSE}, {QOV_PAIR(CloseToTray), TRUE},
+    {QOV_PAIR(EnableGlobalPlugins), TRUE},    {QOV_PAIR(StatusBarVisible), TRUE},
+    {QOV_PAIR(AutoLocateNote), TRUE},     {QOV_PAIR(IncludeSubFolders), FALSE},
+    {QOV_PAIR(IncludeChildTags), FALSE},  {QOV_PAIR(TagsAnd), TRUE},
+    {QOV_PAIR(HScrollBar), FALSE},        {QOV_PAIR(SingleExpand), FALSE},
+    {QOV_PAIR(PromptSave), TRUE},         {QOV_PAIR(AutoSaveDocument), TRUE},
+    {QOV_PAIR(UsingOle), FALSE},          {QOV_PAIR(EditNoteWithHtmlEditor), FALSE},
+    {QOV_PAIR(SingleApp), TRUE},          {QOV_PAIR(DefaultReadMode), TRUE},
+    {QOV_PAIR(DefaultInNewTab), FALSE},   {QOV_PAIR(GUIDAsDocumentFileName), FALSE},
+    {QOV_PAIR(ConvertToHTML), TRUE},      {QOV_PAIR(UseOffice), TRUE},
 };
-#undef QOV_BOOL_KEY
 
 struct IntKey {
-    const wchar_t* section;
-    const wchar_t* key;
-    int def;
+    const char* name;
     int (*get)();
     BOOL (*set)(int);
+    int def, shared;
 };
 const IntKey kIntKeys[] = {
-    {L"Sync", L"SyncMinutes", 15, &MorvekGetSyncMinutes, &MorvekSetSyncMinutes},
-    {L"QovExplorer", L"SaveDestination", 2, &MorvekGetSaveDestination, &MorvekSetSaveDestination},
-    {L"Editor", L"AutoSaveMinutes", 3, &MorvekGetAutoSaveMinutes, &MorvekSetAutoSaveMinutes},
+    {QOV_PAIR(SyncMinutes), 15, 90},
+    {QOV_PAIR(SaveDestination), 2, 1},
+    {QOV_PAIR(AutoSaveMinutes), 3, 10},
 };
 
 struct TextKey {
-    const wchar_t* section;
-    const wchar_t* key;
-    std::wstring def;
+    const char* name;
     std::wstring (*get)();
     BOOL (*set)(const std::wstring&);
+    std::wstring def, shared;
 };
 const TextKey kTextKeys[] = {
-    {L"QovExplorer", L"DoubleClickAction", L"NewNote", &MorvekGetExplorerDoubleClickAction,
-     &MorvekSetExplorerDoubleClickAction},
-    {L"Common", L"LastUserName", L"", &MorvekGetLastUserName, &MorvekSetLastUserName},
+    {QOV_PAIR(ExplorerDoubleClickAction), L"NewNote", L"OpenNote"},
+    {QOV_PAIR(LastUserName), L"", L"anna"},
 };
+#undef QOV_PAIR
+
+std::wstring SharedFixture() { return qtest::FixturePath(L"settings\\shared-settings.xml"); }
+
+// Every section, key and value of a settings file, as "section/key=value".
+std::set<std::wstring> Entries(const std::string& bytes) {
+    std::wstring text;
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE)
+        text.assign(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / sizeof(wchar_t));
+    else
+        text = wstr::FromUtf8(bytes);
+    std::set<std::wstring> entries;
+    const std::wregex item(L"<section name=\"([^\"]*)\">|<key name=\"([^\"]*)\">([^<]*)</key>");
+    std::wstring section;
+    for (std::wsregex_iterator it(text.begin(), text.end(), item), end; it != end; ++it) {
+        if ((*it)[1].matched) section = (*it)[1];
+        else entries.insert(section + L"/" + (*it)[2].str() + L"=" + (*it)[3].str());
+    }
+    return entries;
+}
 
 // First: the settings file does not exist yet.
 TEST(InScratchStore, WithoutASettingsFileEveryGetterGivesItsDefault) {
-    QOV_SCRATCH_STORE_ONLY();
+    QOV_IN_SUITE("InScratchStore");
     ASSERT_FALSE(qtest::FileExists(MorvekGetSettingsFileName()));
-    for (const BoolKey& k : kBoolKeys) EXPECT_EQ(k.get(), k.def) << wstr::ToUtf8(k.key);
-    for (const IntKey& k : kIntKeys) EXPECT_EQ(k.get(), k.def) << wstr::ToUtf8(k.key);
-    for (const TextKey& k : kTextKeys) EXPECT_EQ(k.get(), k.def) << wstr::ToUtf8(k.key);
+    for (const BoolKey& k : kBoolKeys) EXPECT_EQ(k.get(), k.def) << k.name;
+    for (const IntKey& k : kIntKeys) EXPECT_EQ(k.get(), k.def) << k.name;
+    for (const TextKey& k : kTextKeys) EXPECT_EQ(k.get(), k.def) << k.name;
     EXPECT_EQ(MorvekGetDefaultTemplate(), QovGetAppPath() + L"templates\\display\\default.voq");
     EXPECT_EQ(MorvekGetUserAction(L"Paste"), L"NoAction");
     EXPECT_EQ(MorvekGetUserAction(L"Paste", L"Ask"), L"Ask");
@@ -130,43 +143,50 @@ TEST(InScratchStore, WithoutASettingsFileEveryGetterGivesItsDefault) {
     EXPECT_EQ(firstWeek, CQovDateTime(QovGetCurrentTime().GetYear(), 1, 1, 0, 0, 0));
 }
 
-TEST(InScratchStore, EachPairWritesItsOwnKeyAndSavesAtOnce) {
-    QOV_SCRATCH_STORE_ONLY();
+TEST(InScratchStore, AnyNonZeroIsTrueAndAnEmptyTextIsTheDefault) {
+    QOV_IN_SUITE("InScratchStore");
     for (const BoolKey& k : kBoolKeys) {
-        SCOPED_TRACE(wstr::ToUtf8(std::wstring(k.section) + L"." + k.key));
-        ASSERT_TRUE(k.set(!k.def));
-        EXPECT_EQ(Raw(k.section, k.key), k.def ? L"0" : L"1");
+        SCOPED_TRACE(k.name);
+        ASSERT_TRUE(k.set(k.def ? 0 : 5));
         EXPECT_EQ(k.get(), !k.def);
-        ASSERT_TRUE(k.set(k.def ? 5 : 0));  // any non-zero value is stored as "1"
-        EXPECT_EQ(Raw(k.section, k.key), k.def ? L"1" : L"0");
-        SetRaw(k.section, k.key, L"");
+        ASSERT_TRUE(k.set(k.def));
         EXPECT_EQ(k.get(), k.def);
     }
-    for (const IntKey& k : kIntKeys) {
-        SCOPED_TRACE(wstr::ToUtf8(k.key));
-        ASSERT_TRUE(k.set(42));
-        EXPECT_EQ(Raw(k.section, k.key), L"42");
-        EXPECT_EQ(k.get(), 42);
-    }
     for (const TextKey& k : kTextKeys) {
-        SCOPED_TRACE(wstr::ToUtf8(k.key));
+        SCOPED_TRACE(k.name);
         ASSERT_TRUE(k.set(L"  odd = text; \x4E2D "));
         EXPECT_EQ(k.get(), L"  odd = text; \x4E2D ");
+        ASSERT_TRUE(k.set(L""));
+        EXPECT_EQ(k.get(), k.def);
     }
     ASSERT_TRUE(MorvekSetUserAction(L"Paste", L"AsText"));
-    EXPECT_EQ(Raw(L"UserActions", L"Paste"), L"AsText");
     EXPECT_EQ(MorvekGetUserAction(L"Paste", L"Ask"), L"AsText");
-    ASSERT_TRUE(MorvekSetDefaultEditor(L"notepad.exe"));
-    EXPECT_EQ(Raw(L"Editor", L"DefaultEditor2"), L"notepad.exe");
+}
 
-    // Saved without an explicit Save: a second reader of the file sees the values.
-    CMorvekSettings reader(MorvekGetSettingsFileName());
-    EXPECT_EQ(reader.GetString(L"Sync", L"SyncMinutes"), L"42");
-    EXPECT_EQ(reader.GetString(L"UserActions", L"Paste"), L"AsText");
+// In a fresh store: every setter with the shared fixture's value; the file, copied before the
+// child ends, must then hold exactly what the fixture holds.
+TEST(InSetterStore, EverySetterWritesTheKeyTheOtherProgramsRead) {
+    QOV_IN_SUITE("InSetterStore");
+    for (const BoolKey& k : kBoolKeys) ASSERT_TRUE(k.set(k.def ? 0 : 5)) << k.name;  // stored as "1"
+    for (const IntKey& k : kIntKeys) ASSERT_TRUE(k.set(k.shared)) << k.name;
+    for (const TextKey& k : kTextKeys) ASSERT_TRUE(k.set(k.shared)) << k.name;
+    ASSERT_TRUE(MorvekSetUserAction(L"Paste", L"AsText"));
+    ASSERT_TRUE(MorvekSetDefaultEditor(L"notepad.exe"));
+    // Saved at once: no Save, and the store is still alive.
+    ASSERT_TRUE(::CopyFileW(MorvekGetSettingsFileName().c_str(), (QovGetAppPath() + L"written.xml").c_str(), FALSE));
+}
+
+// In a store that holds the shared fixture: every getter reads its value.
+TEST(InSharedStore, EveryGetterReadsWhatAnotherProgramStored) {
+    QOV_IN_SUITE("InSharedStore");
+    for (const BoolKey& k : kBoolKeys) EXPECT_EQ(k.get(), !k.def) << k.name;
+    for (const IntKey& k : kIntKeys) EXPECT_EQ(k.get(), k.shared) << k.name;
+    for (const TextKey& k : kTextKeys) EXPECT_EQ(k.get(), k.shared) << k.name;
+    EXPECT_EQ(MorvekGetUserAction(L"Paste"), L"AsText");
 }
 
 TEST(InScratchStore, SyncMinutesStayWithinAMinuteAndAWeek) {
-    QOV_SCRATCH_STORE_ONLY();
+    QOV_IN_SUITE("InScratchStore");
     const struct {
         const wchar_t* stored;
         int minutes;
@@ -181,7 +201,7 @@ TEST(InScratchStore, SyncMinutesStayWithinAMinuteAndAWeek) {
 }
 
 TEST(InScratchStore, FirstWeekIsThatDayOfTheCurrentYear) {
-    QOV_SCRATCH_STORE_ONLY();
+    QOV_IN_SUITE("InScratchStore");
     const CQovDateTime now = QovGetCurrentTime();
     const int year = now.GetYear();
     const struct {
@@ -204,7 +224,7 @@ TEST(InScratchStore, FirstWeekIsThatDayOfTheCurrentYear) {
 }
 
 TEST(InScratchStore, DefaultTemplateOnlyForAnExistingFile) {
-    QOV_SCRATCH_STORE_ONLY();
+    QOV_IN_SUITE("InScratchStore");
     qtest::ScratchDir dir(L"tpl");
     const std::wstring file = dir / L"mine.voq";
     ASSERT_TRUE(qtest::WriteBytes(file, "x"));
@@ -216,7 +236,7 @@ TEST(InScratchStore, DefaultTemplateOnlyForAnExistingFile) {
 }
 
 TEST(InScratchStore, EditorOptionsFromTheirKeys) {
-    QOV_SCRATCH_STORE_ONLY();
+    QOV_IN_SUITE("InScratchStore");
     SetRaw(L"Editor", L"TabAsSpace", L"0");
     SetRaw(L"Editor", L"TabSize", L"8");
     SetRaw(L"Editor", L"TabText", L"--");
@@ -224,18 +244,51 @@ TEST(InScratchStore, EditorOptionsFromTheirKeys) {
     EXPECT_EQ(MorvekGetEditorOptionsCommandLine(), L"/TabAsSpace=0 /TabSize=8 /TabText=-- /EnterInsertDiv=1");
 }
 
+// A scratch program folder whose data store is a scratch folder, for one suite of child tests.
+class ChildStore {
+public:
+    ChildStore() {
+        EXPECT_TRUE(::CopyFileW((qtest::ProgramFolder() + L"MorvekCore.dll").c_str(),
+                                (app.Folder() + L"MorvekCore.dll").c_str(), FALSE));
+        EXPECT_TRUE(QovWriteRegString(HKEY_CURRENT_USER, app.ProductKey().c_str(), L"DataStore", store.Path().c_str()));
+    }
+    std::wstring SettingsFile() const { return store.Path() + L"QovKbKeys.xml"; }
+    // Runs the child; every test of its suite must have run and passed.
+    void Run(const char* child, int tests) {
+        const int code = app.Run(child);
+        const std::string report = qtest::ReadBytes(app.Folder() + L"report.txt");
+        EXPECT_EQ(code, 0) << report;
+        EXPECT_NE(report.find("tests=\"" + std::to_string(tests) + "\""), std::string::npos) << report;
+        EXPECT_EQ(report.find("<failure"), std::string::npos) << report;
+    }
+
+    qtest::ScratchApp app{L"QovTest", L"QovKbKeys"};
+    qtest::ScratchDir store{L"store"};
+};
+
 TEST(SettingsKeys, RunInAScratchStore) {
-    qtest::ScratchApp app(L"QovTest", L"QovKbKeys");
-    qtest::ScratchDir store(L"store");
-    ASSERT_TRUE(::CopyFileW((qtest::ProgramFolder() + L"MorvekCore.dll").c_str(),
-                            (app.Folder() + L"MorvekCore.dll").c_str(), FALSE));
-    ASSERT_TRUE(QovWriteRegString(HKEY_CURRENT_USER, app.ProductKey().c_str(), L"DataStore", store.Path().c_str()));
-    const int code = app.Run("scratch_store");
-    const std::string report = qtest::ReadBytes(app.Folder() + L"report.txt");
-    EXPECT_EQ(code, 0) << report;
-    EXPECT_NE(report.find("tests=\"6\""), std::string::npos) << report;
-    EXPECT_EQ(report.find("<failure"), std::string::npos) << report;
-    EXPECT_TRUE(qtest::FileExists(store.Path() + L"QovKbKeys.xml"));
+    ChildStore child;
+    child.Run("scratch_store", 6);
+    EXPECT_TRUE(qtest::FileExists(child.SettingsFile()));
+}
+
+TEST(SettingsKeys, SettersWriteTheFileTheOtherProgramsRead) {
+    ChildStore child;
+    child.Run("setters_store", 1);
+    const std::set<std::wstring> shared = Entries(qtest::ReadBytes(SharedFixture()));
+    ASSERT_EQ(shared.size(), std::size(kBoolKeys) + std::size(kIntKeys) + std::size(kTextKeys) + 2);
+    const std::set<std::wstring> written = Entries(qtest::ReadBytes(child.app.Folder() + L"written.xml"));
+    std::vector<std::wstring> missing, extra;
+    std::set_difference(shared.begin(), shared.end(), written.begin(), written.end(), std::back_inserter(missing));
+    std::set_difference(written.begin(), written.end(), shared.begin(), shared.end(), std::back_inserter(extra));
+    for (const std::wstring& e : missing) ADD_FAILURE() << "not written: " << wstr::ToUtf8(e);
+    for (const std::wstring& e : extra) ADD_FAILURE() << "written but read by no one: " << wstr::ToUtf8(e);
+}
+
+TEST(SettingsKeys, GettersReadTheFileAnotherProgramWrote) {
+    ChildStore child;
+    ASSERT_TRUE(::CopyFileW(SharedFixture().c_str(), child.SettingsFile().c_str(), FALSE));
+    child.Run("shared_store", 1);
 }
 
 TEST(SettingsKeys, FullTextSearchTypeTexts) {

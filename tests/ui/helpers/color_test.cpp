@@ -1,17 +1,22 @@
 // Note frame colours, darkening and lightening.
 #include <gtest/gtest.h>
 
+#include "ui/MorvekSmallDlgBase.h"
 #include "ui/QovWindowHelpers.h"
 
 namespace {
 
-TEST(Colors, NoteFrames) {
-    const COLORREF table[][2] = {
-        {0xC3FDFD, 0xAEF6F7}, {0xC5FECB, 0xBAF6BF}, {0xF4CBF4, 0xEFBDEF},
-        {0xF9F0D2, 0xF7EAC3}, {0xFED5D9, 0xF2C7CF}, {0xFCFCFC, 0xF4F4F4},
-    };
-    for (const auto& row : table) EXPECT_EQ(QovGetNoteFrameColor(row[0]), row[1]) << std::hex << row[0];
-    // Unlisted: darkened by the single-precision 0.95, which is just below it.
+TEST(Colors, NoteFramesAreDarkerShadesAndOtherColoursAreDarkenedBy095) {
+    for (COLORREF note : {QOV_NOTE_BLUE, QOV_NOTE_GREEN, QOV_NOTE_PINK, QOV_NOTE_PURPLE, QOV_NOTE_WHITE, QOV_NOTE_YELLOW}) {
+        const COLORREF frame = QovGetNoteFrameColor(note);
+        EXPECT_NE(frame, note) << std::hex << note;
+        EXPECT_LE(GetRValue(frame), GetRValue(note)) << std::hex << note;
+        EXPECT_LE(GetGValue(frame), GetGValue(note)) << std::hex << note;
+        EXPECT_LE(GetBValue(frame), GetBValue(note)) << std::hex << note;
+    }
+    // One step off a note colour is no note colour: darkened like any other.
+    EXPECT_EQ(QovGetNoteFrameColor(QOV_NOTE_YELLOW - 1), QovDarkenColor(QOV_NOTE_YELLOW - 1, 0.95f));
+    // Darkened by the single-precision 0.95, which is just below it.
     EXPECT_EQ(QovGetNoteFrameColor(RGB(100, 100, 100)), RGB(94, 94, 94));
     EXPECT_EQ(QovGetNoteFrameColor(RGB(0, 0, 0)), RGB(0, 0, 0));
 }

@@ -73,8 +73,10 @@ TEST(Taskbar, EdgeAndSizeFromItsRectangle) {
 }
 
 struct SlotKey {
-    std::wstring path = L"Software\\QovTest\\PopupSlots" + std::to_wstring(::GetCurrentProcessId());
+    explicit SlotKey(const wchar_t* name = L"PopupSlots")
+        : path(std::wstring(L"Software\\QovTest\\") + name + std::to_wstring(::GetCurrentProcessId())) {}
     ~SlotKey() { ::RegDeleteTreeW(HKEY_CURRENT_USER, path.c_str()); }
+    std::wstring path;
 };
 
 TEST(PopupSlots, UsedSlotsNameLiveWindowsAndStackThePopups) {
@@ -104,13 +106,18 @@ TEST(PopupSlots, UsedSlotsNameLiveWindowsAndStackThePopups) {
     EXPECT_EQ(count, 2);  // counted up to the first unused slot
     EXPECT_EQ(rc.right - rc.left, 200);
     EXPECT_EQ(rc.bottom - rc.top, 80);
+    // Two pop-ups showing: the third goes two heights on from where the first one went.
+    SlotKey none(L"NoPopupSlots");
+    RECT firstPlace{};
+    int used = -1;
+    QovGetPopupRect(firstPlace, first, none.path, used);
+    EXPECT_EQ(used, 0);
+    EXPECT_EQ(rc.bottom - rc.top, firstPlace.bottom - firstPlace.top);
+    // Stacked straight away from a task bar at the top, else upwards from the bottom of the screen.
     UINT edge = QOV_TASKBAR_BOTTOM;
-    const int d = QovGetTaskbarEdge(edge) + 4;
-    const int W = ::GetSystemMetrics(SM_CXSCREEN), H = ::GetSystemMetrics(SM_CYSCREEN);
-    if (edge == QOV_TASKBAR_BOTTOM) {
-        EXPECT_EQ(rc.left, W - 200 - ::GetSystemMetrics(SM_CXVSCROLL) - 4);
-        EXPECT_EQ(rc.top, H - 80 - d - 2 * 80);
-    }
+    QovGetTaskbarEdge(edge);
+    EXPECT_EQ(rc.left, firstPlace.left);
+    EXPECT_EQ(rc.top, firstPlace.top + (edge == QOV_TASKBAR_TOP ? 2 : -2) * 80);
     ::DestroyWindow(first);
     ::DestroyWindow(second);
 }

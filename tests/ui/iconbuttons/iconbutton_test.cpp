@@ -81,12 +81,21 @@ protected:
     CQovVistaIconButton button;
 };
 
-TEST_F(IconButton, IsAnOwnerDrawnChildOfTheButtonClass) {
-    EXPECT_EQ(button.GetStyle() & 0x56000000u, 0x56000000u);
-    EXPECT_EQ(button.GetStyle() & BS_TYPEMASK, static_cast<DWORD>(BS_OWNERDRAW));
+TEST_F(IconButton, ASystemButtonClickReachesTheParentAndTheFaceIsItsOwn) {
     wchar_t cls[64] = {};
     ::GetClassNameW(button, cls, 64);
     EXPECT_STREQ(cls, L"QovVistaIconButton");
+    EXPECT_EQ(button.GetParent(), parent.m_hWnd);
+    // BM_CLICK is the system button's own press and release: one click with the button's id.
+    button.SendMessage(BM_CLICK);
+    ASSERT_EQ(parent.commands.size(), 1u);
+    EXPECT_EQ(parent.commands[0], MAKEWPARAM(kId, BN_CLICKED));
+    EXPECT_EQ(parent.senders[0], button.m_hWnd);
+    // Drawn by itself in its own colour: no system button face, no 3-D edge, no focus cue.
+    button.SetFocus();
+    Face face(button);
+    for (POINT pt : {POINT{0, 0}, POINT{kSize - 1, kSize - 1}, POINT{2, kSize / 2}, POINT{kSize / 2, kSize / 2}})
+        EXPECT_EQ(face.At(pt.x, pt.y), kBack) << pt.x << "," << pt.y;
 }
 
 TEST_F(IconButton, ReleaseInsideClicksOnceWithIdCodeAndHandle) {
@@ -148,13 +157,18 @@ TEST_F(IconButton, SpaceBarAndUpButtonWithoutPressDoNothing) {
     EXPECT_TRUE(parent.commands.empty());
 }
 
-TEST_F(IconButton, HotFollowsMoveAndLeave) {
+TEST_F(IconButton, TheHotFrameComesWithTheMouseAndGoesWithIt) {
     button.SendMessage(WM_MOUSEMOVE, 0, At(5, 5));
     EXPECT_TRUE(button.GetState() & QOV_ICONBUTTON_HOT);
-    EXPECT_EQ(button.GetDrawState(), QOV_ICONBUTTON_DRAW_HOT);
+    {
+        Face hot(button);
+        EXPECT_NE(hot.At(kSize / 2, 0), kBack);
+    }
     button.SendMessage(WM_MOUSELEAVE, 0, 0);
     EXPECT_FALSE(button.GetState() & QOV_ICONBUTTON_HOT);
-    EXPECT_EQ(button.GetDrawState(), QOV_ICONBUTTON_DRAW_NORMAL);
+    Face plain(button);
+    EXPECT_EQ(plain.At(kSize / 2, 0), kBack);
+    EXPECT_EQ(plain.At(kSize / 2, kSize / 2), kBack);
 }
 
 TEST_F(IconButton, FocusBitFollowsFocus) {

@@ -74,18 +74,11 @@ TEST(SkinFile, AnUnreadableFileLeavesTheSystemDefaults) {
     EXPECT_FALSE(skin.IsDrawToolBarBorderTop());
 }
 
-// Each named colour set to its own value, so that every getter shows which entry it reads.
-TEST(SkinFile, EveryGetterReadsItsOwnEntry) {
-    qtest::ScratchDir dir;
-    std::wstring text;
-    for (int i = 0; i < QOV_SKIN_COLOR_COUNT; ++i) {
-        wchar_t value[16];
-        swprintf(value, 16, L"0000%02X", i + 1);
-        text += QovGetSkinColorKey(i) + L"=" + value + L"\n";
-    }
-    ASSERT_TRUE(qtest::WriteBytes(dir / L"skin.ini", std::string(text.begin(), text.end())));
+// A skin author's file that gives every named colour a value of its own (blue = 1 + the colour's
+// place in the skin's table), so that every getter shows which key it reads.
+TEST(SkinFile, EveryGetterReadsItsOwnKey) {
     CQovSkin skin;
-    ASSERT_TRUE(skin.Load(dir / L"skin.ini"));
+    ASSERT_TRUE(skin.Load(qtest::FixturePath(L"skin\\every-colour.ini")));
     auto at = [](int index) { return RGB(0, 0, index + 1); };
     for (int i = 0; i < QOV_SKIN_COLOR_COUNT; ++i) EXPECT_EQ(skin.GetColorAt(i), at(i)) << i;
     EXPECT_EQ(skin.GetColorAt(QOV_SKIN_COLOR_COUNT), CLR_INVALID);
@@ -115,18 +108,12 @@ TEST(SkinFile, EveryGetterReadsItsOwnEntry) {
     EXPECT_EQ(skin.GetSplitterColor(), at(35));
     EXPECT_EQ(skin.GetControlBorderColor(), at(36));
 
-    // ResetColors goes back to the system colours of the table.
+    // ResetColors drops every colour of the file: the skin is then as one without a file.
     skin.ResetColors();
-    const int sys[QOV_SKIN_COLOR_COUNT] = {
-        COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_BTNFACE, COLOR_BTNTEXT, COLOR_BTNFACE, COLOR_HIGHLIGHT, COLOR_MENUTEXT,
-        COLOR_HIGHLIGHTTEXT, COLOR_BTNFACE, COLOR_WINDOW, COLOR_BTNFACE, COLOR_BTNSHADOW, COLOR_BTNFACE,
-        COLOR_BTNSHADOW, COLOR_BTNSHADOW, COLOR_BTNSHADOW, COLOR_BTNSHADOW, COLOR_BTNTEXT, COLOR_BTNTEXT,
-        COLOR_BTNTEXT, COLOR_BTNSHADOW, COLOR_WINDOW, COLOR_HIGHLIGHT, COLOR_HIGHLIGHT, COLOR_BTNSHADOW,
-        COLOR_WINDOWTEXT, COLOR_HIGHLIGHTTEXT, COLOR_HIGHLIGHTTEXT, COLOR_HIGHLIGHTTEXT, COLOR_WINDOW,
-        COLOR_WINDOWTEXT, COLOR_BTNSHADOW, COLOR_BTNSHADOW, COLOR_BTNSHADOW, COLOR_BTNSHADOW, COLOR_BTNFACE,
-        COLOR_BTNSHADOW,
-    };
-    for (int i = 0; i < QOV_SKIN_COLOR_COUNT; ++i) EXPECT_EQ(skin.GetColorAt(i), ::GetSysColor(sys[i])) << i;
+    CQovSkin none;
+    qtest::ScratchDir dir;
+    EXPECT_FALSE(none.Load(dir / L"missing.ini"));
+    for (int i = 0; i < QOV_SKIN_COLOR_COUNT; ++i) EXPECT_EQ(skin.GetColorAt(i), none.GetColorAt(i)) << i;
 }
 
 TEST(SkinFile, ColourKeysAndCustomKeys) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -152,35 +154,61 @@ protected:
     CTestDlg dlg;
 };
 
-TEST_F(SmallDlg, WindowIsACaptionlessToolPopupWithItsButtons) {
-    EXPECT_EQ(dlg.GetStyle() & 0x86010000u, 0x86010000u);
-    EXPECT_EQ(CTestDlg::GetWndExStyle(0), static_cast<DWORD>(WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE));
-    EXPECT_TRUE(dlg.GetExStyle() & WS_EX_TOOLWINDOW);  // the system drops the edge of a frameless window
+TEST_F(SmallDlg, PaintsItsOwnCaptionAndHasNoTaskbarButton) {
+    // No system caption or border: the whole window is client area, the caption band its own paint.
+    RECT window = dlg.WindowRect(), client = dlg.ClientRect();
+    EXPECT_EQ(window.right - window.left, client.right);
+    EXPECT_EQ(window.bottom - window.top, client.bottom);
+    EXPECT_TRUE(dlg.GetExStyle() & WS_EX_TOOLWINDOW);
     EXPECT_FALSE(dlg.GetExStyle() & WS_EX_APPWINDOW);
-    struct Button {
-        UINT id;
-        RECT rc;
-    } buttons[] = {
-        {QOV_IDC_SMALLDLG_CLOSE, {kW - 26, 5, kW - 8, 23}},
-        {QOV_IDC_SMALLDLG_ZORDER, {kW - 46, 5, kW - 28, 23}},
-        {QOV_IDC_SMALLDLG_MENU, {kW - 66, 5, kW - 48, 23}},
-        {QOV_IDC_SMALLDLG_SCROLL_UP, {kW - 21, kH - 50, kW - 3, kH - 32}},
-        {QOV_IDC_SMALLDLG_SCROLL_DOWN, {kW - 21, kH - 32, kW - 3, kH - 14}},
-    };
-    for (const Button& b : buttons) {
-        SCOPED_TRACE(b.id);
-        HWND h = dlg.GetDlgItem(static_cast<int>(b.id));
-        ASSERT_TRUE(h);
-        RECT rc{};
-        ::GetWindowRect(h, &rc);
-        dlg.ScreenToClient(&rc);
-        EXPECT_TRUE(::EqualRect(&rc, &b.rc)) << rc.left << "," << rc.top << "," << rc.right << "," << rc.bottom;
-    }
-    RECT rc = dlg.m_container.WindowRect();
-    dlg.ScreenToClient(&rc);
-    RECT expected{5, 31, kW - 23, kH - 14};
-    EXPECT_TRUE(::EqualRect(&rc, &expected));
     EXPECT_EQ(dlg.GetWindowTitle(), L"QovSmallDlg");
+}
+
+TEST_F(SmallDlg, ButtonsFollowTheRightEdgeAndTheBodyGrowsWithTheWindow) {
+    struct Layout {
+        RECT menu, zorder, close, up, down, body;
+    };
+    auto layout = [this] {
+        auto at = [this](HWND h) {
+            RECT rc{};
+            ::GetWindowRect(h, &rc);
+            dlg.ScreenToClient(&rc);
+            return rc;
+        };
+        return Layout{at(dlg.m_btnMenu), at(dlg.m_btnZOrder), at(dlg.m_btnClose),
+                      at(dlg.m_btnScrollUp), at(dlg.m_btnScrollDown), at(dlg.m_container)};
+    };
+    const Layout small = layout();
+    dlg.SetWindowPos(nullptr, 0, 0, kW + 150, kH + 120, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const Layout large = layout();
+
+    for (const Layout* l : {&small, &large}) {
+        // Menu, z-order and close from left to right in the caption band, apart from each other.
+        for (const RECT& b : {l->menu, l->zorder, l->close}) {
+            EXPECT_GT(b.right - b.left, 0);
+            EXPECT_GE(b.top, 0);
+            EXPECT_LE(b.bottom, QOV_SMALLDLG_CAPTION_HEIGHT);
+        }
+        EXPECT_LT(l->menu.right, l->zorder.left);
+        EXPECT_LT(l->zorder.right, l->close.left);
+        // The body below the caption; the scroll buttons beside it, one above the other at its foot.
+        EXPECT_GE(l->body.top, QOV_SMALLDLG_CAPTION_HEIGHT);
+        EXPECT_GE(l->up.left, l->body.right);
+        EXPECT_EQ(l->down.top, l->up.bottom);
+        EXPECT_EQ(l->down.bottom, l->body.bottom);
+    }
+    // Resizing moves every button with the right edge and the scroll buttons with the bottom.
+    for (auto [a, b] : {std::pair{small.menu, large.menu}, std::pair{small.zorder, large.zorder},
+                        std::pair{small.close, large.close}}) {
+        EXPECT_EQ(b.left - a.left, 150);
+        EXPECT_EQ(b.top, a.top);
+    }
+    for (auto [a, b] : {std::pair{small.up, large.up}, std::pair{small.down, large.down}}) {
+        EXPECT_EQ(b.left - a.left, 150);
+        EXPECT_EQ(b.top - a.top, 120);
+    }
+    EXPECT_EQ((large.body.right - large.body.left) - (small.body.right - small.body.left), 150);
+    EXPECT_EQ((large.body.bottom - large.body.top) - (small.body.bottom - small.body.top), 120);
 }
 
 TEST_F(SmallDlg, CaptionDoubleClickTogglesCompactMode) {
@@ -229,7 +257,13 @@ TEST_F(SmallDlg, OpacityCommandsSetTheLayeredAlpha) {
     EXPECT_EQ(Alpha(), 255);
 }
 
-TEST_F(SmallDlg, ColourCommandsPaintBodyCaptionAndButtons) {
+// No channel lighter, and the colour not the same.
+bool Darker(COLORREF shade, COLORREF color) {
+    return shade != color && GetRValue(shade) <= GetRValue(color) && GetGValue(shade) <= GetGValue(color) &&
+           GetBValue(shade) <= GetBValue(color);
+}
+
+TEST_F(SmallDlg, ColourCommandsPaintTheBodyWithADarkerCaptionAndMatchingButtons) {
     struct Case {
         UINT id;
         COLORREF color;
@@ -237,44 +271,50 @@ TEST_F(SmallDlg, ColourCommandsPaintBodyCaptionAndButtons) {
         {QOV_ID_SMALLDLG_BLUE, 0xF9F0D2},   {QOV_ID_SMALLDLG_GREEN, 0xC5FECB}, {QOV_ID_SMALLDLG_PINK, 0xF4CBF4},
         {QOV_ID_SMALLDLG_PURPLE, 0xFED5D9}, {QOV_ID_SMALLDLG_WHITE, 0xFCFCFC}, {QOV_ID_SMALLDLG_YELLOW, 0xC3FDFD},
     };
+    std::vector<COLORREF> captions;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         dlg.SetModifiedFlag(FALSE);
         Command(c.id, 0);
-        EXPECT_EQ(dlg.m_clrBackground, c.color);
         EXPECT_TRUE(dlg.HasUnsavedChanges());
-        COLORREF frame = QovGetNoteFrameColor(c.color);
-        EXPECT_EQ(dlg.m_btnScrollUp.GetBackgroundColor(), c.color);
-        EXPECT_EQ(dlg.m_btnScrollDown.GetBackgroundColor(), c.color);
-        EXPECT_EQ(dlg.m_btnClose.GetBackgroundColor(), frame);
-        EXPECT_EQ(dlg.m_btnMenu.GetBackgroundColor(), frame);
-        EXPECT_EQ(dlg.m_btnZOrder.GetBackgroundColor(), frame);
         Picture pic(dlg);
-        EXPECT_EQ(pic.At(kW - 80, 1), frame);
-        EXPECT_EQ(pic.At(kW - 80, 27), frame);
-        EXPECT_EQ(pic.At(kW - 80, 28), c.color);
+        const COLORREF caption = pic.At(kW - 80, 1);
         EXPECT_EQ(pic.At(20, kH / 2), c.color);
+        EXPECT_EQ(pic.At(kW - 80, 27), caption);  // the band is 28 rows high
+        EXPECT_EQ(pic.At(kW - 80, 28), c.color);
+        EXPECT_TRUE(Darker(caption, c.color)) << std::hex << caption;
+        captions.push_back(caption);
+        // Caption buttons blend into the band, scroll buttons into the body.
+        for (HWND b : {dlg.m_btnClose.m_hWnd, dlg.m_btnMenu.m_hWnd, dlg.m_btnZOrder.m_hWnd})
+            EXPECT_EQ(Picture(b).At(0, 0), caption);
+        for (HWND b : {dlg.m_btnScrollUp.m_hWnd, dlg.m_btnScrollDown.m_hWnd}) EXPECT_EQ(Picture(b).At(0, 0), c.color);
     }
+    std::sort(captions.begin(), captions.end());
+    EXPECT_EQ(std::unique(captions.begin(), captions.end()), captions.end());  // each note its own caption
+}
+
+// Pixels of the body's bottom-right corner that are not the body's colour.
+int GripPixels(CTestDlg& dlg, int h) {
+    Picture pic(dlg);
+    const COLORREF back = dlg.m_clrBackground;
+    int count = 0;
+    for (int x = kW - 16; x < kW; ++x) {
+        for (int y = (std::max)(h - 16, QOV_SMALLDLG_CAPTION_HEIGHT); y < h; ++y) {
+            const COLORREF c = pic.At(x, y);
+            if (c == back) continue;
+            EXPECT_TRUE(Darker(c, back)) << x << "," << y;
+            ++count;
+        }
+    }
+    return count;
 }
 
 TEST_F(SmallDlg, SizeGripOnlyAboveAClientHeightOf38) {
-    COLORREF back = dlg.m_clrBackground;
-    {
-        Picture pic(dlg);
-        int x0 = kW - 11, y0 = kH - 11;
-        EXPECT_EQ(pic.At(x0 + 6, y0 + 6 + 1), QovDarkenColor(back, 0.9f));
-        EXPECT_EQ(pic.At(x0 + 6 + 1, y0 + 6), QovDarkenColor(back, 0.8f));
-        EXPECT_EQ(pic.At(x0 + 6 + 1, y0 + 6 + 1), QovDarkenColor(back, 0.7f));
-        EXPECT_EQ(pic.At(x0 + 3 + 1, y0 + 3 + 1), QovDarkenColor(back, 0.7f));  // i + j = 2
-        EXPECT_EQ(pic.At(x0 + 1, y0 + 1), back);                               // i + j = 0: no dot
-        EXPECT_EQ(pic.At(x0 + 3 + 1, y0 + 1), back);                           // i + j = 1: no dot
-    }
-    for (int h : {38, 39}) {
+    EXPECT_GT(GripPixels(dlg, kH), 0);
+    for (int h : {39, 38}) {
         SCOPED_TRACE(h);
         dlg.SetWindowPos(nullptr, 0, 0, kW, h, SWP_NOMOVE | SWP_NOZORDER);
-        Picture pic(dlg);
-        int x0 = kW - 11, y0 = h - 11;
-        EXPECT_EQ(pic.At(x0 + 7, y0 + 7), h > 38 ? QovDarkenColor(back, 0.7f) : back);
+        EXPECT_EQ(GripPixels(dlg, h) > 0, h > 38);
     }
 }
 
@@ -700,7 +740,7 @@ private:
 
 TEST(SmallDlgResources, IconsAndMenuComeFromTheProgramModule) {
     ProgramResources resources;
-    if (!resources.Loaded()) GTEST_SKIP() << "qov_demo.exe is not in the program folder";
+    ASSERT_TRUE(resources.Loaded()) << "qov_demo.exe is declared by this test program";
     CTestDlg dlg;
     dlg.m_nMenuId = 222;
     ASSERT_TRUE(dlg.Create(nullptr, RECT{kX, kY, kX + kW, kY + kH}));

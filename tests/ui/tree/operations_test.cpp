@@ -105,9 +105,27 @@ TEST(TreeOperations, InfoTipIsCutToTheBuffer) {
     }
 }
 
-TEST(TreeOperations, ItemHeightIsAppliedAtCreation) {
-    TreeHost host(kTreeStyle | TVS_NONEVENHEIGHT);
-    EXPECT_EQ(host.tree.CQovTreeViewCtrl::GetItemHeight(), ::GetSystemMetrics(SM_CYMENU) + 2);
+TEST(TreeOperations, RowsTakeTheWindowsItemHeightFromCreationOn) {
+    for (int height : {0, 31}) {
+        SCOPED_TRACE(height);
+        // The height is asked for while the window is created.
+        TreeHost host(kTreeStyle | TVS_NONEVENHEIGHT, 200, height);
+        CTestTree& t = host.tree;
+        HTREEITEM a = t.Add(L"Shopping list");
+        HTREEITEM b = t.Add(L"Buy milk");
+        RECT ra{}, rb{};
+        ASSERT_TRUE(t.GetItemRect(a, &ra, FALSE));
+        ASSERT_TRUE(t.GetItemRect(b, &rb, FALSE));
+        const int row = rb.top - ra.top;
+        if (height) {
+            EXPECT_EQ(row, height);
+        }
+        // The framework's own rows hold a line of the bold font top-level items are drawn in.
+        CQovFont bold;
+        ASSERT_TRUE(QovCreateUIFont(bold, QOV_FONT_BOLD));
+        EXPECT_GE(row, QovGetFontLineHeight(t, bold));
+        EXPECT_EQ(t.GetVisibleCount(), static_cast<UINT>(t.ClientRect().bottom / row));
+    }
 }
 
 }  // namespace

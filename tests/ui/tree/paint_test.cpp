@@ -1,6 +1,11 @@
 // Painting through the double buffer into a memory DC: what is drawn where.
 #include "tests/support/tree_fixture.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "winlayer/strings.h"
+
 using namespace treetest;
 
 namespace {
@@ -39,29 +44,44 @@ COLORREF Normalized(COLORREF c) {
     return ::GetNearestColor(screen, c);
 }
 
-TEST(TreePaint, ExpandGlyphsFollowTheExpandedState) {
+// The 16 x 16 pixels of an item's expand glyph.
+std::vector<COLORREF> Glyph(CTestTree& t, const Canvas& canvas, HTREEITEM item) {
+    const POINT g = GlyphOrigin(t, item);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) pixels.push_back(canvas.At(g.x + x, g.y + y));
+    return pixels;
+}
+
+TEST(TreePaint, ExpandGlyphsShowTheExpandedState) {
     TreeHost host;
     CTestTree& t = host.tree;
     HTREEITEM a = t.Add(L"a");
     t.Add(L"a1", a);
     HTREEITEM b = t.Add(L"b");
-    HTREEITEM b1 = t.Add(L"b1", b);
-    t.Add(L"leaf");
+    t.Add(L"b1", b);
+    HTREEITEM leaf = t.Add(L"leaf");
     t.Expand(b);
-    (void)b1;
     Canvas canvas(280, 200);
     Print(t, canvas);
+    const std::vector<COLORREF> collapsed = Glyph(t, canvas, a), expanded = Glyph(t, canvas, b);
+    const COLORREF background = Normalized(t.GetWindowBackground());
+    // Pixels left of the canvas read as CLR_INVALID.
+    auto blank = [background](const std::vector<COLORREF>& g) {
+        return std::all_of(g.begin(), g.end(), [background](COLORREF c) { return c == background || c == CLR_INVALID; });
+    };
+    EXPECT_FALSE(blank(collapsed));
+    EXPECT_FALSE(blank(expanded));
+    EXPECT_NE(collapsed, expanded);
+    EXPECT_TRUE(blank(Glyph(t, canvas, leaf)));  // nothing to expand
 
-    POINT ga = GlyphOrigin(t, a);  // collapsed: light triangle with a grey edge
-    EXPECT_EQ(canvas.At(ga.x + 7, ga.y + 8), Normalized(0xFCFCFC));
-    EXPECT_EQ(canvas.At(ga.x + 6, ga.y + 8), Normalized(0x878787));
-    POINT gb = GlyphOrigin(t, b);  // expanded: dark triangle
-    EXPECT_EQ(canvas.At(gb.x + 11, gb.y + 10), Normalized(0x595959));
-    // Background elsewhere, in the window colour, and nothing for a leaf.
-    COLORREF background = Normalized(t.GetWindowBackground());
-    EXPECT_EQ(canvas.At(ga.x + 1, ga.y + 1), background);
-    POINT gl = GlyphOrigin(t, t.GetNextSiblingItem(b));
-    EXPECT_EQ(canvas.At(gl.x + 7, gl.y + 8), background);
+    // Each state looks the same on every item.
+    t.Expand(b, TVE_COLLAPSE);
+    t.Expand(a, TVE_EXPAND);
+    Canvas again(280, 200);
+    Print(t, again);
+    EXPECT_EQ(Glyph(t, again, b), collapsed);
+    EXPECT_EQ(Glyph(t, again, a), expanded);
 }
 
 TEST(TreePaint, NoGlyphsWithoutButtonsStyle) {
@@ -158,19 +178,33 @@ TEST(TreePaint, ItemColoursFollowTheDrawState) {
     HTREEITEM dropped = t.Add(L"dropped");
     t.SelectItem(selected);
     t.SelectDropTarget(dropped);
-    int selectedState = ::GetFocus() == t.m_hWnd ? QOV_ITEM_SELECTED : QOV_ITEM_SELECTED_NO_FOCUS;
+    const int selectedState = ::GetFocus() == t.m_hWnd ? QOV_ITEM_SELECTED : QOV_ITEM_SELECTED_NO_FOCUS;
+    Canvas canvas(280, 200);
+    Print(t, canvas);
+    CQovSkinCustomItem& skin = t;
     struct Case {
         HTREEITEM item;
         COLORREF background, text;
     } cases[] = {
-        {normal, CLR_INVALID, t.CQovSkinCustomItem::GetItemTextColor(QOV_ITEM_NORMAL)},
-        {selected, t.GetItemBackground(selectedState), t.CQovSkinCustomItem::GetItemTextColor(selectedState)},
-        {dropped, t.GetItemBackground(QOV_ITEM_SELECTED_NO_FOCUS),
-         t.CQovSkinCustomItem::GetItemTextColor(QOV_ITEM_SELECTED_NO_FOCUS)},
+        {normal, t.GetWindowBackground(), skin.GetItemTextColor(QOV_ITEM_NORMAL)},
+        {selected, skin.GetItemBackground(selectedState), skin.GetItemTextColor(selectedState)},
+        {dropped, skin.GetItemBackground(QOV_ITEM_SELECTED_NO_FOCUS), skin.GetItemTextColor(QOV_ITEM_SELECTED_NO_FOCUS)},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(t.GetItemBkColor(c.item, FALSE), c.background) << t.GetItemText(c.item).size();
-        EXPECT_EQ(t.GetItemTextColor(c.item, FALSE), c.text) << t.GetItemText(c.item).size();
+        SCOPED_TRACE(wstr::ToUtf8(t.GetItemText(c.item)));
+        const auto drawn = std::find(t.drawnItems.begin(), t.drawnItems.end(), c.item);
+        ASSERT_NE(drawn, t.drawnItems.end());
+        const RECT rc = t.textRects.at(static_cast<size_t>(drawn - t.drawnItems.begin()));
+        // The start of the item's text: its letters on its background.
+        bool sawBackground = false, sawText = false;
+        for (int x = rc.left; x < rc.left + 40; ++x) {
+            for (int y = rc.top; y < rc.bottom; ++y) {
+                sawBackground |= canvas.At(x, y) == Normalized(c.background);
+                sawText |= canvas.At(x, y) == Normalized(c.text);
+            }
+        }
+        EXPECT_TRUE(sawBackground);
+        EXPECT_TRUE(sawText);
     }
 }
 

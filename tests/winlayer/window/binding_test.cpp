@@ -139,27 +139,34 @@ TEST(WindowBinding, ThinWrapperCalls) {
 
 namespace {
 
-// The slot of a virtual operation, read from its member pointer (the GCC/Itanium layout: the
-// vtable offset in bytes plus one).
-template <class M>
-ptrdiff_t VirtualSlot(M member) {
-    struct Raw {
-        ptrdiff_t ptr, adj;
-    } raw{};
-    static_assert(sizeof(M) == sizeof(Raw));
-    std::memcpy(&raw, &member, sizeof(raw));
-    return raw.ptr & 1 ? (raw.ptr - 1) / static_cast<ptrdiff_t>(sizeof(void*)) : -1;
+// A call as another module of the product makes it: through the object's table, by slot number.
+#if defined(__i386__)
+#define QOV_TEST_MEMBER_CALL __attribute__((thiscall))
+#else
+#define QOV_TEST_MEMBER_CALL
+#endif
+template <class R, class... A>
+R CallSlot(void* object, int slot, A... args) {
+    using Fn = R(QOV_TEST_MEMBER_CALL*)(void*, A...);
+    void** table = *static_cast<void***>(object);
+    return reinterpret_cast<Fn>(table[slot])(object, args...);
 }
 
-TEST(WindowBinding, FirstFourVirtualOperationsInOrder) {
+TEST(WindowBinding, CallersByPositionReachTheFirstFourOperations) {
     // ProcessWindowMessage, the destructor (two entries: complete and deleting), GetWindowProc,
-    // OnFinalMessage; a class's own operations come after them.
-    EXPECT_EQ(VirtualSlot(&CQovWindowObject::ProcessWindowMessage), 0);
-    EXPECT_EQ(VirtualSlot(&CQovWindowObject::GetWindowProc), 3);
-    EXPECT_EQ(VirtualSlot(&CQovWindowObject::OnFinalMessage), 4);
-    // The object part sits first in a window class, so its table is the class's main one.
+    // OnFinalMessage; a class's own operations come after them. The object part sits first in a
+    // window class, so its table is the one found at the object's address.
     CProbeWnd wnd;
-    EXPECT_EQ(static_cast<void*>(static_cast<CQovWindowObject*>(&wnd)), static_cast<void*>(&wnd));
+    HWND h = wnd.Create(nullptr, RECT{0, 0, 50, 40});
+    ASSERT_TRUE(h);
+    LRESULT result = 0;
+    EXPECT_TRUE((CallSlot<BOOL, HWND, UINT, WPARAM, LPARAM, LRESULT*, DWORD>(&wnd, 0, h, WM_USER, 0, 0, &result, 0)));
+    EXPECT_EQ(result, 42);
+    EXPECT_EQ(wnd.userMessages, 1);
+    EXPECT_EQ(CallSlot<WNDPROC>(&wnd, 3), wnd.GetWindowProc());
+    CallSlot<void, HWND>(&wnd, 4, h);
+    EXPECT_EQ(wnd.finals, 1);
+    wnd.DestroyWindow();
 }
 
 }  // namespace
