@@ -83,6 +83,28 @@ HANDLE OpenShared(const std::wstring& path, DWORD disposition) {
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+HANDLE OpenKept(const std::wstring& path, DWORD disposition) {
+    return CreateFileW(Win32Path(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool IdentityOf(HANDLE h, Identity& id) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h, &info)) return false;
+    id = Identity{info.nFileIndexHigh, info.nFileIndexLow};
+    return true;
+}
+
+bool IdentityAt(const std::wstring& path, Identity& id) {
+    // No access asked: this never conflicts with how others hold the file.
+    HANDLE h = CreateFileW(Win32Path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const bool ok = IdentityOf(h, id);
+    CloseHandle(h);
+    return ok;
+}
+
 bool SizeOf(HANDLE h, uint64_t& size) {
     LARGE_INTEGER li{};
     if (!GetFileSizeEx(h, &li)) return false;

@@ -14,8 +14,20 @@ namespace kb::file {
 
 // The path with the \\?\ prefix where it is too long for the plain form.
 std::wstring Win32Path(const std::wstring& path);
-// Opened for reading and writing, shared in every way so other processes and the compaction can work.
+// Opened for reading and writing, shared in every way: for files being written aside, to be renamed.
 HANDLE OpenShared(const std::wstring& path, DWORD disposition);
+// Opened for reading and writing by every process, but not to be deleted or renamed while open.
+HANDLE OpenKept(const std::wstring& path, DWORD disposition);
+
+// What identifies a file whatever path leads to it: its index (the store's files are all in one
+// folder, so on one volume; Wine's volume serial numbers are not dependable).
+struct Identity {
+    DWORD high = 0, low = 0;
+    bool operator==(const Identity&) const = default;
+};
+bool IdentityOf(HANDLE h, Identity& id);
+// The identity of the file at a path now; false when there is none (or it cannot be asked).
+bool IdentityAt(const std::wstring& path, Identity& id);
 bool SizeOf(HANDLE h, uint64_t& size);
 bool ReadAt(HANDLE h, uint64_t offset, void* data, size_t size);
 bool WriteAt(HANDLE h, uint64_t offset, const void* data, size_t size);

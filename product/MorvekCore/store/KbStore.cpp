@@ -75,6 +75,10 @@ struct Store::Impl {
     uint64_t end = 0;
     uint64_t lastSeq = 0;
     uint64_t seen = 0;  // the shared counter as of our last look
+    file::Identity journalId;  // of the file behind our handle
+    // Set: the folder's journal is no longer the file we write (deleted, moved or replaced by someone
+    // else). Writes fail until the knowledge base is opened again; reads keep what was read.
+    std::wstring lost;
     std::map<std::string, std::string, std::less<>> data;
     uint64_t liveBytes = 0;
     uint64_t compactRetryAt = 0;  // after a failed rewrite: not before the journal grew this far
@@ -139,7 +143,7 @@ struct Store::Impl {
     // the lock (locked false) a bad tail may be an append in progress: it is left as it is.
     bool Reload(uint64_t gen, std::wstring& error, bool locked = true) {
         const std::wstring path = folder + JournalName(gen);
-        HANDLE h = file::OpenShared(path, OPEN_EXISTING);
+        HANDLE h = file::OpenKept(path, OPEN_EXISTING);
         if (h == INVALID_HANDLE_VALUE) {
             const DWORD e = GetLastError();
             error = e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND
@@ -150,7 +154,9 @@ struct Store::Impl {
         format::Header hdr;
         std::wstring why;
         uint64_t size = 0;
-        if (!file::ReadHeader(h, hdr, why) || !file::SizeOf(h, size)) {
+        file::Identity id;
+        if (!file::IdentityOf(h, id)) why = L"its identity cannot be read";
+        if (!why.empty() || !file::ReadHeader(h, hdr, why) || !file::SizeOf(h, size)) {
             error = wstr::Format(L"The knowledge base journal \"%ls\" cannot be used: %ls.", path.c_str(),
                                  why.c_str());
             CloseHandle(h);
@@ -177,7 +183,10 @@ struct Store::Impl {
         // cut fail, the next write still lands at r.end.
         if (r.kind == file::Replay::kTorn && locked) file::TruncateAt(h, r.end);
         if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        // The journal we leave, if a rewrite replaced it, goes when its last reader lets go.
+        if (!journalPath.empty() && journalPath != path) DeleteFileW(file::Win32Path(journalPath).c_str());
         file = h;
+        journalId = id;
         journalPath = path;
         fileGen = gen;
         header = hdr;
@@ -345,12 +354,28 @@ struct Store::Impl {
         }
     }
 
+    // Under the lock: whether the folder's journal is still the file we write to. A journal deleted,
+    // moved or replaced behind our back would take commits that nobody ever reads.
+    bool JournalStillOurs(std::wstring& error) {
+        if (lost.empty()) {
+            file::Identity now;
+            if (file::IdentityAt(journalPath, now) && now == journalId) return true;
+            lost = wstr::Format(L"The knowledge base journal \"%ls\" was deleted, moved or replaced while the "
+                                L"knowledge base was open, so nothing more can be written to it; open the "
+                                L"knowledge base again.",
+                                journalPath.c_str());
+        }
+        error = lost;
+        return false;
+    }
+
     // Under both locks, caught up.
     bool CommitLocked(const Batch& batch, std::wstring& error) {
         if (!broken.empty()) {
             error = broken;
             return false;
         }
+        if (!JournalStillOurs(error)) return false;
         if (batch.Empty()) return true;
         std::string record;
         try {
@@ -414,6 +439,7 @@ struct Store::Impl {
     // Under both locks, caught up: writes the live entries to a new file, then swaps it in. Other
     // processes see the generation move and read the new file from the start.
     bool CompactLocked(std::wstring& error) {
+        if (!JournalStillOurs(error)) return false;
         const std::wstring next = folder + JournalName(fileGen + 1);
         const std::wstring tmp = next + kNewSuffix;
         HANDLE h = file::OpenShared(tmp, CREATE_ALWAYS);
@@ -435,22 +461,29 @@ struct Store::Impl {
         // file records its generation: a rewrite cut short leaves the old journal in charge.
         ok = ok && MoveFileExW(file::Win32Path(tmp).c_str(), file::Win32Path(next).c_str(), MOVEFILE_WRITE_THROUGH);
         const bool moved = ok;
+        // Held from now on as every journal is: not to be deleted or renamed while open.
+        HANDLE kept = ok ? file::OpenKept(next, OPEN_EXISTING) : INVALID_HANDLE_VALUE;
+        file::Identity id;
+        ok = ok && kept != INVALID_HANDLE_VALUE && file::IdentityOf(kept, id);
         ok = ok && shared.SetGeneration(fileGen + 1, seen + 1);
         if (!ok) {
+            if (kept != INVALID_HANDLE_VALUE) CloseHandle(kept);
             error = wstr::Format(L"Cannot rewrite the knowledge base journal \"%ls\" (error %lu).",
                                  next.c_str(), GetLastError());
             CloseHandle(h);
             DeleteFileW(file::Win32Path(moved ? next : tmp).c_str());
             return false;
         }
-        // Others still reading the old file see the generation move and follow; the name goes now and
-        // the bytes when the last of them closes it (every opener shares delete).
+        // Others still reading the old journal see the generation move and follow; the last of them to
+        // let go of it deletes it.
         ++seen;
+        CloseHandle(h);
         CloseHandle(file);
-        DeleteFileW(file::Win32Path(journalPath).c_str());
+        DeleteFileW(file::Win32Path(journalPath).c_str());  // refused while others still hold it
         journalPath = next;
+        journalId = id;
         fileGen += 1;
-        file = h;
+        file = kept;
         header = hdr;
         end = off;
         lastSeq = seq;

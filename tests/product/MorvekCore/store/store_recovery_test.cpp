@@ -1,10 +1,13 @@
-// What the journal does with damage, growth and rewriting.
+// What the journal does with damage, growth and rewriting, and with being deleted or moved.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "product/MorvekCore/store/KbFile.h"
 #include "tests/product/MorvekCore/store/store_fixture.h"
 
 using namespace kbtest;
@@ -148,4 +151,81 @@ TEST(KbStoreRecovery, RewritingDropsDeadRecordsAndOtherStoresFollow) {
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files.size(), 2u);
     EXPECT_EQ(files.back(), L"store.lock");
+}
+
+TEST(KbStoreRecovery, AJournalDeletedOrMovedUnderAnOpenStoreTakesNoMoreCommits) {
+    // Windows programs are refused: the journal is held so that it cannot be deleted or renamed.
+    {
+        qtest::ScratchDir dir(L"kb");
+        auto store = OpenStore(dir.Path());
+        ASSERT_TRUE(store && Put(*store, "k", "v"));
+        const std::wstring journal = JournalOf(dir.Path());
+        EXPECT_FALSE(DeleteFileW(journal.c_str()));
+        EXPECT_FALSE(MoveFileW(journal.c_str(), (dir.Path() + L"moved.kbj").c_str()));
+        EXPECT_FALSE(DeleteFileW((dir.Path() + L"store.lock").c_str()));
+        ASSERT_TRUE(Put(*store, "k2", "v2"));
+        store.reset();
+        store = OpenStore(dir.Path());
+        ASSERT_TRUE(store);
+        EXPECT_EQ(GetOr(*store, "k2"), "v2");
+    }
+    // What happens behind Wine's back (a cloud client, a user on the Unix side) is seen at the next
+    // commit, which fails with the reason; what was read stays readable.
+    auto changed = [](const std::wstring& path, const kb::file::Identity& before) {
+        return [=] {
+            kb::file::Identity now;
+            return !kb::file::IdentityAt(path, now) || !(now == before);
+        };
+    };
+    const struct {
+        const char* name;
+        bool (*act)(const std::string& unixJournal, const std::function<bool()>& done);
+    } cases[] = {
+        {"deleted", [](const std::string& j, const std::function<bool()>& done) { return RunUnix(L"rm", {j}, done); }},
+        {"moved away",
+         [](const std::string& j, const std::function<bool()>& done) { return RunUnix(L"mv", {j, j + ".moved"}, done); }},
+        {"replaced by a copy", [](const std::string& j, const std::function<bool()>& done) {
+             const std::wstring copy = WindowsPathOf(j + ".copy");
+             return RunUnix(L"cp", {"-p", j, j + ".copy"}, [&] { return Exists(copy); }) &&
+                    RunUnix(L"mv", {j + ".copy", j}, done);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qtest::ScratchDir dir(L"kb");
+        auto store = OpenStore(dir.Path());
+        ASSERT_TRUE(store && Put(*store, "k", "v"));
+        const std::wstring journal = JournalOf(dir.Path());
+        kb::file::Identity before;
+        ASSERT_TRUE(kb::file::IdentityAt(journal, before));
+        ASSERT_TRUE(c.act(UnixPath(journal), changed(journal, before)));
+        kb::Store::Batch b;
+        b.Put("k", "lost?");
+        std::wstring error;
+        EXPECT_FALSE(store->Commit(b, error));
+        EXPECT_NE(error.find(L"deleted, moved or replaced"), std::wstring::npos) << Narrow(error);
+        EXPECT_FALSE(store->Commit(b, error));  // and every later one
+        EXPECT_EQ(GetOr(*store, "k"), "v");
+    }
+}
+
+TEST(KbStoreRecovery, AFolderThatHeldAKnowledgeBaseButLostItsJournalIsNotOpenedEmpty) {
+    qtest::ScratchDir dir(L"kb");
+    {
+        auto store = OpenStore(dir.Path());
+        ASSERT_TRUE(store && Put(*store, "k", "v"));
+    }
+    const std::wstring journal = JournalOf(dir.Path());
+    ASSERT_TRUE(DeleteFileW(journal.c_str()));  // nobody holds it now
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::wstring error;
+        EXPECT_FALSE(kb::Store::Open(dir.Path(), L"", error));
+        EXPECT_NE(error.find(L"missing"), std::wstring::npos) << Narrow(error);
+        EXPECT_FALSE(qtest::FileExists(journal));  // no empty knowledge base in its place
+    }
+    // Without its lock file as well, nothing shows a knowledge base was there: the folder is new.
+    ASSERT_TRUE(DeleteFileW((dir.Path() + L"store.lock").c_str()));
+    auto fresh = OpenStore(dir.Path());
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(GetOr(*fresh, "k"), "<none>");
 }
