@@ -80,6 +80,44 @@ double TimeCommit(kb::Store& store, const std::string& key, const std::string& v
     return Now() - t;
 }
 
+// Writes a value of fake record heads (the magic, then lengths that reach past everything), cuts the
+// journal in the middle of it as a crash would, and times the open that repairs it.
+double TornReopen(const std::wstring& folder, size_t size) {
+    std::string fake;
+    while (fake.size() < size) fake += std::string("MKBJ") + std::string(28, '\xFF');
+    std::wstring error, journal;
+    {
+        auto store = kb::Store::Open(folder, L"", error);
+        if (!store) return 0;
+        kb::Store::Batch b;
+        b.Put("one", "1");
+        store->Commit(b, error);
+        b.Clear();
+        b.Put("note", fake);
+        store->Commit(b, error);
+    }
+    WIN32_FIND_DATAW fd{};
+    HANDLE find = FindFirstFileW((folder + L"store-*.kbj").c_str(), &fd);
+    if (find != INVALID_HANDLE_VALUE) {
+        journal = folder + fd.cFileName;
+        FindClose(find);
+    }
+    HANDLE h = CreateFileW(journal.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    LARGE_INTEGER cut{};
+    GetFileSizeEx(h, &cut);
+    cut.QuadPart -= static_cast<LONGLONG>(size / 2);
+    SetFilePointerEx(h, cut, nullptr, FILE_BEGIN);
+    SetEndOfFile(h);
+    CloseHandle(h);
+    const double t = Now();
+    auto store = kb::Store::Open(folder, L"", error);
+    const double took = Now() - t;
+    if (!store) std::fwprintf(stderr, L"reopen failed: %ls\n", error.c_str());
+    store.reset();
+    RemoveFolder(folder);
+    return took;
+}
+
 }  // namespace
 
 int main() {
@@ -143,6 +181,13 @@ int main() {
         reads.push_back(Now() - t);
     }
 
+    // Reopening after a torn append of a value full of fake record heads: 8 MB against 2 MB.
+    double tornOpen[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const size_t size = (i == 0 ? 2u : 8u) << 20;
+        tornOpen[i] = TornReopen(Folder(i == 0 ? L"torn2" : L"torn8"), size);
+    }
+
     std::printf("store of 10,000 values: %.1f MB on disk\n", double(fileBytes) / 1e6);
     std::printf("commit 20 KB, 10,000 values / 100 values: %.2f (median %.3f ms / %.3f ms; mean ratio %.2f, goal <= 1.3)\n",
                 Median(inBig) / Median(inSmall), Median(inBig) * 1e3, Median(inSmall) * 1e3,
@@ -151,6 +196,9 @@ int main() {
                 Median(commitSmall) / Median(bareWrite), Median(commitSmall) * 1e3, Median(bareWrite) * 1e3);
     std::printf("open / read the files once: %.2f (median %.1f ms / %.1f ms, goal <= 5)\n",
                 Median(opens) / Median(reads), Median(opens) * 1e3, Median(reads) * 1e3);
+
+    std::printf("reopen after a torn value of fake record heads, 8 MB / 2 MB: %.2f (%.1f ms / %.1f ms; linear: about 4)\n",
+                tornOpen[1] / tornOpen[0], tornOpen[1] * 1e3, tornOpen[0] * 1e3);
 
     RemoveFolder(bigFolder);
     RemoveFolder(smallFolder);

@@ -59,14 +59,26 @@ private:
     uint64_t m_end;
 };
 
-bool ValidAt(const format::Header& header, std::string_view rest, size_t at, uint64_t afterSeq) {
-    if (rest.size() - at < format::kRecordHeaderSize) return false;
-    const char* p = rest.data() + at;
-    const format::RecordHead head = format::DecodeRecordHead(p);
-    if (head.magic != format::kRecordMagic || head.seq <= afterSeq) return false;
-    if (head.payloadSize > rest.size() - at - format::kRecordHeaderSize) return false;
-    const std::string_view payload(p + format::kRecordHeaderSize, static_cast<size_t>(head.payloadSize));
-    return format::RecordCrcMatches(header, head, p, payload);
+// Whether a record head of this file numbered after afterSeq starts anywhere in [from, to). Each
+// place costs at most one check of a head's own checksum, whatever the heads claim to hold.
+bool HeadAfter(HANDLE h, uint32_t seed, uint64_t from, uint64_t to, uint64_t afterSeq, bool& failed) {
+    const char first = static_cast<char>(format::kRecordMagic & 0xFF);
+    std::vector<char> buf(kReadBuffer + format::kRecordHeaderSize);
+    for (uint64_t at = from; at + format::kRecordHeaderSize <= to;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), to - at));
+        if (!ReadAt(h, at, buf.data(), n)) {
+            failed = true;
+            return false;
+        }
+        const size_t starts = n - format::kRecordHeaderSize + 1;  // places whose whole head was read
+        for (const char* p = buf.data(); (p = static_cast<const char*>(std::memchr(p, first, buf.data() + starts - p)));
+             ++p) {
+            const format::RecordHead head = format::DecodeRecordHead(p);
+            if (head.seq > afterSeq && format::HeadValid(seed, head, p)) return true;
+        }
+        at += starts;
+    }
+    return false;
 }
 
 }  // namespace
@@ -169,21 +181,24 @@ Replay ReplayRecords(HANDLE h, const format::Header& header, uint64_t from, uint
     Replay r;
     r.end = from;
     r.lastSeq = lastSeq;
+    const uint32_t seed = format::FileSeed(header);
+    bool headValid = false;  // the head at r.end, where replay stopped, is a valid head
+    format::RecordHead head;
     Reader in(h, from, to);
     while (in.Left() > 0) {
-        std::string_view headBytes, payload;
+        std::string_view headBytes;
+        headValid = false;
         if (!in.Need(format::kRecordHeaderSize, headBytes)) break;
-        const format::RecordHead head = format::DecodeRecordHead(headBytes.data());
-        if (head.magic != format::kRecordMagic || head.seq != r.lastSeq + 1 ||
-            head.payloadSize > in.Left() - format::kRecordHeaderSize ||
+        head = format::DecodeRecordHead(headBytes.data());
+        headValid = format::HeadValid(seed, head, headBytes.data());
+        if (!headValid || head.seq != r.lastSeq + 1 || head.payloadSize > in.Left() - format::kRecordHeaderSize ||
             head.payloadSize > std::numeric_limits<size_t>::max() - format::kRecordHeaderSize)
             break;
         const size_t total = format::kRecordHeaderSize + static_cast<size_t>(head.payloadSize);
         std::string_view whole;
         if (!in.Need(total, whole)) break;
-        headBytes = whole.substr(0, format::kRecordHeaderSize);
-        payload = whole.substr(format::kRecordHeaderSize);
-        if (!format::RecordCrcMatches(header, head, headBytes.data(), payload)) break;
+        const std::string_view payload = whole.substr(format::kRecordHeaderSize);
+        if (!format::PayloadValid(seed, head, payload)) break;
         if (!format::ForEachOp(payload, apply)) break;  // checks it all before applying any
         in.Skip(total);
         r.end = in.Pos();
@@ -196,27 +211,20 @@ Replay ReplayRecords(HANDLE h, const format::Header& header, uint64_t from, uint
     }
     if (r.end == to) return r;
 
-    // Something bad at r.end: only a torn last append if no valid record lies anywhere after it.
-    std::string rest;
-    try {
-        rest.resize(static_cast<size_t>(to - r.end));
-    } catch (const std::bad_alloc&) {
-        r.kind = Replay::kReadFailed;
-        r.error = ERROR_NOT_ENOUGH_MEMORY;
+    // Something bad at r.end: a torn last append, unless a record numbered later shows that valid data
+    // follows (the bad record's own head, valid, only says which append was cut).
+    if (headValid && head.seq > r.lastSeq + 1) {
+        r.kind = Replay::kDamaged;
         return r;
     }
-    if (!ReadAt(h, r.end, rest.data(), rest.size())) {
+    bool failed = false;
+    const bool later = HeadAfter(h, seed, r.end + 1, to, r.lastSeq, failed);
+    if (failed) {
         r.kind = Replay::kReadFailed;
         r.error = GetLastError();
-        return r;
+    } else {
+        r.kind = later ? Replay::kDamaged : Replay::kTorn;
     }
-    for (size_t at = 0; at + format::kRecordHeaderSize <= rest.size(); ++at) {
-        if (ValidAt(header, rest, at, r.lastSeq)) {
-            r.kind = Replay::kDamaged;
-            return r;
-        }
-    }
-    r.kind = Replay::kTorn;
     return r;
 }
 

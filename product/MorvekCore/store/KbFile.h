@@ -44,7 +44,8 @@ struct Replay {
 };
 
 // Applies the valid records in [from, to), each expected to follow lastSeq. A bad record with no valid
-// record after it is a torn tail (kTorn, end at the bad record); one followed by valid data is damage.
+// record head after it is a torn tail (kTorn, end at the bad record); one followed by a record head
+// of this file numbered after lastSeq is damage. Linear in the bytes it reads.
 Replay ReplayRecords(HANDLE h, const format::Header& header, uint64_t from, uint64_t to, uint64_t lastSeq,
                      const ApplyFn& apply);
 

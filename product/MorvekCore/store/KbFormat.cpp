@@ -6,7 +6,7 @@ namespace kb::format {
 namespace {
 
 constexpr char kHeaderMagic[8] = {'M', 'K', 'B', 'J', 'R', 'N', 'L', '1'};
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;  // 1: records with one checksum over head and payload
 
 // Slicing-by-8 tables: opening reads every byte of the journal through this.
 struct CrcTables {
@@ -103,7 +103,8 @@ bool DecodeHeader(std::string_view bytes, Header& h, std::wstring& why) {
         return false;
     }
     if (Get32(p + 8) != kVersion || Get32(p + 12) != kHeaderSize) {
-        why = L"it was written by a newer version";
+        why = Get32(p + 8) < kVersion ? L"it was written by an earlier version, whose format this one does not read"
+                                      : L"it was written by a newer version";
         return false;
     }
     std::memcpy(h.fileId, p + 16, sizeof(h.fileId));
@@ -124,9 +125,11 @@ std::string EncodeRecord(const Header& file, uint64_t seq, const Store::Batch& b
     std::string r;
     r.reserve(size);
     Put32(r, kRecordMagic);
-    Put32(r, 0);  // the checksum, once the rest is known
+    Put32(r, 0);  // the head's checksum, once the rest is known
     Put64(r, seq);
     Put64(r, size - kRecordHeaderSize);
+    Put32(r, 0);  // the payload's checksum
+    Put32(r, 0);
     for (const auto& op : batch.Ops()) {
         r.push_back(op.erase ? 2 : 1);
         PutVarint(r, op.key.size());
@@ -136,23 +139,28 @@ std::string EncodeRecord(const Header& file, uint64_t seq, const Store::Batch& b
             r.append(op.value);
         }
     }
-    uint32_t crc = Crc32(0, file.fileId, sizeof(file.fileId));
-    crc = Crc32(crc, r.data() + 8, r.size() - 8);
-    for (int i = 0; i < 4; ++i) r[4 + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
+    const uint32_t seed = FileSeed(file);
+    const uint32_t payloadCrc = Crc32(seed, r.data() + kRecordHeaderSize, r.size() - kRecordHeaderSize);
+    for (int i = 0; i < 4; ++i) r[24 + i] = static_cast<char>((payloadCrc >> (8 * i)) & 0xFF);
+    const uint32_t headCrc = Crc32(seed, r.data() + 8, kRecordHeaderSize - 8);
+    for (int i = 0; i < 4; ++i) r[4 + i] = static_cast<char>((headCrc >> (8 * i)) & 0xFF);
     return r;
 }
 
 RecordHead DecodeRecordHead(const void* bytes) {
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
-    return RecordHead{Get32(p), Get32(p + 4), Get64(p + 8), Get64(p + 16)};
+    return RecordHead{Get32(p), Get32(p + 4), Get64(p + 8), Get64(p + 16), Get32(p + 24)};
 }
 
-bool RecordCrcMatches(const Header& file, const RecordHead& head, const void* headBytes,
-                      std::string_view payload) {
-    uint32_t crc = Crc32(0, file.fileId, sizeof(file.fileId));
-    crc = Crc32(crc, static_cast<const uint8_t*>(headBytes) + 8, kRecordHeaderSize - 8);
-    crc = Crc32(crc, payload.data(), payload.size());
-    return crc == head.crc;
+uint32_t FileSeed(const Header& file) { return Crc32(0, file.fileId, sizeof(file.fileId)); }
+
+bool HeadValid(uint32_t seed, const RecordHead& head, const void* headBytes) {
+    return head.magic == kRecordMagic &&
+           Crc32(seed, static_cast<const uint8_t*>(headBytes) + 8, kRecordHeaderSize - 8) == head.headCrc;
+}
+
+bool PayloadValid(uint32_t seed, const RecordHead& head, std::string_view payload) {
+    return Crc32(seed, payload.data(), payload.size()) == head.payloadCrc;
 }
 
 bool ReadVarint(std::string_view s, size_t& pos, uint64_t& v) {

@@ -11,7 +11,7 @@
 namespace kb::format {
 
 constexpr size_t kHeaderSize = 128;
-constexpr size_t kRecordHeaderSize = 24;
+constexpr size_t kRecordHeaderSize = 32;
 constexpr uint32_t kRecordMagic = 0x4A424B4Du;  // "MKBJ"
 constexpr uint32_t kFlagVerifier = 1;
 
@@ -33,15 +33,20 @@ bool DecodeHeader(std::string_view bytes, Header& h, std::wstring& why);
 // A whole record (header and payload) holding the batch's operations.
 std::string EncodeRecord(const Header& file, uint64_t seq, const Store::Batch& batch);
 
+// A record's head has a checksum of its own: whether bytes are the head of a record of this file is
+// known from those bytes alone, so a search for records after damage costs the bytes it reads.
 struct RecordHead {
     uint32_t magic = 0;
-    uint32_t crc = 0;
+    uint32_t headCrc = 0;
     uint64_t seq = 0;
     uint64_t payloadSize = 0;
+    uint32_t payloadCrc = 0;
 };
 RecordHead DecodeRecordHead(const void* bytes);  // kRecordHeaderSize bytes
-bool RecordCrcMatches(const Header& file, const RecordHead& head, const void* headBytes,
-                      std::string_view payload);
+// The checksums start from the file's identifier: records of another file never validate here.
+uint32_t FileSeed(const Header& file);
+bool HeadValid(uint32_t seed, const RecordHead& head, const void* headBytes);
+bool PayloadValid(uint32_t seed, const RecordHead& head, std::string_view payload);
 
 // Calls apply(erase, key, value) for each operation; false when the payload is malformed (nothing is
 // reported then: it is checked in full before the first call).

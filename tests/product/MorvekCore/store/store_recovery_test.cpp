@@ -75,6 +75,31 @@ TEST(KbStoreRecovery, TornTailsAreCutAndEarlierCommitsKept) {
     }
 }
 
+TEST(KbStoreRecovery, ATornValueFullOfFakeRecordHeadsIsCutLikeAnyTornTail) {
+    // A note whose text looks like record heads (the magic, then lengths that reach past everything),
+    // cut off by a crash while it was written: what follows the last whole record holds no record of
+    // this file, so it is a torn tail however many heads it seems to hold.
+    std::string fake;
+    while (fake.size() < (2u << 20)) fake += std::string("MKBJ") + std::string(28, '\xFF');
+    qtest::ScratchDir dir(L"kb");
+    uint64_t whole = 0;
+    {
+        auto store = OpenStore(dir.Path());
+        ASSERT_TRUE(store && Put(*store, "one", "1"));
+        whole = SizeOfFile(JournalOf(dir.Path()));
+        ASSERT_TRUE(Put(*store, "note", fake));
+    }
+    std::string bytes = qtest::ReadBytes(JournalOf(dir.Path()));
+    bytes.resize(whole + (1u << 20));
+    ASSERT_TRUE(qtest::WriteBytes(JournalOf(dir.Path()), bytes));
+    auto store = OpenStore(dir.Path());
+    ASSERT_TRUE(store);
+    EXPECT_EQ(GetOr(*store, "one"), "1");
+    EXPECT_EQ(GetOr(*store, "note"), "<none>");
+    EXPECT_EQ(SizeOfFile(JournalOf(dir.Path())), whole);
+    ASSERT_TRUE(Put(*store, "two", "2"));
+}
+
 TEST(KbStoreRecovery, DamageBeforeValidDataRefusesTheOpenAndLeavesTheFile) {
     struct Case {
         const char* name;
