@@ -197,7 +197,7 @@ int main() {
     std::printf("open / read the files once: %.2f (median %.1f ms / %.1f ms, goal <= 5)\n",
                 Median(opens) / Median(reads), Median(opens) * 1e3, Median(reads) * 1e3);
 
-    std::printf("reopen after a torn value of fake record heads, 8 MB / 2 MB: %.2f (%.1f ms / %.1f ms; linear: about 4)\n",
+    std::printf("reopen after a torn value of fake record heads, 8 MB / 2 MB: %.2f (%.1f ms / %.1f ms; linear in the bytes: at most about 4, quadratic: 16)\n",
                 tornOpen[1] / tornOpen[0], tornOpen[1] * 1e3, tornOpen[0] * 1e3);
 
     RemoveFolder(bigFolder);

@@ -101,9 +101,23 @@ HANDLE OpenKept(const std::wstring& path, DWORD disposition) {
 }
 
 bool IdentityOf(HANDLE h, Identity& id) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(h, &info)) return false;
-    id = Identity{info.nFileIndexHigh, info.nFileIndexLow};
+    // The file's index alone: GetFileInformationByHandle also asks for the volume's serial number,
+    // which under Wine costs a round trip to the mount manager on every call.
+    struct IoStatus {
+        union {
+            LONG status;
+            void* pointer;
+        };
+        ULONG_PTR information;
+    };
+    using QueryFile = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
+    static const auto query = reinterpret_cast<QueryFile>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+    constexpr int kFileInternalInformation = 6;
+    LARGE_INTEGER index{};
+    IoStatus io{};
+    if (!query || query(h, &io, &index, sizeof(index), kFileInternalInformation) < 0) return false;
+    id = Identity{static_cast<DWORD>(index.HighPart), index.LowPart};
     return true;
 }
 

@@ -17,7 +17,7 @@ constexpr size_t kStateSize = 32;
 // Beyond the end of the file, where no read or write of the state ever meets them.
 constexpr uint64_t kLockByte = 1ull << 30;
 constexpr uint64_t kGateByte = kLockByte + 1;  // held shared by every process waiting for the lock
-constexpr DWORD kYieldWindowMs = 50;           // a release this recent may still have waiters behind it
+constexpr DWORD kYieldWindowMs = 2;            // a release this recent: the holder may be in a loop
 constexpr DWORD kYieldMs = 5;
 
 enum class Try { kGot, kBusy, kFailed };
@@ -107,6 +107,7 @@ bool SharedState::Open(const std::wstring& fullFolder, std::wstring& error) {
 void SharedState::Close() {
     if (m_file != INVALID_HANDLE_VALUE) CloseHandle(m_file);  // releases our locks
     m_file = INVALID_HANDLE_VALUE;
+    m_headerChecked = false;
     m_held = 0;
 }
 
@@ -132,7 +133,7 @@ bool SharedState::Lock(DWORD timeoutMs, std::wstring& error) {
     if (GetTickCount() - m_releasedAt < kYieldWindowMs && OthersWaiting()) Sleep(kYieldMs);
     const DWORD start = GetTickCount();
     bool announced = false;
-    for (DWORD pause = 0;; pause = std::min<DWORD>(pause + 1, 4)) {
+    for (DWORD pause = 0;; pause = std::min<DWORD>(pause + 1, 2)) {
         const Try got = TryLock(m_file, kLockByte, true);
         if (got == Try::kGot) {
             if (announced) UnlockAt(m_file, kGateByte);
@@ -166,10 +167,11 @@ void SharedState::Unlock() {
 bool SharedState::Read(State& state) const {
     state = State();
     char bytes[kStateSize] = {};
-    uint64_t size = 0;
-    if (m_file == INVALID_HANDLE_VALUE || !file::SizeOf(m_file, size)) return false;
-    if (size < kStateSize) return true;  // new: nothing recorded yet
-    if (!file::ReadAt(m_file, 0, bytes, sizeof(bytes))) return false;
+    OVERLAPPED at{};
+    DWORD got = 0;
+    if (m_file == INVALID_HANDLE_VALUE) return false;
+    if (!ReadFile(m_file, bytes, sizeof(bytes), &got, &at) && GetLastError() != ERROR_HANDLE_EOF) return false;
+    if (got < kStateSize) return true;  // new: nothing recorded yet
     if (std::memcmp(bytes, kMagic, sizeof(kMagic)) != 0) return true;  // not ours: as if lost
     state.counter = Get64(bytes + kCounterAt);
     state.generation = Get64(bytes + kGenerationAt);
@@ -178,14 +180,17 @@ bool SharedState::Read(State& state) const {
 
 bool SharedState::WriteAt(uint64_t offset, uint64_t value) {
     // A file that is new, short or not ours starts over from nothing recorded.
-    uint64_t size = 0;
-    char magic[sizeof(kMagic)] = {};
-    if (!file::SizeOf(m_file, size)) return false;
-    if (size < kStateSize || !file::ReadAt(m_file, 0, magic, sizeof(magic)) ||
-        std::memcmp(magic, kMagic, sizeof(kMagic)) != 0) {
-        char head[kStateSize] = {};
-        std::memcpy(head, kMagic, sizeof(kMagic));
-        if (!file::WriteAt(m_file, 0, head, sizeof(head))) return false;
+    if (!m_headerChecked) {
+        uint64_t size = 0;
+        char magic[sizeof(kMagic)] = {};
+        if (!file::SizeOf(m_file, size)) return false;
+        if (size < kStateSize || !file::ReadAt(m_file, 0, magic, sizeof(magic)) ||
+            std::memcmp(magic, kMagic, sizeof(kMagic)) != 0) {
+            char head[kStateSize] = {};
+            std::memcpy(head, kMagic, sizeof(kMagic));
+            if (!file::WriteAt(m_file, 0, head, sizeof(head))) return false;
+        }
+        m_headerChecked = true;
     }
     char bytes[8];
     for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);

@@ -51,6 +51,7 @@ private:
 
     HANDLE m_file = INVALID_HANDLE_VALUE;
     std::wstring m_path;
+    bool m_headerChecked = false;  // the file holds our header: values can be written straight in
     int m_held = 0;
     DWORD m_releasedAt = 0;  // tick of our last release
 };
