@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds the given architectures (default: x86_64 i686) under $QOV_BUILD_ROOT (default build/).
+# Configures and builds the given architectures (default: x86_64 i686) under $QOV_BUILD_ROOT (default build/);
+# QOV_TARGETS limits the build to those targets (default: everything).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 root=${QOV_BUILD_ROOT:-$top/build}
@@ -10,5 +11,5 @@ for arch in $archs; do
   if [ ! -f "$dir/CMakeCache.txt" ]; then
     cmake -S "$top" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-$arch.cmake" >/dev/null
   fi
-  cmake --build "$dir" -j "$jobs"
+  cmake --build "$dir" -j "$jobs" ${QOV_TARGETS:+--target $QOV_TARGETS}
 done

@@ -21,6 +21,19 @@ inline ComPtr<IQovDatabase> OpenKb(const std::wstring& folder) {
     return db;
 }
 
+// A document of a knowledge base that is closed again at once: every read of it fails, as a
+// document whose store went away does.
+inline ComPtr<IQovDocument> DocumentOfClosedKb(const std::wstring& folder, const std::wstring& location,
+                                              const std::wstring& title) {
+    ComPtr<IQovDatabase> db = OpenKb(folder);
+    if (!db) return nullptr;
+    ComPtr<IDispatch> d;
+    ComPtr<IQovDocument> doc;
+    if (SUCCEEDED(db->CreateDocument(CQovBstr(location), CQovBstr(title), &d)) && d) d.As(&doc);
+    db->Close();
+    return doc;
+}
+
 class KbFixture : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -10,7 +10,7 @@
 #include "foundation/QovComCreate.h"
 #include "contracts/MorvekControlsInterfaces.h"
 #include "product/MorvekControls/controls/ControlsDialogs.h"  // the dialogs' control ids
-#include "tests/product/MorvekControls/controls/modal_driver.h"
+#include "tests/support/modal_driver.h"
 #include "winlayer/com.h"
 
 namespace ctest {

@@ -1,0 +1,215 @@
+#include "app/MainDlg.h"
+
+#include "app/QovTasksCommandLine.h"
+#include "foundation/QovCommandLine.h"
+#include "foundation/QovGlobal.h"
+#include "foundation/QovSettings.h"
+#include "foundation/QovTranslate.h"
+#include "kbclient/MorvekSettingsKeys.h"
+#include "ui/QovRegisteredMessages.h"
+#include "ui/QovShowDesktopWatcher.h"
+#include "ui/QovWindowHelpers.h"
+#include "winlayer/strings.h"
+
+namespace {
+
+CMainDlg*& MainDlgPointer() {
+    static CMainDlg* main = nullptr;
+    return main;
+}
+
+}  // namespace
+
+CMainDlg* QovTasksGetMainDlg() { return MainDlgPointer(); }
+
+BOOL QovTasksPostToMainWindow(UINT message, WPARAM wParam, LPARAM lParam) {
+    CMainDlg* main = QovTasksGetMainDlg();
+    return main && main->IsWindow() ? main->PostMessage(message, wParam, lParam) : FALSE;
+}
+
+std::wstring QovGetDoubleClickAction() {
+    IQovSettingsBase* settings = MorvekGetSettings();
+    return settings ? settings->GetString(L"QovTodo", L"DoubleClickAction", L"ShowAllTodoLists") : L"ShowAllTodoLists";
+}
+
+CMainDlg::CMainDlg(const std::wstring& commandLine) : m_strCommandLine(commandLine) {
+    MainDlgPointer() = this;
+    LoadSyncSettings();
+}
+
+CMainDlg::~CMainDlg() {
+    m_database.Close();
+    if (m_hIconBig) ::DestroyIcon(m_hIconBig);
+    if (m_hIconSmall) ::DestroyIcon(m_hIconSmall);
+}
+
+BOOL CMainDlg::RegisterWindowClass() {
+    static ATOM atom = 0;
+    if (atom) return TRUE;
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = ::DefDlgProcW;
+    wc.cbWndExtra = DLGWINDOWEXTRA;
+    wc.hInstance = QovGetResourceInstance();
+    wc.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    wc.lpszClassName = QOVTASKS_MAIN_WINDOW_CLASS;
+    atom = ::RegisterClassExW(&wc);
+    if (!atom) MorvekLog1(L"Failed to register window class: %1", QOVTASKS_MAIN_WINDOW_CLASS);
+    return atom != 0;
+}
+
+BOOL CMainDlg::OpenDatabase() {
+    return m_database.Open(QovGetCommandLineValue(m_strCommandLine, L"DatabasePath"),
+                           QovGetCommandLineValue(m_strCommandLine, L"Password"));
+}
+
+void CMainDlg::LoadSyncSettings() {
+    m_bSyncEnabled = MorvekGetSyncEnabled();
+    m_nSyncMinutes = MorvekGetSyncMinutes();
+}
+
+void CMainDlg::CloseApp(int exitCode) {
+    DestroyWindow();
+    ::PostQuitMessage(exitCode);
+}
+
+// ---- start-up ----
+
+LRESULT CMainDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
+    QovTranslateWindow(m_hWnd);
+    m_registration.Register(m_database.GetDatabasePath(), m_hWnd, L"Todo");
+    SetWindowText(QOVTASKS_MAIN_WINDOW_TITLE);
+    HINSTANCE module = QovGetResourceInstance();
+    m_hIconBig = static_cast<HICON>(::LoadImageW(module, MAKEINTRESOURCEW(IDI_QOVTASKS), IMAGE_ICON,
+                                                 ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0));
+    m_hIconSmall = static_cast<HICON>(::LoadImageW(module, MAKEINTRESOURCEW(IDI_QOVTASKS), IMAGE_ICON,
+                                                   ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), 0));
+    SetIcon(m_hIconBig, TRUE);
+    SetIcon(m_hIconSmall, FALSE);
+    if (CQovMessageLoop* loop = QovGetAppModule().GetMessageLoop()) {
+        loop->AddMessageFilter(this);
+        loop->AddIdleHandler(this);
+    }
+    AddIcon(QovGetTranslatedString(IDS_QOVTASKS_TITLE), m_hIconSmall, IDR_QOVTASKS_TRAY);
+    // Reminders of calendar events (timer 101) come with the reminder window.
+    SetTimer(QOV_MAIN_TIMER_REMINDERS, 10000);
+    SetTimer(QOV_MAIN_TIMER_ZORDER, 3000);
+    m_llLastSyncTick = QovTasksFirstSyncTick(::GetTickCount64(), m_nSyncMinutes);
+    // The global hot keys come with the options sheet.
+    ProcessCommandLine(m_strCommandLine, FALSE);
+    RestoreVisibleTodoLists();
+    CreateFirstTodoList();
+    CheckDefaultTodoList();
+    QovSetShowDesktopOwner(m_hWnd);
+    ShowTodoWindows();
+    return TRUE;
+}
+
+// ---- message hooks ----
+
+BOOL CMainDlg::PreTranslateMessage(MSG* pMsg) {
+    for (const auto& [window, document] : m_noteWindows) {
+        if (pMsg->hwnd && QovIsDescendantWindow(window, pMsg->hwnd))
+            return static_cast<BOOL>(::SendMessageW(window, QOV_WM_FORWARDMSG, 0, reinterpret_cast<LPARAM>(pMsg)));
+    }
+    for (CTodoDlg* todo : m_todoWindows) {
+        if (!todo || !todo->IsWindow() || !(todo->GetStyle() & WS_VISIBLE)) continue;
+        if (pMsg->hwnd && QovIsDescendantWindow(todo->m_hWnd, pMsg->hwnd) && todo->PreTranslateDockKeys(pMsg))
+            return TRUE;
+    }
+    return IsDialogMessage(pMsg);
+}
+
+BOOL CMainDlg::OnIdle() {
+    // Idle-time synchronisation comes with the sync schedule; the first-sync tick is already kept.
+    return FALSE;
+}
+
+LRESULT CMainDlg::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
+    if (wParam == QOV_MAIN_TIMER_REMINDERS) return 0;
+    if (wParam == QOV_MAIN_TIMER_ZORDER) {
+        QovResetWindowZOrderTopMost(m_hWnd);
+        return 0;
+    }
+    bHandled = FALSE;
+    return 0;
+}
+
+// ---- shutdown ----
+
+void CMainDlg::SaveTodoWindows() {
+    for (CTodoDlg* todo : m_todoWindows)
+        if (todo && todo->IsWindow() && todo->HasUnsavedChanges()) todo->Save();
+}
+
+LRESULT CMainDlg::OnExit(WORD, WORD, HWND, BOOL&) {
+    // What was typed in the last seconds is stored before the windows go.
+    SaveTodoWindows();
+    CloseApp(1);
+    return 0;
+}
+
+LRESULT CMainDlg::OnCloseForAutoUpdate(UINT, WPARAM, LPARAM, BOOL&) {
+    PostMessage(WM_COMMAND, ID_TRAY_EXIT, 0);
+    return 0;
+}
+
+void CMainDlg::DestroyTodoWindows() {
+    try {
+        for (CTodoDlg*& todo : m_todoWindows) {
+            if (!todo) continue;
+            if (todo->IsWindow()) todo->DestroyWindow();
+            delete todo;
+            todo = nullptr;
+        }
+        m_todoWindows.clear();
+    } catch (...) {
+    }
+}
+
+LRESULT CMainDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL&) {
+    if (CQovMessageLoop* loop = QovGetAppModule().GetMessageLoop()) {
+        loop->RemoveMessageFilter(this);
+        loop->RemoveIdleHandler(this);
+    }
+    RemoveIcon();
+    DestroyTodoWindows();
+    if (m_controls) m_controls->CloseNoteWindows();
+    QovDestroyShowDesktopWatcher();
+    return 0;
+}
+
+LRESULT CMainDlg::OnQueryEndSession(UINT, WPARAM, LPARAM, BOOL&) {
+    RemoveIcon();
+    // The session may end without another message: store now.
+    SaveTodoWindows();
+    return TRUE;
+}
+
+LRESULT CMainDlg::OnEndSession(UINT, WPARAM wParam, LPARAM, BOOL&) {
+    if (wParam) SaveTodoWindows();
+    return 0;
+}
+
+// ---- command line ----
+
+LRESULT CMainDlg::OnCommandLine(UINT, WPARAM wParam, LPARAM, BOOL&) {
+    std::wstring text;
+    QovTasksTakeCommandLine(text, TRUE);
+    ProcessCommandLine(text, wParam != 0);
+    return 0;
+}
+
+void CMainDlg::ProcessCommandLine(const std::wstring& commandLine, BOOL fromSecondStart) {
+    const std::wstring command = wstr::Lower(QovGetCommandLineValue(commandLine, L"Command"));
+    if (command.empty()) {
+        if (!fromSecondStart) return;
+        ShowBalloon(QovGetTranslatedString(IDS_QOVTASKS_TITLE), QovGetTranslatedString(IDS_QOVTASKS_RUNNING), 10);
+        if (!ShowTodoWindows()) PostMessage(WM_COMMAND, ID_TRAY_SHOW_ALL_TODO_LISTS, 0);
+        return;
+    }
+    if (command != L"edit_todolist") return;
+    const std::wstring guid = QovGetCommandLineValue(commandLine, L"DocumentGUID");
+    if (guid.empty()) return;
+    if (ComPtr<IQovDocument> document = m_database.GetDocumentByGUID(guid)) ShowTodoList(document.Get());
+}

@@ -1,0 +1,152 @@
+// The program's hidden main window: it owns the open knowledge base, the tray icon and its menu,
+// the todo windows and the controls object, runs the message filter and idle handler, takes a
+// second start's command line and ends the program.
+#pragma once
+
+#include <windows.h>
+
+
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/QovTasksMessages.h"
+#include "app/TodoDlg.h"
+#include "contracts/MorvekControlsInterfaces.h"
+#include "kbclient/MorvekDatabaseEx.h"
+#include "kbclient/MorvekWindowRegistry.h"
+#include "resources/QovTasksResource.h"
+#include "ui/QovTrayIcon.h"
+#include "winlayer/app.h"
+#include "winlayer/dialog.h"
+
+// Hands a message to a window for its own message filter (the value ATL gives it).
+constexpr UINT QOV_WM_FORWARDMSG = 0x037F;
+constexpr UINT_PTR QOV_MAIN_TIMER_REMINDERS = 101;
+constexpr UINT_PTR QOV_MAIN_TIMER_ZORDER = 103;
+// At most this many lists in the tray menu and for Show all.
+constexpr int QOV_MAX_TRAY_LISTS = 20;
+
+// [QovTodo] DoubleClickAction, "ShowAllTodoLists" by default.
+std::wstring QovGetDoubleClickAction();
+
+class CMainDlg : public CQovDialogImpl<CMainDlg>,
+                 public CQovMessageFilter,
+                 public CQovIdleHandler,
+                 public CQovTrayIconImpl<CMainDlg> {
+public:
+    enum { IDD = IDD_QOVTASKS_MAIN };
+
+    explicit CMainDlg(const std::wstring& commandLine);
+    ~CMainDlg() override;
+
+    // The private class of the main dialog (the dialog resource names it); registered once.
+    static BOOL RegisterWindowClass();
+
+    BOOL OpenDatabase();
+    void LoadSyncSettings();
+    void CloseApp(int exitCode);
+    CMorvekDatabase* GetDatabase() { return &m_database; }
+
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    BOOL OnIdle() override;
+
+    // Tray mix-in.
+    void CustomizeTrayMenu(HMENU popup) override;
+    void OnTrayDefaultAction() override;
+    // Whether a tray command can be chosen now; the menu greys the others.
+    BOOL IsTrayCommandEnabled(UINT id);
+
+    // Command line.
+    void ProcessCommandLine(const std::wstring& commandLine, BOOL fromSecondStart);
+
+    // Todo windows.
+    CTodoDlg* CreateTodoWindow(IQovDocument* document, const std::wstring& title);
+    void ShowTodoList(IQovDocument* document);
+    BOOL ShowTodoWindows();
+    void SaveVisibleTodoLists();
+    void RestoreVisibleTodoLists();
+    void CreateFirstTodoList();
+    void CheckDefaultTodoList();
+    // Stores what every todo window holds unsaved (at exit and at the end of the session).
+    void SaveTodoWindows();
+    void DestroyTodoWindows();
+    void ShowTodoLists(const std::wstring& location);
+    const std::list<CTodoDlg*>& TodoWindows() const { return m_todoWindows; }
+
+    // Note windows of the controls library for linked documents.
+    void OpenDocumentWindow(IQovDocument* document);
+    void OpenDocumentWindowByGUID(const std::wstring& guid);
+    ComPtr<IMorvekControls> GetControlsObject();
+
+    LONGLONG GetLastSyncTick() const { return m_llLastSyncTick; }
+
+    QOV_BEGIN_MSG_MAP(CMainDlg)
+        QOV_MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
+        QOV_MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
+        QOV_MESSAGE_HANDLER(WM_QUERYENDSESSION, OnQueryEndSession)
+        QOV_MESSAGE_HANDLER(WM_ENDSESSION, OnEndSession)
+        QOV_MESSAGE_HANDLER(WM_TIMER, OnTimer)
+        QOV_MESSAGE_HANDLER(UM_TODO_COMMAND_LINE, OnCommandLine)
+        QOV_MESSAGE_HANDLER(UM_TODO_LISTS_CHANGED, OnTodoListsChanged)
+        QOV_REGISTERED_MESSAGE_HANDLER(QOV_UM_CLOSE_WINDOW_FOR_AUTO_UPDATE, OnCloseForAutoUpdate)
+        QOV_REGISTERED_MESSAGE_HANDLER(::OnShowDesktop, OnShowDesktop)
+        QOV_COMMAND_ID_HANDLER(IDOK, OnIgnoredCommand)
+        QOV_COMMAND_ID_HANDLER(IDCANCEL, OnIgnoredCommand)
+        QOV_COMMAND_ID_HANDLER(ID_TRAY_NEW_TODO_LIST, OnNewTodoList)
+        QOV_COMMAND_ID_HANDLER(ID_TRAY_SHOW_ALL_TODO_LISTS, OnShowAllTodoLists)
+        QOV_COMMAND_ID_HANDLER(ID_TRAY_EXIT, OnExit)
+        QOV_COMMAND_ID_HANDLER(ID_TRAY_MANUAL, OnManual)
+        QOV_COMMAND_ID_HANDLER(ID_TRAY_ABOUT, OnAbout)
+        QOV_COMMAND_ID_HANDLER(ID_TRAY_CALENDAR, OnCalendar)
+        QOV_COMMAND_ID_HANDLER(ID_TRAY_SYNC, OnSync)
+        QOV_COMMAND_RANGE_HANDLER(ID_TRAY_TODO_LIST_FIRST, ID_TRAY_TODO_LIST_LAST, OnTrayTodoList)
+        QOV_REFLECT_NOTIFICATIONS()
+        QOV_COMMAND_ID_HANDLER(ID_TRAY_NEW_BLANK_TODO_LIST, OnNewBlankTodoList)
+        QOV_COMMAND_ID_HANDLER(ID_TRAY_SHOW_COMPLETED_TODO_LISTS, OnShowCompletedTodoLists)
+        QOV_CHAIN_MSG_MAP(CQovTrayIconImpl<CMainDlg>)
+    QOV_END_MSG_MAP()
+
+    LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnQueryEndSession(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnEndSession(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnTimer(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnCommandLine(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnTodoListsChanged(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnCloseForAutoUpdate(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnShowDesktop(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnIgnoredCommand(WORD, WORD, HWND, BOOL&) { return 0; }
+    LRESULT OnNewTodoList(WORD, WORD, HWND, BOOL&);
+    LRESULT OnNewBlankTodoList(WORD, WORD, HWND, BOOL&);
+    LRESULT OnShowAllTodoLists(WORD, WORD, HWND, BOOL&);
+    LRESULT OnShowCompletedTodoLists(WORD, WORD, HWND, BOOL&);
+    LRESULT OnTrayTodoList(WORD, WORD, HWND, BOOL&);
+    LRESULT OnExit(WORD, WORD, HWND, BOOL&);
+    LRESULT OnManual(WORD, WORD, HWND, BOOL&);
+    LRESULT OnAbout(WORD, WORD, HWND, BOOL&);
+    LRESULT OnCalendar(WORD, WORD, HWND, BOOL&);
+    LRESULT OnSync(WORD, WORD, HWND, BOOL&);
+
+private:
+    std::list<CTodoDlg*> m_todoWindows;
+    std::map<UINT, ComPtr<IQovDocument>> m_trayLists;
+    std::map<HWND, ComPtr<IQovDocument>> m_noteWindows;
+    CMorvekDatabaseEx m_database;
+    std::wstring m_strCommandLine;
+    CMorvekDatabaseWindow m_registration;
+    LONGLONG m_llLastSyncTick = 0;
+    BOOL m_bSyncEnabled = TRUE;
+    int m_nSyncMinutes = 15;
+    BOOL m_bSuspended = FALSE;
+    ComPtr<IMorvekControls> m_controls;
+    HICON m_hIconBig = nullptr;
+    HICON m_hIconSmall = nullptr;
+};
+
+// The process-wide main window, set by its constructor and never cleared.
+CMainDlg* QovTasksGetMainDlg();
+
+// The run step: single instance, knowledge base, hidden main dialog, message loop; the exit code.
+int QovTasksRun(const std::wstring& commandLine);

@@ -1,0 +1,246 @@
+// The main window's tray menu and its todo windows: creating and showing lists, the set of
+// visible lists, the first list of a new knowledge base, the default list and the note windows.
+#include "app/MainDlg.h"
+
+#include "app/MorvekControlsCalls.h"
+#include "app/MorvekTodoLists.h"
+#include "foundation/QovGlobal.h"
+#include "foundation/QovTranslate.h"
+#include "kbclient/MorvekDocuments.h"
+#include "kbclient/MorvekPrograms.h"
+#include "winlayer/strings.h"
+
+namespace {
+
+// What the tray's double click and the menu's default item do.
+UINT DefaultTrayCommand() {
+    return wstr::EqualNoCase(QovGetDoubleClickAction(), L"NewTodoList") ? ID_TRAY_NEW_TODO_LIST
+                                                                         : ID_TRAY_SHOW_ALL_TODO_LISTS;
+}
+
+}  // namespace
+
+CTodoDlg* CMainDlg::CreateTodoWindow(IQovDocument* document, const std::wstring& title) {
+    auto* todo = new CTodoDlg(&m_database, title);
+    todo->Create(nullptr);
+    if (document)
+        todo->OpenDocument(document);
+    else
+        todo->NewTodoList();
+    todo->ShowWindow(SW_SHOW);
+    m_todoWindows.push_back(todo);
+    return todo;
+}
+
+void CMainDlg::ShowTodoList(IQovDocument* document) {
+    if (!document) return;
+    const std::wstring guid = MorvekGetDocumentGUID(document);
+    try {
+        for (CTodoDlg* todo : m_todoWindows) {
+            if (!todo) continue;
+            ComPtr<IQovDocument> held = todo->GetDocument();
+            if (!held || !wstr::EqualNoCase(MorvekGetDocumentGUID(held.Get()), guid)) continue;
+            if (!todo->IsWindow()) {
+                todo->Create(nullptr);
+                todo->OpenDocument(held.Get());
+            }
+            todo->ShowWindowEx();
+            return;
+        }
+    } catch (...) {
+    }
+    CreateTodoWindow(document, L"")->ShowWindowEx();
+}
+
+BOOL CMainDlg::ShowTodoWindows() {
+    BOOL shown = FALSE;
+    for (CTodoDlg* todo : m_todoWindows) {
+        if (!todo || !todo->IsWindow()) continue;
+        if (!(todo->GetStyle() & WS_VISIBLE) && !todo->GetDocument()) continue;
+        todo->ShowWindowEx();
+        shown = TRUE;
+    }
+    return shown;
+}
+
+void CMainDlg::SaveVisibleTodoLists() {
+    QovStringArray guids;
+    try {
+        for (CTodoDlg* todo : m_todoWindows) {
+            if (!todo || !todo->IsWindow() || !(todo->GetStyle() & WS_VISIBLE)) continue;
+            if (ComPtr<IQovDocument> document = todo->GetDocument()) guids.push_back(MorvekGetDocumentGUID(document.Get()));
+        }
+    } catch (...) {
+    }
+    MorvekSetVisibleTodoLists(&m_database, guids);
+}
+
+void CMainDlg::RestoreVisibleTodoLists() {
+    QovStringArray guids;
+    MorvekGetVisibleTodoLists(&m_database, guids);
+    const std::wstring location = MorvekGetTodoListLocation();
+    for (const std::wstring& guid : guids) {
+        ComPtr<IQovDocument> document = m_database.GetDocumentByGUID(guid);
+        if (document && wstr::EqualNoCase(MorvekGetDocumentLocation(document.Get()), location))
+            ShowTodoList(document.Get());
+    }
+}
+
+void CMainDlg::CreateFirstTodoList() {
+    if (!m_todoWindows.empty()) return;
+    std::vector<ComPtr<IQovDocument>> documents;
+    // A list that cannot be counted is not taken as none: no empty list is made over it.
+    if (!MorvekGetTodoListDocuments(&m_database, MorvekGetTodoListLocation(), documents) || !documents.empty()) return;
+    CTodoDlg* todo = CreateTodoWindow(nullptr, L"");
+    todo->SaveTodoItems();
+}
+
+void CMainDlg::CheckDefaultTodoList() {
+    ComPtr<IQovDocument> defaultList = MorvekEnsureOneDefaultTodoList(&m_database);
+    if (!defaultList) return;
+    if (!MorvekRunUpdate4(&m_database, defaultList.Get())) return;
+    // The window showing the default list loaded it before the migration wrote to it.
+    const std::wstring guid = MorvekGetDocumentGUID(defaultList.Get());
+    for (CTodoDlg* todo : m_todoWindows) {
+        ComPtr<IQovDocument> held = todo ? todo->GetDocument() : nullptr;
+        if (held && wstr::EqualNoCase(MorvekGetDocumentGUID(held.Get()), guid) && todo->IsWindow() &&
+            !todo->HasUnsavedChanges())
+            todo->LoadDocument();
+    }
+}
+
+void CMainDlg::ShowTodoLists(const std::wstring& location) {
+    ::SetForegroundWindow(m_hWnd);
+    std::vector<ComPtr<IQovDocument>> documents;
+    MorvekGetTodoListDocuments(&m_database, location, documents);
+    for (size_t i = 0; i < documents.size() && i < QOV_MAX_TRAY_LISTS; ++i) ShowTodoList(documents[i].Get());
+    SaveVisibleTodoLists();
+}
+
+// ---- tray ----
+
+BOOL CMainDlg::IsTrayCommandEnabled(UINT id) {
+    // The options sheet comes with the hot keys; until then its command is not offered.
+    return id != ID_TRAY_OPTIONS;
+}
+
+void CMainDlg::CustomizeTrayMenu(HMENU popup) {
+    SetDefaultMenuItem(DefaultTrayCommand());
+    if (!IsTrayCommandEnabled(ID_TRAY_OPTIONS))
+        ::EnableMenuItem(popup, ID_TRAY_OPTIONS, MF_BYCOMMAND | MF_GRAYED | MF_DISABLED);
+    m_trayLists.clear();
+    std::vector<ComPtr<IQovDocument>> documents;
+    MorvekGetTodoListDocuments(&m_database, MorvekGetTodoListLocation(), documents);
+    if (documents.empty()) return;
+    ::InsertMenuW(popup, 0, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+    for (size_t i = 0; i < documents.size() && i < QOV_MAX_TRAY_LISTS; ++i) {
+        std::wstring text = MorvekGetDocumentTitle(documents[i].Get());
+        if (MorvekIsDefaultTodoList(documents[i].Get())) text += QovGetTranslatedString(IDS_QOVTASKS_DEFAULT_MARK);
+        const UINT id = ID_TRAY_TODO_LIST_FIRST + static_cast<UINT>(i);
+        ::InsertMenuW(popup, static_cast<UINT>(i), MF_BYPOSITION | MF_STRING, id, text.c_str());
+        m_trayLists[id] = documents[i];
+    }
+}
+
+void CMainDlg::OnTrayDefaultAction() { PostMessage(WM_COMMAND, DefaultTrayCommand(), 0); }
+
+LRESULT CMainDlg::OnNewTodoList(WORD, WORD, HWND, BOOL&) {
+    ::SetForegroundWindow(m_hWnd);
+    std::wstring title;
+    if (MorvekInputBox(IDS_QOVTASKS_NEW_LIST_CAPTION, IDS_QOVTASKS_LIST_TITLE_PROMPT, IDS_QOVTASKS_NEW_LIST_TITLE, title))
+        CreateTodoWindow(nullptr, title);
+    return 0;
+}
+
+LRESULT CMainDlg::OnNewBlankTodoList(WORD, WORD, HWND, BOOL&) {
+    ::SetForegroundWindow(m_hWnd);
+    CreateTodoWindow(nullptr, L"");
+    return 0;
+}
+
+LRESULT CMainDlg::OnShowAllTodoLists(WORD, WORD, HWND, BOOL&) {
+    ShowTodoLists(MorvekGetTodoListLocation());
+    return 0;
+}
+
+LRESULT CMainDlg::OnShowCompletedTodoLists(WORD, WORD, HWND, BOOL&) {
+    ShowTodoLists(MorvekGetCompletedTodoListLocation());
+    return 0;
+}
+
+LRESULT CMainDlg::OnTrayTodoList(WORD, WORD wID, HWND, BOOL&) {
+    auto it = m_trayLists.find(wID);
+    if (it == m_trayLists.end() || !it->second) return 0;
+    ShowTodoList(it->second.Get());
+    SaveVisibleTodoLists();
+    return 0;
+}
+
+LRESULT CMainDlg::OnTodoListsChanged(UINT, WPARAM, LPARAM, BOOL&) {
+    SaveVisibleTodoLists();
+    return 0;
+}
+
+LRESULT CMainDlg::OnManual(WORD, WORD, HWND, BOOL&) {
+    QovShowHelp(L"qovtasks");
+    return 0;
+}
+
+LRESULT CMainDlg::OnAbout(WORD, WORD, HWND, BOOL&) {
+    MorvekShowAboutBoxId(IDS_QOVTASKS_TITLE);
+    return 0;
+}
+
+LRESULT CMainDlg::OnCalendar(WORD, WORD, HWND, BOOL&) {
+    MorvekLog(L"Not built yet: the calendar program");
+    return 0;
+}
+
+LRESULT CMainDlg::OnSync(WORD, WORD, HWND, BOOL&) {
+    MorvekLog(L"Not built yet: synchronisation from the tray");
+    return 0;
+}
+
+LRESULT CMainDlg::OnShowDesktop(UINT, WPARAM wParam, LPARAM, BOOL&) {
+    for (CTodoDlg* todo : m_todoWindows) {
+        if (!todo || !todo->IsWindow() || !(todo->GetStyle() & WS_VISIBLE)) continue;
+        if (todo->GetZOrderMode() != QOV_ZORDER_DESKTOP) continue;
+        if (wParam) {
+            todo->SetWindowPos(HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOSENDCHANGING);
+            ::SetForegroundWindow(todo->m_hWnd);
+        } else {
+            todo->SetWindowPos(HWND_BOTTOM, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOSENDCHANGING);
+        }
+    }
+    return 0;
+}
+
+// ---- note windows ----
+
+ComPtr<IMorvekControls> CMainDlg::GetControlsObject() {
+    if (!m_controls) m_controls = MorvekCreateControlsObject();
+    return m_controls;
+}
+
+void CMainDlg::OpenDocumentWindow(IQovDocument* document) {
+    if (!document) return;
+    const std::wstring file = MorvekGetDocumentFileName(document);
+    for (const auto& [window, shown] : m_noteWindows) {
+        if (!::IsWindow(window) || !shown) continue;
+        if (wstr::EqualNoCase(MorvekGetDocumentFileName(shown.Get()), file)) {
+            ::BringWindowToTop(window);
+            ::SetForegroundWindow(window);
+            ::ShowWindow(window, SW_SHOW);
+            return;
+        }
+    }
+    ComPtr<IMorvekControls> controls = GetControlsObject();
+    if (!controls) return;
+    HWND window = nullptr;
+    if (SUCCEEDED(controls->OpenNoteWindow(nullptr, 0, document, CQovBstr(L""), &window)) && window)
+        m_noteWindows[window] = document;
+}
+
+void CMainDlg::OpenDocumentWindowByGUID(const std::wstring& guid) {
+    if (ComPtr<IQovDocument> document = m_database.GetDocumentByGUID(guid)) OpenDocumentWindow(document.Get());
+}

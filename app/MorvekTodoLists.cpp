@@ -1,0 +1,258 @@
+#include "app/MorvekTodoLists.h"
+
+#include <cstdio>
+
+#include "foundation/QovGlobal.h"
+#include "kbclient/MorvekKbCall.h"
+#include "foundation/QovMessage.h"
+#include "foundation/QovStringList.h"
+#include "foundation/QovTranslate.h"
+#include "kbclient/MorvekCollections.h"
+#include "kbclient/MorvekDocumentParams.h"
+#include "kbclient/MorvekDocuments.h"
+#include "kbclient/MorvekFolders.h"
+#include "kbclient/MorvekPrograms.h"
+#include "winlayer/strings.h"
+
+namespace {
+
+const wchar_t kDefaultParam[] = L"DefaultTodoList";
+
+std::wstring DayText(const CQovDateTime& date) {
+    wchar_t text[32] = {};
+    swprintf(text, 32, L"%04d-%02d-%02d", date.GetYear(), date.GetMonth(), date.GetDay());
+    return text;
+}
+
+}  // namespace
+
+std::wstring MorvekGetTodoListLocation() { return QovFormatMessage2(L"/%1/%2/", L"My Tasks", L"Inbox"); }
+std::wstring MorvekGetCompletedTodoListLocation() { return QovFormatMessage2(L"/%1/%2/", L"My Tasks", L"Completed"); }
+
+BOOL MorvekGetTodoListDocuments(CMorvekDatabase* database, const std::wstring& location,
+                                std::vector<ComPtr<IQovDocument>>& documents) {
+    ComPtr<IQovDatabase> db = database ? database->GetDatabase() : nullptr;
+    if (!db) return FALSE;
+    ComPtr<IDispatch> collection;
+    db->GetDocumentsByLocation(CQovBstr(location), &collection);
+    if (!collection) return FALSE;
+    return MorvekCollectionToVector(collection.Get(), documents);
+}
+
+BOOL MorvekIsDefaultTodoList(IQovDocument* document) {
+    return document && MorvekGetDocumentParam(document, kDefaultParam) == L"1";
+}
+
+ComPtr<IQovDocument> MorvekEnsureOneDefaultTodoList(CMorvekDatabase* database) {
+    std::vector<ComPtr<IQovDocument>> documents;
+    MorvekGetTodoListDocuments(database, MorvekGetTodoListLocation(), documents);
+    ComPtr<IQovDocument> found;
+    for (const ComPtr<IQovDocument>& document : documents) {
+        if (!MorvekIsDefaultTodoList(document.Get())) continue;
+        if (!found)
+            found = document;
+        else
+            MorvekSetDocumentParam(document.Get(), kDefaultParam, L"0");
+    }
+    if (!found && !documents.empty()) {
+        found = documents.front();
+        MorvekSetDocumentParam(found.Get(), kDefaultParam, L"1");
+    }
+    return found;
+}
+
+ComPtr<IQovDocument> MorvekCreateTodoListDocument(CMorvekDatabase* database, const std::wstring& location,
+                                                  const std::wstring& title) {
+    ComPtr<IQovDatabase> db = database ? database->GetDatabase() : nullptr;
+    if (!db) return nullptr;
+    ComPtr<IDispatch> dispatch;
+    db->CreateDocument(CQovBstr(location), CQovBstr(title), &dispatch);
+    ComPtr<IQovDocument> document = morvekkb::QueryAs<IQovDocument>(dispatch.Get());
+    if (!document) {
+        MorvekLog(L"System error: Failed convert dispatch to IQovDocument");
+        return nullptr;
+    }
+    document->SetBody(CQovBstr(L"<p>&nbsp;</p>"), 0);
+    return document;
+}
+
+BOOL MorvekGetDailyTodoDocument(CMorvekDatabase* database, const CQovDateTime& date, BOOL create, BOOL withBody,
+                                ComPtr<IQovDocument>& document) {
+    ComPtr<IQovDatabase> db = database ? database->GetDatabase() : nullptr;
+    if (!db) return FALSE;
+    ComPtr<IDispatch> dispatch;
+    if (FAILED(db->GetDailyTodoDocument(date, &dispatch))) {
+        MorvekLog(L"Failed to get today todo items!");
+        return FALSE;
+    }
+    document = morvekkb::QueryAs<IQovDocument>(dispatch.Get());
+    if (document) return TRUE;
+    if (!create) return TRUE;
+    document = MorvekCreateDailyTodoDocument(database, date, withBody);
+    return document ? TRUE : FALSE;
+}
+
+ComPtr<IQovDocument> MorvekCreateDailyTodoDocument(CMorvekDatabase* database, const CQovDateTime& date,
+                                                   BOOL withBody) {
+    const std::wstring title = MorvekGetDatedTitle(date, QovTranslate(L"Todo List"));
+    ComPtr<IQovFolder> folder = MorvekGetMonthFolder(database, L"My Notes");
+    if (!folder) {
+        MorvekLog(L"Failed to create month folder!");
+        return nullptr;
+    }
+    ComPtr<IDispatch> dispatch;
+    if (FAILED(folder->CreateDocument(CQovBstr(title), CQovBstr(L""), &dispatch))) {
+        MorvekLog(L"Failed to create document object");
+        return nullptr;
+    }
+    ComPtr<IQovDocument> document = morvekkb::QueryAs<IQovDocument>(dispatch.Get());
+    if (!document) {
+        MorvekLog(L"System error: Failed convert dispatch to IQovDocument");
+        return nullptr;
+    }
+    document->put_Type(CQovBstr(L"todolist"));
+    MorvekSetDailyTodoDate(document.Get(), date);
+    if (withBody) document->SetBody(CQovBstr(L"<p>&nbsp;</p>"), 0);
+    return document;
+}
+
+BOOL MorvekSetDailyTodoDate(IQovDocument* document, const CQovDateTime& date) {
+    if (!document) return FALSE;
+    return SUCCEEDED(document->SetParam(CQovBstr(L"todolist_date"), CQovBstr(DayText(date)))) ? TRUE : FALSE;
+}
+
+std::wstring MorvekGetMonthFolderName() {
+    const CQovDateTime now = QovGetCurrentTime();
+    wchar_t month[8] = {};
+    swprintf(month, 8, L"%02d", now.GetMonth());
+    return QovFormatMessage2(L"%1-%2", std::to_wstring(now.GetYear()), month);
+}
+
+ComPtr<IQovFolder> MorvekGetMonthFolder(CMorvekDatabase* database, const std::wstring& rootName) {
+    if (!database) return nullptr;
+    ComPtr<IQovFolder> root = database->GetRootFolder(rootName, TRUE);
+    if (!root) {
+        MorvekLog1(L"Failed to create root folder: %1", rootName);
+        return nullptr;
+    }
+    ComPtr<IQovFolder> month = MorvekGetSubFolderByPath(root.Get(), MorvekGetMonthFolderName(), TRUE);
+    if (!month) MorvekLog(L"Failed to create month folder!");
+    return month;
+}
+
+BOOL MorvekTakeOpenTodoItems(CMorvekDatabase* database, QovTodoItemArray& items, QovTodoItemArray& target) {
+    BOOL taken = FALSE;
+    for (size_t i = items.size(); i-- > 0;) {
+        const QOVTODOITEMDATA& item = items[i];
+        if (item.completion == QOV_TODO_DONE) continue;
+        if (item.links.size() == 1 && database) {
+            ComPtr<IQovDocument> linked = database->GetDocumentByGUID(item.links[0]);
+            if (linked && MorvekGetDocumentType(linked.Get()) == L"event") continue;
+        }
+        target.push_back(item);
+        items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+        taken = TRUE;
+    }
+    return taken;
+}
+
+MorvekMigration MorvekMigrateDailyTodoDocuments(CMorvekDatabase* database, IQovDocument* defaultList,
+                                                const CQovDateTime& now, QovTodoItemArray& records) {
+    if (!defaultList) return MorvekMigration::Failed;
+    int found = 0;
+    BOOL moved = FALSE;
+    for (int j = 0; j <= 60; ++j) {
+        const CQovDateTime date = now - CQovDateTimeSpan(j, 0, 0, 0);
+        ComPtr<IQovDocument> document;
+        if (!MorvekGetDailyTodoDocument(database, date, FALSE, FALSE, document)) {
+            MorvekLog(L"Failed to get todo items!");
+            return MorvekMigration::Failed;
+        }
+        if (document) {
+            ++found;
+            QovTodoItemArray items;
+            // A daily list that cannot be read would lose its tasks for good once marked done.
+            if (!MorvekGetTodoItems(document.Get(), items)) {
+                MorvekLog1(L"Failed to get todo list data from %1", MorvekGetDocumentTitle(document.Get()));
+                return MorvekMigration::Failed;
+            }
+            if (MorvekTakeOpenTodoItems(database, items, records)) moved = TRUE;
+        }
+        if (found > 6) break;
+    }
+    if (!moved) return MorvekMigration::NothingMoved;
+    ComPtr<IQovTodoItemCollection> collection = MorvekCreateTodoItemCollection(records);
+    if (!collection || FAILED(defaultList->put_TodoItems(collection.Get()))) {
+        MorvekLog(L"Failed to update document!");
+        return MorvekMigration::Failed;
+    }
+    return MorvekMigration::Moved;
+}
+
+BOOL MorvekRunUpdate4(CMorvekDatabase* database, IQovDocument* defaultList) {
+    if (!database || !defaultList) return FALSE;
+    if (database->GetMeta(L"QovTasks", L"Update4") == L"1") return FALSE;
+    QovTodoItemArray records;
+    // Without the default list's own tasks the migration would write over them.
+    if (!MorvekGetTodoItems(defaultList, records)) {
+        MorvekLog1(L"Failed to get todo list data from %1", MorvekGetDocumentTitle(defaultList));
+        return FALSE;
+    }
+    const MorvekMigration result = MorvekMigrateDailyTodoDocuments(database, defaultList, QovGetCurrentTime(), records);
+    if (result == MorvekMigration::Failed) return FALSE;
+    database->SetMeta(L"QovTasks", L"Update4", L"1");
+    return result == MorvekMigration::Moved;
+}
+
+BOOL MorvekCompleteEventTodoItems(IQovCalendarEvent* event) {
+    if (!event) return FALSE;
+    ComPtr<IDispatch> docDispatch;
+    event->get_Document(&docDispatch);
+    ComPtr<IQovDocument> document = morvekkb::QueryAs<IQovDocument>(docDispatch.Get());
+    if (!document) return FALSE;
+    ComPtr<IDispatch> dbDispatch;
+    document->get_Database(&dbDispatch);
+    ComPtr<IQovDatabase> db = morvekkb::QueryAs<IQovDatabase>(dbDispatch.Get());
+    if (!db) return FALSE;
+    CMorvekDatabase database;
+    database.Attach(db.Get());
+    return MorvekCompleteEventTodoItemsIn(&database, event);
+}
+
+BOOL MorvekCompleteEventTodoItemsIn(CMorvekDatabase* database, IQovCalendarEvent* event) {
+    if (!event) return FALSE;
+    CQovBstr guid;
+    event->get_GUID(guid.Address());
+    DATE start = 0;
+    event->get_Start(&start);
+    ComPtr<IQovDocument> document;
+    if (!MorvekGetDailyTodoDocument(database, CQovDateTime(start), FALSE, FALSE, document)) {
+        MorvekLog(L"Failed to get todo items!");
+        return FALSE;
+    }
+    if (!document) return FALSE;
+    QovTodoItemArray items;
+    if (!MorvekGetTodoItems(document.Get(), items)) return FALSE;
+    for (QOVTODOITEMDATA& item : items) {
+        if (item.completion != QOV_TODO_DONE && item.links.size() == 1 &&
+            wstr::EqualNoCase(item.links[0], guid.Text())) {
+            item.completion = QOV_TODO_DONE;
+            break;
+        }
+    }
+    MorvekSetTodoItems(document.Get(), items);
+    return TRUE;
+}
+
+BOOL MorvekGetVisibleTodoLists(CMorvekDatabase* database, QovStringArray& guids) {
+    if (!database) return FALSE;
+    QovSplitText(database->GetMeta(L"QovTodo", L"VisibleTodoLists"), L';', guids);
+    return TRUE;
+}
+
+BOOL MorvekSetVisibleTodoLists(CMorvekDatabase* database, const QovStringArray& guids) {
+    if (!database) return FALSE;
+    std::wstring text;
+    QovJoinText(guids, text, L";");
+    return database->SetMeta(L"QovTodo", L"VisibleTodoLists", text);
+}

@@ -1,0 +1,62 @@
+// Todo lists as documents of the knowledge base: where they live, the one default list, the older
+// daily todo documents and the one-time migration of their open tasks, the set of visible lists.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app/QovTodoItemData.h"
+#include "kbclient/MorvekDatabase.h"
+
+// "/My Tasks/Inbox/" and "/My Tasks/Completed/".
+std::wstring MorvekGetTodoListLocation();
+std::wstring MorvekGetCompletedTodoListLocation();
+
+// The documents directly in a location, in the engine's order; appended.
+BOOL MorvekGetTodoListDocuments(CMorvekDatabase* database, const std::wstring& location,
+                                std::vector<ComPtr<IQovDocument>>& documents);
+// Its parameter "DefaultTodoList" is "1" (null-safe).
+BOOL MorvekIsDefaultTodoList(IQovDocument* document);
+// Makes exactly one list of the todo folder the default: the first flagged one stays, later flagged
+// ones lose the flag, and with none flagged the first list gets it. The default, or empty without
+// any list.
+ComPtr<IQovDocument> MorvekEnsureOneDefaultTodoList(CMorvekDatabase* database);
+
+// A new document in a location with a title and an empty body; empty (logged) on failure.
+ComPtr<IQovDocument> MorvekCreateTodoListDocument(CMorvekDatabase* database, const std::wstring& location,
+                                                  const std::wstring& title);
+
+// The daily todo document of a date; with create, a missing one is made in the month folder of
+// "My Notes". FALSE only when the lookup (or the asked-for creation) failed.
+BOOL MorvekGetDailyTodoDocument(CMorvekDatabase* database, const CQovDateTime& date, BOOL create, BOOL withBody,
+                                ComPtr<IQovDocument>& document);
+ComPtr<IQovDocument> MorvekCreateDailyTodoDocument(CMorvekDatabase* database, const CQovDateTime& date,
+                                                   BOOL withBody);
+BOOL MorvekSetDailyTodoDate(IQovDocument* document, const CQovDateTime& date);
+// "<year>-<month, two digits>" of today.
+std::wstring MorvekGetMonthFolderName();
+ComPtr<IQovFolder> MorvekGetMonthFolder(CMorvekDatabase* database, const std::wstring& rootName);
+
+// The result of the daily-list migration: moved (the default list was written), nothing to move, or
+// a read or write failed (the migration must run again later).
+enum class MorvekMigration { Moved, NothingMoved, Failed };
+// Moves the open tasks of the last (at most seven) daily documents of the 61 days up to now into the
+// records of the default list and stores them in it once.
+MorvekMigration MorvekMigrateDailyTodoDocuments(CMorvekDatabase* database, IQovDocument* defaultList,
+                                                const CQovDateTime& now, QovTodoItemArray& records);
+// From the last top-level item to the first: open items that are not a lone link to an event move
+// from items to target. TRUE when one moved.
+BOOL MorvekTakeOpenTodoItems(CMorvekDatabase* database, QovTodoItemArray& items, QovTodoItemArray& target);
+// The one-time migration of a knowledge base: runs it unless [QovTasks] Update4 is "1" and marks it
+// done unless a read or write failed. TRUE when the default list's tasks were changed.
+BOOL MorvekRunUpdate4(CMorvekDatabase* database, IQovDocument* defaultList);
+
+// Completes the first open task of the event's day that links only this event.
+BOOL MorvekCompleteEventTodoItems(IQovCalendarEvent* event);
+BOOL MorvekCompleteEventTodoItemsIn(CMorvekDatabase* database, IQovCalendarEvent* event);
+
+// [QovTodo] VisibleTodoLists: GUID texts joined by ";".
+BOOL MorvekGetVisibleTodoLists(CMorvekDatabase* database, QovStringArray& guids);
+BOOL MorvekSetVisibleTodoLists(CMorvekDatabase* database, const QovStringArray& guids);

@@ -1,0 +1,596 @@
+#include "app/QovTodoTreeCtrl.h"
+
+#include <algorithm>
+
+#include "foundation/QovGlobal.h"
+#include "foundation/QovMessage.h"
+#include "foundation/QovTranslate.h"
+#include "ui/QovRegisteredMessages.h"
+#include "ui/QovWindowHelpers.h"
+
+namespace {
+
+struct CommandValue {
+    UINT command;
+    int value;
+};
+
+constexpr CommandValue kPriorityCommands[] = {
+    {ID_TASK_PRIORITY_URGENT_IMPORTANT, QOV_PRIORITY_URGENT_IMPORTANT},
+    {ID_TASK_PRIORITY_URGENT, QOV_PRIORITY_URGENT},
+    {ID_TASK_PRIORITY_IMPORTANT, QOV_PRIORITY_IMPORTANT},
+    {ID_TASK_PRIORITY_NORMAL, QOV_PRIORITY_NORMAL},
+    {ID_TASK_PRIORITY_LOW, QOV_PRIORITY_LOW},
+};
+
+int CommandCompletion(UINT command) {
+    return command >= ID_TASK_START && command <= ID_TASK_DONE ? static_cast<int>(command - ID_TASK_START) : -1;
+}
+
+bool KeyDown(int key) { return (::GetKeyState(key) & 0x8000) != 0; }
+
+std::wstring NewTaskText() { return QovGetTranslatedString(IDS_QOVTASKS_NEW_TASK); }
+
+}  // namespace
+
+UINT QovPriorityCommand(int priority) {
+    for (const CommandValue& c : kPriorityCommands)
+        if (c.value == priority) return c.command;
+    return 0;
+}
+
+int QovCommandPriority(UINT command) {
+    for (const CommandValue& c : kPriorityCommands)
+        if (c.command == command) return c.value;
+    return -2;
+}
+
+CQovTodoTreeCtrl::CQovTodoTreeCtrl(CMorvekDatabase* database) : m_pDatabase(database) {
+    m_bBoldTopLevel = FALSE;
+    m_nItemTextFormat = DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
+    m_hArrow = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    m_hHand = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_HAND));
+}
+
+CQovTodoTreeCtrl::~CQovTodoTreeCtrl() = default;
+
+void CQovTodoTreeCtrl::SetBackColor(COLORREF color) {
+    m_clrBackground = color;
+    if (IsWindow()) Invalidate(FALSE);
+}
+
+BOOL CQovTodoTreeCtrl::IsEditingLabel() const { return IsWindow() && GetEditControl() != nullptr; }
+
+QOVTODOITEMDATA* CQovTodoTreeCtrl::GetRecord(HTREEITEM item) const {
+    return item ? reinterpret_cast<QOVTODOITEMDATA*>(GetItemData(item)) : nullptr;
+}
+
+BOOL CQovTodoTreeCtrl::IsBlankItem(HTREEITEM item) const {
+    const QOVTODOITEMDATA* record = GetRecord(item);
+    return record && record->blank;
+}
+
+HTREEITEM CQovTodoTreeCtrl::FirstChildOf(HTREEITEM parent) const {
+    return !parent || parent == TVI_ROOT ? GetRootItem() : GetChildItem(parent);
+}
+
+HTREEITEM CQovTodoTreeCtrl::LastTaskChild(HTREEITEM parent) const {
+    HTREEITEM last = TVI_FIRST;
+    for (HTREEITEM child = FirstChildOf(parent); child; child = GetNextSiblingItem(child))
+        if (!IsBlankItem(child)) last = child;
+    return last;
+}
+
+// ---- records ----
+
+void CQovTodoTreeCtrl::DeleteItemData(QOVTODOITEMDATA* record) { delete record; }
+
+void CQovTodoTreeCtrl::OnDeleteItem(HTREEITEM, LPARAM data) {
+    DeleteItemData(reinterpret_cast<QOVTODOITEMDATA*>(data));
+}
+
+LPARAM CQovTodoTreeCtrl::CopyItemData(HTREEITEM source) {
+    const QOVTODOITEMDATA* record = GetRecord(source);
+    return record ? reinterpret_cast<LPARAM>(new QOVTODOITEMDATA(QOVTODOITEMDATA::FieldsOf(*record))) : 0;
+}
+
+std::wstring CQovTodoTreeCtrl::GetItemKey(HTREEITEM item) {
+    const QOVTODOITEMDATA* record = GetRecord(item);
+    return record ? record->text + std::to_wstring(record->orderKey) : std::wstring();
+}
+
+int CQovTodoTreeCtrl::CompareItems(LPARAM data1, LPARAM data2) {
+    const auto* a = reinterpret_cast<const QOVTODOITEMDATA*>(data1);
+    const auto* b = reinterpret_cast<const QOVTODOITEMDATA*>(data2);
+    if (!a || !b) return 0;
+    if (a->blank && b->blank) return 0;
+    if (a->blank) return 1;
+    if (b->blank) return -1;
+    if (a->priority != b->priority) return b->priority - a->priority;
+    if (a->orderKey == b->orderKey) return 0;
+    return a->orderKey < b->orderKey ? -1 : 1;
+}
+
+HTREEITEM CQovTodoTreeCtrl::EnsureBlankItem(HTREEITEM parent, BOOL insert) {
+    for (HTREEITEM child = FirstChildOf(parent); child; child = GetNextSiblingItem(child)) {
+        const QOVTODOITEMDATA* record = GetRecord(child);
+        if (!record) return nullptr;
+        if (record->blank) return child;
+    }
+    if (!insert) return nullptr;
+    QOVTODOITEMDATA blank(NewTaskText(), 0, 0);
+    blank.blank = TRUE;
+    HTREEITEM item = InsertItem(parent, blank);
+    if (item) SetModified(TRUE);
+    return item;
+}
+
+HTREEITEM CQovTodoTreeCtrl::InsertItem(HTREEITEM parent, const QOVTODOITEMDATA& record) {
+    auto* copy = new QOVTODOITEMDATA(QOVTODOITEMDATA::FieldsOf(record));
+    HTREEITEM item = InsertItemWithData(parent, copy->text, reinterpret_cast<LPARAM>(copy));
+    if (!item) {
+        delete copy;
+        return nullptr;
+    }
+    if (parent && parent != TVI_ROOT) Expand(parent, TVE_EXPAND);
+    NotifyScrollChanged();
+    SortChildren(parent, FALSE);
+    return item;
+}
+
+BOOL CQovTodoTreeCtrl::InsertRecordTree(HTREEITEM parent, const QOVTODOITEMDATA& record, BOOL topLevel) {
+    HTREEITEM item = InsertItem(parent, record);
+    if (!item) {
+        MorvekLog(topLevel ? L"Failed to insert todo item!" : L"Failed to insert child todo item!");
+        return FALSE;
+    }
+    for (const QOVTODOITEMDATA& child : record.children)
+        if (!InsertRecordTree(item, child, FALSE)) return FALSE;
+    return TRUE;
+}
+
+BOOL CQovTodoTreeCtrl::InsertItems(const QovTodoItemArray& records) {
+    for (const QOVTODOITEMDATA& record : records)
+        if (!InsertRecordTree(nullptr, record, TRUE)) return FALSE;
+    return TRUE;
+}
+
+BOOL CQovTodoTreeCtrl::ItemToRecord(HTREEITEM item, QOVTODOITEMDATA& record) {
+    const QOVTODOITEMDATA* data = GetRecord(item);
+    if (!data) return FALSE;
+    record = QOVTODOITEMDATA::FieldsOf(*data);
+    for (HTREEITEM child = GetChildItem(item); child; child = GetNextSiblingItem(child)) {
+        if (IsBlankItem(child)) continue;
+        QOVTODOITEMDATA sub;
+        if (!ItemToRecord(child, sub)) return FALSE;
+        record.children.push_back(std::move(sub));
+    }
+    return TRUE;
+}
+
+BOOL CQovTodoTreeCtrl::GetRecords(QovTodoItemArray& records) {
+    for (HTREEITEM item = GetRootItem(); item; item = GetNextSiblingItem(item)) {
+        if (IsBlankItem(item)) continue;
+        QOVTODOITEMDATA record;
+        if (!ItemToRecord(item, record)) return FALSE;
+        records.push_back(std::move(record));
+    }
+    return TRUE;
+}
+
+ComPtr<IQovTodoItemCollection> CQovTodoTreeCtrl::GetTodoItemCollection() {
+    QovTodoItemArray records;
+    if (!GetRecords(records)) return nullptr;
+    return MorvekCreateTodoItemCollection(records);
+}
+
+// ---- completion and priority ----
+
+int CQovTodoTreeCtrl::GetItemCompletion(HTREEITEM item) const {
+    const QOVTODOITEMDATA* record = GetRecord(item);
+    return record ? record->completion : 0;
+}
+
+int CQovTodoTreeCtrl::GetItemPriority(HTREEITEM item) const {
+    const QOVTODOITEMDATA* record = GetRecord(item);
+    return record ? record->priority : 0;
+}
+
+void CQovTodoTreeCtrl::SetItemCompletion(HTREEITEM item, int value, BOOL notify) {
+    QOVTODOITEMDATA* record = GetRecord(item);
+    if (!record) return;
+    const int old = record->completion;
+    record->completion = value;
+    if (value == QOV_TODO_DONE) record->completed = QovGetCurrentTime();
+    InvalidateItem(item);
+    SetModified(TRUE);
+    if (notify && old != value) OnItemCompletionChanged(item, old, value);
+}
+
+void CQovTodoTreeCtrl::SetItemPriority(HTREEITEM item, int value, BOOL notify) {
+    QOVTODOITEMDATA* record = GetRecord(item);
+    if (!record) return;
+    const int old = record->priority;
+    record->priority = value;
+    if (notify && old != value) OnItemPriorityChanged(item, old, value);
+    InvalidateItem(item);
+    SortChildren(GetParentItem(item), FALSE);
+    SetModified(TRUE);
+}
+
+BOOL CQovTodoTreeCtrl::AllDescendantsHave(HTREEITEM item, int value) const {
+    for (HTREEITEM child = GetChildItem(item); child; child = GetNextSiblingItem(child)) {
+        if (GetItemCompletion(child) != value) return FALSE;
+        if (!AllDescendantsHave(child, value)) return FALSE;
+    }
+    return TRUE;
+}
+
+void CQovTodoTreeCtrl::SetDescendantsCompletion(HTREEITEM item, int value) {
+    for (HTREEITEM child = GetChildItem(item); child; child = GetNextSiblingItem(child)) {
+        SetItemCompletion(child, value, FALSE);
+        SetDescendantsCompletion(child, value);
+    }
+}
+
+void CQovTodoTreeCtrl::OnItemCompletionChanged(HTREEITEM item, int, int) {
+    const int v = GetItemCompletion(item);
+    int w = v;
+    if (v == QOV_TODO_START || v == QOV_TODO_DONE)
+        SetDescendantsCompletion(item, v);
+    else if (v >= QOV_TODO_QUARTER && v <= QOV_TODO_THREE_QUARTERS)
+        w = QOV_TODO_DONE;
+    for (HTREEITEM up = GetParentItem(item); up; up = GetParentItem(up))
+        SetItemCompletion(up, AllDescendantsHave(up, w) ? w : QOV_TODO_MIXED, FALSE);
+    if (HWND parent = GetParent())
+        ::SendMessageW(parent, ::QovNotifyParentCommand, reinterpret_cast<WPARAM>(L"OnItemCheckStateChanged"),
+                       reinterpret_cast<LPARAM>(GetRecord(item)));
+}
+
+// ---- structure ----
+
+BOOL CQovTodoTreeCtrl::CanOutdentItem(HTREEITEM item) {
+    return Base::CanOutdentItem(item) && !IsBlankItem(item);
+}
+
+BOOL CQovTodoTreeCtrl::CanIndentItem(HTREEITEM item) {
+    // A task under a blank row would never be stored: blank rows are not exported, nor what is below.
+    return Base::CanIndentItem(item) && !IsBlankItem(item) && !IsBlankItem(GetPrevSiblingItem(item));
+}
+
+BOOL CQovTodoTreeCtrl::CanMoveItemUp(HTREEITEM item) {
+    if (!item || IsBlankItem(item)) return FALSE;
+    HTREEITEM prev = GetPrevSiblingItem(item);
+    return prev && GetRecord(prev) && GetItemPriority(prev) == GetItemPriority(item) && !IsBlankItem(prev);
+}
+
+BOOL CQovTodoTreeCtrl::CanMoveItemDown(HTREEITEM item) {
+    if (!item || IsBlankItem(item)) return FALSE;
+    HTREEITEM next = GetNextSiblingItem(item);
+    return next && GetRecord(next) && GetItemPriority(next) == GetItemPriority(item) && !IsBlankItem(next);
+}
+
+void CQovTodoTreeCtrl::SwapOrderKeys(HTREEITEM a, HTREEITEM b) {
+    QOVTODOITEMDATA* ra = GetRecord(a);
+    QOVTODOITEMDATA* rb = GetRecord(b);
+    std::swap(ra->orderKey, rb->orderKey);
+    SortChildren(GetParentItem(a), FALSE);
+    SetModified(TRUE);
+}
+
+BOOL CQovTodoTreeCtrl::MoveItemUp(HTREEITEM item) {
+    if (!CanMoveItemUp(item)) return FALSE;
+    SwapOrderKeys(item, GetPrevSiblingItem(item));
+    return TRUE;
+}
+
+BOOL CQovTodoTreeCtrl::MoveItemDown(HTREEITEM item) {
+    if (!CanMoveItemDown(item)) return FALSE;
+    SwapOrderKeys(item, GetNextSiblingItem(item));
+    return TRUE;
+}
+
+BOOL CQovTodoTreeCtrl::IndentTask(HTREEITEM item) {
+    if (!CanIndentItem(item)) return FALSE;
+    HTREEITEM newParent = GetPrevSiblingItem(item);
+    // After the parent's last task, so a blank row among its children stays last.
+    HTREEITEM copy = CopySubtree(item, newParent, LastTaskChild(newParent), this, FALSE, TRUE);
+    if (!copy) return FALSE;
+    Expand(newParent, TVE_EXPAND);
+    SetModified(TRUE);
+    return TRUE;
+}
+
+BOOL CQovTodoTreeCtrl::OutdentTask(HTREEITEM item) {
+    if (!CanOutdentItem(item)) return FALSE;
+    HTREEITEM parent = GetParentItem(item);
+    HTREEITEM grandParent = GetParentItem(parent);
+    const BOOL targetHasBlank = EnsureBlankItem(grandParent, FALSE) != nullptr;
+    std::vector<HTREEITEM> moving;
+    for (HTREEITEM h = item; h; h = GetNextSiblingItem(h)) {
+        // One blank row per level: the level above keeps its own and this one keeps its row.
+        if (IsBlankItem(h) && targetHasBlank) continue;
+        moving.push_back(h);
+    }
+    {
+        CQovRedrawLock lock(m_hWnd);
+        HTREEITEM first = nullptr;
+        for (auto it = moving.rbegin(); it != moving.rend(); ++it) {
+            HTREEITEM copy = CopySubtree(*it, grandParent ? grandParent : TVI_ROOT, parent, this, FALSE, FALSE);
+            if (copy) first = copy;
+        }
+        if (first) SelectItem(first);
+    }
+    SetModified(TRUE);
+    return TRUE;
+}
+
+void CQovTodoTreeCtrl::SelectAndEdit(HTREEITEM item) {
+    if (!item) return;
+    SelectItem(item);
+    EnsureVisible(item);
+    EditLabel(item);
+}
+
+void CQovTodoTreeCtrl::NewTask() {
+    HTREEITEM selected = GetFirstSelectedItem();
+    HTREEITEM parent = selected ? GetParentItem(selected) : nullptr;
+    SelectAndEdit(EnsureBlankItem(parent, TRUE));
+}
+
+void CQovTodoTreeCtrl::NewSubTask(HTREEITEM item) {
+    // Below a blank row the task would not be stored.
+    if (!item || !GetRecord(item) || IsBlankItem(item)) return;
+    QOVTODOITEMDATA record(NewTaskText(), 0, 0);
+    HTREEITEM child = InsertItem(item, record);
+    if (!child) return;
+    SetModified(TRUE);
+    SelectAndEdit(child);
+}
+
+void CQovTodoTreeCtrl::DeleteTask(HTREEITEM item) {
+    if (!item || !GetRecord(item)) return;
+    if (QovMessageBoxId1(IDS_QOVTASKS_DELETE_TASK, GetItemText(item), MB_YESNO | MB_ICONQUESTION, m_hWnd) != IDYES)
+        return;
+    DeleteItem(item);
+    SetModified(TRUE);
+    NotifyScrollChanged();
+}
+
+void CQovTodoTreeCtrl::NotifyScrollChanged() {
+    if (HWND parent = IsWindow() ? GetParent() : nullptr) ::SendMessageW(parent, ::QovClientScrollChanged, 0, 0);
+}
+
+// ---- drawing ----
+
+int CQovTodoTreeCtrl::GetItemHeight() {
+    if (!IsWindow()) return 16;
+    return std::max(16, QovGetFontLineHeight(m_hWnd, m_fontNormal.Handle()));
+}
+
+BOOL CQovTodoTreeCtrl::OnCreated() {
+    ApplyItemHeight();
+    m_images.Attach(::ImageList_LoadImageW(QovGetResourceInstance(), MAKEINTRESOURCEW(IDB_QOVTASKS_COMPLETION), 16, 0,
+                                           RGB(255, 0, 255), IMAGE_BITMAP, LR_CREATEDIBSECTION));
+    if (m_images.IsNull()) MorvekLog(L"Failed to load the task images");
+    SetImageList(m_images, TVSIL_NORMAL);
+    return TRUE;
+}
+
+void CQovTodoTreeCtrl::GetDrawRect(RECT* rc) {
+    RECT window = WindowRect();
+    *rc = RECT{0, 0, window.right - window.left - ::GetSystemMetrics(SM_CXVSCROLL), window.bottom - window.top};
+}
+
+void CQovTodoTreeCtrl::DrawItemImage(HDC dc, HIMAGELIST images, HTREEITEM item, int x, int y) {
+    const QOVTODOITEMDATA* record = GetRecord(item);
+    if (!record || !images) return;
+    const int image = std::clamp(record->completion, 0, QOV_TODO_MIXED);
+    ::ImageList_Draw(images, image, dc, x, y, ILD_TRANSPARENT);
+}
+
+// ---- context menu ----
+
+HMENU CQovTodoTreeCtrl::LoadContextMenu(HTREEITEM) {
+    // The tree destroys what it is given, so each menu is a fresh copy of the resource's pop-up.
+    HMENU bar = ::LoadMenuW(QovGetResourceInstance(), MAKEINTRESOURCEW(IDR_QOVTASKS_TODO_ITEM));
+    if (!bar) return nullptr;
+    QovTranslateMenu(bar);
+    HMENU popup = ::GetSubMenu(bar, 0);
+    if (popup) ::RemoveMenu(bar, 0, MF_BYPOSITION);
+    ::DestroyMenu(bar);
+    return popup;
+}
+
+void CQovTodoTreeCtrl::UpdateContextMenu(HTREEITEM item, HMENU menu) {
+    auto enable = [menu](UINT id, BOOL on) {
+        ::EnableMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_ENABLED : (MF_GRAYED | MF_DISABLED)));
+    };
+    enable(ID_TASK_MOVE_UP, CanMoveItemUp(item));
+    enable(ID_TASK_MOVE_DOWN, CanMoveItemDown(item));
+    enable(ID_TASK_OUTDENT, CanOutdentItem(item));
+    enable(ID_TASK_INDENT, CanIndentItem(item));
+    enable(ID_TASK_NEW_SUB, item && !IsBlankItem(item));
+    // Links come with the links dialog; until then the command is offered greyed.
+    enable(ID_TASK_CREATE_LINK, FALSE);
+    if (HMENU priority = ::GetSubMenu(menu, 0)) {
+        if (UINT id = QovPriorityCommand(GetItemPriority(item)))
+            ::CheckMenuRadioItem(priority, ID_TASK_PRIORITY_LOW, ID_TASK_PRIORITY_URGENT_IMPORTANT, id, MF_BYCOMMAND);
+    }
+    if (HMENU complete = ::GetSubMenu(menu, 1)) {
+        const int completion = GetItemCompletion(item);
+        if (completion >= QOV_TODO_START && completion <= QOV_TODO_DONE)
+            ::CheckMenuRadioItem(complete, ID_TASK_START, ID_TASK_DONE, ID_TASK_START + completion, MF_BYCOMMAND);
+    }
+}
+
+// ---- messages ----
+
+LRESULT CQovTodoTreeCtrl::OnCommand(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
+    const UINT id = LOWORD(wParam);
+    if (id == ID_TASK_NEW) {
+        NewTask();
+        return 0;
+    }
+    HTREEITEM item = GetFirstSelectedItem();
+    const int priority = QovCommandPriority(id);
+    const int completion = CommandCompletion(id);
+    if (priority != -2) {
+        if (item) SetItemPriority(item, priority, TRUE);
+    } else if (completion >= 0) {
+        if (item) SetItemCompletion(item, completion, TRUE);
+    } else {
+        switch (id) {
+        case ID_TASK_MOVE_UP: MoveItemUp(item); break;
+        case ID_TASK_MOVE_DOWN: MoveItemDown(item); break;
+        case ID_TASK_INDENT: IndentTask(item); break;
+        case ID_TASK_OUTDENT: OutdentTask(item); break;
+        case ID_TASK_NEW_SUB: NewSubTask(item); break;
+        case ID_TASK_EDIT:
+            if (item) EditLabel(item);
+            break;
+        case ID_TASK_DELETE: DeleteTask(item); break;
+        default: bHandled = FALSE; break;
+        }
+    }
+    return 0;
+}
+
+LRESULT CQovTodoTreeCtrl::OnAddBlank(UINT, WPARAM, LPARAM, BOOL&) {
+    HTREEITEM selected = GetFirstSelectedItem();
+    HTREEITEM parent = selected ? GetParentItem(selected) : nullptr;
+    HTREEITEM blank = EnsureBlankItem(parent, TRUE);
+    if (blank) SelectAndEdit(blank);
+    SetModified(TRUE);
+    return 0;
+}
+
+LRESULT CQovTodoTreeCtrl::OnScrollMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&) {
+    LRESULT result = DefWindowProc(uMsg, wParam, lParam);
+    NotifyScrollChanged();
+    return result;
+}
+
+LRESULT CQovTodoTreeCtrl::OnKeyDown(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&) {
+    const bool ctrl = KeyDown(VK_CONTROL);
+    const bool shift = KeyDown(VK_SHIFT);
+    auto post = [this](UINT command) { PostMessage(WM_COMMAND, MAKEWPARAM(command, 0), 0); };
+    switch (wParam) {
+    case VK_TAB: post(shift ? ID_TASK_OUTDENT : ID_TASK_INDENT); return 0;
+    case VK_RETURN: post(shift ? ID_TASK_EDIT : ID_TASK_NEW); return 0;
+    case VK_LEFT:
+        if (ctrl) post(ID_TASK_OUTDENT);
+        return 0;
+    case VK_RIGHT:
+        if (ctrl) post(ID_TASK_INDENT);
+        return 0;
+    case VK_UP:
+    case VK_DOWN:
+        if (ctrl) {
+            post(wParam == VK_UP ? ID_TASK_MOVE_UP : ID_TASK_MOVE_DOWN);
+            return 0;
+        }
+        break;
+    case VK_INSERT: post(ID_TASK_NEW_SUB); return 0;
+    case VK_DELETE: post(ID_TASK_DELETE); return 0;
+    case VK_F2: post(ID_TASK_EDIT); return 0;
+    case '0': case '1': case '2': case '3': case '4': {
+        static constexpr UINT kDigitCommands[] = {ID_TASK_PRIORITY_NORMAL, ID_TASK_PRIORITY_URGENT_IMPORTANT,
+                                                  ID_TASK_PRIORITY_URGENT, ID_TASK_PRIORITY_IMPORTANT,
+                                                  ID_TASK_PRIORITY_LOW};
+        if (ctrl) post(kDigitCommands[wParam - '0']);
+        return 0;
+    }
+    case VK_PRIOR: case VK_NEXT: case VK_END: case VK_HOME: break;
+    default: return DefWindowProc(uMsg, wParam, lParam);
+    }
+    LRESULT result = DefWindowProc(uMsg, wParam, lParam);
+    NotifyScrollChanged();
+    return result;
+}
+
+LRESULT CQovTodoTreeCtrl::OnSetCursor(UINT, WPARAM, LPARAM, BOOL&) {
+    POINT pt{};
+    ::GetCursorPos(&pt);
+    ScreenToClient(&pt);
+    // No link icons are drawn yet, so an item always shows the arrow.
+    if (HitTest(pt)) ::SetCursor(m_hArrow);
+    return TRUE;
+}
+
+LRESULT CQovTodoTreeCtrl::OnLButtonDown(UINT, WPARAM, LPARAM lParam, BOOL& bHandled) {
+    POINT pt{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    UINT flags = 0;
+    HTREEITEM item = HitTest(pt, &flags);
+    bHandled = FALSE;
+    if (!item || !GetRecord(item)) return 0;
+    if (flags & TVHT_ONITEMICON) {
+        SetItemCompletion(item, GetItemCompletion(item) == QOV_TODO_DONE ? QOV_TODO_START : QOV_TODO_DONE, TRUE);
+    } else if ((flags & TVHT_ONITEMLABEL) && IsBlankItem(item)) {
+        SetFocus();
+        SelectAndEdit(item);
+        bHandled = TRUE;
+    }
+    return 0;
+}
+
+LRESULT CQovTodoTreeCtrl::OnDblClk(int, LPNMHDR, BOOL&) {
+    const DWORD pos = ::GetMessagePos();
+    POINT pt{static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))};
+    ScreenToClient(&pt);
+    UINT flags = 0;
+    HTREEITEM item = HitTest(pt, &flags);
+    if (item && (flags & TVHT_ONITEMLABEL)) EditLabel(item);
+    return 0;
+}
+
+LRESULT CQovTodoTreeCtrl::OnItemExpanding(int, LPNMHDR pnmh, BOOL&) {
+    const auto* nm = reinterpret_cast<const NMTREEVIEWW*>(pnmh);
+    return (nm->action & TVE_COLLAPSE) ? TRUE : FALSE;
+}
+
+// Some tree views collapse even when the notification refuses it: the item is opened again.
+LRESULT CQovTodoTreeCtrl::OnItemExpanded(int, LPNMHDR pnmh, BOOL&) {
+    const auto* nm = reinterpret_cast<const NMTREEVIEWW*>(pnmh);
+    if ((nm->action & TVE_COLLAPSE) && nm->itemNew.hItem) Expand(nm->itemNew.hItem, TVE_EXPAND);
+    return 0;
+}
+
+LRESULT CQovTodoTreeCtrl::OnBeginLabelEdit(int, LPNMHDR pnmh, BOOL&) {
+    const auto* nm = reinterpret_cast<const NMTVDISPINFOW*>(pnmh);
+    QOVTODOITEMDATA* record = GetRecord(nm->item.hItem);
+    if (!record) return TRUE;
+    if (record->blank) {
+        SetItemText(nm->item.hItem, L"");
+        if (HWND edit = GetEditControl()) ::SetWindowTextW(edit, L"");
+    }
+    return FALSE;
+}
+
+LRESULT CQovTodoTreeCtrl::OnEndLabelEdit(int, LPNMHDR pnmh, BOOL&) {
+    const auto* nm = reinterpret_cast<const NMTVDISPINFOW*>(pnmh);
+    HTREEITEM item = nm->item.hItem;
+    QOVTODOITEMDATA* record = GetRecord(item);
+    if (!record) return FALSE;
+    const std::wstring text = nm->item.pszText ? nm->item.pszText : L"";
+    auto refuse = [&]() -> LRESULT {
+        if (record->blank) SetItemText(item, record->text.c_str());
+        return FALSE;
+    };
+    if (text.empty()) return refuse();
+    for (HTREEITEM sibling = FirstChildOf(GetParentItem(item)); sibling; sibling = GetNextSiblingItem(sibling)) {
+        if (wstr::EqualNoCase(GetItemText(sibling), text)) {
+            LRESULT result = refuse();
+            SelectItem(sibling);
+            return result;
+        }
+    }
+    record->text = text;
+    record->modified = QovGetCurrentTime();
+    if (record->blank) {
+        record->blank = FALSE;
+        PostMessage(::CQovTodoTreeCtrl_AddBlank, 0, 0);
+    }
+    SetModified(TRUE);
+    return TRUE;
+}

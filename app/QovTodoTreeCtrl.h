@@ -1,0 +1,144 @@
+// The task tree of a todo window: the owner-drawn tree with one task record per item, the blank
+// "<New Task>" row that takes new tasks, label editing, keys, mouse, the context menu and the
+// commands that change the structure, and the conversion of the items to and from records.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "app/QovTodoItemData.h"
+#include "kbclient/MorvekDatabase.h"
+#include "resources/QovTasksResource.h"
+#include "ui/QovTreeCtrl.h"
+
+// The tree's fixed style: child, visible, clipping children, no horizontal scroll bar, selection
+// always shown, label editing; whatever style the caller passes.
+struct CQovTodoTreeTraits {
+    static constexpr DWORD kStyle = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | TVS_NOHSCROLL | TVS_SHOWSELALWAYS |
+                                    TVS_EDITLABELS;
+    static DWORD GetWndStyle(DWORD) { return kStyle; }
+    static DWORD GetWndExStyle(DWORD exStyle) { return exStyle; }
+};
+static_assert(CQovTodoTreeTraits::kStyle == 0x52008028);
+
+class CQovTodoTreeCtrl : public CQovTreeCtrlImpl<CQovTodoTreeCtrl, CQovTodoTreeTraits>,
+                         public CQovTreeCtrlCoreCopyItemEvents<CQovTodoTreeCtrl> {
+public:
+    using Base = CQovTreeCtrlImpl<CQovTodoTreeCtrl, CQovTodoTreeTraits>;
+
+    explicit CQovTodoTreeCtrl(CMorvekDatabase* database = nullptr);
+    ~CQovTodoTreeCtrl() override;
+
+    // Own virtual operations, in their fixed order.
+    virtual void OnItemCompletionChanged(HTREEITEM item, int oldValue, int newValue);
+    virtual void OnItemPriorityChanged(HTREEITEM item, int oldValue, int newValue) {}
+    virtual void DeleteItemData(QOVTODOITEMDATA* record);
+    virtual BOOL CanMoveItemUp(HTREEITEM item);
+    virtual BOOL CanMoveItemDown(HTREEITEM item);
+
+    // Overrides of the tree family.
+    BOOL CanOutdentItem(HTREEITEM item) override;
+    BOOL CanIndentItem(HTREEITEM item) override;
+    std::wstring GetItemKey(HTREEITEM item) override;
+    int GetItemHeight() override;
+    BOOL OnCreated() override;
+    void GetDrawRect(RECT* rc) override;
+    void DrawItemImage(HDC dc, HIMAGELIST images, HTREEITEM item, int x, int y) override;
+    HMENU LoadContextMenu(HTREEITEM item) override;
+    void UpdateContextMenu(HTREEITEM item, HMENU menu) override;
+    void OnDeleteItem(HTREEITEM item, LPARAM data) override;
+    int CompareItems(LPARAM data1, LPARAM data2) override;
+    COLORREF GetWindowBackground() override { return m_clrBackground; }
+    LPARAM CopyItemData(HTREEITEM source) override;
+
+    void SetDatabase(CMorvekDatabase* database) { m_pDatabase = database; }
+    void SetBackColor(COLORREF color);
+    void SetModified(BOOL modified) { m_bModified = modified; }
+    BOOL IsModified() const { return m_bModified; }
+    // Whether a task's text is being edited.
+    BOOL IsEditingLabel() const;
+
+    // The record of an item (owned by the item); null for none.
+    QOVTODOITEMDATA* GetRecord(HTREEITEM item) const;
+    BOOL IsBlankItem(HTREEITEM item) const;
+    // The first blank child of parent (NULL: the root); inserted when missing and insert is set.
+    HTREEITEM EnsureBlankItem(HTREEITEM parent, BOOL insert);
+
+    // A copy of the record (its children not taken) as a child of parent, sorted among its siblings.
+    HTREEITEM InsertItem(HTREEITEM parent, const QOVTODOITEMDATA& record);
+    // Every record with its children, under the root.
+    BOOL InsertItems(const QovTodoItemArray& records);
+    // The item and its sub-items that are no blank rows, as one record.
+    BOOL ItemToRecord(HTREEITEM item, QOVTODOITEMDATA& record);
+    BOOL GetRecords(QovTodoItemArray& records);
+    ComPtr<IQovTodoItemCollection> GetTodoItemCollection();
+
+    void SetItemCompletion(HTREEITEM item, int value, BOOL notify);
+    int GetItemCompletion(HTREEITEM item) const;
+    void SetItemPriority(HTREEITEM item, int value, BOOL notify);
+    int GetItemPriority(HTREEITEM item) const;
+
+    // The structure commands, also reached through WM_COMMAND.
+    BOOL MoveItemUp(HTREEITEM item);
+    BOOL MoveItemDown(HTREEITEM item);
+    BOOL IndentTask(HTREEITEM item);
+    BOOL OutdentTask(HTREEITEM item);
+    void NewTask();
+    void NewSubTask(HTREEITEM item);
+    void DeleteTask(HTREEITEM item);
+    // Sends the scroll notification to the parent.
+    void NotifyScrollChanged();
+
+    QOV_BEGIN_MSG_MAP(CQovTodoTreeCtrl)
+        QOV_MESSAGE_HANDLER(WM_COMMAND, OnCommand)
+        QOV_REGISTERED_MESSAGE_HANDLER(::CQovTodoTreeCtrl_AddBlank, OnAddBlank)
+        QOV_MESSAGE_HANDLER(WM_VSCROLL, OnScrollMessage)
+        QOV_MESSAGE_HANDLER(WM_MOUSEWHEEL, OnScrollMessage)
+        QOV_MESSAGE_HANDLER(WM_KEYDOWN, OnKeyDown)
+        QOV_MESSAGE_HANDLER(WM_SETCURSOR, OnSetCursor)
+        QOV_MESSAGE_HANDLER(WM_LBUTTONDOWN, OnLButtonDown)
+        QOV_REFLECTED_NOTIFY_CODE_HANDLER(NM_DBLCLK, OnDblClk)
+        QOV_REFLECTED_NOTIFY_CODE_HANDLER(TVN_ITEMEXPANDINGW, OnItemExpanding)
+        QOV_REFLECTED_NOTIFY_CODE_HANDLER(TVN_ITEMEXPANDEDW, OnItemExpanded)
+        QOV_REFLECTED_NOTIFY_CODE_HANDLER(TVN_BEGINLABELEDITW, OnBeginLabelEdit)
+        QOV_REFLECTED_NOTIFY_CODE_HANDLER(TVN_ENDLABELEDITW, OnEndLabelEdit)
+        QOV_CHAIN_MSG_MAP(Base)
+    QOV_END_MSG_MAP()
+
+    LRESULT OnCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+    LRESULT OnAddBlank(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+    LRESULT OnScrollMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+    LRESULT OnKeyDown(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+    LRESULT OnSetCursor(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+    LRESULT OnLButtonDown(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+    LRESULT OnDblClk(int idCtrl, LPNMHDR pnmh, BOOL& bHandled);
+    LRESULT OnItemExpanding(int idCtrl, LPNMHDR pnmh, BOOL& bHandled);
+    LRESULT OnItemExpanded(int idCtrl, LPNMHDR pnmh, BOOL& bHandled);
+    LRESULT OnBeginLabelEdit(int idCtrl, LPNMHDR pnmh, BOOL& bHandled);
+    LRESULT OnEndLabelEdit(int idCtrl, LPNMHDR pnmh, BOOL& bHandled);
+
+protected:
+    CMorvekDatabase* m_pDatabase = nullptr;
+    BOOL m_bModified = FALSE;
+    COLORREF m_clrBackground = 0xC5FECB;
+    CQovImageList m_images;
+    HCURSOR m_hArrow = nullptr;
+    HCURSOR m_hHand = nullptr;
+
+private:
+    HTREEITEM FirstChildOf(HTREEITEM parent) const;
+    // The last child of parent that is no blank row, or TVI_FIRST when there is none.
+    HTREEITEM LastTaskChild(HTREEITEM parent) const;
+    BOOL InsertRecordTree(HTREEITEM parent, const QOVTODOITEMDATA& record, BOOL topLevel);
+    BOOL AllDescendantsHave(HTREEITEM item, int value) const;
+    void SetDescendantsCompletion(HTREEITEM item, int value);
+    void SwapOrderKeys(HTREEITEM a, HTREEITEM b);
+    void SelectAndEdit(HTREEITEM item);
+};
+
+// The command of a priority (-1 to 3) and back; 0 / -2 outside.
+UINT QovPriorityCommand(int priority);
+int QovCommandPriority(UINT command);

@@ -1,0 +1,83 @@
+// Resource ids of QovTasks.exe: dialogs, menus, strings, icons and bitmaps, and the commands of its
+// menus. The numbers are shared with translations and with the window framework, which loads some
+// of them from the program module itself.
+#pragma once
+
+// Dialogs.
+#define IDD_QOVTASKS_MAIN 129
+
+// Menus.
+#define IDR_QOVTASKS_TRAY 201
+#define IDR_QOVTASKS_TODO_ITEM 221
+#define IDR_QOVTASKS_TODO_WINDOW 222
+#define IDR_QOVTASKS_HIDDEN 228
+
+// Icons (222 to 225, the scroll buttons, are the window framework's).
+#define IDI_QOVTASKS 128
+#define IDI_QOVTASKS_NEW_LIST 205
+#define IDI_QOVTASKS_ZORDER_TOPMOST 206
+#define IDI_QOVTASKS_MENU 207
+#define IDI_QOVTASKS_CLOSE 208
+#define IDI_QOVTASKS_ZORDER_NORMAL 209
+#define IDI_QOVTASKS_SCROLL_DOWN 222
+#define IDI_QOVTASKS_SCROLL_DOWN_DISABLED 223
+#define IDI_QOVTASKS_SCROLL_UP 224
+#define IDI_QOVTASKS_SCROLL_UP_DISABLED 225
+#define IDI_QOVTASKS_ZORDER_DESKTOP 226
+
+// Bitmaps: the completion images (0 to 5) and the link icon (6), 16 x 16 each on magenta.
+#define IDB_QOVTASKS_COMPLETION 220
+
+// Strings.
+#define IDS_QOVTASKS_TITLE 302
+#define IDS_QOVTASKS_NEW_LIST_CAPTION 304
+#define IDS_QOVTASKS_LIST_TITLE_PROMPT 307
+#define IDS_QOVTASKS_NEW_LIST_TITLE 309
+#define IDS_QOVTASKS_CHANGE_TITLE 312
+#define IDS_QOVTASKS_DEFAULT_MARK 314
+#define IDS_QOVTASKS_RUNNING 320
+#define IDS_QOVTASKS_NEW_TASK 323
+#define IDS_QOVTASKS_COPY_FAILED 326
+#define IDS_QOVTASKS_DELETE_TASK 334
+
+// Tray menu.
+#define ID_TRAY_NEW_TODO_LIST 32894
+#define ID_TRAY_NEW_BLANK_TODO_LIST 32895
+#define ID_TRAY_SHOW_ALL_TODO_LISTS 32893
+#define ID_TRAY_SHOW_COMPLETED_TODO_LISTS 32899
+#define ID_TRAY_SYNC 32878
+#define ID_TRAY_MANUAL 32812
+#define ID_TRAY_ABOUT 32813
+#define ID_TRAY_OPTIONS 32819
+#define ID_TRAY_CALENDAR 32875
+#define ID_TRAY_EXIT 32776
+// The lists shown above the commands: 34000 + i.
+#define ID_TRAY_TODO_LIST_FIRST 34000
+#define ID_TRAY_TODO_LIST_LAST 34020
+
+// Todo window.
+#define IDC_TODO_NEW_LIST 10021
+#define IDC_TODO_TREE 10022
+#define ID_TODO_CHANGE_TITLE 32897
+#define ID_TODO_SET_DEFAULT 32898
+
+// Task tree.
+#define ID_TASK_PRIORITY_URGENT_IMPORTANT 32854
+#define ID_TASK_PRIORITY_URGENT 32853
+#define ID_TASK_PRIORITY_IMPORTANT 32852
+#define ID_TASK_PRIORITY_NORMAL 32851
+#define ID_TASK_PRIORITY_LOW 32850
+#define ID_TASK_START 32827
+#define ID_TASK_QUARTER_DONE 32828
+#define ID_TASK_HALF_DONE 32829
+#define ID_TASK_THREE_QUARTERS_DONE 32830
+#define ID_TASK_DONE 32831
+#define ID_TASK_MOVE_UP 32848
+#define ID_TASK_MOVE_DOWN 32849
+#define ID_TASK_INDENT 32870
+#define ID_TASK_OUTDENT 32868
+#define ID_TASK_NEW 32841
+#define ID_TASK_NEW_SUB 32840
+#define ID_TASK_EDIT 32871
+#define ID_TASK_DELETE 32832
+#define ID_TASK_CREATE_LINK 32833

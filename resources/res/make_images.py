@@ -1,0 +1,188 @@
+#!/usr/bin/env python3
+"""Writes the program's icons and the task-state bitmap (run once; the files are checked in)."""
+import struct
+
+INK = (52, 64, 84, 255)
+LIGHT = (170, 170, 170, 255)
+GREEN = (40, 140, 60, 255)
+BLUE = (40, 90, 200, 255)
+RED = (200, 50, 50, 255)
+
+
+def canvas(size, fill=(0, 0, 0, 0)):
+    return [[fill for _ in range(size)] for _ in range(size)]
+
+
+def ico(images):
+    """images: list of (size, pixels) with pixels[y][x] = (r, g, b, a), top row first."""
+    head = struct.pack('<HHH', 0, 1, len(images))
+    entries, blobs = b'', b''
+    offset = 6 + 16 * len(images)
+    for size, px in images:
+        bmp = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
+        for y in reversed(range(size)):
+            for x in range(size):
+                r, g, b, a = px[y][x]
+                bmp += bytes((b, g, r, a))
+        stride = ((size + 31) // 32) * 4
+        for y in reversed(range(size)):
+            row = bytearray(stride)
+            for x in range(size):
+                if px[y][x][3] == 0:
+                    row[x // 8] |= 0x80 >> (x % 8)
+            bmp += bytes(row)
+        entries += struct.pack('<BBBBHHII', size % 256, size % 256, 0, 0, 1, 32, len(bmp), offset)
+        blobs += bmp
+        offset += len(bmp)
+    return head + entries + blobs
+
+
+def line(px, x0, y0, x1, y1, color):
+    steps = max(abs(x1 - x0), abs(y1 - y0), 1)
+    for i in range(steps + 1):
+        x = round(x0 + (x1 - x0) * i / steps)
+        y = round(y0 + (y1 - y0) * i / steps)
+        if 0 <= y < len(px) and 0 <= x < len(px):
+            px[y][x] = color
+
+
+def rect(px, x0, y0, x1, y1, color, fill=None):
+    for y in range(y0, y1 + 1):
+        for x in range(x0, x1 + 1):
+            edge = x in (x0, x1) or y in (y0, y1)
+            if edge:
+                px[y][x] = color
+            elif fill:
+                px[y][x] = fill
+
+
+def check(px, color, ox=0, oy=0, scale=1):
+    pts = [(3, 8), (6, 11), (12, 4)]
+    for (ax, ay), (bx, by) in zip(pts, pts[1:]):
+        for d in range(2):
+            line(px, ox + ax * scale, oy + ay * scale + d, ox + bx * scale, oy + by * scale + d, color)
+
+
+def app_icon(size):
+    px = canvas(size)
+    s = size / 16
+    rect(px, round(1 * s), round(1 * s), round(14 * s), round(14 * s), INK, (253, 253, 210, 255))
+    rect(px, round(1 * s), round(1 * s), round(14 * s), round(3 * s), INK, (120, 170, 230, 255))
+    for row in range(3):
+        y = round((6 + row * 3) * s)
+        rect(px, round(3 * s), y - 1, round(4 * s), y, GREEN if row < 2 else LIGHT)
+        for x in range(round(6 * s), round(12 * s)):
+            px[y][x] = INK
+    return px
+
+
+def plus():
+    px = canvas(16)
+    for i in range(3, 13):
+        for d in (7, 8):
+            px[d][i] = INK
+            px[i][d] = INK
+    return px
+
+
+def pin(color, filled):
+    px = canvas(16)
+    rect(px, 5, 2, 10, 8, color, color if filled else None)
+    for x in range(3, 13):
+        px[9][x] = color
+    for y in range(10, 15):
+        px[y][7] = color
+        px[y][8] = color
+    return px
+
+
+def desktop():
+    px = canvas(16)
+    rect(px, 1, 2, 14, 11, INK, (200, 225, 250, 255))
+    for x in range(5, 11):
+        px[13][x] = INK
+    px[12][7] = px[12][8] = INK
+    return px
+
+
+def menu():
+    px = canvas(16)
+    for y in (4, 7, 10):
+        for x in range(3, 13):
+            px[y][x] = INK
+            px[y + 1][x] = INK
+    return px
+
+
+def close():
+    px = canvas(16)
+    for i in range(4, 12):
+        for d in (0, 1):
+            if i + d < 12:
+                px[i][i + d] = INK
+                px[i][15 - i - d] = INK
+    return px
+
+
+def arrow(up, color):
+    px = canvas(16)
+    for row in range(5):
+        y = (6 + row) if up else (10 - row)
+        for x in range(8 - row - 1, 8 + row + 1):
+            px[y][x] = color
+    return px
+
+
+def state_image(index):
+    """The task states 0..4 (start .. done), 5 mixed, 6 the link icon, on magenta."""
+    px = canvas(16, (255, 0, 255, 255))
+    if index == 6:
+        for cx in (5, 10):
+            rect(px, cx - 3, 5, cx + 2, 10, BLUE)
+        return px
+    rect(px, 2, 2, 13, 13, INK, (255, 255, 255, 255))
+    if 1 <= index <= 3:
+        for y in range(3, 13):
+            for x in range(3, 3 + index * 10 // 4):
+                px[y][x] = (120, 200, 130, 255)
+    elif index == 4:
+        check(px, GREEN)
+    elif index == 5:
+        rect(px, 5, 7, 10, 8, LIGHT, LIGHT)
+    return px
+
+
+def bmp24(width, height, px_at):
+    stride = (width * 3 + 3) // 4 * 4
+    data = b''
+    for y in reversed(range(height)):
+        row = b''
+        for x in range(width):
+            r, g, b, _ = px_at(x, y)
+            row += bytes((b, g, r))
+        data += row + b'\0' * (stride - len(row))
+    header = struct.pack('<2sIHHI', b'BM', 14 + 40 + len(data), 0, 0, 54)
+    info = struct.pack('<IiiHHIIiiII', 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    return header + info + data
+
+
+icons = {
+    'app.ico': [(32, app_icon(32)), (16, app_icon(16))],
+    'new_list.ico': [(16, plus())],
+    'zorder_topmost.ico': [(16, pin(RED, True))],
+    'zorder_normal.ico': [(16, pin(INK, False))],
+    'zorder_desktop.ico': [(16, desktop())],
+    'menu.ico': [(16, menu())],
+    'close.ico': [(16, close())],
+    'scroll_down.ico': [(16, arrow(False, INK))],
+    'scroll_down_disabled.ico': [(16, arrow(False, LIGHT))],
+    'scroll_up.ico': [(16, arrow(True, INK))],
+    'scroll_up_disabled.ico': [(16, arrow(True, LIGHT))],
+}
+for name, images in icons.items():
+    with open(name, 'wb') as f:
+        f.write(ico(images))
+
+states = [state_image(i) for i in range(7)]
+with open('task_states.bmp', 'wb') as f:
+    f.write(bmp24(16 * 7, 16, lambda x, y: states[x // 16][y][x % 16]))

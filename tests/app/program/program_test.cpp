@@ -1,0 +1,302 @@
+// The real QovTasks.exe in its own program folder, started, killed and started again on a
+// knowledge base in a temp folder: what is typed into a window reaches the knowledge base (read
+// back here, in a second process), survives a kill, and a second start hands its command line to
+// the running instance, whose main window it finds by class as well as by title.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/MorvekTodoLists.h"
+#include "app/QovTasksCommandLine.h"
+#include "app/TodoDlg.h"
+#include "foundation/QovRegistry.h"
+#include "kbclient/MorvekDocuments.h"
+#include "resources/QovTasksResource.h"
+#include "tests/support/kb_fixture.h"
+#include "tests/support/test_util.h"
+
+namespace {
+
+std::wstring ProgramPath() { return qtest::ProgramFolder() + L"..\\QovTasks\\QovTasks.exe"; }
+
+bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs = 15000) {
+    const ULONGLONG end = ::GetTickCount64() + timeoutMs;
+    while (::GetTickCount64() < end) {
+        if (done()) return true;
+        ::Sleep(50);
+    }
+    return done();
+}
+
+class Program {
+public:
+    explicit Program(const std::wstring& arguments) {
+        std::wstring line = L"\"" + ProgramPath() + L"\" " + arguments;
+        STARTUPINFOW si{};
+        si.cb = sizeof(si);
+        if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_pi))
+            ::CloseHandle(m_pi.hThread);
+    }
+    ~Program() {
+        if (!m_pi.hProcess) return;
+        if (::WaitForSingleObject(m_pi.hProcess, 0) == WAIT_TIMEOUT) Kill();
+        ::CloseHandle(m_pi.hProcess);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool Started() const { return m_pi.hProcess != nullptr; }
+    void Kill() {
+        ::TerminateProcess(m_pi.hProcess, 9);
+        ::WaitForSingleObject(m_pi.hProcess, 10000);
+    }
+    // The exit code, or -1 when it has not ended within the time.
+    int Wait(DWORD timeoutMs = 15000) {
+        if (::WaitForSingleObject(m_pi.hProcess, timeoutMs) != WAIT_OBJECT_0) return -1;
+        DWORD code = 0;
+        ::GetExitCodeProcess(m_pi.hProcess, &code);
+        return static_cast<int>(code);
+    }
+    DWORD Id() const { return m_pi.dwProcessId; }
+    HANDLE Handle() const { return m_pi.hProcess; }
+
+    // A visible top-level window of the process with the title (any title when empty).
+    HWND Window(const std::wstring& title) const {
+        struct Search {
+            DWORD pid;
+            const std::wstring* title;
+            HWND found;
+        } s{m_pi.dwProcessId, &title, nullptr};
+        ::EnumWindows(
+            [](HWND hwnd, LPARAM p) -> BOOL {
+                auto* s = reinterpret_cast<Search*>(p);
+                DWORD pid = 0;
+                ::GetWindowThreadProcessId(hwnd, &pid);
+                if (pid != s->pid || !::IsWindowVisible(hwnd) || !TreeOf(hwnd)) return TRUE;
+                wchar_t text[256] = {};
+                ::GetWindowTextW(hwnd, text, 256);
+                if (!s->title->empty() && *s->title != text) return TRUE;
+                s->found = hwnd;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&s));
+        return s.found;
+    }
+    static HWND TreeOf(HWND todo) {
+        HWND found = nullptr;
+        ::EnumChildWindows(
+            todo,
+            [](HWND child, LPARAM p) -> BOOL {
+                if (::GetDlgCtrlID(child) != IDC_TODO_TREE) return TRUE;
+                *reinterpret_cast<HWND*>(p) = child;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&found));
+        return found;
+    }
+    // An item's text, read from the program's memory (TVM_GETITEM's buffer lives in its process).
+    std::wstring ItemText(HWND tree, HTREEITEM item) const {
+        void* remote = ::VirtualAllocEx(m_pi.hProcess, nullptr, 4096, MEM_COMMIT, PAGE_READWRITE);
+        if (!remote) return L"<no memory>";
+        TVITEMW tvi{};
+        tvi.mask = TVIF_TEXT | TVIF_HANDLE;
+        tvi.hItem = item;
+        tvi.pszText = reinterpret_cast<LPWSTR>(static_cast<char*>(remote) + sizeof(TVITEMW));
+        tvi.cchTextMax = 256;
+        ::WriteProcessMemory(m_pi.hProcess, remote, &tvi, sizeof(tvi), nullptr);
+        ::SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(remote));
+        wchar_t text[256] = {};
+        ::ReadProcessMemory(m_pi.hProcess, tvi.pszText, text, sizeof(text) - sizeof(wchar_t), nullptr);
+        ::VirtualFreeEx(m_pi.hProcess, remote, 0, MEM_RELEASE);
+        return text;
+    }
+    // "a(b) c" of the whole tree.
+    std::wstring Shape(HWND tree, HTREEITEM parent = nullptr) const {
+        std::wstring out;
+        HTREEITEM child = reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, parent ? TVGN_CHILD : TVGN_ROOT,
+                                                                     reinterpret_cast<LPARAM>(parent)));
+        for (; child; child = reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT,
+                                                                         reinterpret_cast<LPARAM>(child)))) {
+            if (!out.empty()) out += L" ";
+            out += ItemText(tree, child);
+            if (::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(child)))
+                out += L"(" + Shape(tree, child) + L")";
+        }
+        return out;
+    }
+
+private:
+    PROCESS_INFORMATION m_pi{};
+};
+
+HTREEITEM Root(HWND tree) { return reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)); }
+HTREEITEM Next(HWND tree, HTREEITEM item) {
+    return reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
+}
+HTREEITEM Child(HWND tree, HTREEITEM item) {
+    return reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
+}
+HTREEITEM Last(HWND tree) {
+    HTREEITEM last = Root(tree);
+    for (HTREEITEM i = last; i; i = Next(tree, i)) last = i;
+    return last;
+}
+HWND EditOf(HWND tree) { return reinterpret_cast<HWND>(::SendMessageW(tree, TVM_GETEDITCONTROL, 0, 0)); }
+
+// Types into the label editor that is open, or opens the item's first.
+void Type(HWND tree, HTREEITEM item, const std::wstring& text) {
+    if (item) ::SendMessageW(tree, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(item));
+    ASSERT_TRUE(WaitFor([&] { return EditOf(tree) != nullptr; }, 5000));
+    HWND edit = EditOf(tree);
+    ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    ::SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 1);
+}
+void EndEdit(HWND tree) { ::SendMessageW(tree, TVM_ENDEDITLABELNOW, TRUE, 0); }
+void Select(HWND tree, HTREEITEM item) { ::SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item)); }
+void Command(HWND tree, UINT id) { ::SendMessageW(tree, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+
+HWND MainWindow() { return ::FindWindowW(QOVTASKS_MAIN_WINDOW_CLASS, QOVTASKS_MAIN_WINDOW_TITLE); }
+
+class RealProgram : public ::testing::Test {
+protected:
+    void SetUp() override { m_kb = m_dir.Path() + L"kb\\"; }
+    std::wstring Arguments() const { return L"/DatabasePath=" + m_kb; }
+    // The lists of the knowledge base as this process reads them: titles and their tasks.
+    QovTodoItemArray Tasks(const std::wstring& title) {
+        QovTodoItemArray items;
+        ComPtr<IQovDatabase> db = kbdbt::OpenKb(m_kb);
+        if (!db) return items;
+        {
+            CMorvekDatabase wrapper;
+            wrapper.Attach(db.Get());
+            std::vector<ComPtr<IQovDocument>> docs;
+            MorvekGetTodoListDocuments(&wrapper, MorvekGetTodoListLocation(), docs);
+            for (const ComPtr<IQovDocument>& doc : docs)
+                if (MorvekGetDocumentTitle(doc.Get()) == title) MorvekGetTodoItems(doc.Get(), items);
+            wrapper.Attach(nullptr);
+        }
+        db->Close();
+        return items;
+    }
+    bool Stored(const std::wstring& title, const std::wstring& task) {
+        for (const QOVTODOITEMDATA& item : Tasks(title))
+            if (item.text == task) return true;
+        return false;
+    }
+
+    CQovComInit m_com;
+    qtest::ScratchDir m_dir{L"qovtasks"};
+    std::wstring m_kb;
+};
+
+TEST_F(RealProgram, TypedTasksSurviveAKillAndComeBackInTheSameTree) {
+    std::wstring listTitle = L"New todo list";
+    {
+        Program first(Arguments());
+        ASSERT_TRUE(first.Started());
+        HWND todo = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (todo = first.Window(listTitle)) != nullptr; })) << "no todo window";
+        HWND tree = Program::TreeOf(todo);
+        Type(tree, Root(tree), L"Buy milk");
+        ASSERT_TRUE(WaitFor([&] { return EditOf(tree) != nullptr; }, 5000)) << "the next blank row is not edited";
+        EndEdit(tree);
+        HTREEITEM milk = Root(tree);
+        Select(tree, milk);
+        Command(tree, ID_TASK_NEW_SUB);
+        // A new sub-task is a task at once: its edit opens no blank row after it.
+        Type(tree, nullptr, L"Semi-skimmed");
+        Select(tree, milk);
+        Command(tree, ID_TASK_PRIORITY_IMPORTANT);
+        Select(tree, Child(tree, milk));
+        Command(tree, ID_TASK_DONE);
+        EXPECT_EQ(first.Shape(tree), L"Buy milk(Semi-skimmed) <New Task>");
+        ::PostMessageW(todo, WM_TIMER, QOV_TODO_SAVE_TIMER, 0);
+        ASSERT_TRUE(WaitFor([&] { return Stored(listTitle, L"Buy milk"); })) << "not saved by the timer";
+        first.Kill();
+    }
+    QovTodoItemArray tasks = Tasks(listTitle);
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0].priority, 1);
+    ASSERT_EQ(tasks[0].children.size(), 1u);
+    EXPECT_EQ(tasks[0].children[0].text, L"Semi-skimmed");
+    EXPECT_EQ(tasks[0].children[0].completion, 4);
+
+    // The first list of a knowledge base became its default list.
+    Program second(Arguments());
+    HWND todo = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (todo = second.Window(listTitle + L"(default)")) != nullptr; })) << "the list is not back";
+    HWND tree = Program::TreeOf(todo);
+    EXPECT_EQ(second.Shape(tree), L"Buy milk(Semi-skimmed) <New Task>");
+
+    // The end of the session and Exit store what was typed since the last save.
+    Type(tree, Last(tree), L"Call Anna");
+    ASSERT_TRUE(WaitFor([&] { return EditOf(tree) != nullptr; }, 5000));
+    EndEdit(tree);
+    EXPECT_TRUE(::SendMessageW(MainWindow(), WM_QUERYENDSESSION, 0, 0));
+    EXPECT_TRUE(Stored(listTitle, L"Call Anna"));
+    Type(tree, Last(tree), L"Pay the rent");
+    EndEdit(tree);
+    ::PostMessageW(MainWindow(), WM_COMMAND, ID_TRAY_EXIT, 0);
+    EXPECT_EQ(second.Wait(), 1);
+    EXPECT_TRUE(Stored(listTitle, L"Pay the rent"));
+}
+
+TEST_F(RealProgram, ASecondStartHandsItsCommandLineToTheRunningOne) {
+    std::wstring hiddenGuid;
+    {
+        // A list titled like the program is shown; another list is not.
+        ComPtr<IQovDatabase> db = kbdbt::OpenKb(m_kb);
+        ASSERT_TRUE(db);
+        ComPtr<IDispatch> a, b;
+        db->CreateDocument(CQovBstr(MorvekGetTodoListLocation()), CQovBstr(L"QovTasks"), &a);
+        db->CreateDocument(CQovBstr(MorvekGetTodoListLocation()), CQovBstr(L"Hidden list"), &b);
+        ComPtr<IQovDocument> shown, hidden;
+        a.As(&shown);
+        b.As(&hidden);
+        hiddenGuid = MorvekGetDocumentGUID(hidden.Get());
+        db->SetMeta(CQovBstr(L"QovTodo"), CQovBstr(L"VisibleTodoLists"), CQovBstr(MorvekGetDocumentGUID(shown.Get())));
+        db->Close();
+    }
+    Program first(Arguments());
+    ASSERT_TRUE(WaitFor([&] { return first.Window(L"QovTasks") != nullptr; }));
+    ASSERT_TRUE(WaitFor([&] { return MainWindow() != nullptr; }));
+    EXPECT_EQ(first.Window(L"Hidden list"), nullptr);
+
+    Program second(Arguments() + L" /Password=secret /Command=EDIT_TODOLIST /DocumentGUID=" + hiddenGuid);
+    EXPECT_EQ(second.Wait(), 0);
+    EXPECT_TRUE(WaitFor([&] { return first.Window(L"Hidden list") != nullptr; })) << "the hand-over went astray";
+    EXPECT_TRUE(WaitFor([] { return !QovRegValueExists(HKEY_CURRENT_USER, L"Software\\Qov\\Todo", L"CommandLine"); }));
+    ::PostMessageW(MainWindow(), WM_COMMAND, ID_TRAY_EXIT, 0);
+    EXPECT_EQ(first.Wait(), 1);
+}
+
+TEST(HandOver, ThePasswordNeverReachesTheRegistry) {
+    const struct {
+        const wchar_t* line;
+        const wchar_t* stored;
+    } cases[] = {
+        {L"/Password=secret", L""},
+        {L"/DatabasePath=C:\\kb\\ /Password=a b c /Command=edit_todolist", L"/DatabasePath=C:\\kb\\ /Command=edit_todolist"},
+        {L"/DatabasePath=C:\\kb\\ /PASSWORD=x", L"/DatabasePath=C:\\kb\\"},
+        {L"/password=1 /Password=2 /Debug", L"/Debug"},
+        {L"/DatabasePath=C:\\my/password=x\\", L"/DatabasePath=C:\\my/password=x\\"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(QovTasksRemovePasswordSwitch(c.line), c.stored) << c.line;
+}
+
+TEST(FirstSync, FallsDueThirtySecondsAfterStartWithoutWrapping) {
+    const ULONGLONG starts[] = {5000, 0xFFFFF000ull, 0x100000000ull + 10};
+    for (ULONGLONG start : starts) {
+        const LONGLONG last = QovTasksFirstSyncTick(start, 15);
+        EXPECT_FALSE(QovTasksIsSyncDue(last, start + 29999, 15)) << start;
+        EXPECT_TRUE(QovTasksIsSyncDue(last, start + 30000, 15)) << start;
+    }
+    EXPECT_TRUE(QovTasksIsSyncDue(QovTasksFirstSyncTick(1000, 1), 31000, 1));
+}
+
+}  // namespace
