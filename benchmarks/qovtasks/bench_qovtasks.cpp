@@ -44,20 +44,22 @@ struct Started {
     SIZE_T privateBytes = 0;
 };
 
+struct WindowCount {
+    DWORD pid;
+    int n;
+};
+
+BOOL CALLBACK CountVisibleWindow(HWND hwnd, LPARAM p) {
+    auto* c = reinterpret_cast<WindowCount*>(p);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(hwnd, &owner);
+    if (owner == c->pid && ::IsWindowVisible(hwnd)) ++c->n;
+    return TRUE;
+}
+
 int VisibleWindows(DWORD pid) {
-    struct Count {
-        DWORD pid;
-        int n;
-    } c{pid, 0};
-    ::EnumWindows(
-        [](HWND hwnd, LPARAM p) -> BOOL {
-            auto* c = reinterpret_cast<Count*>(p);
-            DWORD owner = 0;
-            ::GetWindowThreadProcessId(hwnd, &owner);
-            if (owner == c->pid && ::IsWindowVisible(hwnd)) ++c->n;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&c));
+    WindowCount c{pid, 0};
+    ::EnumWindows(&CountVisibleWindow, reinterpret_cast<LPARAM>(&c));
     return c.n;
 }
 

@@ -65,38 +65,15 @@ public:
     DWORD Id() const { return m_pi.dwProcessId; }
     HANDLE Handle() const { return m_pi.hProcess; }
 
-    // A visible top-level window of the process with the title (any title when empty).
+    // A visible top-level window of the process with a task tree and the title.
     HWND Window(const std::wstring& title) const {
-        struct Search {
-            DWORD pid;
-            const std::wstring* title;
-            HWND found;
-        } s{m_pi.dwProcessId, &title, nullptr};
-        ::EnumWindows(
-            [](HWND hwnd, LPARAM p) -> BOOL {
-                auto* s = reinterpret_cast<Search*>(p);
-                DWORD pid = 0;
-                ::GetWindowThreadProcessId(hwnd, &pid);
-                if (pid != s->pid || !::IsWindowVisible(hwnd) || !TreeOf(hwnd)) return TRUE;
-                wchar_t text[256] = {};
-                ::GetWindowTextW(hwnd, text, 256);
-                if (!s->title->empty() && *s->title != text) return TRUE;
-                s->found = hwnd;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&s));
+        Search s{m_pi.dwProcessId, &title, nullptr};
+        ::EnumWindows(&Program::MatchWindow, reinterpret_cast<LPARAM>(&s));
         return s.found;
     }
     static HWND TreeOf(HWND todo) {
         HWND found = nullptr;
-        ::EnumChildWindows(
-            todo,
-            [](HWND child, LPARAM p) -> BOOL {
-                if (::GetDlgCtrlID(child) != IDC_TODO_TREE) return TRUE;
-                *reinterpret_cast<HWND*>(p) = child;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&found));
+        ::EnumChildWindows(todo, &Program::MatchTree, reinterpret_cast<LPARAM>(&found));
         return found;
     }
     // An item's text, read from the program's memory (TVM_GETITEM's buffer lives in its process).
@@ -131,6 +108,28 @@ public:
     }
 
 private:
+    struct Search {
+        DWORD pid;
+        const std::wstring* title;
+        HWND found;
+    };
+    static BOOL CALLBACK MatchWindow(HWND hwnd, LPARAM p) {
+        auto* s = reinterpret_cast<Search*>(p);
+        DWORD pid = 0;
+        ::GetWindowThreadProcessId(hwnd, &pid);
+        if (pid != s->pid || !::IsWindowVisible(hwnd) || !TreeOf(hwnd)) return TRUE;
+        wchar_t text[256] = {};
+        ::GetWindowTextW(hwnd, text, 256);
+        if (*s->title != text) return TRUE;
+        s->found = hwnd;
+        return FALSE;
+    }
+    static BOOL CALLBACK MatchTree(HWND child, LPARAM p) {
+        if (::GetDlgCtrlID(child) != IDC_TODO_TREE) return TRUE;
+        *reinterpret_cast<HWND*>(p) = child;
+        return FALSE;
+    }
+
     PROCESS_INFORMATION m_pi{};
 };
 
