@@ -126,33 +126,49 @@ HTREEITEM CQovTodoTreeCtrl::EnsureBlankItem(HTREEITEM parent, BOOL insert) {
 }
 
 HTREEITEM CQovTodoTreeCtrl::InsertItem(HTREEITEM parent, const QOVTODOITEMDATA& record) {
-    auto* copy = new QOVTODOITEMDATA(QOVTODOITEMDATA::FieldsOf(record));
-    HTREEITEM item = InsertItemWithData(parent, copy->text, reinterpret_cast<LPARAM>(copy));
-    if (!item) {
-        delete copy;
-        return nullptr;
-    }
+    HTREEITEM item = InsertUnsorted(parent, record);
+    if (!item) return nullptr;
     if (parent && parent != TVI_ROOT) Expand(parent, TVE_EXPAND);
     NotifyScrollChanged();
     SortChildren(parent, FALSE);
     return item;
 }
 
+HTREEITEM CQovTodoTreeCtrl::InsertUnsorted(HTREEITEM parent, const QOVTODOITEMDATA& record) {
+    auto* copy = new QOVTODOITEMDATA(QOVTODOITEMDATA::FieldsOf(record));
+    HTREEITEM item = InsertItemWithData(parent, copy->text, reinterpret_cast<LPARAM>(copy));
+    if (!item) delete copy;
+    return item;
+}
+
+// A whole list at once: each level is sorted once when its items are in, which gives the order that
+// sorting after every item would.
 BOOL CQovTodoTreeCtrl::InsertRecordTree(HTREEITEM parent, const QOVTODOITEMDATA& record, BOOL topLevel) {
-    HTREEITEM item = InsertItem(parent, record);
+    HTREEITEM item = InsertUnsorted(parent, record);
     if (!item) {
         MorvekLog(topLevel ? L"Failed to insert todo item!" : L"Failed to insert child todo item!");
         return FALSE;
     }
     for (const QOVTODOITEMDATA& child : record.children)
         if (!InsertRecordTree(item, child, FALSE)) return FALSE;
+    if (!record.children.empty()) {
+        Expand(item, TVE_EXPAND);
+        SortChildren(item, FALSE);
+    }
     return TRUE;
 }
 
 BOOL CQovTodoTreeCtrl::InsertItems(const QovTodoItemArray& records) {
-    for (const QOVTODOITEMDATA& record : records)
-        if (!InsertRecordTree(nullptr, record, TRUE)) return FALSE;
-    return TRUE;
+    BOOL ok = TRUE;
+    for (const QOVTODOITEMDATA& record : records) {
+        if (!InsertRecordTree(nullptr, record, TRUE)) {
+            ok = FALSE;
+            break;
+        }
+    }
+    SortChildren(nullptr, FALSE);
+    NotifyScrollChanged();
+    return ok;
 }
 
 BOOL CQovTodoTreeCtrl::ItemToRecord(HTREEITEM item, QOVTODOITEMDATA& record) {

@@ -132,6 +132,7 @@ private:
     HTREEITEM FirstChildOf(HTREEITEM parent) const;
     // The last child of parent that is no blank row, or TVI_FIRST when there is none.
     HTREEITEM LastTaskChild(HTREEITEM parent) const;
+    HTREEITEM InsertUnsorted(HTREEITEM parent, const QOVTODOITEMDATA& record);
     BOOL InsertRecordTree(HTREEITEM parent, const QOVTODOITEMDATA& record, BOOL topLevel);
     BOOL AllDescendantsHave(HTREEITEM item, int value) const;
     void SetDescendantsCompletion(HTREEITEM item, int value);

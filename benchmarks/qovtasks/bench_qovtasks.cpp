@@ -79,7 +79,8 @@ Started StartAndWait(const std::wstring& commandLine, int windows) {
     PROCESS_MEMORY_COUNTERS_EX counters{};
     counters.cb = sizeof(counters);
     if (::GetProcessMemoryInfo(pi.hProcess, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof(counters)))
-        result.privateBytes = counters.PrivateUsage;
+        // Wine leaves PrivateUsage at 0; the committed private bytes are the page-file usage.
+        result.privateBytes = counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
     ::TerminateProcess(pi.hProcess, 0);
     ::WaitForSingleObject(pi.hProcess, 10000);
     ::CloseHandle(pi.hThread);
