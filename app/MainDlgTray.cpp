@@ -4,7 +4,11 @@
 
 #include "app/MorvekControlsCalls.h"
 #include "app/MorvekTodoLists.h"
+#include <shellapi.h>
+
 #include "foundation/QovGlobal.h"
+#include "foundation/QovMessage.h"
+#include "foundation/QovPath.h"
 #include "foundation/QovTranslate.h"
 #include "kbclient/MorvekDocuments.h"
 #include "kbclient/MorvekPrograms.h"
@@ -192,7 +196,9 @@ LRESULT CMainDlg::OnAbout(WORD, WORD, HWND, BOOL&) {
 }
 
 LRESULT CMainDlg::OnCalendar(WORD, WORD, HWND, BOOL&) {
-    MorvekLog(L"Not built yet: the calendar program");
+    const std::wstring program = QovGetAppPath() + L"MorvekCalendar.exe";
+    const std::wstring arguments = QovFormatMessage1(L"/DatabasePath=%1", m_database.GetDatabasePath());
+    ::ShellExecuteW(nullptr, L"open", program.c_str(), arguments.c_str(), nullptr, SW_SHOW);
     return 0;
 }
 

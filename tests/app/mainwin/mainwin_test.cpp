@@ -208,12 +208,10 @@ TEST_F(MainWindow, TheEndOfTheSessionAndExitStoreWhatWasTyped) {
     EXPECT_EQ(items.size(), 2u);
 }
 
-TEST_F(MainWindow, CalendarAndSyncSayTheyAreNotBuiltYet) {
+TEST_F(MainWindow, SyncSaysItIsNotBuiltYet) {
     CMainDlg& main = Start();
     qtest::LogTail log;
-    main.SendMessage(WM_COMMAND, ID_TRAY_CALENDAR, 0);
     main.SendMessage(WM_COMMAND, ID_TRAY_SYNC, 0);
-    EXPECT_TRUE(log.Has(L"Not built yet: the calendar program"));
     EXPECT_TRUE(log.Has(L"Not built yet: synchronisation from the tray"));
 }
 
