@@ -121,7 +121,7 @@ BOOL CMainDlg::PreTranslateMessage(MSG* pMsg) {
 }
 
 BOOL CMainDlg::OnIdle() {
-    // Idle-time synchronisation comes with the sync schedule; the first-sync tick is already kept.
+    SyncIfDue();
     return FALSE;
 }
 

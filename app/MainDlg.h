@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/MorvekSyncMessages.h"
 #include "app/QovTasksMessages.h"
 #include "app/TodoDlg.h"
 #include "contracts/MorvekControlsInterfaces.h"
@@ -34,7 +35,8 @@ std::wstring QovGetDoubleClickAction();
 class CMainDlg : public CQovDialogImpl<CMainDlg>,
                  public CQovMessageFilter,
                  public CQovIdleHandler,
-                 public CQovTrayIconImpl<CMainDlg> {
+                 public CQovTrayIconImpl<CMainDlg>,
+                 public CMorvekSyncSimpleMessageBase<CMainDlg> {
 public:
     enum { IDD = IDD_QOVTASKS_MAIN };
 
@@ -80,7 +82,16 @@ public:
     void OpenDocumentWindowByGUID(const std::wstring& guid);
     ComPtr<IMorvekControls> GetControlsObject();
 
+    // Synchronisation: every SyncMinutes while idle, on the tray's Sync, never while suspended.
+    void SyncIfDue();
+    void StartSync();
     LONGLONG GetLastSyncTick() const { return m_llLastSyncTick; }
+    void SetLastSyncTick(LONGLONG tick) { m_llLastSyncTick = tick; }
+    void OnSyncProgress(WPARAM, LPARAM) {}
+    void OnSyncBegin() {}
+    void OnSyncStep(LPARAM) {}
+    // Reloads every todo window that would lose neither typing nor unsaved changes.
+    void OnSyncEnd();
 
     QOV_BEGIN_MSG_MAP(CMainDlg)
         QOV_MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
@@ -100,11 +111,13 @@ public:
         QOV_COMMAND_ID_HANDLER(ID_TRAY_MANUAL, OnManual)
         QOV_COMMAND_ID_HANDLER(ID_TRAY_ABOUT, OnAbout)
         QOV_COMMAND_ID_HANDLER(ID_TRAY_CALENDAR, OnCalendar)
-        QOV_COMMAND_ID_HANDLER(ID_TRAY_SYNC, OnSync)
+        QOV_COMMAND_ID_HANDLER(ID_TRAY_SYNC, StartSyncNow)
+        QOV_MESSAGE_HANDLER(WM_POWERBROADCAST, OnPowerBroadcast)
         QOV_COMMAND_RANGE_HANDLER(ID_TRAY_TODO_LIST_FIRST, ID_TRAY_TODO_LIST_LAST, OnTrayTodoList)
         QOV_REFLECT_NOTIFICATIONS()
         QOV_COMMAND_ID_HANDLER(ID_TRAY_NEW_BLANK_TODO_LIST, OnNewBlankTodoList)
         QOV_COMMAND_ID_HANDLER(ID_TRAY_SHOW_COMPLETED_TODO_LISTS, OnShowCompletedTodoLists)
+        QOV_CHAIN_MSG_MAP(CMorvekSyncSimpleMessageBase<CMainDlg>)
         QOV_CHAIN_MSG_MAP(CQovTrayIconImpl<CMainDlg>)
     QOV_END_MSG_MAP()
 
@@ -127,7 +140,8 @@ public:
     LRESULT OnManual(WORD, WORD, HWND, BOOL&);
     LRESULT OnAbout(WORD, WORD, HWND, BOOL&);
     LRESULT OnCalendar(WORD, WORD, HWND, BOOL&);
-    LRESULT OnSync(WORD, WORD, HWND, BOOL&);
+    LRESULT StartSyncNow(WORD, WORD, HWND, BOOL&);
+    LRESULT OnPowerBroadcast(UINT, WPARAM, LPARAM, BOOL&);
 
 private:
     std::list<CTodoDlg*> m_todoWindows;

@@ -202,11 +202,6 @@ LRESULT CMainDlg::OnCalendar(WORD, WORD, HWND, BOOL&) {
     return 0;
 }
 
-LRESULT CMainDlg::OnSync(WORD, WORD, HWND, BOOL&) {
-    MorvekLog(L"Not built yet: synchronisation from the tray");
-    return 0;
-}
-
 LRESULT CMainDlg::OnShowDesktop(UINT, WPARAM wParam, LPARAM, BOOL&) {
     for (CTodoDlg* todo : m_todoWindows) {
         if (!todo || !todo->IsWindow() || !(todo->GetStyle() & WS_VISIBLE)) continue;

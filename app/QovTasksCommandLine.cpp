@@ -44,3 +44,7 @@ BOOL QovTasksIsSyncDue(LONGLONG lastSyncTick, ULONGLONG now, int syncMinutes) {
     const LONGLONG interval = static_cast<LONGLONG>(syncMinutes) * 60 * 1000;
     return static_cast<LONGLONG>(now) - lastSyncTick >= interval;
 }
+
+LONGLONG QovTasksResumeSyncTick(ULONGLONG now, int syncMinutes) {
+    return static_cast<LONGLONG>(now) - static_cast<LONGLONG>(syncMinutes) * 60000 + 60000;
+}

@@ -24,3 +24,5 @@ BOOL QovTasksTakeCommandLine(std::wstring& commandLine, BOOL remove);
 // the 49.7-day wrap of the 32-bit tick count can make it negative or wrap.
 LONGLONG QovTasksFirstSyncTick(ULONGLONG now, int syncMinutes);
 BOOL QovTasksIsSyncDue(LONGLONG lastSyncTick, ULONGLONG now, int syncMinutes);
+// After a resumption the next sync falls due one minute later.
+LONGLONG QovTasksResumeSyncTick(ULONGLONG now, int syncMinutes);

@@ -50,6 +50,8 @@ CQovTodoTreeCtrl::CQovTodoTreeCtrl(CMorvekDatabase* database) : m_pDatabase(data
     m_nItemTextFormat = DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
     m_hArrow = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     m_hHand = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_HAND));
+    QovCreateUIFont(m_fontStrike, QOV_FONT_STRIKEOUT);
+    QovCreateUIFont(m_fontBoldStrike, QOV_FONT_BOLD | QOV_FONT_STRIKEOUT);
 }
 
 CQovTodoTreeCtrl::~CQovTodoTreeCtrl() = default;
@@ -85,7 +87,8 @@ HTREEITEM CQovTodoTreeCtrl::LastTaskChild(HTREEITEM parent) const {
 
 void CQovTodoTreeCtrl::DeleteItemData(QOVTODOITEMDATA* record) { delete record; }
 
-void CQovTodoTreeCtrl::OnDeleteItem(HTREEITEM, LPARAM data) {
+void CQovTodoTreeCtrl::OnDeleteItem(HTREEITEM item, LPARAM data) {
+    m_linkRects.erase(item);
     DeleteItemData(reinterpret_cast<QOVTODOITEMDATA*>(data));
 }
 
@@ -405,6 +408,67 @@ void CQovTodoTreeCtrl::DrawItemImage(HDC dc, HIMAGELIST images, HTREEITEM item, 
     ::ImageList_Draw(images, image, dc, x, y, ILD_TRANSPARENT);
 }
 
+namespace {
+
+bool IsImportant(int priority) { return priority == QOV_PRIORITY_IMPORTANT || priority == QOV_PRIORITY_URGENT_IMPORTANT; }
+bool IsUrgent(int priority) { return priority == QOV_PRIORITY_URGENT || priority == QOV_PRIORITY_URGENT_IMPORTANT; }
+
+}  // namespace
+
+COLORREF QovGetTodoItemTextColor(const QOVTODOITEMDATA& record) {
+    if (record.completion == QOV_TODO_DONE) return IsUrgent(record.priority) ? 0x6464FF : 0x666666;
+    if (IsUrgent(record.priority)) return 0x0000FF;
+    return record.priority == QOV_PRIORITY_LOW ? 0x808080 : 0x000000;
+}
+
+void CQovTodoTreeCtrl::SelectItemFont(HDC dc, HTREEITEM item) {
+    const QOVTODOITEMDATA* record = GetRecord(item);
+    const bool done = record && record->completion == QOV_TODO_DONE;
+    const bool important = record && IsImportant(record->priority);
+    HFONT font = done ? (important ? m_fontBoldStrike.Handle() : m_fontStrike.Handle())
+                      : (important ? m_fontBold.Handle() : m_fontNormal.Handle());
+    ::SelectObject(dc, font);
+}
+
+COLORREF CQovTodoTreeCtrl::GetItemTextColor(HTREEITEM item, BOOL hot) {
+    if (GetItemState(item, TVIS_SELECTED) & TVIS_SELECTED) return Base::GetItemTextColor(item, hot);
+    const QOVTODOITEMDATA* record = GetRecord(item);
+    if (!record) return 0;
+    return record->blank ? 0xFF0000 : QovGetTodoItemTextColor(*record);
+}
+
+void CQovTodoTreeCtrl::DrawItemText(HDC dc, HTREEITEM item, RECT* rc, const std::wstring& text, BOOL hot) {
+    const QOVTODOITEMDATA* record = GetRecord(item);
+    if (!record || record->links.empty()) {
+        m_linkRects.erase(item);
+        Base::DrawItemText(dc, item, rc, text, hot);
+        return;
+    }
+    // The text, cut with an ellipsis when needed, leaves room for the link icon right after it.
+    SIZE extent{};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    const LONG width = rc->right - rc->left;
+    rc->right = rc->left + std::min<LONG>(extent.cx + 18, width) - 16;
+    Base::DrawItemText(dc, item, rc, text, hot);
+    const int top = (rc->top + rc->bottom) / 2 - 8;
+    RECT icon{rc->right, top, rc->right + 16, top + 16};
+    if (!m_images.IsNull()) ::ImageList_Draw(m_images, QOV_TODO_LINK_IMAGE, dc, icon.left, icon.top, ILD_TRANSPARENT);
+    m_linkRects[item] = icon;
+}
+
+BOOL CQovTodoTreeCtrl::GetLinkIconRect(HTREEITEM item, RECT& rc) const {
+    auto it = m_linkRects.find(item);
+    if (it == m_linkRects.end()) return FALSE;
+    rc = it->second;
+    return TRUE;
+}
+
+HTREEITEM CQovTodoTreeCtrl::LinkIconAt(POINT pt) const {
+    HTREEITEM item = HitTest(pt);
+    RECT rc{};
+    return item && GetLinkIconRect(item, rc) && ::PtInRect(&rc, pt) ? item : nullptr;
+}
+
 // ---- context menu ----
 
 HMENU CQovTodoTreeCtrl::LoadContextMenu(HTREEITEM) {
@@ -427,8 +491,6 @@ void CQovTodoTreeCtrl::UpdateContextMenu(HTREEITEM item, HMENU menu) {
     enable(ID_TASK_OUTDENT, CanOutdentItem(item));
     enable(ID_TASK_INDENT, CanIndentItem(item));
     enable(ID_TASK_NEW_SUB, item && !IsBlankItem(item));
-    // Links come with the links dialog; until then the command is offered greyed.
-    enable(ID_TASK_CREATE_LINK, FALSE);
     if (HMENU priority = ::GetSubMenu(menu, 0)) {
         if (UINT id = QovPriorityCommand(GetItemPriority(item)))
             ::CheckMenuRadioItem(priority, ID_TASK_PRIORITY_LOW, ID_TASK_PRIORITY_URGENT_IMPORTANT, id, MF_BYCOMMAND);
@@ -438,6 +500,7 @@ void CQovTodoTreeCtrl::UpdateContextMenu(HTREEITEM item, HMENU menu) {
         if (completion >= QOV_TODO_START && completion <= QOV_TODO_DONE)
             ::CheckMenuRadioItem(complete, ID_TASK_START, ID_TASK_DONE, ID_TASK_START + completion, MF_BYCOMMAND);
     }
+    BuildMoveToMenu(GetItemCompletion(item), menu);
 }
 
 // ---- messages ----
@@ -466,7 +529,15 @@ LRESULT CQovTodoTreeCtrl::OnCommand(UINT, WPARAM wParam, LPARAM, BOOL& bHandled)
             if (item) EditLabel(item);
             break;
         case ID_TASK_DELETE: DeleteTask(item); break;
-        default: bHandled = FALSE; break;
+        case ID_TASK_CREATE_LINK: EditItemLinks(item); break;
+        case ID_TASK_COPY_TOMORROW: CopyItemToDay(item, FALSE); break;
+        case ID_TASK_COPY_TO_DAY: CopyItemToDay(item, TRUE); break;
+        default:
+            if (id >= ID_TASK_MOVE_TO_FIRST && id <= ID_TASK_MOVE_TO_LAST)
+                OnMoveToList(id);
+            else
+                bHandled = FALSE;
+            break;
         }
     }
     return 0;
@@ -529,8 +600,7 @@ LRESULT CQovTodoTreeCtrl::OnSetCursor(UINT, WPARAM, LPARAM, BOOL&) {
     POINT pt{};
     ::GetCursorPos(&pt);
     ScreenToClient(&pt);
-    // No link icons are drawn yet, so an item always shows the arrow.
-    if (HitTest(pt)) ::SetCursor(m_hArrow);
+    if (HitTest(pt)) ::SetCursor(LinkIconAt(pt) ? m_hHand : m_hArrow);
     return TRUE;
 }
 
@@ -540,7 +610,10 @@ LRESULT CQovTodoTreeCtrl::OnLButtonDown(UINT, WPARAM, LPARAM lParam, BOOL& bHand
     HTREEITEM item = HitTest(pt, &flags);
     bHandled = FALSE;
     if (!item || !GetRecord(item)) return 0;
-    if (flags & TVHT_ONITEMICON) {
+    if (LinkIconAt(pt) == item) {
+        OpenItemLink(item);
+        bHandled = TRUE;
+    } else if (flags & TVHT_ONITEMICON) {
         SetItemCompletion(item, GetItemCompletion(item) == QOV_TODO_DONE ? QOV_TODO_START : QOV_TODO_DONE, TRUE);
     } else if ((flags & TVHT_ONITEMLABEL) && IsBlankItem(item)) {
         SetFocus();

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,20 @@
 #include "kbclient/MorvekDatabase.h"
 #include "resources/QovTasksResource.h"
 #include "ui/QovTreeCtrl.h"
+
+// What the tree asks of the window that shows it: the list's document and storing the list.
+class CQovTodoTreeOwner {
+public:
+    virtual ~CQovTodoTreeOwner() = default;
+    virtual ComPtr<IQovDocument> GetOwnerDocument() = 0;
+    virtual BOOL SaveOwner() = 0;
+};
+
+// The image of the completion list that marks a task with links.
+constexpr int QOV_TODO_LINK_IMAGE = 6;
+
+// The text colour of a task by its completion and priority.
+COLORREF QovGetTodoItemTextColor(const QOVTODOITEMDATA& record);
 
 // The tree's fixed style: child, visible, clipping children, no horizontal scroll bar, selection
 // always shown, label editing; whatever style the caller passes.
@@ -46,6 +61,9 @@ public:
     int GetItemHeight() override;
     BOOL OnCreated() override;
     void GetDrawRect(RECT* rc) override;
+    void SelectItemFont(HDC dc, HTREEITEM item) override;
+    COLORREF GetItemTextColor(HTREEITEM item, BOOL hot) override;
+    void DrawItemText(HDC dc, HTREEITEM item, RECT* rc, const std::wstring& text, BOOL hot) override;
     void DrawItemImage(HDC dc, HIMAGELIST images, HTREEITEM item, int x, int y) override;
     HMENU LoadContextMenu(HTREEITEM item) override;
     void UpdateContextMenu(HTREEITEM item, HMENU menu) override;
@@ -55,6 +73,7 @@ public:
     LPARAM CopyItemData(HTREEITEM source) override;
 
     void SetDatabase(CMorvekDatabase* database) { m_pDatabase = database; }
+    void SetOwner(CQovTodoTreeOwner* owner) { m_pOwner = owner; }
     void SetBackColor(COLORREF color);
     void SetModified(BOOL modified) { m_bModified = modified; }
     BOOL IsModified() const { return m_bModified; }
@@ -92,6 +111,24 @@ public:
     // Sends the scroll notification to the parent.
     void NotifyScrollChanged();
 
+    // Links and other lists.
+    // The links dialog for the item's record; TRUE when its links were replaced.
+    BOOL EditItemLinks(HTREEITEM item);
+    // The one link at once; with several, a menu of the linked documents.
+    void OpenItemLink(HTREEITEM item);
+    void OpenLink(const std::wstring& guid);
+    // Where the item's link icon was last drawn (client coordinates); FALSE for none.
+    BOOL GetLinkIconRect(HTREEITEM item, RECT& rc) const;
+    // The "Move to" submenu at the context menu's third place: the other lists of the folder the
+    // task belongs in (the completed lists for a done task).
+    void BuildMoveToMenu(int completion, HMENU menu);
+    // Moves the item with its sub-tasks to the end of the target list; it leaves this list only once
+    // the target holds it.
+    BOOL MoveItemToList(HTREEITEM item, IQovDocument* target);
+    // Puts the item with its sub-tasks first in the daily todo document of the date.
+    BOOL CopyItemToTodoList(HTREEITEM item, const CQovDateTime& date);
+    const std::map<UINT, ComPtr<IQovDocument>>& MoveToTargets() const { return m_moveTargets; }
+
     QOV_BEGIN_MSG_MAP(CQovTodoTreeCtrl)
         QOV_MESSAGE_HANDLER(WM_COMMAND, OnCommand)
         QOV_REGISTERED_MESSAGE_HANDLER(::CQovTodoTreeCtrl_AddBlank, OnAddBlank)
@@ -127,6 +164,12 @@ protected:
     CQovImageList m_images;
     HCURSOR m_hArrow = nullptr;
     HCURSOR m_hHand = nullptr;
+    CQovFont m_fontStrike;
+    CQovFont m_fontBoldStrike;
+    std::map<HTREEITEM, RECT> m_linkRects;
+    CQovTodoTreeOwner* m_pOwner = nullptr;
+    BOOL m_bMoveToInserted = FALSE;
+    std::map<UINT, ComPtr<IQovDocument>> m_moveTargets;
 
 private:
     HTREEITEM FirstChildOf(HTREEITEM parent) const;
@@ -138,6 +181,9 @@ private:
     void SetDescendantsCompletion(HTREEITEM item, int value);
     void SwapOrderKeys(HTREEITEM a, HTREEITEM b);
     void SelectAndEdit(HTREEITEM item);
+    HTREEITEM LinkIconAt(POINT pt) const;
+    void CopyItemToDay(HTREEITEM item, BOOL chooseDay);
+    void OnMoveToList(UINT id);
 };
 
 // The command of a priority (-1 to 3) and back; 0 / -2 outside.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/MorvekControlsCalls.h"
+#include "app/MorvekDayChange.h"
 #include "app/MorvekTodoLists.h"
 #include "app/QovTasksMessages.h"
 #include "foundation/QovGlobal.h"
@@ -35,6 +36,7 @@ private:
 
 CTodoDlg::CTodoDlg(CMorvekDatabase* database, const std::wstring& title)
     : m_pDatabase(database), m_tree(database), m_strTitle(title) {
+    m_tree.SetOwner(this);
     m_nMenuId = IDR_QOVTASKS_TODO_WINDOW;
     m_clrBackground = kDefaultBackground;
     m_clrBackground = QovHtmlTextToColor(
@@ -223,7 +225,8 @@ BOOL CTodoDlg::RestorePlacement() {
 
 BOOL CTodoDlg::OpenDocument(IQovDocument* document) {
     m_document = document;
-    // The day change (moving done tasks into a completed list) comes here with the completed lists.
+    // On the first opening of a day the done tasks leave for the month's completed list.
+    if (m_document) MorvekRunDayChange(m_pDatabase, m_document.Get(), QovGetCurrentTime());
     BOOL ok = LoadDocument();
     m_bLoading = FALSE;
     return ok;
@@ -260,7 +263,8 @@ BOOL CTodoDlg::LoadTodoItems() {
         CQovTreeCtrlStateKeeper<CQovTodoTreeCtrl> keeper(m_tree);
         m_tree.DeleteItem(TVI_ROOT);
         SetWindowText(GetWindowTitle());
-        // Today's calendar events join the default list here with the day change.
+        // Not a change: they reach the document only with the next real one.
+        if (MorvekIsDefaultTodoList(m_document.Get())) MorvekAddTodayEventItems(m_pDatabase, QovGetCurrentTime(), records);
         m_tree.InsertItems(records);
         Invalidate(TRUE);
         m_tree.EnsureBlankItem(nullptr, TRUE);
@@ -424,6 +428,13 @@ LRESULT CTodoDlg::OnChangeTitle(WORD, WORD, HWND, BOOL&) {
         SetWindowText(GetWindowTitle());
         Invalidate(TRUE);
     }
+    return 0;
+}
+
+LRESULT CTodoDlg::OnAutoHideCommand(WORD, WORD, HWND, BOOL&) {
+    ToggleAutoHide();
+    // Auto-hide need not move the window, yet it must come back after a restart.
+    SavePlacement();
     return 0;
 }
 

@@ -18,7 +18,9 @@
 constexpr UINT_PTR QOV_TODO_SAVE_TIMER = 101;
 constexpr UINT QOV_TODO_SAVE_PERIOD_MS = 10000;
 
-class CTodoDlg : public CMorvekSmallDlgBase<CTodoDlg>, public CMorvekObjectMessageHandler<CTodoDlg> {
+class CTodoDlg : public CMorvekSmallDlgBase<CTodoDlg>,
+                 public CMorvekObjectMessageHandler<CTodoDlg>,
+                 public CQovTodoTreeOwner {
 public:
     using Base = CMorvekSmallDlgBase<CTodoDlg>;
 
@@ -54,6 +56,10 @@ public:
     // A document changed elsewhere (an object message).
     virtual BOOL OnDocumentModified(const std::wstring& guid);
 
+    // What the task tree asks of its window.
+    ComPtr<IQovDocument> GetOwnerDocument() override { return m_document; }
+    BOOL SaveOwner() override { return Save(); }
+
     ComPtr<IQovDocument> GetDocument() const { return m_document; }
     BOOL IsEditingLabel() const { return m_tree.IsEditingLabel(); }
     // A reload would neither cut off the user's typing nor drop what is not stored yet.
@@ -72,6 +78,7 @@ public:
         QOV_COMMAND_HANDLER(IDC_TODO_NEW_LIST, 0, OnNewListButton)
         QOV_COMMAND_ID_HANDLER(ID_TODO_CHANGE_TITLE, OnChangeTitle)
         QOV_COMMAND_ID_HANDLER(ID_TODO_SET_DEFAULT, OnSetDefault)
+        QOV_COMMAND_ID_HANDLER(QOV_ID_SMALLDLG_AUTO_HIDE, OnAutoHideCommand)
         QOV_CHAIN_MSG_MAP(Base)
         if (ProcessObjectMessage(uMsg, lParam, lResult)) return TRUE;
         QOV_REFLECT_NOTIFICATIONS()
@@ -84,6 +91,7 @@ public:
     LRESULT OnNewListButton(WORD, WORD, HWND, BOOL&);
     LRESULT OnChangeTitle(WORD, WORD, HWND, BOOL&);
     LRESULT OnSetDefault(WORD, WORD, HWND, BOOL&);
+    LRESULT OnAutoHideCommand(WORD, WORD, HWND, BOOL&);
 
 protected:
     // The calendar event a task links to as its only link, or empty.

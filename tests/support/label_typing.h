@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include <string>
+#include <vector>
 
 namespace qtest {
 
@@ -34,6 +35,25 @@ inline BOOL TypeIntoLabel(HWND tree, HTREEITEM item, const std::wstring& text, U
     ::SetFocus(tree);
     if (!::SendMessageW(tree, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(item))) return FALSE;
     return FinishLabel(tree, text, endKey);
+}
+
+// The texts of the tree's top-level items, in order.
+inline std::vector<std::wstring> TopLevelTexts(HWND tree) {
+    std::vector<std::wstring> texts;
+    auto next = [tree](UINT code, HTREEITEM item) {
+        return reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(item)));
+    };
+    for (HTREEITEM item = next(TVGN_ROOT, nullptr); item; item = next(TVGN_NEXT, item)) {
+        wchar_t text[512] = {};
+        TVITEMW tvi{};
+        tvi.mask = TVIF_TEXT | TVIF_HANDLE;
+        tvi.hItem = item;
+        tvi.pszText = text;
+        tvi.cchTextMax = 512;
+        ::SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tvi));
+        texts.push_back(text);
+    }
+    return texts;
 }
 
 }  // namespace qtest

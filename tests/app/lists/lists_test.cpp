@@ -2,8 +2,10 @@
 // documents, completing a reminded event's task and the set of visible lists.
 #include <gtest/gtest.h>
 
+#include "app/MorvekDayChange.h"
 #include "app/MorvekTodoLists.h"
 #include "kbclient/MorvekDocumentParams.h"
+#include "kbclient/MorvekDocumentQueries.h"
 #include "kbclient/MorvekDocuments.h"
 #include "tests/support/kb_fixture.h"
 #include "winlayer/strings.h"
@@ -141,6 +143,122 @@ TEST_F(TodoLists, VisibleListsRoundTrip) {
     QovStringArray guids;
     EXPECT_TRUE(MorvekGetVisibleTodoLists(&m_db, guids));
     EXPECT_EQ(guids, (QovStringArray{L"{A}", L"{B}"}));
+}
+
+// ---- the day change ----
+
+CQovDateTime At(int year, int month, int day, int hour = 9) {
+    CQovDateTime value;
+    value.SetDateTime(year, month, day, hour, 0, 0);
+    return value;
+}
+
+TEST(DayChange, ANewDayIsAnotherDayMonthOrYearAndABadRecordIsLongPast) {
+    const CQovDateTime now = At(2026, 4, 15, 8);
+    struct Case {
+        const wchar_t* stored;
+        BOOL newDay;
+    } cases[] = {
+        {L"2026-04-15 00:00:01", FALSE}, {L"2026-04-15 23:59:59", FALSE}, {L"2026-04-14 23:59:59", TRUE},
+        {L"2026-03-15 08:00:00", TRUE},  {L"2025-04-15 08:00:00", TRUE},  {L"", TRUE},
+        {L"2026-04-15", TRUE},           {L"garbage", TRUE},              {L"2026-13-15 08:00:00", TRUE},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MorvekIsNewDay(c.stored, now), c.newDay) << c.stored;
+    // Only a record of today itself, well formed, keeps the tasks where they are.
+    EXPECT_FALSE(MorvekIsNewDay(L"2011-01-01 10:00:00", At(2011, 1, 1)));
+}
+
+TEST(DayChange, TheConditionHoldsTheTitleAsOneLiteral) {
+    EXPECT_EQ(MorvekGetCompletedTodoListCondition(L"[April 2026] Bob's %2 list", L"/My Tasks/Completed/"),
+              L"DOCUMENT_TITLE='[April 2026] Bob''s %2 list' and DOCUMENT_LOCATION='/My Tasks/Completed/'");
+}
+
+TEST_F(TodoLists, DoneTasksMoveOncePerDayIntoTheListOfTheMonth) {
+    for (const wchar_t* title : {L"Work", L"Bob's %2 list"}) {
+        SCOPED_TRACE(title);
+        ComPtr<IQovDocument> list = List(title);
+        auto fill = [&] {
+            QovTodoItemArray tasks = {QOVTODOITEMDATA(L"Done one", 4, 0), QOVTODOITEMDATA(L"Open one", 0, 0)};
+            tasks[1].children = {QOVTODOITEMDATA(L"Done below an open one", 4, 0)};
+            ASSERT_TRUE(MorvekSetTodoItems(list.Get(), tasks));
+        };
+        fill();
+        // No record yet: the first opening is a new day.
+        EXPECT_TRUE(MorvekRunDayChange(&m_db, list.Get(), At(2026, 3, 10)));
+        EXPECT_EQ(Texts(list.Get()), std::vector<std::wstring>{L"Open one"});
+        EXPECT_FALSE(MorvekRunDayChange(&m_db, list.Get(), At(2026, 3, 10, 18))) << "the same day again";
+
+        fill();
+        EXPECT_TRUE(MorvekRunDayChange(&m_db, list.Get(), At(2026, 3, 11)));
+        fill();
+        // A malformed record does not stop the done tasks from moving.
+        m_db.SetMeta(L"QovTasksMCT", MorvekGetDayChangeKey(list.Get()), L"2026-04-02 xx:yy");
+        EXPECT_TRUE(MorvekRunDayChange(&m_db, list.Get(), At(2026, 4, 2)));
+
+        std::vector<ComPtr<IQovDocument>> completed;
+        MorvekGetTodoListDocuments(&m_db, MorvekGetCompletedTodoListLocation(), completed);
+        std::vector<std::wstring> titles;
+        for (const ComPtr<IQovDocument>& doc : completed) {
+            if (MorvekGetDocumentTitle(doc.Get()).find(title) == std::wstring::npos) continue;
+            titles.push_back(MorvekGetDocumentTitle(doc.Get()));
+            EXPECT_TRUE(MorvekIsCompletedTodoList(doc.Get()));
+        }
+        std::sort(titles.begin(), titles.end());
+        // March's list found again by its title the second time, April's made.
+        EXPECT_EQ(titles, (std::vector<std::wstring>{L"[April 2026] " + std::wstring(title),
+                                                     L"[March 2026] " + std::wstring(title)}));
+        for (const ComPtr<IQovDocument>& doc : completed) {
+            if (MorvekGetDocumentTitle(doc.Get()) == L"[March 2026] " + std::wstring(title)) {
+                EXPECT_EQ(Texts(doc.Get()), (std::vector<std::wstring>{L"Done one", L"Done one"}));
+            }
+        }
+    }
+}
+
+TEST_F(TodoLists, NothingMovesOutOfACompletedListOrWithoutADoneTopLevelTask) {
+    ComPtr<IQovDocument> completed = NewDoc(MorvekGetCompletedTodoListLocation(), L"[March 2026] Work");
+    MorvekSetCompletedTodoList(completed.Get(), TRUE);
+    ASSERT_TRUE(MorvekSetTodoItems(completed.Get(), {QOVTODOITEMDATA(L"Done", 4, 0)}));
+    EXPECT_FALSE(MorvekMoveCompletedItems(&m_db, completed.Get(), At(2026, 4, 1)));
+    EXPECT_EQ(Texts(completed.Get()), std::vector<std::wstring>{L"Done"});
+
+    ComPtr<IQovDocument> list = List(L"Home");
+    QovTodoItemArray tasks = {QOVTODOITEMDATA(L"Open", 0, 0)};
+    tasks[0].children = {QOVTODOITEMDATA(L"Done below", 4, 0)};
+    ASSERT_TRUE(MorvekSetTodoItems(list.Get(), tasks));
+    EXPECT_FALSE(MorvekMoveCompletedItems(&m_db, list.Get(), At(2026, 4, 1)));
+    std::vector<ComPtr<IQovDocument>> made;
+    MorvekGetTodoListDocuments(&m_db, MorvekGetCompletedTodoListLocation(), made);
+    EXPECT_EQ(made.size(), 1u) << "no completed list for Home";
+}
+
+TEST_F(TodoLists, TodaysEventsJoinTheRecordsUnlessATaskLinksToThemAlready) {
+    const CQovDateTime today = At(2026, 5, 4);
+    ComPtr<IDispatch> d;
+    ASSERT_HRESULT_SUCCEEDED(m_engine->CreateCalendarEvent(CQovBstr(L"Dentist"), At(2026, 5, 4, 10), At(2026, 5, 4, 11), &d));
+    ASSERT_HRESULT_SUCCEEDED(m_engine->CreateCalendarEvent(CQovBstr(L"Standup"), At(2026, 5, 4, 9), At(2026, 5, 4, 10), &d));
+    ASSERT_HRESULT_SUCCEEDED(m_engine->CreateCalendarEvent(CQovBstr(L"Tomorrow"), At(2026, 5, 5, 9), At(2026, 5, 5, 10), &d));
+    std::vector<ComPtr<IQovCalendarEvent>> events;
+    ASSERT_TRUE(m_db.GetCalendarEvents(At(2026, 5, 4, 0), At(2026, 5, 4, 23), events));
+    ASSERT_EQ(events.size(), 2u);
+    std::wstring standup;
+    for (const auto& event : events) {
+        CQovBstr title;
+        event->get_Title(title.Address());
+        if (title.Text() == L"Standup") standup = MorvekGetObjectName(event.Get());
+    }
+    ASSERT_FALSE(standup.empty());
+    QovTodoItemArray records = {QOVTODOITEMDATA(L"Meetings", 0, 0)};
+    QOVTODOITEMDATA linked(L"Prepare the standup", 0, 0);
+    linked.links = {wstr::Upper(standup)};
+    records[0].children = {linked};
+    ASSERT_TRUE(MorvekAddTodayEventItems(&m_db, today, records));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].text, L"Dentist");
+    EXPECT_EQ(records[1].completion, 0);
+    EXPECT_EQ(records[1].priority, 1);
+    ASSERT_EQ(records[1].links.size(), 1u);
+    EXPECT_FALSE(MorvekAddTodayEventItems(nullptr, today, records));
 }
 
 }  // namespace

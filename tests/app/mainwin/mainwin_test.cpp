@@ -3,15 +3,19 @@
 // line, and the ends of a run that store what was typed.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "app/MainDlg.h"
+#include "app/QovTasksCommandLine.h"
 #include "app/MorvekTodoLists.h"
 #include "foundation/QovGlobal.h"
 #include "foundation/QovSettings.h"
 #include "kbclient/MorvekDocumentParams.h"
 #include "kbclient/MorvekDocuments.h"
+#include "kbclient/MorvekPrograms.h"
+#include "ui/QovRegisteredMessages.h"
 #include "tests/support/kb_fixture.h"
 #include "tests/support/label_typing.h"
 #include "tests/support/log_tail.h"
@@ -208,11 +212,245 @@ TEST_F(MainWindow, TheEndOfTheSessionAndExitStoreWhatWasTyped) {
     EXPECT_EQ(items.size(), 2u);
 }
 
-TEST_F(MainWindow, SyncSaysItIsNotBuiltYet) {
+// ---- synchronisation ----
+
+class MainWindowSync : public MainWindow {
+protected:
+    void SetUp() override {
+        MainWindow::SetUp();
+        m_target = m_dir.Path() + L"target\\";
+        ::CreateDirectoryW(m_target.c_str(), nullptr);
+    }
+    void TearDown() override {
+        Setting(L"TargetFolder", L"");
+        Setting(L"SyncEnabled", L"1");
+        Setting(L"SyncMinutes", L"15");
+        if (m_other) m_other->Close();
+        MainWindow::TearDown();
+    }
+    static void Setting(const wchar_t* key, const std::wstring& value) {
+        ASSERT_TRUE(MorvekGetSettings()->SetString(L"Sync", key, value));
+    }
+    // Runs start and waits, answering messages, until the main window has heard a sync end and the
+    // sync process has let go of the knowledge base.
+    bool SyncEnds(const std::function<void()>& start, const std::wstring& path) {
+        start();
+        m_main->SetLastSyncTick(1);
+        const DWORD begin = ::GetTickCount();
+        while (m_main->GetLastSyncTick() == 1 || MorvekIsSyncRunning(path)) {
+            if (::GetTickCount() - begin > 60000) return false;
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            qtest::PumpMessages();
+        }
+        return true;
+    }
+    static std::vector<std::wstring> Shown(CTodoDlg& todo) { return qtest::TopLevelTexts(todo.Tree()); }
+    CTodoDlg* WindowOf(const std::wstring& guid) {
+        for (CTodoDlg* todo : m_main->TodoWindows())
+            if (todo->GetDocument() && wstr::EqualNoCase(MorvekGetDocumentGUID(todo->GetDocument().Get()), guid))
+                return todo;
+        return nullptr;
+    }
+
+    std::wstring m_target;
+    ComPtr<IQovDatabase> m_other;
+};
+
+TEST_F(MainWindowSync, TheTraysSyncAndADueSyncBringBothKnowledgeBasesToTheSameTasks) {
+    Setting(L"TargetFolder", m_target);
+    const std::wstring guid = MakeLists(1)[0];
     CMainDlg& main = Start();
+    ComPtr<IQovDocument> doc = Db()->GetDocumentByGUID(guid);
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"From here", 0, 0)}));
+    main.ShowTodoList(doc.Get());
+    CTodoDlg* todo = WindowOf(guid);
+    ASSERT_TRUE(todo);
+    ASSERT_TRUE(SyncEnds([&] { main.SendMessage(WM_COMMAND, ID_TRAY_SYNC, 0); }, m_kb));
+
+    // The other computer gets the list, adds a task and sends it back.
+    const std::wstring otherPath = m_dir.Path() + L"other\\";
+    m_other = kbdbt::OpenKb(otherPath);
+    ASSERT_TRUE(m_other);
+    ASSERT_TRUE(SyncEnds([&] { MorvekStartSync(otherPath, TRUE); }, otherPath));
+    CMorvekDatabase other;
+    other.Attach(m_other.Get());
+    ComPtr<IQovDocument> there = other.GetDocumentByGUID(guid);
+    ASSERT_TRUE(there);
+    QovTodoItemArray items;
+    ASSERT_TRUE(MorvekGetTodoItems(there.Get(), items));
+    items.emplace_back(L"From there", 0, 0);
+    ASSERT_TRUE(MorvekSetTodoItems(there.Get(), items));
+    ASSERT_TRUE(SyncEnds([&] { MorvekStartSync(otherPath, TRUE); }, otherPath));
+
+    // The due sync brings it into the window here.
+    ASSERT_TRUE(SyncEnds([&] {
+        main.SetLastSyncTick(static_cast<LONGLONG>(::GetTickCount64()) - 16 * 60000);
+        main.OnIdle();
+    }, m_kb));
+    EXPECT_EQ(Shown(*todo), (std::vector<std::wstring>{L"From here", L"From there", L"<New Task>"}));
+
+    // A task typed here goes the other way with the tray's Sync.
+    ASSERT_TRUE(qtest::TypeIntoLabel(todo->Tree(), todo->Tree().EnsureBlankItem(nullptr, FALSE), L"Typed here"));
+    todo->Tree().EndEditLabelNow(TRUE);
+    ASSERT_TRUE(todo->Save());
+    ASSERT_TRUE(SyncEnds([&] { main.SendMessage(WM_COMMAND, ID_TRAY_SYNC, 0); }, m_kb));
+    ASSERT_TRUE(SyncEnds([&] { MorvekStartSync(otherPath, TRUE); }, otherPath));
+    CTodoDlg otherWindow(&other, L"");
+    ASSERT_TRUE(otherWindow.Create(nullptr));
+    otherWindow.OpenDocument(other.GetDocumentByGUID(guid).Get());
+    EXPECT_EQ(Shown(otherWindow), Shown(*todo));
+    otherWindow.DestroyWindow();
+    other.Attach(nullptr);
+}
+
+TEST_F(MainWindowSync, TheEndOfASyncReloadsOnlyWindowsThatLoseNothing) {
+    const std::vector<std::wstring> guids = MakeLists(3);
+    CMainDlg& main = Start();
+    std::vector<CTodoDlg*> windows;
+    for (const std::wstring& guid : guids) {
+        main.ShowTodoList(Db()->GetDocumentByGUID(guid).Get());
+        windows.push_back(WindowOf(guid));
+        ASSERT_TRUE(windows.back());
+    }
+    CTodoDlg& editing = *windows[0];
+    CTodoDlg& unsaved = *windows[1];
+    CTodoDlg& clean = *windows[2];
+    ASSERT_TRUE(qtest::TypeIntoLabel(unsaved.Tree(), unsaved.Tree().EnsureBlankItem(nullptr, FALSE), L"Not stored yet"));
+    unsaved.Tree().EndEditLabelNow(TRUE);
+    // The synchronised tasks, written without any message to the windows.
+    for (CTodoDlg* todo : windows)
+        ASSERT_TRUE(MorvekSetTodoItems(todo->GetDocument().Get(), {QOVTODOITEMDATA(L"Synchronised", 0, 0)}));
+    editing.ShowWindow(SW_SHOW);
+    ::SetForegroundWindow(editing);
+    editing.Tree().SetFocus();
+    ASSERT_TRUE(editing.Tree().EditLabel(editing.Tree().EnsureBlankItem(nullptr, FALSE)));
+    ASSERT_TRUE(editing.IsEditingLabel());
+
+    main.SendMessage(::MorvekSyncEnd, 0, 0);
+    EXPECT_TRUE(editing.IsEditingLabel());
+    EXPECT_EQ(Shown(editing).size(), 1u) << "only the blank row being typed into";
+    EXPECT_EQ(Shown(unsaved), (std::vector<std::wstring>{L"Not stored yet", L"<New Task>"}));
+    EXPECT_EQ(Shown(clean), (std::vector<std::wstring>{L"Synchronised", L"<New Task>"}));
+    editing.Tree().EndEditLabelNow(TRUE);
+}
+
+TEST_F(MainWindowSync, SuspensionResumptionAndTheSwitchDecideWhenASyncIsDue) {
+    Setting(L"SyncEnabled", L"0");
+    Setting(L"SyncMinutes", L"15");
+    CMainDlg& main = Start();
+    const LONGLONG longAgo = static_cast<LONGLONG>(::GetTickCount64()) - 20 * 60000;
+    main.SetLastSyncTick(longAgo);
+    main.OnIdle();
+    EXPECT_EQ(main.GetLastSyncTick(), longAgo) << "switched off: no sync on its own";
+
+    main.SendMessage(WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+    main.SendMessage(WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0);
+    // The next one falls due a minute after the resumption, not at once.
+    const LONGLONG expected = static_cast<LONGLONG>(::GetTickCount64()) - 15 * 60000 + 60000;
+    EXPECT_NEAR(static_cast<double>(main.GetLastSyncTick()), static_cast<double>(expected), 1000.0);
+    EXPECT_FALSE(QovTasksIsSyncDue(main.GetLastSyncTick(), ::GetTickCount64(), 15));
+    EXPECT_TRUE(QovTasksIsSyncDue(main.GetLastSyncTick(), ::GetTickCount64() + 61000, 15));
+
+    // Without a target folder the sync process only reports that it is not available.
+    ASSERT_TRUE(SyncEnds([&] { main.SendMessage(WM_COMMAND, ID_TRAY_SYNC, 0); }, m_kb)) << "the tray's Sync still runs";
+
+    Setting(L"SyncEnabled", L"1");
+    main.LoadSyncSettings();
+    main.SendMessage(WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+    main.SetLastSyncTick(longAgo);
+    main.OnIdle();
+    EXPECT_EQ(main.GetLastSyncTick(), longAgo) << "never while suspended";
+    main.SendMessage(WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
+    EXPECT_GT(main.GetLastSyncTick(), longAgo);
+}
+
+TEST(SyncSchedule, TheResumptionTickNeverWrapsOrGoesWrong) {
+    const ULONGLONG nows[] = {1000, 60000, 0xFFFFFFFFull - 5, 0x100000000ull + 7, 50ull * 86400 * 1000};
+    for (ULONGLONG now : nows) {
+        const LONGLONG resumed = QovTasksResumeSyncTick(now, 15);
+        EXPECT_FALSE(QovTasksIsSyncDue(resumed, now + 59999, 15)) << now;
+        EXPECT_TRUE(QovTasksIsSyncDue(resumed, now + 60000, 15)) << now;
+    }
+}
+
+// ---- moving a task to another list ----
+
+TEST_F(MainWindow, MovingATaskTakesItWholeIntoTheOtherListAndItsWindow) {
+    const std::vector<std::wstring> guids = MakeLists(2);
+    CMainDlg& main = Start();
+    ComPtr<IQovDocument> home = Db()->GetDocumentByGUID(guids[0]);
+    ComPtr<IQovDocument> work = Db()->GetDocumentByGUID(guids[1]);
+    QOVTODOITEMDATA task(L"Paint the fence", 2, 3);
+    task.links = {guids[1]};
+    task.children = {QOVTODOITEMDATA(L"Buy paint", 4, 0), QOVTODOITEMDATA(L"Brushes", 0, -1)};
+    ASSERT_TRUE(MorvekSetTodoItems(home.Get(), {task, QOVTODOITEMDATA(L"Stays", 0, 0)}));
+    ASSERT_TRUE(MorvekSetTodoItems(work.Get(), {QOVTODOITEMDATA(L"Report", 0, 0)}));
+    QovTodoItemArray stored;
+    ASSERT_TRUE(MorvekGetTodoItems(home.Get(), stored));
+    main.ShowTodoList(home.Get());
+    main.ShowTodoList(work.Get());
+    CTodoDlg* source = nullptr;
+    CTodoDlg* target = nullptr;
+    for (CTodoDlg* todo : main.TodoWindows()) {
+        if (!todo->GetDocument()) continue;
+        const std::wstring guid = MorvekGetDocumentGUID(todo->GetDocument().Get());
+        (wstr::EqualNoCase(guid, guids[0]) ? source : target) = todo;
+    }
+    ASSERT_TRUE(source && target);
+    // The target holds a typed task that is not stored yet: it must survive the move.
+    ASSERT_TRUE(qtest::TypeIntoLabel(target->Tree(), target->Tree().EnsureBlankItem(nullptr, FALSE), L"Typed in Work"));
+    target->Tree().EndEditLabelNow(TRUE);
+
+    CQovTodoTreeCtrl& tree = source->Tree();
+    HTREEITEM item = tree.GetRootItem();
+    ASSERT_EQ(tree.GetItemText(item), L"Paint the fence");
+    tree.SelectItem(item);
+    HMENU menu = tree.LoadContextMenu(item);
+    tree.UpdateContextMenu(item, menu);
+    HMENU moveTo = ::GetSubMenu(menu, 2);
+    ASSERT_TRUE(moveTo);
+    ASSERT_EQ(::GetMenuItemCount(moveTo), 1) << "the other list only";
+    EXPECT_EQ(::GetMenuItemID(moveTo, 0), static_cast<UINT>(ID_TASK_MOVE_TO_FIRST));
+    ::DestroyMenu(menu);
+    tree.SendMessage(WM_COMMAND, ID_TASK_MOVE_TO_FIRST, 0);
+
+    QovTodoItemArray moved;
+    ASSERT_TRUE(MorvekGetTodoItems(work.Get(), moved));
+    ASSERT_EQ(moved.size(), 3u);
+    EXPECT_EQ(moved[0].text, L"Report");
+    EXPECT_EQ(moved[1].text, L"Typed in Work");
+    const QOVTODOITEMDATA& got = moved[2];
+    const QOVTODOITEMDATA& was = stored[0];
+    EXPECT_EQ(got.text, was.text);
+    EXPECT_EQ(got.completion, was.completion);
+    EXPECT_EQ(got.priority, was.priority);
+    EXPECT_EQ(got.links, was.links);
+    EXPECT_EQ(got.orderKey, was.orderKey);
+    EXPECT_EQ(got.created, was.created);
+    EXPECT_EQ(got.modified, was.modified);
+    ASSERT_EQ(got.children.size(), 2u);
+    EXPECT_EQ(got.children[0].text, L"Buy paint");
+    EXPECT_EQ(got.children[0].completion, 4);
+    EXPECT_EQ(got.children[1].priority, -1);
+    QovTodoItemArray left;
+    ASSERT_TRUE(MorvekGetTodoItems(home.Get(), left));
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].text, L"Stays");
+    EXPECT_FALSE(source->HasUnsavedChanges());
+    EXPECT_NE(target->Tree().GetRootItem(), nullptr);
+    QovTodoItemArray shown;
+    target->Tree().GetRecords(shown);
+    EXPECT_EQ(shown.size(), 3u) << "the target's window shows the moved task";
+
+    // A target that cannot be read: the task stays where it is.
+    qtest::ScratchDir gone(L"movegone");
+    ComPtr<IQovDocument> unreadable = kbdbt::DocumentOfClosedKb(gone.Path() + L"kb\\", MorvekGetTodoListLocation(), L"Gone");
+    ASSERT_TRUE(unreadable);
     qtest::LogTail log;
-    main.SendMessage(WM_COMMAND, ID_TRAY_SYNC, 0);
-    EXPECT_TRUE(log.Has(L"Not built yet: synchronisation from the tray"));
+    HTREEITEM stays = tree.GetRootItem();
+    EXPECT_FALSE(tree.MoveItemToList(stays, unreadable.Get()));
+    EXPECT_EQ(tree.GetItemText(tree.GetRootItem()), L"Stays");
+    EXPECT_NE(log.Text().find(L"Failed to get todo list data from"), std::wstring::npos) << log.Text();
 }
 
 }  // namespace

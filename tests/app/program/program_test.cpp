@@ -212,7 +212,8 @@ TEST_F(RealProgram, TypedTasksSurviveAKillAndComeBackInTheSameTree) {
         Select(tree, milk);
         Command(tree, ID_TASK_PRIORITY_IMPORTANT);
         Select(tree, Child(tree, milk));
-        Command(tree, ID_TASK_DONE);
+        // Half done: a done top-level task would leave for the completed lists at the next start.
+        Command(tree, ID_TASK_HALF_DONE);
         EXPECT_EQ(first.Shape(tree), L"Buy milk(Semi-skimmed) <New Task>");
         ::PostMessageW(todo, WM_TIMER, QOV_TODO_SAVE_TIMER, 0);
         ASSERT_TRUE(WaitFor([&] { return Stored(listTitle, L"Buy milk"); })) << "not saved by the timer";
@@ -223,7 +224,8 @@ TEST_F(RealProgram, TypedTasksSurviveAKillAndComeBackInTheSameTree) {
     EXPECT_EQ(tasks[0].priority, 1);
     ASSERT_EQ(tasks[0].children.size(), 1u);
     EXPECT_EQ(tasks[0].children[0].text, L"Semi-skimmed");
-    EXPECT_EQ(tasks[0].children[0].completion, 4);
+    EXPECT_EQ(tasks[0].children[0].completion, 2);
+    EXPECT_EQ(tasks[0].completion, QOV_TODO_MIXED);
 
     // The first list of a knowledge base became its default list.
     Program second(Arguments());
@@ -272,6 +274,69 @@ TEST_F(RealProgram, ASecondStartHandsItsCommandLineToTheRunningOne) {
     EXPECT_TRUE(WaitFor([] { return !QovRegValueExists(HKEY_CURRENT_USER, L"Software\\Qov\\Todo", L"CommandLine"); }));
     ::PostMessageW(MainWindow(), WM_COMMAND, ID_TRAY_EXIT, 0);
     EXPECT_EQ(first.Wait(), 1);
+}
+
+TEST_F(RealProgram, LookAndPlacementSurviveARestart) {
+    auto anyWindow = [](Program& p) {
+        HWND found = nullptr;
+        WaitFor([&] { return (found = p.Window(L"New todo list(default)")) || (found = p.Window(L"New todo list")); });
+        return found;
+    };
+    BYTE alpha = 0;
+    {
+        Program first(Arguments());
+        HWND todo = anyWindow(first);
+        ASSERT_TRUE(todo) << "no todo window";
+        ::SendMessageW(todo, WM_COMMAND, 32784, 0);  // pink
+        ::SendMessageW(todo, WM_COMMAND, 32837, 0);  // 60 % opacity
+        ::SendMessageW(todo, WM_COMMAND, MAKEWPARAM(10004, BN_CLICKED), 0);  // the z-order button: always on top
+        ::SetWindowPos(todo, nullptr, 120, 90, 240, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SendMessageW(todo, WM_COMMAND, 32901, 0);  // docked right
+        ASSERT_TRUE(::GetLayeredWindowAttributes(todo, nullptr, &alpha, nullptr));
+        EXPECT_LT(alpha, 255);
+        ::PostMessageW(MainWindow(), WM_COMMAND, ID_TRAY_EXIT, 0);
+        ASSERT_EQ(first.Wait(), 1);
+    }
+    std::wstring guid, look, place;
+    auto readBack = [&] {
+        ComPtr<IQovDatabase> db = kbdbt::OpenKb(m_kb);
+        ASSERT_TRUE(db);
+        CMorvekDatabase wrapper;
+        wrapper.Attach(db.Get());
+        std::vector<ComPtr<IQovDocument>> docs;
+        MorvekGetTodoListDocuments(&wrapper, MorvekGetTodoListLocation(), docs);
+        ASSERT_EQ(docs.size(), 1u);
+        guid = MorvekGetDocumentGUID(docs[0].Get());
+        CQovBstr text;
+        docs[0]->GetParam(CQovBstr(L"Todo"), text.Address());
+        look = text.Text();
+        place = wrapper.GetMeta(L"TodoPos", guid);
+        wrapper.Attach(nullptr);
+        db->Close();
+    };
+    readBack();
+    EXPECT_EQ(look.substr(0, 19), L"c=F4CBF4/ts=40/lk=1") << look;
+    // The floating rectangle stays stored while docked (auto-hide follows a setting of its own).
+    EXPECT_EQ(place.substr(0, 30), L"l=120/t=90/r=360/b=290/dock=2/") << place;
+
+    {
+        Program second(Arguments());
+        HWND todo = anyWindow(second);
+        ASSERT_TRUE(todo);
+        BYTE again = 0;
+        ASSERT_TRUE(::GetLayeredWindowAttributes(todo, nullptr, &again, nullptr));
+        EXPECT_EQ(again, alpha);
+        RECT rc{};
+        ::GetWindowRect(todo, &rc);
+        // At the right edge again (auto-hide may have slid it out to a strip).
+        EXPECT_GT(rc.left, ::GetSystemMetrics(SM_CXSCREEN) / 2);
+        EXPECT_GE(rc.right, ::GetSystemMetrics(SM_CXSCREEN));
+        ::PostMessageW(MainWindow(), WM_COMMAND, ID_TRAY_EXIT, 0);
+        ASSERT_EQ(second.Wait(), 1);
+    }
+    std::wstring before = look;
+    readBack();
+    EXPECT_EQ(look, before);
 }
 
 TEST(HandOver, ThePasswordNeverReachesTheRegistry) {

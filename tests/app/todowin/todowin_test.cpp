@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/MorvekDayChange.h"
 #include "app/MorvekTodoLists.h"
 #include "app/TodoDlg.h"
 #include "foundation/QovMessage.h"
@@ -16,6 +17,7 @@
 #include "tests/support/kb_fixture.h"
 #include "tests/support/label_typing.h"
 #include "tests/support/modal_driver.h"
+#include "tests/support/test_paint.h"
 #include "tests/support/test_screenshot.h"
 #include "winlayer/strings.h"
 
@@ -60,12 +62,7 @@ protected:
         MorvekGetTodoListDocuments(&m_db, MorvekGetTodoListLocation(), docs);
         return docs;
     }
-    static std::vector<std::wstring> Shown(CTodoDlg& todo) {
-        std::vector<std::wstring> texts;
-        for (HTREEITEM i = todo.Tree().GetRootItem(); i; i = todo.Tree().GetNextSiblingItem(i))
-            texts.push_back(todo.Tree().GetItemText(i));
-        return texts;
-    }
+    static std::vector<std::wstring> Shown(CTodoDlg& todo) { return qtest::TopLevelTexts(todo.Tree()); }
 
     std::vector<std::unique_ptr<CTodoDlg>> m_windows;
 };
@@ -178,6 +175,8 @@ TEST_F(TodoWindow, APictureOfAListWithASmallTree) {
                               QOVTODOITEMDATA(L"Call grandma", 4, 0)};
     tasks[1].children = {QOVTODOITEMDATA(L"Apples", 4, 0), QOVTODOITEMDATA(L"Bread", 0, 0)};
     ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), tasks));
+    // Opened once today already: the done task stays in the picture.
+    m_db.SetMeta(L"QovTasksMCT", MorvekGetDayChangeKey(doc.Get()), QovDateTimeToString(QovGetCurrentTime()));
     CTodoDlg& todo = Window(doc.Get());
     todo.SetWindowPos(nullptr, 60, 60, 260, 240, SWP_NOZORDER | SWP_NOACTIVATE);
     todo.ShowWindow(SW_SHOWNOACTIVATE);
@@ -198,6 +197,218 @@ TEST_F(TodoWindow, APictureOfAListWithASmallTree) {
     ::DeleteObject(picture);
     EXPECT_TRUE(qtest::IsPngOfSize(path, 260, 240));
     EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"Clean the bikes", L"Market", L"Call grandma", L"<New Task>"}));
+}
+
+// ---- links, copies and the day change ----
+
+class TodoLinks : public TodoWindow {
+protected:
+    std::wstring Guid(const std::wstring& location, const std::wstring& title) {
+        return MorvekGetDocumentGUID(NewDoc(location, title).Get());
+    }
+    // The list box's entries, read inside the dialog.
+    static std::vector<std::wstring> Entries(HWND dialog) {
+        std::vector<std::wstring> texts;
+        HWND list = ::GetDlgItem(dialog, IDC_TODO_LINKS_LIST);
+        const int count = static_cast<int>(::SendMessageW(list, LB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            wchar_t text[256] = {};
+            ::SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+            texts.push_back(text);
+        }
+        return texts;
+    }
+};
+
+TEST_F(TodoLinks, TheDialogKeepsOnlyLinksToDocumentsThatExistAndRemovesByPlace) {
+    const std::wstring first = Guid(L"/My Notes/", L"Notes");
+    const std::wstring second = Guid(L"/My Notes/Old/", L"Notes");
+    const std::wstring plan = Guid(L"/My Notes/", L"Plan");
+    const std::wstring missing = L"{0badc0de-0000-4000-8000-000000000000}";
+    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Linked");
+    QOVTODOITEMDATA task(L"Read up", 0, 0);
+    task.links = {first, missing, second, plan};
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {task}));
+    CTodoDlg& todo = Window(doc.Get());
+    CQovTodoTreeCtrl& tree = todo.Tree();
+    HTREEITEM item = tree.GetRootItem();
+    tree.SelectItem(item);
+
+    // Cancel changes nothing, not even the missing link.
+    {
+        ctest::ModalDriver driver({[](HWND dialog) { ctest::Click(dialog, IDCANCEL); }});
+        tree.SendMessage(WM_COMMAND, ID_TASK_CREATE_LINK, 0);
+    }
+    EXPECT_EQ(tree.GetRecord(item)->links.size(), 4u);
+    EXPECT_FALSE(tree.IsModified());
+
+    // The second of two entries titled alike goes; the missing document was never shown.
+    std::vector<std::wstring> shown;
+    {
+        ctest::ModalDriver driver({[&](HWND dialog) {
+                                       shown = Entries(dialog);
+                                       ::SendDlgItemMessageW(dialog, IDC_TODO_LINKS_LIST, LB_SETSEL, TRUE, 1);
+                                       ctest::Click(dialog, IDC_TODO_LINKS_REMOVE);
+                                   },
+                                   [](HWND dialog) { ctest::Click(dialog, IDOK); }});
+        tree.SendMessage(WM_COMMAND, ID_TASK_CREATE_LINK, 0);
+    }
+    EXPECT_EQ(shown, (std::vector<std::wstring>{L"Notes", L"Notes", L"Plan"}));
+    EXPECT_EQ(tree.GetRecord(item)->links, (QovStringArray{first, plan}));
+    EXPECT_TRUE(tree.IsModified());
+
+    // Everything removed: no links and no link icon.
+    {
+        ctest::ModalDriver driver({[](HWND dialog) {
+                                       ::SendDlgItemMessageW(dialog, IDC_TODO_LINKS_LIST, LB_SETSEL, TRUE, -1);
+                                       ctest::Click(dialog, IDC_TODO_LINKS_REMOVE);
+                                   },
+                                   [](HWND dialog) { ctest::Click(dialog, IDOK); }});
+        tree.SendMessage(WM_COMMAND, ID_TASK_CREATE_LINK, 0);
+    }
+    EXPECT_TRUE(tree.GetRecord(item)->links.empty());
+    qtest::ClientPicture picture(tree);
+    RECT icon{};
+    EXPECT_FALSE(tree.GetLinkIconRect(item, icon));
+}
+
+std::vector<std::wstring>& TrackedMenu() {
+    static std::vector<std::wstring> texts;
+    return texts;
+}
+UINT RecordMenu(HMENU menu, UINT, int, int, HWND) {
+    TrackedMenu().clear();
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+        wchar_t text[128] = {};
+        ::GetMenuStringW(menu, i, text, 128, MF_BYPOSITION);
+        TrackedMenu().push_back(text);
+    }
+    return 0;
+}
+
+TEST_F(TodoLinks, SeveralLinksOpenAMenuOfTheirTitles) {
+    const std::wstring longTitle(60, L'L');
+    QOVTODOITEMDATA task(L"Prepare", 0, 0);
+    task.links = {Guid(L"/My Notes/", L"Agenda"), L"{0badc0de-0000-4000-8000-000000000001}",
+                  Guid(L"/My Notes/", longTitle)};
+    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Meetings");
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {task}));
+    CTodoDlg& todo = Window(doc.Get());
+    QovTreeMenuTracker previous = QovSetTreeMenuTracker(&RecordMenu);
+    todo.Tree().OpenItemLink(todo.Tree().GetRootItem());
+    QovSetTreeMenuTracker(previous);
+    EXPECT_EQ(TrackedMenu(),
+              (std::vector<std::wstring>{L"Agenda", std::wstring(50, L'L') + L"...", L"", L"&Edit Links..."}));
+}
+
+TEST_F(TodoLinks, CopyToTomorrowPutsTheTaskWithItsSubTasksFirstInTomorrowsList) {
+    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Garden");
+    QOVTODOITEMDATA task(L"Mow", 2, 3);
+    task.children = {QOVTODOITEMDATA(L"Fuel", 4, 0)};
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {task}));
+    const CQovDateTime tomorrow = QovGetCurrentTime() + CQovDateTimeSpan(1, 0, 0, 0);
+    ComPtr<IQovDocument> day = MorvekCreateDailyTodoDocument(&m_db, tomorrow, TRUE);
+    ASSERT_TRUE(day);
+    ASSERT_TRUE(MorvekSetTodoItems(day.Get(), {QOVTODOITEMDATA(L"Already there", 0, 0)}));
+    CTodoDlg& todo = Window(doc.Get());
+    todo.Tree().SelectItem(todo.Tree().GetRootItem());
+    todo.Tree().SendMessage(WM_COMMAND, ID_TASK_COPY_TOMORROW, 0);
+    QovTodoItemArray items;
+    ASSERT_TRUE(MorvekGetTodoItems(day.Get(), items));
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].text, L"Mow");
+    EXPECT_EQ(items[0].priority, 3);
+    EXPECT_EQ(items[0].completion, 2);
+    ASSERT_EQ(items[0].children.size(), 1u);
+    EXPECT_EQ(items[0].children[0].text, L"Fuel");
+    EXPECT_EQ(items[1].text, L"Already there");
+    EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"Mow", L"<New Task>"})) << "the task stays here too";
+}
+
+TEST_F(TodoLinks, OpeningAListOnANewDaySendsItsDoneTasksAway) {
+    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Chores");
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"Dishes", 4, 0), QOVTODOITEMDATA(L"Laundry", 0, 0)}));
+    m_db.SetMeta(L"QovTasksMCT", MorvekGetDayChangeKey(doc.Get()), L"2020-02-02 10:00:00");
+    CTodoDlg& todo = Window(doc.Get());
+    EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"Laundry", L"<New Task>"}));
+    EXPECT_FALSE(MorvekIsNewDay(m_db.GetMeta(L"QovTasksMCT", MorvekGetDayChangeKey(doc.Get())), QovGetCurrentTime()));
+}
+
+TEST_F(TodoLinks, TheLookComesBackAsStored) {
+    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Look");
+    // Two colours: the first counts; a transparency above 80 is opaque.
+    MorvekSetDocumentParam(doc.Get(), L"Todo", L"c=FFC0CB/c=000000/ts=90/lk=2/mh=20");
+    CTodoDlg& todo = Window(doc.Get());
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    ASSERT_TRUE(::GetLayeredWindowAttributes(todo, nullptr, &alpha, &flags));
+    EXPECT_EQ(alpha, 255);
+    EXPECT_EQ(todo.GetZOrderMode(), QOV_ZORDER_DESKTOP);
+    // The stored normal height is below the caption: leaving compact mode gives the default height.
+    todo.SetWindowPos(nullptr, 0, 0, 250, QOV_SMALLDLG_CAPTION_HEIGHT, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    todo.ToggleCompactMode();
+    EXPECT_EQ(todo.WindowRect().bottom - todo.WindowRect().top, QOV_SMALLDLG_DEFAULT_HEIGHT);
+
+    todo.SetTransparency(40);
+    ASSERT_TRUE(todo.Save());
+    EXPECT_EQ(MorvekGetDocumentParam(doc.Get(), L"Todo"), L"c=FFC0CB/ts=40/lk=2/mh=20");
+    ASSERT_TRUE(::GetLayeredWindowAttributes(todo, nullptr, &alpha, &flags));
+    EXPECT_LT(alpha, 255);
+}
+
+TEST_F(TodoLinks, PicturesOfAListInEachColourCompactAndDocked) {
+    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Week");
+    QovTodoItemArray tasks = {QOVTODOITEMDATA(L"Urgent and important", 0, 3), QOVTODOITEMDATA(L"Important", 2, 1),
+                              QOVTODOITEMDATA(L"Urgent", 0, 2), QOVTODOITEMDATA(L"Normal", 0, 0),
+                              QOVTODOITEMDATA(L"Done", 4, 0), QOVTODOITEMDATA(L"Done and urgent", 4, 2),
+                              QOVTODOITEMDATA(L"Some day", 0, -1)};
+    tasks[3].links = {MorvekGetDocumentGUID(doc.Get())};
+    tasks[1].children = {QOVTODOITEMDATA(L"Half of it", 4, 0), QOVTODOITEMDATA(L"The rest", 0, 0)};
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), tasks));
+    m_db.SetMeta(L"QovTasksMCT", MorvekGetDayChangeKey(doc.Get()), QovDateTimeToString(QovGetCurrentTime()));
+    CTodoDlg& todo = Window(doc.Get());
+    todo.SetWindowPos(nullptr, 40, 40, 260, 260, SWP_NOZORDER | SWP_NOACTIVATE);
+    todo.ShowWindow(SW_SHOWNOACTIVATE);
+    qtest::GdiplusSession gdiplus;
+    ASSERT_TRUE(gdiplus.Ok());
+    const std::wstring folder = qtest::ProgramFolder() + L"..\\screenshots\\";
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    auto picture = [&](const std::wstring& name) {
+        for (int i = 0; i < 5; ++i) {
+            qtest::PumpMessages();
+            todo.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        }
+        HBITMAP bitmap = qtest::CaptureWindow(todo);
+        ASSERT_TRUE(bitmap) << name;
+        const std::wstring path = folder + L"todo_" + name + L".png";
+        EXPECT_TRUE(qtest::SavePng(bitmap, path)) << name;
+        ::DeleteObject(bitmap);
+    };
+    const struct {
+        UINT command;
+        const wchar_t* name;
+    } colours[] = {{32782, L"blue"}, {32783, L"green"}, {32784, L"pink"},
+                   {32785, L"purple"}, {32786, L"white"}, {32787, L"yellow"}};
+    for (const auto& c : colours) {
+        todo.SendMessage(WM_COMMAND, c.command, 0);
+        picture(c.name);
+    }
+    todo.ToggleCompactMode();
+    EXPECT_TRUE(todo.IsCompact());
+    picture(L"compact");
+    todo.ToggleCompactMode();
+    todo.DockWindow(QOV_DOCK_RIGHT);
+    picture(L"docked");
+    // Turning auto-hide on or off is stored at once, with the dock edge and the floating place.
+    const std::wstring guid = MorvekGetDocumentGUID(doc.Get());
+    auto stored = [&] { return m_db.GetMeta(L"TodoPos", guid); };
+    ASSERT_NE(stored().find(L"dock=2/"), std::wstring::npos) << stored();
+    const bool wasOn = stored().find(L"autohide=1") != std::wstring::npos;
+    todo.SendMessage(WM_COMMAND, QOV_ID_SMALLDLG_AUTO_HIDE, 0);
+    EXPECT_NE(stored().find(wasOn ? L"autohide=0" : L"autohide=1"), std::wstring::npos) << stored();
+    EXPECT_EQ(stored().substr(0, 24), L"l=40/t=40/r=300/b=300/do");
+    todo.SendMessage(WM_COMMAND, QOV_ID_SMALLDLG_AUTO_HIDE, 0);
+    todo.DockWindow(QOV_DOCK_NONE);
 }
 
 }  // namespace

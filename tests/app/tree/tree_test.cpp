@@ -9,6 +9,7 @@
 #include "app/QovTodoTreeCtrl.h"
 #include "foundation/QovMessage.h"
 #include "tests/support/label_typing.h"
+#include "tests/support/test_paint.h"
 
 namespace {
 
@@ -338,11 +339,160 @@ TEST_F(TaskTree, TheContextMenuShowsWhatTheTaskAllows) {
     EXPECT_TRUE(grayed(ID_TASK_MOVE_DOWN));
     EXPECT_FALSE(grayed(ID_TASK_OUTDENT));
     EXPECT_TRUE(grayed(ID_TASK_INDENT));
-    EXPECT_TRUE(grayed(ID_TASK_CREATE_LINK));
+    EXPECT_FALSE(grayed(ID_TASK_CREATE_LINK));
+    // Without a list of its own the tree offers nowhere to move to.
+    ASSERT_GT(::GetMenuItemCount(menu), 2);
+    EXPECT_TRUE(::GetMenuState(menu, 2, MF_BYPOSITION) & MF_GRAYED);
+    EXPECT_TRUE(::GetSubMenu(menu, 2));
     EXPECT_TRUE(::GetMenuState(menu, ID_TASK_PRIORITY_IMPORTANT, MF_BYCOMMAND) & MF_CHECKED);
     EXPECT_FALSE(::GetMenuState(menu, ID_TASK_PRIORITY_NORMAL, MF_BYCOMMAND) & MF_CHECKED);
     EXPECT_TRUE(::GetMenuState(menu, ID_TASK_HALF_DONE, MF_BYCOMMAND) & MF_CHECKED);
     ::DestroyMenu(menu);
+}
+
+TEST_F(TaskTree, CompletionSpreadsDownAndUpTheTree) {
+    // R(p(x y) q) S: each case starts from open tasks, sets some completions without notice, then
+    // one with notice, as a click or a command does.
+    struct Case {
+        std::vector<std::pair<const wchar_t*, int>> before;
+        const wchar_t* changed;
+        int value;
+        std::vector<std::pair<const wchar_t*, int>> after;
+    } cases[] = {
+        // Done pushes down to every descendant; the parent is done only when all below it are.
+        {{}, L"p", 4, {{L"p", 4}, {L"x", 4}, {L"y", 4}, {L"R", 5}, {L"q", 0}, {L"S", 0}}},
+        {{{L"q", 4}}, L"p", 4, {{L"R", 4}, {L"x", 4}}},
+        {{{L"q", 4}, {L"x", 4}}, L"y", 4, {{L"p", 4}, {L"R", 4}}},
+        // Partly done makes every ancestor mixed and pushes nothing down.
+        {{{L"y", 4}}, L"x", 2, {{L"x", 2}, {L"y", 4}, {L"p", 5}, {L"R", 5}}},
+        {{{L"x", 4}, {L"y", 4}, {L"p", 4}, {L"q", 4}, {L"R", 4}}, L"q", 3, {{L"R", 5}, {L"p", 4}}},
+        // Back to the start: the whole subtree restarts, ancestors follow.
+        {{{L"x", 4}, {L"y", 4}, {L"p", 4}, {L"q", 4}, {L"R", 4}}, L"p", 0, {{L"x", 0}, {L"y", 0}, {L"R", 5}}},
+        {{{L"x", 4}, {L"y", 4}, {L"p", 4}, {L"R", 5}}, L"R", 0, {{L"R", 0}, {L"p", 0}, {L"x", 0}, {L"q", 0}}},
+    };
+    for (const Case& c : cases) {
+        QovTodoItemArray records = {QOVTODOITEMDATA(L"R", 0, 0), QOVTODOITEMDATA(L"S", 0, 0)};
+        records[0].children = {QOVTODOITEMDATA(L"p", 0, 0), QOVTODOITEMDATA(L"q", 0, 0)};
+        records[0].children[0].children = {QOVTODOITEMDATA(L"x", 0, 0), QOVTODOITEMDATA(L"y", 0, 0)};
+        m_tree.DeleteItem(TVI_ROOT);
+        ASSERT_TRUE(m_tree.InsertItems(records));
+        for (const auto& [text, value] : c.before) m_tree.SetItemCompletion(Find(text), value, FALSE);
+        m_tree.SetItemCompletion(Find(c.changed), c.value, TRUE);
+        for (const auto& [text, value] : c.after)
+            EXPECT_EQ(m_tree.GetItemCompletion(Find(text)), value) << c.changed << "=" << c.value << ": " << text;
+    }
+    // A done task carries the time it was done.
+    const CQovDateTime before = QovGetCurrentTime() - CQovDateTimeSpan(0, 0, 0, 2);
+    EXPECT_GE(m_tree.GetRecord(Find(L"x"))->completed, before);
+}
+
+// Pixels of the item's text row close to a colour (the text may be smoothed at its edges).
+struct Ink {
+    int count = 0;
+    int longestRun = 0;
+};
+Ink InkOf(const qtest::ClientPicture& picture, const RECT& rc, COLORREF color) {
+    auto close = [color](COLORREF c) {
+        return std::abs(GetRValue(c) - GetRValue(color)) < 24 && std::abs(GetGValue(c) - GetGValue(color)) < 24 &&
+               std::abs(GetBValue(c) - GetBValue(color)) < 24;
+    };
+    Ink ink;
+    for (int y = rc.top; y < rc.bottom; ++y) {
+        int run = 0;
+        for (int x = rc.left; x < rc.right; ++x) {
+            if (close(picture.At(x, y))) {
+                ++ink.count;
+                ink.longestRun = std::max(ink.longestRun, ++run);
+            } else {
+                run = 0;
+            }
+        }
+    }
+    return ink;
+}
+
+TEST_F(TaskTree, EachTaskIsDrawnInTheColourAndFontOfItsCompletionAndPriority) {
+    struct Case {
+        int completion;
+        int priority;
+        COLORREF color;
+        bool struck;
+        bool bold;
+    } cases[] = {
+        {0, 0, 0x000000, false, false}, {0, 1, 0x000000, false, true},  {0, 2, 0x0000FF, false, false},
+        {2, 3, 0x0000FF, false, true},  {0, -1, 0x808080, false, false}, {4, 0, 0x666666, true, false},
+        {4, 1, 0x666666, true, true},   {4, 2, 0x6464FF, true, false},  {4, 3, 0x6464FF, true, true},
+        {4, -1, 0x666666, true, false}, {5, 2, 0x0000FF, false, false},
+    };
+    m_tree.DeleteItem(TVI_ROOT);
+    std::vector<HTREEITEM> items;
+    for (const Case& c : cases) {
+        QOVTODOITEMDATA record(L"Wm" + std::to_wstring(items.size()), c.completion, c.priority);
+        record.orderKey = static_cast<LONGLONG>(items.size());
+        items.push_back(m_tree.InsertItem(nullptr, record));
+    }
+    m_tree.SelectItem(nullptr);
+    m_tree.SetBackColor(RGB(255, 255, 255));
+    qtest::ClientPicture picture(m_tree);
+    Ink plain{};
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Case& c = cases[i];
+        RECT rc{};
+        ASSERT_TRUE(m_tree.GetItemRect(items[i], &rc, TRUE));
+        rc.right = rc.left + 40;
+        SCOPED_TRACE("completion " + std::to_string(c.completion) + ", priority " + std::to_string(c.priority));
+        EXPECT_EQ(QovGetTodoItemTextColor(*m_tree.GetRecord(items[i])), c.color);
+        const Ink ink = InkOf(picture, rc, c.color);
+        EXPECT_GT(ink.count, 10);
+        // A strike-out line runs through the whole text; no letter of "Wm" is that wide alone.
+        if (c.struck) {
+            EXPECT_GE(ink.longestRun, 14);
+        } else {
+            EXPECT_LT(ink.longestRun, 14);
+        }
+        if (i == 0) plain = ink;
+        if (i == 1) {
+            EXPECT_GT(ink.count, plain.count) << "bold takes more ink";
+        }
+    }
+    // The blank row is blue.
+    HTREEITEM blank = m_tree.EnsureBlankItem(nullptr, TRUE);
+    qtest::ClientPicture again(m_tree);
+    RECT rc{};
+    ASSERT_TRUE(m_tree.GetItemRect(blank, &rc, TRUE));
+    EXPECT_GT(InkOf(again, rc, 0xFF0000).count, 10);
+}
+
+TEST_F(TaskTree, ATaskWithLinksShowsTheLinkIconRightAfterItsText) {
+    m_tree.DeleteItem(TVI_ROOT);
+    QOVTODOITEMDATA shortTask(L"Call", 0, 0);
+    shortTask.links = {L"{00000000-0000-0000-0000-000000000001}"};
+    QOVTODOITEMDATA longTask(std::wstring(80, L'x'), 0, 0);
+    longTask.links = shortTask.links;
+    longTask.orderKey = shortTask.orderKey + 1;
+    QOVTODOITEMDATA plainTask(L"Plain", 0, 0);
+    plainTask.orderKey = shortTask.orderKey + 2;
+    HTREEITEM s = m_tree.InsertItem(nullptr, shortTask);
+    HTREEITEM l = m_tree.InsertItem(nullptr, longTask);
+    HTREEITEM p = m_tree.InsertItem(nullptr, plainTask);
+    m_tree.SelectItem(nullptr);
+    qtest::ClientPicture picture(m_tree);
+    RECT icon{}, text{};
+    ASSERT_TRUE(m_tree.GetLinkIconRect(s, icon));
+    ASSERT_TRUE(m_tree.GetItemRect(s, &text, TRUE));
+    EXPECT_EQ(icon.right - icon.left, 16);
+    EXPECT_LT(icon.left, text.left + 60) << "right after a short text";
+    RECT draw{};
+    m_tree.GetDrawRect(&draw);
+    ASSERT_TRUE(m_tree.GetLinkIconRect(l, icon));
+    EXPECT_LE(icon.right, draw.right);
+    EXPECT_GE(icon.right, draw.right - 2) << "a long text ends in an ellipsis before the icon";
+    EXPECT_FALSE(m_tree.GetLinkIconRect(p, icon));
+
+    // Without links the icon goes with the next paint.
+    m_tree.GetRecord(s)->links.clear();
+    qtest::ClientPicture again(m_tree);
+    EXPECT_FALSE(m_tree.GetLinkIconRect(s, icon));
 }
 
 }  // namespace

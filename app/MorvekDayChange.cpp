@@ -1,0 +1,104 @@
+#include "app/MorvekDayChange.h"
+
+#include "app/MorvekTodoLists.h"
+#include "foundation/QovGlobal.h"
+#include "foundation/QovLiteral.h"
+#include "foundation/QovMd5.h"
+#include "foundation/QovMessage.h"
+#include "kbclient/MorvekDocumentParams.h"
+#include "kbclient/MorvekDocumentQueries.h"
+#include "kbclient/MorvekDocuments.h"
+
+namespace {
+
+const wchar_t kCompletedParam[] = L"CompletedTodoList";
+const wchar_t kDayChangeSection[] = L"QovTasksMCT";
+
+CQovDateTime LongPast() {
+    CQovDateTime value;
+    value.SetDateTime(2011, 1, 1, 0, 0, 0);
+    return value;
+}
+
+}  // namespace
+
+BOOL MorvekIsCompletedTodoList(IQovDocument* document) {
+    return document && MorvekGetDocumentParam(document, kCompletedParam) == L"1";
+}
+
+BOOL MorvekSetCompletedTodoList(IQovDocument* document, BOOL completed) {
+    return document && MorvekSetDocumentParam(document, kCompletedParam, completed ? L"1" : L"0");
+}
+
+std::wstring MorvekGetDayChangeKey(IQovDocument* document) {
+    return L"_" + QovGetStringMD5Text(MorvekGetDocumentGUID(document));
+}
+
+BOOL MorvekIsNewDay(const std::wstring& stored, const CQovDateTime& now) {
+    CQovDateTime last = LongPast();
+    std::wstring error;
+    if (!stored.empty() && !QovStringToDateTimeEx(stored, last, error)) {
+        MorvekLog1(L"Malformed day-change record, taken as long past: %1", stored);
+        last = LongPast();
+    }
+    return last.GetDay() != now.GetDay() || last.GetMonth() != now.GetMonth() || last.GetYear() != now.GetYear();
+}
+
+std::wstring MorvekGetCompletedTodoListTitle(const CQovDateTime& now, const std::wstring& title) {
+    return QovFormatMessage2(L"[%1] %2", QovFormatYearMonth(now), title);
+}
+
+std::wstring MorvekGetCompletedTodoListCondition(const std::wstring& title, const std::wstring& location) {
+    // Joined, not formatted: a title holding "%2" or a quote must stay one literal.
+    return L"DOCUMENT_TITLE=" + QovStringToSqlLiteral(title) + L" and DOCUMENT_LOCATION=" +
+           QovStringToSqlLiteral(location);
+}
+
+BOOL MorvekMoveCompletedItems(CMorvekDatabase* database, IQovDocument* document, const CQovDateTime& now) {
+    ComPtr<IQovDatabase> db = database ? database->GetDatabase() : nullptr;
+    if (!db || !document || MorvekIsCompletedTodoList(document)) return FALSE;
+    QovTodoItemArray records;
+    if (!MorvekGetTodoItems(document, records)) return FALSE;
+    bool anyDone = false;
+    for (const QOVTODOITEMDATA& record : records) anyDone = anyDone || record.completion == QOV_TODO_DONE;
+    if (!anyDone) return FALSE;
+
+    const std::wstring name = MorvekGetCompletedTodoListTitle(now, MorvekGetDocumentTitle(document));
+    const std::wstring location = MorvekGetCompletedTodoListLocation();
+    std::vector<ComPtr<IQovDocument>> found;
+    ComPtr<IQovDocument> target;
+    if (database->GetDocumentsByWhere(MorvekGetCompletedTodoListCondition(name, location), found) && !found.empty())
+        target = found.front();
+    else
+        target = MorvekCreateTodoListDocument(database, location, name);
+    if (!target) return FALSE;
+    MorvekSetCompletedTodoList(target.Get(), TRUE);
+    db->MoveCompletedTodoItems(document, target.Get());
+    return TRUE;
+}
+
+BOOL MorvekRunDayChange(CMorvekDatabase* database, IQovDocument* document, const CQovDateTime& now) {
+    if (!database || !document) return FALSE;
+    const std::wstring key = MorvekGetDayChangeKey(document);
+    if (!MorvekIsNewDay(database->GetMeta(kDayChangeSection, key), now)) return FALSE;
+    MorvekMoveCompletedItems(database, document, now);
+    database->SetMeta(kDayChangeSection, key, QovDateTimeToString(now));
+    return TRUE;
+}
+
+BOOL MorvekAddTodayEventItems(CMorvekDatabase* database, const CQovDateTime& date, QovTodoItemArray& records) {
+    if (!database) return FALSE;
+    const CQovDateTime day = date.GetDate();
+    std::vector<ComPtr<IQovCalendarEvent>> events;
+    database->GetCalendarEvents(day, day + CQovDateTimeSpan(0, 23, 59, 59), events);
+    for (const ComPtr<IQovCalendarEvent>& event : events) {
+        const std::wstring link = MorvekGetObjectName(event.Get());
+        if (link.empty() || MorvekTodoItemsHaveLink(records, link)) continue;
+        CQovBstr title;
+        event->get_Title(title.Address());
+        QOVTODOITEMDATA record(title.Text(), QOV_TODO_START, QOV_PRIORITY_IMPORTANT);
+        record.links.push_back(link);
+        records.push_back(std::move(record));
+    }
+    return TRUE;
+}

@@ -1,0 +1,192 @@
+// The task tree's ways out of its own list: a task's links (the dialog, and opening the linked
+// documents from the link icon), moving a task to another list and copying it to a day's list.
+#include "app/QovTodoTreeCtrl.h"
+
+#include "app/MainDlg.h"
+#include "app/MorvekTodoLists.h"
+#include "app/TodoLinksDlg.h"
+#include "foundation/QovGlobal.h"
+#include "foundation/QovMessage.h"
+#include "foundation/QovTranslate.h"
+#include "kbclient/MorvekDocuments.h"
+#include "kbclient/MorvekPrograms.h"
+#include "winlayer/strings.h"
+
+namespace {
+
+constexpr size_t kMaxMoveTargets = ID_TASK_MOVE_TO_LAST - ID_TASK_MOVE_TO_FIRST;
+constexpr size_t kMaxMenuTitle = 50;
+
+// The todo window of the program that shows the list, if one is open.
+CTodoDlg* OpenWindowOf(IQovDocument* document) {
+    CMainDlg* main = QovTasksGetMainDlg();
+    if (!main || !document) return nullptr;
+    const std::wstring guid = MorvekGetDocumentGUID(document);
+    for (CTodoDlg* todo : main->TodoWindows()) {
+        ComPtr<IQovDocument> held = todo && todo->IsWindow() ? todo->GetDocument() : nullptr;
+        if (held && wstr::EqualNoCase(MorvekGetDocumentGUID(held.Get()), guid)) return todo;
+    }
+    return nullptr;
+}
+
+std::wstring MenuTitle(const std::wstring& title) {
+    return title.size() > kMaxMenuTitle ? title.substr(0, kMaxMenuTitle) + L"..." : title;
+}
+
+}  // namespace
+
+// ---- links ----
+
+BOOL CQovTodoTreeCtrl::EditItemLinks(HTREEITEM item) {
+    QOVTODOITEMDATA* record = GetRecord(item);
+    if (!record || record->blank) return FALSE;
+    CTodoLinksDlg dialog(m_pDatabase, record->links);
+    if (dialog.DoModal(::GetActiveWindow()) != IDOK) return FALSE;
+    record->links = dialog.GetLinks();
+    SetModified(TRUE);
+    InvalidateItem(item);
+    return TRUE;
+}
+
+void CQovTodoTreeCtrl::OpenLink(const std::wstring& guid) {
+    ComPtr<IQovDocument> document = m_pDatabase ? m_pDatabase->GetDocumentByGUID(guid) : nullptr;
+    if (!document) return;
+    if (wstr::EqualNoCase(MorvekGetDocumentType(document.Get()), L"event")) {
+        ComPtr<IMorvekControls> controls = MorvekCreateControlsObject();
+        LONG changed = 0;
+        if (controls) controls->EditCalendarEvent(document.Get(), &changed);
+        return;
+    }
+    if (CMainDlg* main = QovTasksGetMainDlg()) main->OpenDocumentWindow(document.Get());
+}
+
+void CQovTodoTreeCtrl::OpenItemLink(HTREEITEM item) {
+    const QOVTODOITEMDATA* record = GetRecord(item);
+    if (!record || !m_pDatabase || record->links.empty()) return;
+    if (record->links.size() == 1) {
+        OpenLink(record->links[0]);
+        return;
+    }
+    const QovStringArray links = record->links;
+    HMENU menu = ::CreatePopupMenu();
+    if (!menu) return;
+    for (size_t i = 0; i < links.size(); ++i) {
+        ComPtr<IQovDocument> document = m_pDatabase->GetDocumentByGUID(links[i]);
+        if (!document) continue;
+        const std::wstring title = MenuTitle(MorvekGetDocumentTitle(document.Get()));
+        ::AppendMenuW(menu, MF_STRING, ID_TASK_LINK_FIRST + static_cast<UINT>(i), title.c_str());
+    }
+    ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuW(menu, MF_STRING, ID_TASK_CREATE_LINK, QovGetTranslatedString(IDS_QOVTASKS_EDIT_LINKS).c_str());
+    POINT pt{};
+    ::GetCursorPos(&pt);
+    const UINT chosen = QovTrackTreeMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, pt.x, pt.y, m_hWnd);
+    ::DestroyMenu(menu);
+    if (chosen >= ID_TASK_LINK_FIRST && chosen - ID_TASK_LINK_FIRST < links.size())
+        OpenLink(links[chosen - ID_TASK_LINK_FIRST]);
+    else if (chosen)
+        PostMessage(WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
+}
+
+// ---- other lists ----
+
+void CQovTodoTreeCtrl::BuildMoveToMenu(int completion, HMENU menu) {
+    if (!menu) return;
+    if (m_bMoveToInserted) ::RemoveMenu(menu, 2, MF_BYPOSITION);
+    m_bMoveToInserted = TRUE;
+    HMENU popup = ::CreatePopupMenu();
+    m_moveTargets.clear();
+    const std::wstring location =
+        completion == QOV_TODO_DONE ? MorvekGetCompletedTodoListLocation() : MorvekGetTodoListLocation();
+    std::vector<ComPtr<IQovDocument>> documents;
+    MorvekGetTodoListDocuments(m_pDatabase, location, documents);
+    ComPtr<IQovDocument> own = m_pOwner ? m_pOwner->GetOwnerDocument() : nullptr;
+    if (own) {
+        const std::wstring ownGuid = MorvekGetDocumentGUID(own.Get());
+        for (const ComPtr<IQovDocument>& document : documents) {
+            if (m_moveTargets.size() >= kMaxMoveTargets) break;
+            if (!document || MorvekGetDocumentGUID(document.Get()) == ownGuid) continue;
+            const UINT id = ID_TASK_MOVE_TO_FIRST + static_cast<UINT>(m_moveTargets.size());
+            ::AppendMenuW(popup, MF_STRING, id, MorvekGetDocumentTitle(document.Get()).c_str());
+            m_moveTargets[id] = document;
+        }
+    }
+    UINT flags = MF_BYPOSITION | MF_POPUP | MF_STRING;
+    if (m_moveTargets.empty()) flags |= MF_GRAYED | MF_DISABLED;
+    ::InsertMenuW(menu, 2, flags, reinterpret_cast<UINT_PTR>(popup), QovGetTranslatedString(IDS_QOVTASKS_MOVE_TO).c_str());
+}
+
+void CQovTodoTreeCtrl::OnMoveToList(UINT id) {
+    auto it = m_moveTargets.find(id);
+    HTREEITEM item = GetFirstSelectedItem();
+    if (it == m_moveTargets.end() || !GetRecord(item)) return;
+    MoveItemToList(item, it->second.Get());
+}
+
+BOOL CQovTodoTreeCtrl::MoveItemToList(HTREEITEM item, IQovDocument* target) {
+    QOVTODOITEMDATA record;
+    if (!target || IsBlankItem(item) || !ItemToRecord(item, record)) return FALSE;
+    const std::wstring title = MorvekGetDocumentTitle(target);
+    // What the target's window holds unsaved goes in first, or its next save would drop the task.
+    CTodoDlg* targetWindow = OpenWindowOf(target);
+    if (targetWindow && targetWindow->HasUnsavedChanges() && !targetWindow->Save()) {
+        MorvekLog1(L"Failed to save todo list: %1", title);
+        return FALSE;
+    }
+    QovTodoItemArray records;
+    if (!MorvekGetTodoItems(target, records)) {
+        MorvekLog1(L"Failed to get todo list data from %1", title);
+        return FALSE;
+    }
+    records.push_back(std::move(record));
+    if (!MorvekSetTodoItems(target, records)) {
+        MorvekLog1(L"Failed to set todo list data from %1", title);
+        return FALSE;
+    }
+    DeleteItem(item);
+    SetModified(TRUE);
+    NotifyScrollChanged();
+    if (m_pOwner) m_pOwner->SaveOwner();
+    if (targetWindow && targetWindow->CanReload()) targetWindow->LoadDocument();
+    return TRUE;
+}
+
+void CQovTodoTreeCtrl::CopyItemToDay(HTREEITEM item, BOOL chooseDay) {
+    if (!GetRecord(item) || IsBlankItem(item)) return;
+    CQovDateTime date = QovGetCurrentTime() + CQovDateTimeSpan(1, 0, 0, 0);
+    if (chooseDay) {
+        ComPtr<IMorvekControls> controls = MorvekCreateControlsObject();
+        if (!controls) return;
+        DATE chosen = 0;
+        if (controls->SelectDate(QovGetCurrentTime(), &chosen) != S_OK) return;
+        date = CQovDateTime(chosen);
+    }
+    if (!CopyItemToTodoList(item, date)) QovMessageBoxId(IDS_QOVTASKS_COPY_FAILED, MB_ICONINFORMATION);
+}
+
+BOOL CQovTodoTreeCtrl::CopyItemToTodoList(HTREEITEM item, const CQovDateTime& date) {
+    QOVTODOITEMDATA record;
+    if (!ItemToRecord(item, record)) return FALSE;
+    ComPtr<IQovDocument> document;
+    if (!MorvekGetDailyTodoDocument(m_pDatabase, date, TRUE, TRUE, document)) {
+        MorvekLog(L"Failed to get todo list document!");
+        return FALSE;
+    }
+    if (!document) {
+        MorvekLog(L"Failed to create document!");
+        return FALSE;
+    }
+    const std::wstring title = MorvekGetDocumentTitle(document.Get());
+    QovTodoItemArray records;
+    // A day's list that cannot be read is not written over with this task alone.
+    if (!MorvekGetTodoItems(document.Get(), records)) {
+        MorvekLog1(L"Failed to get todo list data from %1", title);
+        return FALSE;
+    }
+    records.insert(records.begin(), std::move(record));
+    if (!MorvekSetTodoItems(document.Get(), records)) {
+        MorvekLog1(L"Failed to set todo list data from %1", title);
+        return FALSE;
+    }
+    return TRUE;
+}
