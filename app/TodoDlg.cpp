@@ -14,6 +14,7 @@
 #include "foundation/QovTranslate.h"
 #include "kbclient/MorvekDocumentParams.h"
 #include "kbclient/MorvekDocuments.h"
+#include "ui/QovMonitors.h"
 #include "winlayer/strings.h"
 
 namespace {
@@ -206,12 +207,13 @@ BOOL CTodoDlg::RestorePlacement() {
     RECT current = WindowRect();
     RECT rc{list.GetInt(L"l", current.left), list.GetInt(L"t", current.top), list.GetInt(L"r", current.right),
             list.GetInt(L"b", current.bottom)};
-    const bool accepted = rc.right >= 0 && rc.bottom >= 0 && rc.left < ::GetSystemMetrics(SM_CXSCREEN) &&
-                          rc.top < ::GetSystemMetrics(SM_CYSCREEN) && rc.right - rc.left > 4 && rc.bottom - rc.top > 4;
-    if (!accepted) {
+    if (rc.right - rc.left <= 4 || rc.bottom - rc.top <= 4) {
         PlaceRandomly();
         return TRUE;
     }
+    // A place on no monitor any more (one unplugged, another computer's screen) comes onto the
+    // nearest one, its size kept, rather than anywhere at random.
+    QovBringRectOntoMonitors(rc, QOV_SMALLDLG_CAPTION_HEIGHT);
     SetWindowPos(nullptr, rc, SWP_NOZORDER | SWP_NOACTIVATE);
     const int dock = list.GetInt(L"dock", 0);
     if (dock >= 1 && dock <= 8) {

@@ -276,7 +276,7 @@ TEST_F(RealProgram, ASecondStartHandsItsCommandLineToTheRunningOne) {
     EXPECT_EQ(first.Wait(), 1);
 }
 
-TEST_F(RealProgram, LookAndPlacementSurviveARestart) {
+TEST_F(RealProgram, LookAndPlacementSurviveARestartAndAStrayPlaceComesBack) {
     auto anyWindow = [](Program& p) {
         HWND found = nullptr;
         WaitFor([&] { return (found = p.Window(L"New todo list(default)")) || (found = p.Window(L"New todo list")); });
@@ -337,6 +337,24 @@ TEST_F(RealProgram, LookAndPlacementSurviveARestart) {
     std::wstring before = look;
     readBack();
     EXPECT_EQ(look, before);
+
+    // A place on no monitor (a screen that has gone): the window comes back onto the screen.
+    {
+        ComPtr<IQovDatabase> db = kbdbt::OpenKb(m_kb);
+        ASSERT_TRUE(db);
+        db->SetMeta(CQovBstr(L"TodoPos"), CQovBstr(guid), CQovBstr(L"l=-3000/t=200/r=-2760/b=400/dock=0/autohide=0"));
+        db->Close();
+    }
+    Program third(Arguments());
+    HWND todo = anyWindow(third);
+    ASSERT_TRUE(todo);
+    RECT rc{};
+    ::GetWindowRect(todo, &rc);
+    // Onto the nearest edge of the screen, at its height and with its size, not anywhere at random.
+    const RECT expected{0, 200, 240, 400};
+    EXPECT_TRUE(::EqualRect(&rc, &expected)) << rc.left << "," << rc.top << "," << rc.right << "," << rc.bottom;
+    ::PostMessageW(MainWindow(), WM_COMMAND, ID_TRAY_EXIT, 0);
+    EXPECT_EQ(third.Wait(), 1);
 }
 
 TEST(HandOver, ThePasswordNeverReachesTheRegistry) {

@@ -19,6 +19,7 @@
 #include "tests/support/modal_driver.h"
 #include "tests/support/test_paint.h"
 #include "tests/support/test_screenshot.h"
+#include "tests/support/two_monitors.h"
 #include "winlayer/strings.h"
 
 namespace {
@@ -409,6 +410,27 @@ TEST_F(TodoLinks, PicturesOfAListInEachColourCompactAndDocked) {
     EXPECT_EQ(stored().substr(0, 24), L"l=40/t=40/r=300/b=300/do");
     todo.SendMessage(WM_COMMAND, QOV_ID_SMALLDLG_AUTO_HIDE, 0);
     todo.DockWindow(QOV_DOCK_NONE);
+}
+
+TEST_F(TodoLinks, AStoredPlaceStaysOnItsMonitorOrComesOntoTheNearestOne) {
+    qtest::TwoMonitors monitors;
+    struct Case {
+        const wchar_t* stored;
+        RECT shown;
+    } cases[] = {
+        {L"l=2400/t=-100/r=2650/b=100/dock=0/autohide=0", {2400, -100, 2650, 100}},  // the second monitor
+        {L"l=-600/t=300/r=-350/b=500/dock=0/autohide=0", {0, 300, 250, 500}},       // a monitor that has gone
+        {L"l=3500/t=100/r=3750/b=300/dock=0/autohide=0", {2950, 100, 3200, 300}},   // beyond the second
+        {L"l=500/t=1200/r=750/b=1400/autohide=1", {500, 840, 750, 1040}},           // below: above the task bar
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), c.stored);
+        m_db.SetMeta(L"TodoPos", MorvekGetDocumentGUID(doc.Get()), c.stored);
+        CTodoDlg& todo = Window(doc.Get());
+        RECT rc = todo.WindowRect();
+        EXPECT_TRUE(::EqualRect(&rc, &c.shown)) << qtest::RectText(rc);
+    }
 }
 
 }  // namespace
