@@ -51,8 +51,69 @@ HRESULT OutList(VARIANT* out, const std::vector<std::wstring>& items) {
     return S_OK;
 }
 
-std::string U8(const std::wstring& s) { return wstr::ToUtf8(s); }
-std::wstring W(const std::string& s) { return wstr::FromUtf8(s); }
+// Stored texts keep every UTF-16 unit: a surrogate without its partner is written as the three bytes
+// UTF-8 would give its code point (which the system's converter replaces with U+FFFD). Valid UTF-16
+// gives plain UTF-8, so texts stored before read the same.
+std::string U8(const std::wstring& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        uint32_t c = static_cast<uint16_t>(s[i]);
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && static_cast<uint16_t>(s[i + 1]) >= 0xDC00 &&
+            static_cast<uint16_t>(s[i + 1]) < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint16_t>(s[++i]) - 0xDC00);
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::wstring W(const std::string& s) {
+    std::wstring out;
+    out.reserve(s.size());
+    const auto byte = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
+    const auto tail = [&](size_t i) { return i < s.size() && (byte(i) & 0xC0) == 0x80; };
+    for (size_t i = 0; i < s.size();) {
+        const uint8_t b = byte(i);
+        uint32_t c = 0xFFFD;
+        size_t n = 1;
+        if (b < 0x80) {
+            c = b;
+        } else if (b >= 0xC2 && b < 0xE0 && tail(i + 1)) {
+            c = (b & 0x1Fu) << 6 | (byte(i + 1) & 0x3Fu);
+            n = 2;
+        } else if (b >= 0xE0 && b < 0xF0 && tail(i + 1) && tail(i + 2)) {
+            c = (b & 0x0Fu) << 12 | (byte(i + 1) & 0x3Fu) << 6 | (byte(i + 2) & 0x3Fu);
+            n = 3;
+            if (c < 0x800) c = 0xFFFD;
+        } else if (b >= 0xF0 && b < 0xF5 && tail(i + 1) && tail(i + 2) && tail(i + 3)) {
+            c = (b & 0x07u) << 18 | (byte(i + 1) & 0x3Fu) << 12 | (byte(i + 2) & 0x3Fu) << 6 | (byte(i + 3) & 0x3Fu);
+            n = 4;
+            if (c < 0x10000 || c > 0x10FFFF) c = 0xFFFD;
+        }
+        i += n;
+        if (c >= 0x10000) {
+            out.push_back(static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10)));
+            out.push_back(static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(static_cast<wchar_t>(c));
+        }
+    }
+    return out;
+}
 std::wstring LowerW(const std::wstring& s) { return wstr::Lower(s); }
 std::string Lower8(const std::wstring& s) { return U8(LowerW(s)); }
 bool EqualNoCase(const std::wstring& a, const std::wstring& b) { return wstr::EqualNoCase(a, b); }

@@ -26,13 +26,15 @@ void KbFixture::TearDown() {
     m_db.Reset();
 }
 
-ComPtr<IQovDatabase> KbFixture::OpenAnother() {
+ComPtr<IQovDatabase> OpenDatabase(const std::wstring& folder) {
     auto db = Create<IQovDatabase>(CLSID_QovDatabase);
     if (!db) return nullptr;
     CQovBstr error;
-    if (FAILED(db->Open(B(Folder()), nullptr, 0, error.Address()))) return nullptr;
+    if (FAILED(db->Open(B(folder), nullptr, 0, error.Address()))) return nullptr;
     return db;
 }
+
+ComPtr<IQovDatabase> KbFixture::OpenAnother() { return OpenDatabase(Folder()); }
 
 ComPtr<IQovDocument> KbFixture::NewDoc(const std::wstring& location, const std::wstring& title) {
     ComPtr<IDispatch> d;

@@ -30,6 +30,9 @@ ComPtr<T> As(const ComPtr<IDispatch>& d) {
 
 inline CQovBstr B(const std::wstring& s) { return CQovBstr(s); }
 
+// A database object opened on a folder; null when it cannot be opened.
+ComPtr<IQovDatabase> OpenDatabase(const std::wstring& folder);
+
 // A database object opened on a fresh folder; closed and removed with the folder.
 class KbFixture : public ::testing::Test {
 protected:

@@ -209,9 +209,8 @@ TEST_F(MorvekCoreTransactions, TheChangeStampMovesWithEveryChangeOfTheDocumentOn
 QOV_TEST_CHILD(kb_save_document) {
     if (argc < 2) return 2;
     CQovComInit com;
-    auto db = Create<IQovDatabase>(CLSID_QovDatabase);
-    CQovBstr error;
-    if (!db || FAILED(db->Open(B(wstr::FromAnsi(argv[0])), nullptr, 0, error.Address()))) return 3;
+    auto db = OpenDatabase(wstr::FromAnsi(argv[0]));
+    if (!db) return 3;
     auto doc = DocByGuid(db.Get(), wstr::FromAnsi(argv[1]));
     if (!doc || FAILED(db->BeginUpdate())) return 4;
     if (FAILED(SaveList(db.Get(), doc.Get(), L"child"))) return 5;
@@ -244,6 +243,78 @@ TEST_F(MorvekCoreTransactions, AnotherProcessesSaveMovesTheStampAndAKilledOneLea
     EXPECT_EQ(TaskTexts(doc.Get()), (std::vector<std::wstring>{L"first child", L"second child"}));
     EXPECT_EQ(Param(doc.Get(), L"Todo"), L"Color=child");
     EXPECT_GT(StampOf(doc.Get()), before);
+}
+
+// args: folder, document GUID, "delete" or a todolist_date, milestone. Makes the change inside a
+// transaction, reports the milestone, and ends the transaction a moment later: a write of the parent
+// started meanwhile waits for it.
+QOV_TEST_CHILD(kb_hold_change) {
+    if (argc < 4) return 2;
+    CQovComInit com;
+    auto db = OpenDatabase(wstr::FromAnsi(argv[0]));
+    if (!db) return 3;
+    auto doc = DocByGuid(db.Get(), wstr::FromAnsi(argv[1]));
+    if (!doc || FAILED(db->BeginUpdate())) return 4;
+    const std::string change = argv[2];
+    if (FAILED(change == "delete" ? doc->Delete() : doc->SetParam(B(L"todolist_date"), B(wstr::FromAnsi(argv[2])))))
+        return 5;
+    qtest::Milestone(wstr::FromAnsi(argv[3])).Reach();
+    Sleep(300);
+    return SUCCEEDED(db->EndUpdate()) ? 0 : 6;
+}
+
+// A write that reads first reads what another process committed while it waited for the lock: no
+// parameter or attachment of a document deleted meanwhile, no day index entry left stale.
+TEST_F(MorvekCoreTransactions, WritesThatReadFirstReadUnderTheLock) {
+    const std::wstring source = m_dir.Path() + L"note.txt";
+    ASSERT_TRUE(qtest::WriteBytes(source, "attached"));
+    const struct {
+        const char* name;
+        const char* childChange;  // "delete": the write must fail
+        std::function<HRESULT(IQovDocument*)> write;
+        std::function<void(IQovDocument*)> check;
+    } cases[] = {
+        {"a parameter of a deleted document", "delete",
+         [](IQovDocument* doc) { return doc->SetParam(B(L"Todo"), B(L"Color=1")); },
+         [](IQovDocument* doc) { EXPECT_EQ(Param(doc, L"Todo"), L""); }},
+        {"an attachment of a deleted document", "delete",
+         [&](IQovDocument* doc) {
+             ComPtr<IDispatch> att;
+             return doc->AddAttachment(B(source), &att);
+         },
+         [&](IQovDocument*) {
+             ComPtr<IDispatch> all;
+             ASSERT_EQ(m_db->get_AllAttachments(&all), S_OK);
+             LONG n = -1;
+             As<IQovDocumentAttachmentCollection>(all)->Count(&n);
+             EXPECT_EQ(n, 0);
+         }},
+        {"two processes setting the date", "2026-03-07",
+         [](IQovDocument* doc) { return doc->SetParam(B(L"todolist_date"), B(L"2026-03-09")); },
+         [&](IQovDocument*) {
+             ComPtr<IDispatch> found;
+             EXPECT_EQ(m_db->GetDailyTodoDocument(Date(2026, 3, 5), &found), S_FALSE);
+             EXPECT_EQ(m_db->GetDailyTodoDocument(Date(2026, 3, 7), &found), S_FALSE);
+             EXPECT_EQ(m_db->GetDailyTodoDocument(Date(2026, 3, 9), &found), S_OK);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = NewDoc(L"/My Notes/2026-03/", L"Daily");
+        ASSERT_TRUE(doc);
+        ASSERT_EQ(doc->SetParam(B(L"todolist_date"), B(L"2026-03-05")), S_OK);
+        qtest::Milestone reached;
+        qtest::ChildProcess child;
+        ASSERT_TRUE(child.Start(qtest::ChildCommand(
+            "kb_hold_change", qtest::QuotedFolder(Folder()) + L" " + DocText(doc.Get(), &IQovDocument::get_GUID) +
+                                  L" " + wstr::FromAnsi(c.childChange) + L" " + reached.Name())));
+        ASSERT_TRUE(reached.WaitReached(child, 30000));
+        const HRESULT hr = c.write(doc.Get());
+        if (std::string(c.childChange) == "delete") EXPECT_TRUE(FAILED(hr));
+        else EXPECT_EQ(hr, S_OK);
+        EXPECT_EQ(child.Wait(30000), 0u);
+        c.check(doc.Get());
+    }
 }
 
 }  // namespace
