@@ -213,7 +213,12 @@ Replay ReplayRecords(HANDLE h, const format::Header& header, uint64_t from, uint
         if (!in.Need(total, whole)) break;
         const std::string_view payload = whole.substr(format::kRecordHeaderSize);
         if (!format::PayloadValid(seed, head, payload)) break;
-        if (!format::ForEachOp(payload, apply)) break;  // checks it all before applying any
+        const uint64_t payloadAt = in.Pos() + format::kRecordHeaderSize;
+        // Checks it all before applying any.
+        if (!format::ForEachOp(payload, [&](bool erase, std::string_view k, std::string_view v) {
+                apply(erase, k, v, payloadAt + static_cast<uint64_t>(v.data() - payload.data()));
+            }))
+            break;
         in.Skip(total);
         r.end = in.Pos();
         r.lastSeq = head.seq;

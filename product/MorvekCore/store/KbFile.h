@@ -34,7 +34,8 @@ bool WriteAt(HANDLE h, uint64_t offset, const void* data, size_t size);
 bool TruncateAt(HANDLE h, uint64_t size);
 bool ReadHeader(HANDLE h, format::Header& header, std::wstring& why);
 
-using ApplyFn = std::function<void(bool erase, std::string_view key, std::string_view value)>;
+// valueAt: where the value's bytes are in the file.
+using ApplyFn = std::function<void(bool erase, std::string_view key, std::string_view value, uint64_t valueAt)>;
 
 struct Replay {
     enum Kind { kOk, kTorn, kDamaged, kReadFailed } kind = kOk;

@@ -25,6 +25,18 @@ constexpr DWORD kLockTimeoutMs = 30000;
 constexpr size_t kEntryOverhead = 8;                 // op byte and two lengths, roughly
 constexpr uint64_t kCompactMinBytes = 8ull << 20;    // below this the dead records cost nothing
 constexpr size_t kCompactRecordBytes = 4u << 20;
+// Values up to this size are held in memory; larger ones (bodies, task lists) are read from the
+// journal when asked for, so that memory follows the number of keys, not the bytes stored.
+constexpr size_t kHeldMax = 512;
+
+// A value as the index knows it: held, or by its place in the current journal.
+struct Slot {
+    std::string value;  // when held
+    uint64_t at = 0;    // when not held
+    uint64_t size = 0;
+    bool held = true;
+};
+using Index = std::map<std::string, Slot, std::less<>>;
 
 std::wstring JournalName(uint64_t gen) { return kJournalPrefix + std::to_wstring(gen) + kJournalSuffix; }
 
@@ -79,7 +91,7 @@ struct Store::Impl {
     // Set: the folder's journal is no longer the file we write (deleted, moved or replaced by someone
     // else). Writes fail until the knowledge base is opened again; reads keep what was read.
     std::wstring lost;
-    std::map<std::string, std::string, std::less<>> data;
+    Index data;
     uint64_t liveBytes = 0;
     uint64_t compactRetryAt = 0;  // after a failed rewrite: not before the journal grew this far
     std::wstring broken;  // set: the journal cannot take writes until it is opened again
@@ -105,21 +117,43 @@ struct Store::Impl {
         data.clear();
     }
 
-    static void ApplyTo(std::map<std::string, std::string, std::less<>>& map, uint64_t& live, bool erase,
-                        std::string_view key, std::string_view value) {
+    static void SetSlot(Slot& slot, std::string_view value, uint64_t at) {
+        slot.size = value.size();
+        slot.held = value.size() <= kHeldMax;
+        slot.at = slot.held ? 0 : at;
+        if (slot.held) slot.value.assign(value);
+        else std::string().swap(slot.value);
+    }
+
+    static void ApplyTo(Index& map, uint64_t& live, bool erase, std::string_view key, std::string_view value,
+                        uint64_t at) {
         auto it = map.find(key);
         if (erase) {
             if (it != map.end()) {
-                live -= it->first.size() + it->second.size() + kEntryOverhead;
+                live -= it->first.size() + it->second.size + kEntryOverhead;
                 map.erase(it);
             }
         } else if (it != map.end()) {
-            live = live - it->second.size() + value.size();
-            it->second.assign(value);
+            live = live - it->second.size + value.size();
+            SetSlot(it->second, value, at);
         } else {
-            map.emplace(std::string(key), std::string(value));
+            SetSlot(map.emplace(std::string(key), Slot()).first->second, value, at);
             live += key.size() + value.size() + kEntryOverhead;
         }
+    }
+
+    // A value, read from the journal when it is not held. False when the read fails.
+    bool ValueOf(const Slot& slot, std::string& value) const {
+        if (slot.held) {
+            value = slot.value;
+            return true;
+        }
+        try {
+            value.resize(static_cast<size_t>(slot.size));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return file::ReadAt(file, slot.at, value.data(), value.size());
     }
 
     static std::wstring DamageText(const std::wstring& path, uint64_t at) {
@@ -162,13 +196,13 @@ struct Store::Impl {
             CloseHandle(h);
             return false;
         }
-        std::map<std::string, std::string, std::less<>> map;
+        Index map;
         uint64_t live = 0;
         file::Replay r;
         try {
             r = file::ReplayRecords(h, hdr, format::kHeaderSize, size, hdr.baseSeq,
-                                    [&](bool erase, std::string_view k, std::string_view v) {
-                                        ApplyTo(map, live, erase, k, v);
+                                    [&](bool erase, std::string_view k, std::string_view v, uint64_t at) {
+                                        ApplyTo(map, live, erase, k, v, at);
                                     });
         } catch (const std::bad_alloc&) {
             r.kind = file::Replay::kReadFailed;
@@ -243,8 +277,8 @@ struct Store::Impl {
         file::Replay r;
         try {
             r = file::ReplayRecords(file, header, end, size, lastSeq,
-                                    [&](bool erase, std::string_view k, std::string_view v) {
-                                        ApplyTo(data, liveBytes, erase, k, v);
+                                    [&](bool erase, std::string_view k, std::string_view v, uint64_t at) {
+                                        ApplyTo(data, liveBytes, erase, k, v, at);
                                     });
         } catch (const std::bad_alloc&) {
             r.kind = file::Replay::kReadFailed;
@@ -349,9 +383,18 @@ struct Store::Impl {
                 return true;
             }
             cursor = key = it->first;
-            value = it->second;
-            return true;
+            if (ValueOf(it->second, value)) return true;
+            Unreadable(key);
         }
+    }
+
+    // A value that could not be read back answers as missing; the journal is read again in full
+    // before the next write, as after any failure that leaves us unsure of what it holds.
+    void Unreadable(const std::string& key) {
+        if (broken.empty())
+            broken = wstr::Format(L"Cannot read the value of \"%ls\" from the knowledge base journal \"%ls\" "
+                                  L"(error %lu).",
+                                  wstr::FromUtf8(key).c_str(), journalPath.c_str(), GetLastError());
     }
 
     // Under the lock: whether the folder's journal is still the file we write to. A journal deleted,
@@ -391,12 +434,14 @@ struct Store::Impl {
                                  journalPath.c_str(), e);
             return false;
         }
+        const uint64_t payloadAt = end + format::kRecordHeaderSize;
         end += record.size();
         lastSeq += 1;
-        record.clear();
-        record.shrink_to_fit();
         try {
-            for (const auto& op : batch.Ops()) ApplyTo(data, liveBytes, op.erase, op.key, op.value);
+            const std::string_view payload = std::string_view(record).substr(format::kRecordHeaderSize);
+            format::ForEachOp(payload, [&](bool erase, std::string_view k, std::string_view v) {
+                ApplyTo(data, liveBytes, erase, k, v, payloadAt + static_cast<uint64_t>(v.data() - payload.data()));
+            });
         } catch (const std::bad_alloc&) {
             // The journal holds the commit; the next call reads it all back in.
             broken = L"Not enough memory to hold the knowledge base.";
@@ -412,24 +457,34 @@ struct Store::Impl {
         return true;
     }
 
-    bool WriteSnapshot(HANDLE h, format::Header& hdr, uint64_t& off, uint64_t& seq) {
+    // Writes every live entry to a new journal; places: where each value is in it, in key order.
+    bool WriteSnapshot(HANDLE h, format::Header& hdr, uint64_t& off, uint64_t& seq, std::vector<uint64_t>& places) {
         const std::string head = format::EncodeHeader(hdr);
         if (!file::WriteAt(h, 0, head.data(), head.size())) return false;
         off = head.size();
         seq = hdr.baseSeq;
+        places.clear();
+        places.reserve(data.size());
         Batch chunk;
         size_t bytes = 0;
         auto flush = [&]() {
             const std::string rec = format::EncodeRecord(hdr, ++seq, chunk);
             if (!file::WriteAt(h, off, rec.data(), rec.size())) return false;
+            const std::string_view payload = std::string_view(rec).substr(format::kRecordHeaderSize);
+            const uint64_t payloadAt = off + format::kRecordHeaderSize;
+            format::ForEachOp(payload, [&](bool, std::string_view, std::string_view v) {
+                places.push_back(payloadAt + static_cast<uint64_t>(v.data() - payload.data()));
+            });
             off += rec.size();
             chunk.Clear();
             bytes = 0;
             return true;
         };
-        for (const auto& [k, v] : data) {
-            chunk.Put(k, v);
-            bytes += k.size() + v.size();
+        std::string value;
+        for (const auto& [k, slot] : data) {
+            if (!ValueOf(slot, value)) return false;
+            bytes += k.size() + value.size();
+            chunk.Put(k, std::move(value));
             if (bytes >= kCompactRecordBytes && !flush()) return false;
         }
         if (!chunk.Empty() && !flush()) return false;
@@ -450,9 +505,10 @@ struct Store::Impl {
         format::Header hdr = header;
         hdr.baseSeq = lastSeq;
         uint64_t off = 0, seq = 0;
+        std::vector<uint64_t> places;
         bool ok = RandomBytes(hdr.fileId, sizeof(hdr.fileId));
         try {
-            ok = ok && WriteSnapshot(h, hdr, off, seq);
+            ok = ok && WriteSnapshot(h, hdr, off, seq, places);
         } catch (const std::bad_alloc&) {
             ok = false;
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -480,6 +536,8 @@ struct Store::Impl {
         CloseHandle(h);
         CloseHandle(file);
         DeleteFileW(file::Win32Path(journalPath).c_str());  // refused while others still hold it
+        size_t i = 0;
+        for (auto& entry : data) entry.second.at = entry.second.held ? 0 : places[i], ++i;
         journalPath = next;
         journalId = id;
         fileGen += 1;
@@ -729,8 +787,9 @@ bool View::Get(const std::string& key, std::string& value) const {
     }
     auto it = s.data.find(key);
     if (it == s.data.end()) return false;
-    value = it->second;
-    return true;
+    if (s.ValueOf(it->second, value)) return true;
+    s.Unreadable(key);
+    return false;
 }
 
 uint64_t View::CommitNumber() const {

@@ -124,6 +124,40 @@ TEST(KbStore, BinaryKeysAndLargeValuesRoundTrip) {
     EXPECT_EQ(GetOr(*store, std::string(999, '\0')), "<none>");
 }
 
+// Large values are read from the journal when asked for: they must follow their records when the
+// journal is rewritten, in the store that rewrites it and in another that reads it.
+TEST(KbStore, ValuesOfEverySizeFollowARewrite) {
+    qtest::ScratchDir dir(L"kb");
+    auto store = OpenStore(dir.Path());
+    auto other = OpenStore(dir.Path());
+    ASSERT_TRUE(store && other);
+    std::vector<std::string> values;
+    for (size_t size : {0, 1, 511, 512, 513, 4000, 300000}) {
+        std::string v(size, '\0');
+        for (size_t i = 0; i < size; ++i) v[i] = static_cast<char>('a' + (i * 7 + size) % 26);
+        values.push_back(v);
+    }
+    for (int round = 0; round < 2; ++round)  // the second round overwrites every value
+        for (size_t i = 0; i < values.size(); ++i)
+            ASSERT_TRUE(Put(*store, "v" + std::to_string(i), std::to_string(round) + values[i]));
+    auto checkAll = [&](kb::Store& s) {
+        for (size_t i = 0; i < values.size(); ++i) EXPECT_TRUE(GetOr(s, "v" + std::to_string(i)) == "1" + values[i]) << i;
+        size_t seen = 0;
+        s.Scan("v", [&](const std::string& k, const std::string& v) {
+            EXPECT_TRUE(v == "1" + values[std::stoul(k.substr(1))]) << k;
+            return ++seen, true;
+        });
+        EXPECT_EQ(seen, values.size());
+    };
+    checkAll(*other);
+    std::wstring error;
+    ASSERT_TRUE(store->Compact(error)) << Narrow(error);
+    checkAll(*store);
+    checkAll(*other);
+    ASSERT_TRUE(Put(*other, "v0", "1" + values[0]));  // the other store writes into the new journal
+    checkAll(*store);
+}
+
 TEST(KbStore, UpdateReadsModifiesAndCanCancel) {
     qtest::ScratchDir dir(L"kb");
     auto store = OpenStore(dir.Path());
