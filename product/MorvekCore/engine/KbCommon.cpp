@@ -264,6 +264,7 @@ std::string FolderSetting(const std::wstring& location, const std::wstring& sect
 std::string Doc(const std::string& guidKey) { return kDocPrefix + guidKey; }
 std::string LocationIndex(const std::wstring& location) { return "loc/" + KeyPart(LowerW(location)) + kSep; }
 std::string Body(const std::string& guidKey) { return kBodyPrefix + guidKey; }
+std::string Titles(const std::wstring& title) { return "ttl/" + KeyPart(title) + kSep; }
 std::string Params(const std::string& guidKey) { return "par/" + guidKey + kSep; }
 std::string Param(const std::string& guidKey, const std::wstring& name) { return Params(guidKey) + KeyPart(LowerW(name)); }
 std::string Todo(const std::string& guidKey) { return "todo/" + guidKey; }
@@ -323,11 +324,10 @@ HRESULT Failure(HRESULT hr, const std::wstring& text) {
 }
 
 HRESULT CommitBatch(kb::Store* store, const kb::Store::Batch& batch) {
-    if (!store) return E_UNEXPECTED;
-    std::wstring error;
-    if (store->Commit(batch, error)) return S_OK;
-    store->Fail(error);
-    return Failure(E_FAIL, error);
+    return UpdateStore(store, [&](kb::View&, kb::Store::Batch& out) {
+        out = batch;
+        return S_OK;
+    });
 }
 
 HRESULT UpdateStore(kb::Store* store, const std::function<HRESULT(kb::View&, kb::Store::Batch&)>& fn) {
@@ -337,7 +337,9 @@ HRESULT UpdateStore(kb::Store* store, const std::function<HRESULT(kb::View&, kb:
     bool ok = store->Update(
         [&](kb::View& view, kb::Store::Batch& batch) {
             hr = fn(view, batch);
-            return SUCCEEDED(hr);
+            if (FAILED(hr)) return false;
+            IndexTitles(view, batch);
+            return true;
         },
         error);
     if (FAILED(hr)) {

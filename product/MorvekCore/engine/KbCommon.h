@@ -122,7 +122,16 @@ std::string DocAttachments(const std::string& docKey);  // prefix; + attachment 
 std::string Event(const std::string& guidKey);
 inline const char* kEventPrefix = "evt/";
 std::string Day(const std::wstring& dateText);
+// Documents by exact title: prefix + guid key, kept by every commit that writes document records.
+std::string Titles(const std::wstring& title);
+inline const char* kTitleIndexBuilt = "idx/title";  // present once every document is in the index
 }  // namespace key
+
+// The title index entries for the document records the batch writes, added to it. Under the lock:
+// the view is the state the batch is applied to.
+void IndexTitles(kb::View& view, kb::Store::Batch& batch);
+// Once per knowledge base: enters the documents written before the index existed.
+bool BuildTitleIndex(kb::Store* store, std::wstring& error);
 
 // The pieces between separators, empty ones dropped.
 std::vector<std::wstring> SplitNonEmpty(const std::wstring& text, const wchar_t* separators);
@@ -156,6 +165,7 @@ HRESULT Failure(HRESULT hr, const std::wstring& text);
 // Commit helpers: E_FAIL (with the store's reason) when the store refuses. A failure abandons the
 // open transaction.
 HRESULT CommitBatch(kb::Store* store, const kb::Store::Batch& batch);
+// Both keep the title index.
 // Read-modify-write under the store's lock: fn's failure commits nothing and is the result.
 HRESULT UpdateStore(kb::Store* store, const std::function<HRESULT(kb::View&, kb::Store::Batch&)>& fn);
 // A stored record; false when missing or unreadable.

@@ -127,7 +127,7 @@ public:
         if (!v) return E_POINTER;
         *v = nullptr;
         if (!ParseCondition(In(condition), terms)) return E_INVALIDARG;
-        return DocumentsWhere(v, [&](const std::string&, const Rec& rec) { return Matches(rec, terms); });
+        return DocumentsMatching(terms, v);
     }
     STDMETHODIMP GetDocumentsByTags(IDispatch* tags, IDispatch** v) override {
         return DocumentsByTags(nullptr, tags, v);
@@ -467,6 +467,10 @@ public:
                 },
                 error);
         }
+        if (!BuildTitleIndex(ctx->store.get(), error)) {
+            OutText(errorText, error);
+            return E_FAIL;
+        }
         m_ctx = ctx;
         return S_OK;
     }
@@ -592,7 +596,7 @@ public:
         *v = nullptr;
         std::vector<QueryTerm> terms;
         if (!ParseSql(In(sql), terms)) return E_INVALIDARG;
-        return DocumentsWhere(v, [&](const std::string&, const Rec& rec) { return Matches(rec, terms); });
+        return DocumentsMatching(terms, v);
     }
 
 private:
@@ -669,10 +673,14 @@ private:
             if (test(k, rec)) docs.push_back({k, rec});
             return true;
         });
+        SortByOrder(docs);
+        return docs;
+    }
+
+    static void SortByOrder(std::vector<DocEntry>& docs) {
         std::stable_sort(docs.begin(), docs.end(), [](const DocEntry& a, const DocEntry& b) {
             return a.rec.Text(field::kOrder) < b.rec.Text(field::kOrder);
         });
-        return docs;
     }
 
     HRESULT DocumentsWhere(IDispatch** v, const std::function<bool(const std::string&, const Rec&)>& test) {
@@ -681,6 +689,27 @@ private:
         KB_STORE_OR_FAIL(Link())
         std::vector<std::string> keys;
         for (const auto& d : SortedDocuments(store, test)) keys.push_back(d.key);
+        return DocumentsOf(Link(), keys).CopyTo(v);
+    }
+
+    // A condition on the title reads only the documents of that title, through the title index.
+    HRESULT DocumentsMatching(const std::vector<QueryTerm>& terms, IDispatch** v) {
+        auto title = std::find_if(terms.begin(), terms.end(),
+                                  [](const QueryTerm& t) { return t.field == field::kTitle && !t.negate && !t.noCase; });
+        auto matches = [&](const std::string&, const Rec& rec) { return Matches(rec, terms); };
+        KB_STORE_OR_FAIL(Link())
+        std::string built;
+        if (title == terms.end() || !store->Get(key::kTitleIndexBuilt, built)) return DocumentsWhere(v, matches);
+        std::vector<DocEntry> docs;
+        const std::string prefix = key::Titles(title->value);
+        store->Scan(prefix, [&](const std::string& k, const std::string&) {
+            DocEntry d{k.substr(prefix.size()), Rec()};
+            if (ReadRec(store, key::Doc(d.key), d.rec) && matches(d.key, d.rec)) docs.push_back(std::move(d));
+            return true;
+        });
+        SortByOrder(docs);
+        std::vector<std::string> keys;
+        for (const auto& d : docs) keys.push_back(d.key);
         return DocumentsOf(Link(), keys).CopyTo(v);
     }
 

@@ -1,6 +1,9 @@
 // Model operations shared by several object kinds.
 #include "product/MorvekCore/engine/KbObjects.h"
 
+#include <map>
+#include <optional>
+
 namespace kbe {
 
 std::vector<std::string> SplitKeys(const std::wstring& joined) {
@@ -153,6 +156,52 @@ void ScanDocuments(kb::Store* store, const std::function<bool(const std::string&
         if (!Rec::Decode(v, rec)) return true;
         return visit(k.substr(prefix), rec);
     });
+}
+
+void IndexTitles(kb::View& view, kb::Store::Batch& batch) {
+    const std::string prefix = key::kDocPrefix;
+    struct Change {
+        std::optional<std::wstring> before, after;  // nullopt: no document
+    };
+    std::map<std::string, Change> changes;
+    for (const auto& op : batch.Ops()) {
+        if (op.key.compare(0, prefix.size(), prefix) != 0) continue;
+        auto it = changes.find(op.key);
+        if (it == changes.end()) {
+            Change c;
+            Rec old;
+            if (ReadRec(view, op.key, old)) c.before = old.Text(field::kTitle);
+            it = changes.emplace(op.key, c).first;
+        }
+        Rec now;
+        it->second.after.reset();
+        if (!op.erase && Rec::Decode(op.value, now)) it->second.after = now.Text(field::kTitle);
+    }
+    for (const auto& [docKey, c] : changes) {
+        if (c.before == c.after) continue;
+        const std::string guidKey = docKey.substr(prefix.size());
+        if (c.before) batch.Erase(key::Titles(*c.before) + guidKey);
+        if (c.after) batch.Put(key::Titles(*c.after) + guidKey, std::string());
+    }
+}
+
+bool BuildTitleIndex(kb::Store* store, std::wstring& error) {
+    std::string built;
+    if (store->Get(key::kTitleIndexBuilt, built)) return true;
+    const bool ok = store->Update(
+        [&](kb::View& view, kb::Store::Batch& batch) {
+            if (view.Get(key::kTitleIndexBuilt, built)) return false;
+            const size_t prefix = std::string(key::kDocPrefix).size();
+            view.Scan(key::kDocPrefix, [&](const std::string& k, const std::string& v) {
+                Rec rec;
+                if (Rec::Decode(v, rec)) batch.Put(key::Titles(rec.Text(field::kTitle)) + k.substr(prefix), std::string());
+                return true;
+            });
+            batch.Put(key::kTitleIndexBuilt, "1");
+            return true;
+        },
+        error);
+    return ok || error.empty();  // empty: another process built it meanwhile
 }
 
 }  // namespace kbe

@@ -1,5 +1,6 @@
 // Folders by location, documents and their properties and parameters, tags, and the queries the
 // knowledge-base client passes.
+#include "product/MorvekCore/store/KbStore.h"
 #include "tests/product/MorvekCore/objects/kb_test.h"
 
 using namespace kbt;
@@ -313,6 +314,48 @@ TEST_F(MorvekCoreQueries, ConditionsLocationsAndSearch) {
     LONG n = 0;
     m_db->get_DocumentCount(&n);
     EXPECT_EQ(n, 4);
+}
+
+// Title conditions are answered from an index that every change of a title keeps, and that a
+// knowledge base written before it had one gets at its next open.
+TEST_F(MorvekCoreQueries, TitleLookupsFollowEveryChangeAndOlderBasesGetTheirIndex) {
+    auto byTitle = [&](IQovDatabase* db, const std::wstring& title) {
+        ComPtr<IDispatch> docs;
+        EXPECT_EQ(db->GetDocumentsByWhere(B(L"DOCUMENT_TITLE='" + title + L"'"), &docs), S_OK);
+        return Titles(docs.Get()).size();
+    };
+    auto a = NewDoc(L"/My Tasks/Inbox/", L"Same");
+    auto b = NewDoc(L"/My Tasks/Inbox/", L"Same");
+    auto c = NewDoc(L"/My Tasks/Inbox/", L"Other");
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(byTitle(m_db.Get(), L"Same"), 2u);
+    EXPECT_EQ(byTitle(m_db.Get(), L"same"), 0u);  // titles compare exactly
+    ASSERT_EQ(a->put_Title(B(L"Renamed")), S_OK);
+    ASSERT_EQ(c->Delete(), S_OK);
+    ASSERT_EQ(m_db->BeginUpdate(), S_OK);
+    ASSERT_EQ(b->put_Title(B(L"Abandoned")), S_OK);
+    ASSERT_EQ(m_db->CancelUpdate(), S_OK);
+    EXPECT_EQ(byTitle(m_db.Get(), L"Same"), 1u);
+    EXPECT_EQ(byTitle(m_db.Get(), L"Renamed"), 1u);
+    EXPECT_EQ(byTitle(m_db.Get(), L"Other"), 0u);
+    EXPECT_EQ(byTitle(m_db.Get(), L"Abandoned"), 0u);
+
+    // As a base written before the index: its entries and its mark gone.
+    m_db->Close();
+    {
+        std::wstring error;
+        auto store = kb::Store::Open(Folder(), L"", error);
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(store->Update([](kb::View& view, kb::Store::Batch& batch) {
+            view.Scan("ttl/", [&](const std::string& k, const std::string&) { return batch.Erase(k), true; });
+            batch.Erase("idx/title");
+            return true;
+        }, error));
+    }
+    m_db = OpenAnother();
+    ASSERT_TRUE(m_db);
+    EXPECT_EQ(byTitle(m_db.Get(), L"Same"), 1u);
+    EXPECT_EQ(byTitle(m_db.Get(), L"Renamed"), 1u);
 }
 
 TEST_F(MorvekCoreQueries, DailyTodoDocumentFollowsItsDateParameter) {
