@@ -5,8 +5,13 @@
 #include "product/MorvekCore/store/KbStore.h"
 #include "winlayer/com.h"
 
+#include <psapi.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
 #include <functional>
 #include <string>
 #include <vector>
@@ -155,15 +160,167 @@ void RemoveTree(const std::wstring& folder) {
     ::RemoveDirectoryW(folder.c_str());
 }
 
+unsigned long long PrivateBytes() {
+    PROCESS_MEMORY_COUNTERS pmc{};
+    pmc.cb = sizeof(pmc);
+    ::GetProcessMemoryInfo(::GetCurrentProcess(), &pmc, sizeof(pmc));
+    // The commit charge: private bytes (Wine leaves PrivateUsage at 0).
+    return pmc.PagefileUsage;
+}
+
+// A knowledge base of notes for the scale figures: bodies of 1 to 3 KB (2 KB on average) and, given
+// bigBodies, that many bodies of 1 MB; written in transactions of 500 documents.
+bool FillNotes(IQovDatabase* db, int notes, int bigBodies) {
+    std::wstring body;
+    while (body.size() < 3000) body += L"Words of a note, as a user writes them, one after another. ";
+    std::wstring big;
+    while (big.size() < (1u << 20)) big += body;
+    big.resize(1u << 20);
+    for (int i = 0; i < notes; ++i) {
+        if (i % 500 == 0 && FAILED(db->BeginUpdate())) return false;
+        ComPtr<IDispatch> d;
+        ComPtr<IQovDocument> doc;
+        wchar_t title[64], location[64];
+        std::swprintf(title, 64, L"Note %d", i);
+        std::swprintf(location, 64, L"/My Notes/Folder %d/", i % 200);
+        if (FAILED(db->CreateDocument(CQovBstr(location), CQovBstr(title), &d)) || FAILED(d.As(&doc))) return false;
+        const std::wstring text = i < bigBodies ? big : body.substr(0, 1000 + (i * 7919) % 2000);
+        if (FAILED(doc->SetBody(CQovBstr(text), 0))) return false;
+        if ((i + 1) % 500 == 0 || i + 1 == notes) {
+            if (FAILED(db->EndUpdate())) return false;
+            if ((i + 1) % 20000 == 0) std::printf("  %d documents\n", i + 1), std::fflush(stdout);
+        }
+    }
+    return true;
+}
+
+double OpenTime(const std::wstring& folder) {
+    return Median(5, [&] {
+        auto db = OpenKb(folder);
+        if (db) db->Close();
+    });
+}
+
+// Adding one note of 2 KB, in one transaction as the program saves it.
+double AddTime(IQovDatabase* db, int& serial) {
+    const CQovBstr body(std::wstring(2000, L'n'));
+    return Median(21, [&] {
+        ComPtr<IDispatch> d;
+        ComPtr<IQovDocument> doc;
+        db->BeginUpdate();
+        db->CreateDocument(CQovBstr(L"/My Notes/Added/"), CQovBstr(L"Added " + std::to_wstring(serial++)), &d);
+        if (d && SUCCEEDED(d.As(&doc))) doc->SetBody(body, 0);
+        db->EndUpdate();
+    });
+}
+
+double TitleLookupTime(IQovDatabase* db, int notes) {
+    int n = 0;
+    return Median(21, [&] {
+        ComPtr<IDispatch> docs;
+        const std::wstring where = L"DOCUMENT_TITLE='Note " + std::to_wstring((n++ * 7919) % notes) + L"'";
+        db->GetDocumentsByWhere(CQovBstr(where), &docs);
+    });
+}
+
+unsigned long long BytesBelow(const std::wstring& folder) {
+    unsigned long long total = 0;
+    for (const auto& f : FilesBelow(folder)) {
+        WIN32_FILE_ATTRIBUTE_DATA a{};
+        if (::GetFileAttributesExW(f.c_str(), GetFileExInfoStandard, &a))
+            total += (static_cast<unsigned long long>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+    }
+    return total;
+}
+
+// In a process of its own, so that nothing else this program did is counted: the private memory
+// that opening the knowledge base adds, in KB, as the exit code.
+int OpenMemoryChild(const std::wstring& folder) {
+    CQovComInit com;
+    Factory(CLSID_QovDatabase);  // the DLL itself is not the knowledge base
+    const unsigned long long before = PrivateBytes();
+    auto db = OpenKb(folder);
+    if (!db) return -1;
+    ComPtr<IDispatch> docs;
+    db->GetDocumentsByWhere(CQovBstr(L"DOCUMENT_TITLE='Note 1'"), &docs);
+    return static_cast<int>((PrivateBytes() - before) / 1024);
+}
+
+unsigned long long OpenMemory(const std::wstring& folder) {
+    wchar_t self[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring cmd = L"\"" + std::wstring(self) + L"\" open-memory \"" + folder.substr(0, folder.size() - 1) + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    if (!::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 0;
+    ::WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 0;
+    ::GetExitCodeProcess(pi.hProcess, &code);
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(pi.hProcess);
+    return static_cast<unsigned long long>(code) * 1024;
+}
+
+// Whether the cost of opening, adding and finding stays flat as the knowledge base grows.
+bool Scale(const std::wstring& root) {
+    const int small = 1000, large = 100000;
+    const std::wstring smallFolder = root + L"notes1k\\", largeFolder = root + L"notes100k\\";
+    std::printf("building knowledge bases of %d and %d notes (the larger with 100 bodies of 1 MB)\n", small, large);
+    const double t0 = Now();
+    {
+        auto a = OpenKb(smallFolder);
+        auto b = OpenKb(largeFolder);
+        if (!a || !b || !FillNotes(a.Get(), small, 0) || !FillNotes(b.Get(), large, 100)) return false;
+        a->Close();
+        b->Close();
+    }
+    std::printf("  built in %.1f s\n", Now() - t0);
+
+    const double openSmall = OpenTime(smallFolder), openLarge = OpenTime(largeFolder);
+    std::printf("open: %.1f ms with %d notes, %.1f ms with %d\n", openSmall * 1e3, small, openLarge * 1e3, large);
+    std::printf("  ratio %d / %d = %.2f (goal <= 3)\n", large, small, openLarge / openSmall);
+
+    auto a = OpenKb(smallFolder);
+    auto b = OpenKb(largeFolder);
+    if (!a || !b) return false;
+    int serial = 0;
+    const double addSmall = AddTime(a.Get(), serial), addLarge = AddTime(b.Get(), serial);
+    std::printf("add one note: %.3f ms with %d notes, %.3f ms with %d\n", addSmall * 1e3, small, addLarge * 1e3, large);
+    std::printf("  ratio %d / %d = %.2f (goal <= 1.5)\n", large, small, addLarge / addSmall);
+    const double findSmall = TitleLookupTime(a.Get(), small), findLarge = TitleLookupTime(b.Get(), large);
+    std::printf("title lookup: %.3f ms with %d notes, %.3f ms with %d\n", findSmall * 1e3, small, findLarge * 1e3,
+                large);
+    std::printf("  ratio %d / %d = %.2f (goal <= 1.5)\n", large, small, findLarge / findSmall);
+    a->Close();
+    b->Close();
+
+    const unsigned long long disk = BytesBelow(largeFolder), memory = OpenMemory(largeFolder);
+    std::printf("private memory with %d notes open: %.1f MB; their files: %.1f MB (%.0f bytes per note in memory)\n",
+                large, memory / 1048576.0, disk / 1048576.0, static_cast<double>(memory) / large);
+    std::printf("  ratio = %.3f (goal <= 0.25)\n", static_cast<double>(memory) / static_cast<double>(disk));
+    return true;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "open-memory") {
+        std::wstring folder(argv[2], argv[2] + std::strlen(argv[2]));
+        return OpenMemoryChild(folder + L"\\");
+    }
     CQovComInit com;
     wchar_t temp[MAX_PATH];
     ::GetTempPathW(MAX_PATH, temp);
     std::wstring root = std::wstring(temp) + L"bench_morvekcore_" + std::to_wstring(::GetCurrentProcessId()) + L"\\";
     std::wstring bigFolder = root + L"big\\", smallFolder = root + L"small\\";
 
+    // QOV_BENCH_SCALE_ONLY / QOV_BENCH_NO_SCALE: one half of the figures, for a quicker run.
+    if (std::getenv("QOV_BENCH_SCALE_ONLY")) {
+        const bool scaled = Scale(root);
+        RemoveTree(root);
+        return scaled ? 0 : 1;
+    }
     std::printf("building a knowledge base of 10,000 documents (1,000 lists of 100 tasks, 9,000 notes)\n");
     double t0 = Now();
     auto big = OpenKb(bigFolder);
@@ -222,6 +379,7 @@ int main() {
     std::printf("  ratio = %.2f (goal <= 5)\n", open / read);
 
     small->Close();
+    const bool scaled = std::getenv("QOV_BENCH_NO_SCALE") || Scale(root);
     RemoveTree(root);
-    return 0;
+    return scaled ? 0 : 1;
 }
