@@ -9,6 +9,7 @@
 
 #include "product/MorvekCore/store/KbFile.h"
 #include "product/MorvekCore/store/KbFormat.h"
+#include "product/MorvekCore/store/KbIndexFile.h"
 #include "product/MorvekCore/store/KbPassword.h"
 #include "product/MorvekCore/store/KbShared.h"
 #include "winlayer/strings.h"
@@ -28,17 +29,13 @@ constexpr size_t kCompactRecordBytes = 4u << 20;
 // Values up to this size are held in memory; larger ones (bodies, task lists) are read from the
 // journal when asked for, so that memory follows the number of keys, not the bytes stored.
 constexpr size_t kHeldMax = 512;
-
-// A value as the index knows it: held, or by its place in the current journal.
-struct Slot {
-    std::string value;  // when held
-    uint64_t at = 0;    // when not held
-    uint64_t size = 0;
-    bool held = true;
-};
-using Index = std::map<std::string, Slot, std::less<>>;
+// The saved index is brought up to date once the journal grew past it by this much (or by its own
+// size, when that is larger, so that saving it costs in proportion to what commits wrote).
+constexpr uint64_t kIndexEvery = 8ull << 20;
+constexpr uint64_t kIndexAtClose = 1ull << 20;
 
 std::wstring JournalName(uint64_t gen) { return kJournalPrefix + std::to_wstring(gen) + kJournalSuffix; }
+std::wstring IndexName(uint64_t gen) { return kJournalPrefix + std::to_wstring(gen) + L".kbx"; }
 
 // The generations of the journals in the folder, highest first. False when the folder cannot be listed:
 // an unreadable folder is not an empty one.
@@ -93,6 +90,8 @@ struct Store::Impl {
     std::wstring lost;
     Index data;
     uint64_t liveBytes = 0;
+    uint64_t indexedEnd = 0;  // the journal up to here is in the saved index
+    uint64_t indexBytes = 0;  // the saved index's size
     uint64_t compactRetryAt = 0;  // after a failed rewrite: not before the journal grew this far
     std::wstring broken;  // set: the journal cannot take writes until it is opened again
 
@@ -109,6 +108,14 @@ struct Store::Impl {
     ~Impl() { CloseAll(); }
 
     void CloseAll() {
+        if (open && txn.depth == 0 && end - indexedEnd >= kIndexAtClose) {
+            // The next open reads the index instead of the records since; not worth waiting for.
+            std::wstring ignored;
+            if (shared.Lock(0, ignored)) {
+                if (CatchUp(ignored)) SaveIndex();
+                shared.Unlock();
+            }
+        }
         txn.Reset();
         open = false;
         if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
@@ -197,17 +204,26 @@ struct Store::Impl {
             return false;
         }
         Index map;
-        uint64_t live = 0;
+        indexfile::Mark mark{format::kHeaderSize, hdr.baseSeq, 0};
+        bool indexed = indexfile::Read(folder + IndexName(gen), hdr, size, map, mark);
         file::Replay r;
-        try {
-            r = file::ReplayRecords(h, hdr, format::kHeaderSize, size, hdr.baseSeq,
-                                    [&](bool erase, std::string_view k, std::string_view v, uint64_t at) {
-                                        ApplyTo(map, live, erase, k, v, at);
-                                    });
-        } catch (const std::bad_alloc&) {
-            r.kind = file::Replay::kReadFailed;
-            r.error = ERROR_NOT_ENOUGH_MEMORY;
+        for (;;) {
+            try {
+                r = file::ReplayRecords(h, hdr, mark.end, size, mark.lastSeq,
+                                        [&](bool erase, std::string_view k, std::string_view v, uint64_t at) {
+                                            ApplyTo(map, mark.live, erase, k, v, at);
+                                        });
+            } catch (const std::bad_alloc&) {
+                r.kind = file::Replay::kReadFailed;
+                r.error = ERROR_NOT_ENOUGH_MEMORY;
+            }
+            if (!indexed || r.kind == file::Replay::kOk || r.kind == file::Replay::kTorn) break;
+            // Records that do not follow the saved index: it is not to be trusted; the journal is.
+            indexed = false;
+            map.clear();
+            mark = indexfile::Mark{format::kHeaderSize, hdr.baseSeq, 0};
         }
+        const uint64_t live = mark.live;
         if (r.kind == file::Replay::kDamaged || r.kind == file::Replay::kReadFailed) {
             error = r.kind == file::Replay::kDamaged ? DamageText(path, r.end) : ReadFailText(path, r.error);
             CloseHandle(h);
@@ -228,6 +244,8 @@ struct Store::Impl {
         liveBytes = live;
         end = r.end;
         lastSeq = r.lastSeq;
+        indexedEnd = indexed ? mark.end : format::kHeaderSize;
+        if (!indexed) indexBytes = 0;
         return true;
     }
 
@@ -454,7 +472,18 @@ struct Store::Impl {
             std::wstring ignored;  // the journal stays valid whether or not the rewrite works
             if (!CompactLocked(ignored)) compactRetryAt = end + std::max<uint64_t>(liveBytes, kCompactMinBytes);
         }
+        if (end - indexedEnd >= std::max(kIndexEvery, indexBytes)) SaveIndex();
         return true;
+    }
+
+    // Under both locks, caught up. A failure costs only the next open's time.
+    void SaveIndex() {
+        if (!broken.empty() || !lost.empty()) return;
+        uint64_t bytes = 0;
+        if (indexfile::Write(folder + IndexName(fileGen), header, indexfile::Mark{end, lastSeq, liveBytes}, data, bytes)) {
+            indexedEnd = end;
+            indexBytes = bytes;
+        }
     }
 
     // Writes every live entry to a new journal; places: where each value is in it, in key order.
@@ -536,6 +565,7 @@ struct Store::Impl {
         CloseHandle(h);
         CloseHandle(file);
         DeleteFileW(file::Win32Path(journalPath).c_str());  // refused while others still hold it
+        DeleteFileW(file::Win32Path(folder + IndexName(fileGen)).c_str());
         size_t i = 0;
         for (auto& entry : data) entry.second.at = entry.second.held ? 0 : places[i], ++i;
         journalPath = next;
@@ -545,6 +575,8 @@ struct Store::Impl {
         header = hdr;
         end = off;
         lastSeq = seq;
+        indexedEnd = format::kHeaderSize;
+        SaveIndex();
         return true;
     }
 
@@ -645,6 +677,7 @@ struct Store::Impl {
         DeleteFileW(file::Win32Path(folder + JournalName(fileGen + 1) + kNewSuffix).c_str());
         for (uint64_t g : gens) {
             if (g != fileGen) DeleteFileW(file::Win32Path(folder + JournalName(g)).c_str());
+            if (g != fileGen) DeleteFileW(file::Win32Path(folder + IndexName(g)).c_str());
             DeleteFileW(file::Win32Path(folder + JournalName(g + 1) + kNewSuffix).c_str());
         }
     }

@@ -165,7 +165,7 @@ TEST(KbStoreRecovery, RewritingDropsDeadRecordsAndOtherStoresFollow) {
     EXPECT_EQ(GetOr(*again, "keep"), "kept");
     EXPECT_EQ(GetOr(*again, "after"), "rewrite");
     EXPECT_EQ(GetOr(*again, "hot").substr(0, 3), "699");
-    // One journal is left beside the lock file, with nothing half-written beside them.
+    // One journal and its saved index are left beside the lock file, with nothing half-written.
     std::vector<std::wstring> files;
     WIN32_FIND_DATAW fd{};
     HANDLE find = FindFirstFileW((dir.Path() + L"*").c_str(), &fd);
@@ -174,7 +174,9 @@ TEST(KbStoreRecovery, RewritingDropsDeadRecordsAndOtherStoresFollow) {
     } while (FindNextFileW(find, &fd));
     FindClose(find);
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files.size(), 2u);
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0].substr(files[0].size() - 4), L".kbj");
+    EXPECT_EQ(files[1], files[0].substr(0, files[0].size() - 4) + L".kbx");
     EXPECT_EQ(files.back(), L"store.lock");
 }
 
@@ -253,4 +255,69 @@ TEST(KbStoreRecovery, AFolderThatHeldAKnowledgeBaseButLostItsJournalIsNotOpenedE
     auto fresh = OpenStore(dir.Path());
     ASSERT_TRUE(fresh);
     EXPECT_EQ(GetOr(*fresh, "k"), "<none>");
+}
+
+// An open reads the index saved beside the journal and the records after it; an index that is
+// damaged or belongs to another journal is passed over and the journal read in full.
+TEST(KbStoreRecovery, TheSavedIndexIsUsedOnlyWhenItIsTheJournalsOwn) {
+    qtest::ScratchDir dir(L"kb"), elsewhere(L"kb");
+    auto value = [](int i) { return std::string(static_cast<size_t>(i % 3 == 0 ? 2000 : 40), static_cast<char>('a' + i % 26)); };
+    auto checkAll = [&](int count) {
+        auto store = OpenStore(dir.Path());
+        ASSERT_TRUE(store);
+        for (int i = 0; i < count; ++i) ASSERT_EQ(GetOr(*store, "k" + std::to_string(i)), value(i)) << i;
+        EXPECT_EQ(GetOr(*store, "gone"), "<none>");
+    };
+    {
+        auto store = OpenStore(dir.Path());
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(Put(*store, "gone", "soon"));
+        for (int i = 0; i < 200; ++i) ASSERT_TRUE(Put(*store, "k" + std::to_string(i), value(i)));
+        std::wstring error;
+        ASSERT_TRUE(store->Compact(error)) << Narrow(error);  // saves the index
+        ASSERT_TRUE(store->Commit([] {
+            kb::Store::Batch b;
+            b.Erase("gone");
+            return b;
+        }(), error));
+        for (int i = 200; i < 300; ++i) ASSERT_TRUE(Put(*store, "k" + std::to_string(i), value(i)));
+    }
+    const std::wstring journal = JournalOf(dir.Path());
+    const std::wstring index = journal.substr(0, journal.size() - 4) + L".kbx";
+    ASSERT_TRUE(Exists(index));
+    checkAll(300);
+
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"a byte of the index changed", [&] {
+             HANDLE h = kb::file::OpenShared(index, OPEN_EXISTING);
+             char c = 0;
+             ASSERT_TRUE(kb::file::ReadAt(h, 100, &c, 1));
+             c ^= 0x20;
+             ASSERT_TRUE(kb::file::WriteAt(h, 100, &c, 1));
+             CloseHandle(h);
+         }},
+        {"the index of another journal", [&] {
+             {
+                 auto other = OpenStore(elsewhere.Path());
+                 ASSERT_TRUE(other && Put(*other, "k1", "theirs"));
+                 std::wstring error;
+                 ASSERT_TRUE(other->Compact(error));
+             }
+             const std::wstring theirs = JournalOf(elsewhere.Path());
+             ASSERT_TRUE(CopyFileW((theirs.substr(0, theirs.size() - 4) + L".kbx").c_str(), index.c_str(), FALSE));
+         }},
+        {"the index cut short", [&] {
+             HANDLE h = kb::file::OpenShared(index, OPEN_EXISTING);
+             ASSERT_TRUE(kb::file::TruncateAt(h, 60));
+             CloseHandle(h);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.spoil();
+        checkAll(300);
+    }
 }
