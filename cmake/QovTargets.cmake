@@ -55,11 +55,19 @@ endfunction()
 # qov_test_program(name DIR dir [LIBS libs...] [NEEDS targets...] [TIMEOUT s]): one GoogleTest
 # program from every .cpp in dir, run once by ctest (through Wine), so one Wine start covers all of
 # its cases. NEEDS names the programs and DLLs it starts or loads from the program folder: they are
-# built before it, and a missing one fails the configuration.
+# built before it, a missing one fails the configuration, and the program runs no case unless each
+# is in its folder (tests/support/test_main.cpp).
 function(qov_test_program name)
   cmake_parse_arguments(A "" "DIR;TIMEOUT" "LIBS;NEEDS" ${ARGN})
   qov_glob_sources(srcs DIR ${A_DIR})
-  add_executable(${name} ${srcs})
+  set(needs "")
+  foreach(dep ${A_NEEDS})
+    string(APPEND needs "L\"$<TARGET_FILE_NAME:${dep}>\", ")
+  endforeach()
+  set(needs_src ${CMAKE_CURRENT_BINARY_DIR}/${name}_needs.cpp)
+  file(GENERATE OUTPUT ${needs_src} CONTENT
+       "namespace qtest {\nextern const wchar_t* const kDeclaredNeeds[];\nconst wchar_t* const kDeclaredNeeds[] = {${needs}nullptr};\n}\n")
+  add_executable(${name} ${srcs} ${needs_src})
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${A_DIR})
   qov_include_root(own PATHS ${rel})
   target_include_directories(${name} PRIVATE ${own})

@@ -43,6 +43,12 @@ int RunProcess(const std::wstring& commandLine, DWORD timeoutMs = 60000, const s
 // This test program's own path, for tests that start themselves as a child with a switch.
 std::wstring SelfPath();
 
+// The file names of the libraries and programs this test program declares it loads or starts (the
+// NEEDS of its CMakeLists). It runs no case unless each is in its folder, and ends with
+// kMissingNeedExit instead.
+std::vector<std::wstring> DeclaredNeeds();
+constexpr int kMissingNeedExit = 3;
+
 // Bytes of a UTF-16LE text (no terminator), optionally after the FF FE mark.
 std::string Utf16Bytes(const std::wstring& text, bool bom);
 

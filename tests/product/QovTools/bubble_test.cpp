@@ -109,7 +109,7 @@ TEST(ToolsBubble, ALinkThatIsNoWebAddressIsNotOpened) {
 // once the bubble has closed.
 TEST(ToolsBubble, RunThroughQovExeItEndsWithTheBubble) {
     const std::wstring qov = qtest::ProgramFolder() + L"Qov.exe";
-    if (!qtest::FileExists(qov)) GTEST_SKIP() << "no Qov.exe in this build";
+    ASSERT_TRUE(qtest::FileExists(qov)) << "declared by this test program";
     std::wstring command = L"\"" + qov + L"\" \"" + qtest::ProgramFolder() +
                            L"QovTools.dll\", QovToolsShowBubbleWindow2Ex /Title=Through Qov /Delay=1";
     STARTUPINFOW si{sizeof(si)};
