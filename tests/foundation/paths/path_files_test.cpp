@@ -289,18 +289,57 @@ TEST(PathFolders, DeleteTreesAndEmptySubFolders) {
     EXPECT_TRUE(QovIsFileExists(root + L"full\\inner\\f"));
 }
 
-TEST(PathSpecial, FoldersEndWithBackslash) {
-    for (const std::wstring& f : {QovGetMyDocumentsPath(), QovGetAppDataPath(), QovGetUserProfilePath(),
-                                  QovGetTempPath(), QovGetSystemPath(), QovGetWindowsPath(),
-                                  QovGetSpecialFolderPath()}) {
-        SCOPED_TRACE(wstr::ToUtf8(f));
-        ASSERT_FALSE(f.empty());
-        EXPECT_EQ(f.back(), L'\\');
-        EXPECT_TRUE(IsDir(f));
+namespace {
+
+// The folder the system names in the environment it starts every program of the session with.
+std::wstring EnvFolder(const wchar_t* name) {
+    wchar_t buf[MAX_PATH * 2] = {};
+    const DWORD n = ::GetEnvironmentVariableW(name, buf, static_cast<DWORD>(std::size(buf)));
+    return n && n < std::size(buf) ? std::wstring(buf, n) : std::wstring();
+}
+
+std::wstring Parent(const std::wstring& folder) {
+    std::wstring f = folder;
+    while (!f.empty() && f.back() == L'\\') f.pop_back();
+    return f.substr(0, f.find_last_of(L'\\') + 1);
+}
+
+}  // namespace
+
+TEST(PathSpecial, EachFolderIsTheOneTheSystemNamesAndEndsWithBackslash) {
+    const std::wstring systemRoot = EnvFolder(L"SystemRoot");
+    ASSERT_FALSE(systemRoot.empty());
+    const struct {
+        const char* what;
+        std::wstring folder, named;
+    } cases[] = {
+        {"user profile", QovGetUserProfilePath(), EnvFolder(L"USERPROFILE")},
+        {"application data", QovGetAppDataPath(), EnvFolder(L"APPDATA")},
+        {"temp", QovGetTempPath(), EnvFolder(L"TMP").empty() ? EnvFolder(L"TEMP") : EnvFolder(L"TMP")},
+        {"windows", QovGetWindowsPath(), systemRoot},
+        {"system", QovGetSystemPath(), systemRoot + L"\\system32"},
+        {"program files", QovGetSpecialFolderPath(), EnvFolder(L"ProgramFiles")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.named.empty());
+        ASSERT_FALSE(c.folder.empty());
+        EXPECT_EQ(c.folder.back(), L'\\') << wstr::ToUtf8(c.folder);
+        EXPECT_EQ(QovComparePath(c.folder, c.named), 0) << wstr::ToUtf8(c.folder) << " / " << wstr::ToUtf8(c.named);
+        EXPECT_TRUE(IsDir(c.folder));
     }
-    EXPECT_EQ(QovGetMyDocumentsPath()[0], wstr::Upper(QovGetMyDocumentsPath().substr(0, 1))[0]);
-    std::wstring low = QovGetLocalAppDataLowPath();
+    // Documents has no name in the environment: a folder of its own, not the program folder the
+    // helper falls back to, nor any folder above.
+    const std::wstring documents = QovGetMyDocumentsPath();
+    EXPECT_EQ(documents.back(), L'\\');
+    EXPECT_TRUE(IsDir(documents));
+    EXPECT_EQ(documents[0], wstr::Upper(documents.substr(0, 1))[0]);
+    EXPECT_NE(QovComparePath(documents, QovGetAppPath()), 0);
+    for (const auto& c : cases) EXPECT_NE(QovComparePath(documents, c.folder), 0) << c.what;
+    // The low-integrity folder, where the shell has one, sits beside the local application data.
+    const std::wstring low = QovGetLocalAppDataLowPath();
     if (!low.empty()) {
+        EXPECT_EQ(QovComparePath(low, Parent(EnvFolder(L"LOCALAPPDATA")) + L"LocalLow"), 0) << wstr::ToUtf8(low);
         EXPECT_EQ(low.back(), L'\\');
         EXPECT_TRUE(IsDir(low));
     }
