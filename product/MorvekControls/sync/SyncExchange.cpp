@@ -7,10 +7,19 @@
 #include "foundation/QovMessage.h"
 #include "foundation/QovPath.h"
 #include "foundation/QovStringList.h"
+#include "product/MorvekControls/sync/SyncFolderLock.h"
 #include "product/MorvekControls/sync/SyncTestHold.h"
 
 const wchar_t kSyncConflictSuffix[] = L" (conflict)";
 const HRESULT kSyncSkippedResult = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+const HRESULT kSyncBusyResult = HRESULT_FROM_WIN32(ERROR_BUSY);
+
+namespace {
+
+// Long enough for another client's whole run over a slow share.
+constexpr DWORD kFolderWaitMs = 5 * 60 * 1000;
+
+}  // namespace
 
 CSyncExchange::CSyncExchange(CSyncKnowledgeBase& kb, const std::wstring& targetFolder,
                              std::function<void(int, int)> progress)
@@ -21,6 +30,18 @@ CSyncExchange::CSyncExchange(CSyncKnowledgeBase& kb, const std::wstring& targetF
 std::wstring CSyncExchange::PathOf(const std::wstring& guid) const { return m_folder + SyncFileNameOf(guid); }
 
 HRESULT CSyncExchange::Run(SyncCounts& counts) {
+    CSyncFolderLock folderLock;
+    switch (folderLock.Acquire(m_folder, kFolderWaitMs)) {
+    case CSyncFolderLock::Result::Locked:
+        break;
+    case CSyncFolderLock::Result::Busy:
+        MorvekLog1(L"Sync: the target folder %1 stayed busy with another sync; nothing exchanged", m_folder);
+        return kSyncBusyResult;
+    case CSyncFolderLock::Result::Unsupported:
+        // As good as before the lock: refusing would stop every sync to such a folder.
+        MorvekLog1(L"Sync: cannot lock the target folder %1; syncing without the lock", m_folder);
+        break;
+    }
     std::map<std::wstring, ComPtr<IQovDocument>> local;
     std::set<std::wstring> excluded;
     if (!m_kb.ListDocuments(local, excluded)) {

@@ -32,6 +32,8 @@ extern const wchar_t kSyncConflictSuffix[];
 // The result of a run that had to leave something out (a file it cannot take, a document it cannot
 // read): a failure, so that the caller does not take the run as complete.
 extern const HRESULT kSyncSkippedResult;
+// The result of a run that found the folder held by another sync for too long: nothing was exchanged.
+extern const HRESULT kSyncBusyResult;
 
 class CSyncExchange {
 public:
@@ -39,8 +41,9 @@ public:
     CSyncExchange(CSyncKnowledgeBase& kb, const std::wstring& targetFolder,
                   std::function<void(int done, int total)> progress);
 
-    // S_OK; kSyncSkippedResult when something was skipped; E_FAIL when the local list cannot be read
-    // or a write failed (everything else is still exchanged).
+    // Holds the folder against other syncs for the whole run. S_OK; kSyncSkippedResult when something
+    // was skipped; E_FAIL when the local list cannot be read or a write failed (everything else is
+    // still exchanged); kSyncBusyResult when another sync kept the folder.
     HRESULT Run(SyncCounts& counts);
 
 private:

@@ -257,11 +257,15 @@ void SyncProcessTest::SetUp() {
     m_b.path = m_dir / L"kbB\\";
     ASSERT_TRUE(m_a.Open());
     ASSERT_TRUE(m_b.Open());
-    m_target = QovGetLongPath(m_dir / L"target\\");
+    UseTarget(L"target\\");
+    ArmHold(0);
+}
+
+void SyncProcessTest::UseTarget(const std::wstring& name) {
+    m_target = QovGetLongPath(m_dir / name);
     ::CreateDirectoryW(m_target.c_str(), nullptr);
     QovPathAddBackslash(m_target);
     SetSetting(L"TargetFolder", m_target);
-    ArmHold(0);
 }
 
 void SyncProcessTest::TearDown() {

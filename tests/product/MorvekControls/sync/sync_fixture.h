@@ -108,6 +108,8 @@ protected:
     TestKb& NewKb(const std::wstring& name);
     // The next sync process stops at its point-th hold point (0: nowhere).
     void ArmHold(int point);
+    // A fresh target folder below the scratch folder, and the setting that points the sync process at it.
+    void UseTarget(const std::wstring& name);
 
     CQovComInit m_com;
     qtest::ScratchDir m_dir{L"sync"};

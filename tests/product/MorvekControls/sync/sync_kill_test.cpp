@@ -5,7 +5,6 @@
 #include <set>
 #include <string>
 
-#include "foundation/QovPath.h"
 #include "sync_fixture.h"
 
 namespace {
@@ -17,13 +16,6 @@ protected:
     // Every hold point counted is a kill; the sweep ends with the first run that passes them all.
     static constexpr int kMostPoints = 40;
 
-    // A fresh target folder for one attempt, and the setting that points the sync process at it.
-    void UseTarget(const std::wstring& name) {
-        m_target = QovGetLongPath(m_dir / name);
-        ::CreateDirectoryW(m_target.c_str(), nullptr);
-        QovPathAddBackslash(m_target);
-        SetSetting(L"TargetFolder", m_target);
-    }
     // A document as an earlier exchange left it: in the knowledge base, recorded as base.
     void Seed(TestKb& kb, const SyncDocument& doc, const SyncDocument& base) {
         CSyncKnowledgeBase side(kb.db.Get(), m_target);

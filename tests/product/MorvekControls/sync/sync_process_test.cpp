@@ -301,32 +301,89 @@ TEST_F(SyncProcessTest, FolderInAnotherCaseSettlesAfterOneRound) {
     EXPECT_EQ(1u, b.count(fromA));
 }
 
-// B's sync has read Groceries and decided to take A's version when the program saves an edit of it:
-// the edit stays the main version and A's version is kept as a copy, on both sides.
+// B's sync has read Groceries and decided what to do with it when the program saves an edit of it:
+// whatever A did meanwhile, the edit stays the main version on both sides, and A's version, where it
+// has one, is kept as a copy.
 TEST_F(SyncProcessTest, ListSavedWhileTheSyncDecidesIsKept) {
+    const struct {
+        const char* name;
+        bool aDeletes;    // else A edits the first task
+        bool bEditsToo;   // B has an edit of its own not yet synced: a conflict
+    } cases[] = {
+        {"B would take A's version", false, false},
+        {"B would delete the list", true, false},
+        {"B would keep A's version as a copy", false, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring tag = std::to_wstring(++n);
+        TestKb& a = NewKb(L"savedA" + tag);
+        TestKb& b = NewKb(L"savedB" + tag);
+        UseTarget(L"savedT" + tag + L"\\");
+        const std::wstring list = MakeList(a, L"Groceries", L"milk");
+        EXPECT_EQ(S_OK, SyncHere(a));
+        EXPECT_EQ(S_OK, SyncHere(b));
+        if (c.aDeletes)
+            ASSERT_HRESULT_SUCCEEDED(a.db->DeleteObject(CQovBstr(list)));
+        else
+            RenameFirstTask(a, list, L"from A");
+        EXPECT_EQ(S_OK, SyncHere(a));
+        if (c.bEditsToo) RenameFirstTask(b, list, L"from B");
+
+        ArmHold(1);  // read, decided, before its write
+        SyncProcess p(b.path);
+        ASSERT_TRUE(p.WaitHeld(m_held));
+        RenameFirstTask(b, list, L"saved during the sync");
+        ::SetEvent(m_go);
+        EXPECT_EQ(S_OK, p.Wait());
+        ArmHold(0);
+        EXPECT_EQ(S_OK, SyncHere(a));
+
+        const auto docs = b.Documents();
+        EXPECT_EQ(a.Snapshot(), b.Snapshot());
+        ASSERT_EQ(c.aDeletes ? 1u : 2u, docs.size());
+        EXPECT_EQ(L"saved during the sync", docs.at(list).todoItems.at(0).text);
+        for (const auto& [guid, doc] : docs)
+            if (guid != list) {
+                EXPECT_EQ(L"Groceries (conflict)", doc.title);
+                EXPECT_EQ(L"from A", doc.todoItems.at(0).text);
+            }
+    }
+}
+
+// Two knowledge bases (two machines, say) syncing with one folder at once: the later run must wait
+// for the earlier, or it reads a file the earlier is about to replace and one side's edit is lost.
+TEST_F(SyncProcessTest, SyncsOfTwoKnowledgeBasesTakeTurnsWithTheFolder) {
     const std::wstring list = MakeList(m_a, L"Groceries", L"milk");
     EXPECT_EQ(S_OK, SyncHere(m_a));
     EXPECT_EQ(S_OK, SyncHere(m_b));
     RenameFirstTask(m_a, list, L"from A");
-    EXPECT_EQ(S_OK, SyncHere(m_a));
+    RenameFirstTask(m_b, list, L"from B");
 
-    ArmHold(1);  // read, decided, before its write
-    SyncProcess p(m_b.path);
-    ASSERT_TRUE(p.WaitHeld(m_held));
-    RenameFirstTask(m_b, list, L"saved during the sync");
+    ArmHold(1);  // A has read the folder and is about to send its version
+    SyncProcess first(m_a.path);
+    ASSERT_TRUE(first.WaitHeld(m_held));
+    ArmHold(0);
+    const size_t logBefore = ReadLog().size();
+    SyncProcess second(m_b.path);
+    EXPECT_TRUE(second.PumpUntil([&] {
+        return ReadLog().find(L"Sync: waiting for another sync of " + m_target, logBefore) != std::wstring::npos;
+    }));
     ::SetEvent(m_go);
-    EXPECT_EQ(S_OK, p.Wait());
+    EXPECT_EQ(S_OK, first.Wait());
+    EXPECT_EQ(S_OK, second.Wait());
     EXPECT_EQ(S_OK, SyncHere(m_a));
 
-    const auto docs = m_b.Documents();
+    const auto docs = m_a.Documents();
     EXPECT_EQ(m_a.Snapshot(), m_b.Snapshot());
     ASSERT_EQ(2u, docs.size());
-    EXPECT_EQ(L"saved during the sync", docs.at(list).todoItems.at(0).text);
-    for (const auto& [guid, doc] : docs)
+    EXPECT_EQ(L"from B", docs.at(list).todoItems.at(0).text);
+    for (const auto& [guid, doc] : docs) {
         if (guid != list) {
-            EXPECT_EQ(L"Groceries (conflict)", doc.title);
             EXPECT_EQ(L"from A", doc.todoItems.at(0).text);
         }
+    }
 }
 
 }  // namespace
