@@ -40,9 +40,18 @@ HRESULT RunEntryLine(const std::wstring& line) {
     return entry(parsed.arguments.c_str());
 }
 
+// Wine ends a process whose stack overflowed with exit code 0, which reads as success: end it with
+// the overflow's code, as Windows does.
+LONG CALLBACK EndOnStackOverflow(EXCEPTION_POINTERS* info) {
+    if (info->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW)
+        ::TerminateProcess(::GetCurrentProcess(), EXCEPTION_STACK_OVERFLOW);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
+    ::AddVectoredExceptionHandler(1, EndOnStackOverflow);
     // The CRT's own split of the line would treat quotes its way; read it as it came.
     return static_cast<int>(RunEntryLine(QovSkipProgramName(::GetCommandLineW())));
 }

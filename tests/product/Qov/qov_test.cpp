@@ -46,6 +46,12 @@ TEST_F(QovExe, ExitCodeIsTheEntrysResult) {
     }
 }
 
+// An entry that crashes must not read as one that succeeded.
+TEST_F(QovExe, AnEntryThatOverflowsItsStackEndsWithTheOverflowsCode) {
+    EXPECT_EQ(static_cast<DWORD>(RunQov(L"\"QovEntryTest.dll\", OverflowStack")),
+              static_cast<DWORD>(EXCEPTION_STACK_OVERFLOW));
+}
+
 TEST_F(QovExe, ArgumentsArriveVerbatim) {
     const std::wstring cases[] = {
         L"",
