@@ -62,7 +62,8 @@ function(qov_test_program name)
   qov_glob_sources(srcs DIR ${A_DIR})
   set(needs "")
   foreach(dep ${A_NEEDS})
-    string(APPEND needs "L\"$<TARGET_FILE_NAME:${dep}>\", ")
+    # Relative to the test folder: a program may live in a folder of its own (QovTasks.exe does).
+    string(APPEND needs "L\"$<PATH:RELATIVE_PATH,$<TARGET_FILE:${dep}>,${CMAKE_BINARY_DIR}/bin>\", ")
   endforeach()
   set(needs_src ${CMAKE_CURRENT_BINARY_DIR}/${name}_needs.cpp)
   file(GENERATE OUTPUT ${needs_src} CONTENT
