@@ -55,6 +55,18 @@ bool SavePng(HBITMAP bitmap, const std::wstring& path) {
     return status == Gdiplus::Ok;
 }
 
+bool SavePng(HDC dc, SIZE size, const std::wstring& path) {
+    HDC mem = ::CreateCompatibleDC(dc);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(dc, size.cx, size.cy);
+    HGDIOBJ old = ::SelectObject(mem, bitmap);
+    BOOL copied = ::BitBlt(mem, 0, 0, size.cx, size.cy, dc, 0, 0, SRCCOPY);
+    ::SelectObject(mem, old);
+    ::DeleteDC(mem);
+    bool ok = copied && SavePng(bitmap, path);
+    ::DeleteObject(bitmap);
+    return ok;
+}
+
 bool IsPngOfSize(const std::wstring& path, int width, int height) {
     FILE* f = _wfopen(path.c_str(), L"rb");
     if (!f) return false;

@@ -24,6 +24,8 @@ private:
 // A bitmap of the window as it is on the screen (null on failure).
 HBITMAP CaptureWindow(HWND window);
 bool SavePng(HBITMAP bitmap, const std::wstring& path);
+// What a DC holds from its origin, size.cx by size.cy (a picture caught through WM_PRINTCLIENT).
+bool SavePng(HDC dc, SIZE size, const std::wstring& path);
 // The file starts with the PNG signature and its header gives width x height.
 bool IsPngOfSize(const std::wstring& path, int width, int height);
 

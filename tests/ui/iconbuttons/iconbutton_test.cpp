@@ -34,29 +34,6 @@ public:
     }
 };
 
-// A solid 16 x 16 icon of one colour.
-HICON SolidIcon(COLORREF color) {
-    HDC screen = ::GetDC(nullptr);
-    HBITMAP colorBmp = ::CreateCompatibleBitmap(screen, 16, 16);
-    HBITMAP maskBmp = ::CreateBitmap(16, 16, 1, 1, nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
-    HGDIOBJ old = ::SelectObject(dc, colorBmp);
-    RECT rc{0, 0, 16, 16};
-    HBRUSH brush = ::CreateSolidBrush(color);
-    ::FillRect(dc, &rc, brush);
-    ::DeleteObject(brush);
-    ::SelectObject(dc, maskBmp);
-    ::PatBlt(dc, 0, 0, 16, 16, BLACKNESS);  // opaque everywhere
-    ::SelectObject(dc, old);
-    ::DeleteDC(dc);
-    ::ReleaseDC(nullptr, screen);
-    ICONINFO ii{TRUE, 0, 0, maskBmp, colorBmp};
-    HICON icon = ::CreateIconIndirect(&ii);
-    ::DeleteObject(colorBmp);
-    ::DeleteObject(maskBmp);
-    return icon;
-}
-
 // The button's face as WM_PRINTCLIENT paints it.
 class Face : public qtest::ClientPicture {
 public:
@@ -219,7 +196,7 @@ TEST_F(IconButton, NoFrameWhenDisabledOrFrameFlagOff) {
 
 TEST_F(IconButton, IconCentredAndDisabledIconWhenSet) {
     const COLORREF red = RGB(255, 0, 0), blue = RGB(0, 0, 255);
-    button.m_hIcon = SolidIcon(red);
+    button.m_hIcon = qtest::SolidIcon(red);
     button.m_bOwnIcon = TRUE;
     {
         Face face(button);
@@ -233,7 +210,7 @@ TEST_F(IconButton, IconCentredAndDisabledIconWhenSet) {
         Face face(button);  // no disabled icon: the normal one
         EXPECT_EQ(face.At(12, 12), red);
     }
-    button.m_hDisabledIcon = SolidIcon(blue);
+    button.m_hDisabledIcon = qtest::SolidIcon(blue);
     button.m_bOwnDisabledIcon = TRUE;
     Face face(button);
     EXPECT_EQ(face.At(12, 12), blue);
