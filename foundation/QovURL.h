@@ -60,7 +60,7 @@ public:
     std::wstring GetLocalCopy(bool download);
     bool GetLocalCopy(std::wstring& path, bool download);
     bool DownloadToTempFile(std::wstring& path);
-    // Replaces target; a failed download leaves no file there.
+    // Replaces target; a failed or cut-short download leaves no file there.
     bool DownloadToFile(const std::wstring& target);
 
     // IUnknown: no reference counting and no interfaces.

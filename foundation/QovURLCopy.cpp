@@ -38,6 +38,46 @@ void RemovePartial(const std::wstring& path) {
     if (QovIsFileExists(path)) ::DeleteFileW(path.c_str());
 }
 
+// Watches a download for a body cut short: the platform reports fewer bytes than the server
+// announced as success, which would leave a partial file as if complete. Passes the progress on to
+// the URL when one is given.
+class CDownloadWatch : public IBindStatusCallback {
+public:
+    explicit CDownloadWatch(CQovURL* url) : m_url(url) {}
+    bool IsCutShort() const { return m_cutShort; }
+
+    STDMETHODIMP QueryInterface(REFIID, void** ppv) override {
+        if (ppv) *ppv = nullptr;
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 1; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP OnStartBinding(DWORD, IBinding*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetPriority(LONG*) override { return E_NOTIMPL; }
+    STDMETHODIMP OnLowResource(DWORD) override { return E_NOTIMPL; }
+    STDMETHODIMP OnProgress(ULONG progress, ULONG progressMax, ULONG statusCode, LPCWSTR statusText) override {
+        if (statusCode == BINDSTATUS_ENDDOWNLOADDATA) m_cutShort = progressMax > 0 && progress < progressMax;
+        return m_url ? m_url->OnProgress(progress, progressMax, statusCode, statusText) : S_OK;
+    }
+    STDMETHODIMP OnStopBinding(HRESULT, LPCWSTR) override { return E_NOTIMPL; }
+    STDMETHODIMP GetBindInfo(DWORD*, BINDINFO*) override { return E_NOTIMPL; }
+    STDMETHODIMP OnDataAvailable(DWORD, DWORD, FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    STDMETHODIMP OnObjectAvailable(REFIID, IUnknown*) override { return E_NOTIMPL; }
+
+private:
+    CQovURL* m_url;
+    bool m_cutShort = false;
+};
+
+// URLDownloadToFileW watched for a body cut short; a failure leaves no file at path.
+HRESULT WatchedDownload(const std::wstring& url, const std::wstring& path, CQovURL* progress) {
+    CDownloadWatch watch(progress);
+    HRESULT hr = ::URLDownloadToFileW(nullptr, url.c_str(), path.c_str(), 0, &watch);
+    if (SUCCEEDED(hr) && watch.IsCutShort()) hr = INET_E_DOWNLOAD_FAILURE;
+    if (FAILED(hr)) RemovePartial(path);
+    return hr;
+}
+
 }  // namespace
 
 std::wstring CQovURL::GetCacheFile(bool download) {
@@ -68,7 +108,14 @@ std::wstring CQovURL::GetCacheFile(bool download) {
 bool CQovURL::DownloadToTempFile(std::wstring& path) {
     m_redirect.clear();
     wchar_t cacheFile[MAX_PATH] = {};
-    HRESULT hr = ::URLDownloadToCacheFileW(nullptr, m_url.c_str(), cacheFile, MAX_PATH, 0, this);
+    CDownloadWatch watch(this);
+    HRESULT hr = ::URLDownloadToCacheFileW(nullptr, m_url.c_str(), cacheFile, MAX_PATH, 0, &watch);
+    if (SUCCEEDED(hr) && watch.IsCutShort()) {
+        // The cache would hand the partial entry out again.
+        ::DeleteUrlCacheEntryW(QovRemoveUrlFragment(m_url).c_str());
+        RemovePartial(cacheFile);
+        hr = INET_E_DOWNLOAD_FAILURE;
+    }
     if (FAILED(hr)) {
         LogDownloadFailure(m_url, hr);
         return false;
@@ -81,9 +128,8 @@ bool CQovURL::DownloadToTempFile(std::wstring& path) {
         return !path.empty();
     }
     QovMakeUniqueFileName(path);
-    hr = ::URLDownloadToFileW(nullptr, m_url.c_str(), path.c_str(), 0, this);
+    hr = WatchedDownload(m_url, path, this);
     if (FAILED(hr)) {
-        RemovePartial(path);
         LogDownloadFailure(m_url, hr);
         return false;
     }
@@ -95,9 +141,15 @@ bool CQovURL::DownloadToFile(const std::wstring& target) {
         MorvekLog1(L"Failed to delete file: %1", target);
         return false;
     }
-    HRESULT hr = ::URLDownloadToFileW(nullptr, m_url.c_str(), target.c_str(), 0, nullptr);
+    // Downloaded beside the target and moved into place whole, so the target never holds a part.
+    std::wstring part = target + L".part";
+    QovMakeUniqueFileName(part);
+    HRESULT hr = WatchedDownload(m_url, part, nullptr);
+    if (SUCCEEDED(hr) && !::MoveFileExW(part.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        hr = HRESULT_FROM_WIN32(::GetLastError());
+        RemovePartial(part);
+    }
     if (FAILED(hr)) {
-        RemovePartial(target);
         LogDownloadFailure(m_url, hr);
         return false;
     }

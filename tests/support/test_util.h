@@ -32,6 +32,8 @@ bool WriteBytes(const std::wstring& path, const std::string& bytes);
 bool ReadBytes(const std::wstring& path, std::string& bytes);
 std::string ReadBytes(const std::wstring& path);  // empty when unreadable
 bool FileExists(const std::wstring& path);
+// The names in a folder (folder ends with a backslash), without "." and "..".
+std::vector<std::wstring> FolderEntries(const std::wstring& folder);
 
 // A file of the checked-in fixtures folder, as a Windows path.
 std::wstring FixturePath(const std::wstring& relative);

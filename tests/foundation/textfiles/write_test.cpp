@@ -12,19 +12,6 @@ namespace {
 
 std::string Marked(const std::wstring& text) { return qtest::Utf16Bytes(text, true); }
 
-std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW data;
-    HANDLE find = ::FindFirstFileW((folder + L"*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::wstring name = data.cFileName;
-        if (name != L"." && name != L"..") names.push_back(name);
-    } while (::FindNextFileW(find, &data));
-    ::FindClose(find);
-    return names;
-}
-
 }  // namespace
 
 TEST(Writer, ConvertToCrLf) {
@@ -69,7 +56,7 @@ TEST(Writer, ReplacesWholeAndLeavesNoTemporaryFile) {
     ASSERT_TRUE(qtest::WriteBytes(path, std::string(5000, 'x')));
     ASSERT_TRUE(QovSaveUnicodeTextFile(path, L"short"));
     EXPECT_EQ(qtest::ReadBytes(path), Marked(L"short"));
-    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::wstring>{L"data.txt"});
+    EXPECT_EQ(qtest::FolderEntries(dir.Path()), std::vector<std::wstring>{L"data.txt"});
 
     // A target that cannot be replaced keeps what it was, and no temporary file stays behind.
     const std::wstring folder = dir / L"sub";
@@ -77,7 +64,7 @@ TEST(Writer, ReplacesWholeAndLeavesNoTemporaryFile) {
     EXPECT_FALSE(QovSaveUnicodeTextFile(folder, L"x"));
     EXPECT_EQ(::GetFileAttributesW(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY, DWORD(FILE_ATTRIBUTE_DIRECTORY));
     EXPECT_FALSE(QovSaveUnicodeTextFile(dir / L"missing\\t.txt", L"x"));
-    EXPECT_EQ(FolderEntries(dir.Path()).size(), 2u);
+    EXPECT_EQ(qtest::FolderEntries(dir.Path()).size(), 2u);
 }
 
 TEST(Writer, MultiByteAndBytes) {

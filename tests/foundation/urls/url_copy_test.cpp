@@ -1,9 +1,14 @@
 // Local copies and downloads. There is no network here: web downloads fail, and the tests check
 // that they fail cleanly; local files and file URLs are copied for real.
+// The loopback server's winsock2.h must come before windows.h.
+#include "tests/foundation/urls/loopback_http.h"
+
 #include "foundation/QovURL.h"
 
 #include <gtest/gtest.h>
 #include <wininet.h>
+
+#include <vector>
 
 #include "foundation/QovGlobal.h"
 #include "foundation/QovPath.h"
@@ -101,6 +106,45 @@ TEST(UrlCopy, FailedDownloadsLeaveNoFileAndLogOneLine) {
     EXPECT_EQ(url.GetCacheFile(true), L"");
     EXPECT_EQ(url.GetLocalCopy(true), L"");
     EXPECT_EQ(url.GetCacheFile(false), L"");  // not cached, and no download asked
+}
+
+// The server announces more bytes than it sends; the platform reports that as a success.
+TEST(UrlCopy, DownloadsCutShortLeaveNoFile) {
+    using qtest::LoopbackHttp;
+    LoopbackHttp server({
+        {"/whole.txt", LoopbackHttp::Response("all of it", 9)},
+        {"/cut.txt", LoopbackHttp::Response("0123456789", 1000)},
+        {"/whole-temp.txt", LoopbackHttp::Response("temp copy", 9)},
+        {"/cut-temp.txt", LoopbackHttp::Response("0123456789", 1000)},
+    });
+    ASSERT_TRUE(server.Ok());
+    qtest::ScratchDir dir;
+    const std::wstring target = dir / L"report.txt";
+
+    CQovURL whole(server.Url(L"/whole.txt"), 0, true);
+    ASSERT_TRUE(whole.DownloadToFile(target));
+    EXPECT_EQ(qtest::ReadBytes(target), "all of it");
+
+    qtest::LogTail log;
+    CQovURL cut(server.Url(L"/cut.txt"), 0, true);
+    EXPECT_FALSE(cut.DownloadToFile(target));
+    EXPECT_EQ(qtest::FolderEntries(dir.Path()), std::vector<std::wstring>{});  // nothing beside it either
+    EXPECT_NE(log.Text().find(L"Failed to download file: " + cut.GetURL()), std::wstring::npos)
+        << wstr::ToUtf8(log.Text());
+
+    // Through the cache: the partial entry must not be handed out later either.
+    CQovURL cutTemp(server.Url(L"/cut-temp.txt"), 0, true);
+    std::wstring path = L"unchanged";
+    EXPECT_FALSE(cutTemp.DownloadToTempFile(path));
+    EXPECT_EQ(cutTemp.GetCacheFile(false), L"");
+
+    CQovURL wholeTemp(server.Url(L"/whole-temp.txt"), 0, true);
+    ASSERT_TRUE(wholeTemp.DownloadToTempFile(path));
+    EXPECT_TRUE(IsInside(path, TempFolder())) << wstr::ToUtf8(path);
+    EXPECT_EQ(qtest::ReadBytes(path), "temp copy");
+    EXPECT_EQ(qtest::ReadBytes(wholeTemp.GetCacheFile(false)), "temp copy");
+    ::DeleteFileW(path.c_str());
+    ::DeleteUrlCacheEntryW(wholeTemp.GetURL().c_str());
 }
 
 // A cache entry whose file name holds escapes is copied under its unescaped name; escapes of
