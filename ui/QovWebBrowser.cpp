@@ -15,6 +15,9 @@ const CLSID kClsidWebBrowser = {0x8856F961, 0x340A, 0x11D0, {0xA9, 0x6B, 0x00, 0
 // A frame inside a page may show an existing local file of these kinds, or any web address.
 bool FrameMayNavigate(const std::wstring& url) {
     CQovURL parsed(url, 0, true);
+    // A file URL of another computer: even asking whether the file exists would connect to it.
+    if (wstr::StartsWith(parsed.GetURL(), L"\\\\") || wstr::StartsWith(parsed.GetFilePath(), L"\\\\"))
+        return false;
     if (!parsed.IsLocalFile()) return true;
     std::wstring path = parsed.GetFilePath();
     if (!QovIsFileExists(path)) return false;  // missing, or a folder

@@ -162,6 +162,9 @@ TEST_F(Browser, SubFrameNavigationsOnlyToExistingHarmlessLocalFiles) {
         {dir / L"missing.html", true},
         {dir.Path(), true},  // a folder
         {fileUrl, true},
+        {L"file://fileserver/share/page.htm", true},  // another computer's files, asked nothing
+        {L"file:////fileserver/share/page.htm", true},
+        {L"\\\\fileserver\\share\\page.htm", true},
         {L"http://example.com/frame.html", false},
         {L"https://example.com/a.gif", false},
         {L"about:blank", false},
