@@ -9,6 +9,10 @@
 
 bool QovIsOpenableLinkText(const std::wstring& text) {
     std::wstring link = wstr::Trim(text);
+    // The shell puts the link into the handler's command line in quotes: a quote of its own (or a
+    // control character) would end them and add arguments.
+    for (wchar_t c : link)
+        if (c == L'"' || c < L' ') return false;
     return wstr::StartsWithNoCase(link, L"http://") || wstr::StartsWithNoCase(link, L"https://") ||
            wstr::StartsWithNoCase(link, L"mailto:");
 }

@@ -96,6 +96,9 @@ TEST(LinkToolBarEdit, OpensWebAndMailLinksOnAPlainClickOnly) {
         {L"file:///C:/windows/notepad.exe", false, false},
         {L"C:\\tasks\\list.txt", false, false},
         {L"javascript:alert(1)", false, false},
+        {L"http://example.com/\" --new-window \"C:\\x", false, false},  // would add arguments
+        {L"mailto:a@example.com\r\nbcc:b@example.com", false, false},
+        {L"mailto:a@example.com?subject=weekly report", false, true},
     };
     for (const Case& c : cases) {
         edit.opened.clear();
