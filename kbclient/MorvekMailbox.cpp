@@ -3,7 +3,10 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "foundation/QovGlobal.h"
+#include "foundation/QovMd5.h"
 #include "foundation/QovRegistry.h"
+#include "winlayer/strings.h"
 
 namespace {
 
@@ -31,6 +34,23 @@ BOOL SendFixedText(CQovWindowMessage& message, ULONG_PTR dwData, const std::wstr
     return message.SendToAll(0, reinterpret_cast<LPARAM>(&cds));
 }
 
+// How long a list operation waits for another process's to end: they take milliseconds, so this only
+// ends a wait on a process that hangs while holding the lock.
+constexpr DWORD kListLockWaitMs = 5000;
+
+// The lock of one list: a mutex of the user's session named by the list's registry key. A key has one
+// spelling up to letter case (no short names, no links), so the lower-cased key names it once.
+HANDLE AcquireListLock(const std::wstring& keyPath) {
+    const std::wstring name = L"Local\\QovWindowMessage_" + QovGetStringMD5Text(wstr::Lower(keyPath));
+    HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
+    if (!mutex) return nullptr;
+    const DWORD wait = ::WaitForSingleObject(mutex, kListLockWaitMs);
+    // An abandoned lock is ours now: its holder died, and the list it left is whole (one registry write).
+    if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) return mutex;
+    ::CloseHandle(mutex);
+    return nullptr;
+}
+
 ULONG_PTR MakeObjectData(int objectType, int event) {
     const ULONG_PTR high = static_cast<ULONG_PTR>(event) * 256 + static_cast<ULONG_PTR>(objectType) % 256;
     return MORVEK_OBJECT_MESSAGE_MARK + high * 65536;
@@ -53,10 +73,18 @@ std::wstring QovGetWindowMessageRegKey() { return QovGetRegKeyPath() + L"\\QovWi
 
 // CQovWindowMessageData
 
-CQovWindowMessageData::CQovWindowMessageData(const std::wstring& messageName) : m_name(messageName) { Load(); }
+CQovWindowMessageData::CQovWindowMessageData(const std::wstring& messageName) : m_name(messageName) {
+    m_lock = AcquireListLock(GetKeyPath(m_name));
+    if (!m_lock) MorvekLog1(L"The window list is busy in another process; it is not changed: %1", m_name);
+    Load();
+}
 
 CQovWindowMessageData::~CQovWindowMessageData() {
-    if (m_changed) Save();
+    if (m_changed && m_lock) Save();
+    if (m_lock) {
+        ::ReleaseMutex(m_lock);
+        ::CloseHandle(m_lock);
+    }
 }
 
 std::wstring CQovWindowMessageData::GetKeyPath(const std::wstring& messageName) {
@@ -127,28 +155,33 @@ CQovWindowMessage::CQovWindowMessage(const std::wstring& messageName, UINT messa
     SeedRandomOnce();
 }
 
-BOOL CQovWindowMessage::PostToAll(WPARAM wParam, LPARAM lParam) {
+// The live windows of the list, with the dead ones dropped from it; the lock is given back before
+// anything is sent, since a receiver may change a list itself while it handles the message.
+std::vector<DWORD> CQovWindowMessage::TakeLiveWindows() const {
     CQovWindowMessageData data(m_name);
-    for (DWORD handle : data.GetWindows())
-        ::PostMessageW(MorvekWidenWindowHandle(handle), m_message, wParam, lParam);
+    return data.GetWindows();
+}
+
+BOOL CQovWindowMessage::PostToAll(WPARAM wParam, LPARAM lParam) {
+    for (DWORD handle : TakeLiveWindows()) ::PostMessageW(MorvekWidenWindowHandle(handle), m_message, wParam, lParam);
     return TRUE;
 }
 
 BOOL CQovWindowMessage::SendToAll(WPARAM wParam, LPARAM lParam) {
-    CQovWindowMessageData data(m_name);
-    for (DWORD handle : data.GetWindows())
-        ::SendMessageW(MorvekWidenWindowHandle(handle), m_message, wParam, lParam);
+    for (DWORD handle : TakeLiveWindows()) ::SendMessageW(MorvekWidenWindowHandle(handle), m_message, wParam, lParam);
     return TRUE;
 }
 
 BOOL CQovWindowMessage::RegisterWindow(HWND hwnd) {
     CQovWindowMessageData data(m_name);
+    if (!data.IsLocked()) return FALSE;
     data.AddWindow(hwnd);
     return TRUE;
 }
 
 BOOL CQovWindowMessage::UnregisterWindow(HWND hwnd) {
     CQovWindowMessageData data(m_name);
+    if (!data.IsLocked()) return FALSE;
     data.RemoveWindow(hwnd);
     return TRUE;
 }
@@ -189,7 +222,7 @@ bool MorvekDecodeObjectMessage(const COPYDATASTRUCT* data, MorvekObjectMessageIn
     const int objectType = static_cast<int>((data->dwData >> 16) & 0xFF);
     const int event = static_cast<int>((data->dwData >> 24) & 0xFF);
     if (objectType >= 5 || event >= 3) return false;
-    if (data->cbData > 0 && !data->lpData) return false;
+    if (data->cbData < sizeof(wchar_t) || !data->lpData) return false;
     // Never read past what was sent nor past the buffer size the sender uses for this kind.
     const size_t limit = objectType == MORVEK_OBJECT_FOLDER ? MORVEK_OBJECT_RENAME_UNITS : MORVEK_OBJECT_GUID_UNITS;
     size_t units = data->cbData / sizeof(wchar_t);
@@ -197,8 +230,9 @@ bool MorvekDecodeObjectMessage(const COPYDATASTRUCT* data, MorvekObjectMessageIn
     const wchar_t* text = static_cast<const wchar_t*>(data->lpData);
     size_t length = 0;
     while (length < units && text[length] != L'\0') ++length;
+    if (length == 0) return false;  // names no object
     out.objectType = objectType;
     out.event = event;
-    out.text.assign(text ? text : L"", length);
+    out.text.assign(text, length);
     return true;
 }

@@ -35,7 +35,11 @@ std::wstring MorvekGetObjectMessageName(int objectType);
 std::wstring QovGetWindowMessageRegKey();
 
 // One list as stored under the message name: loaded when built (dead windows and free slots
-// dropped), written back when destroyed if anything changed. Registry failures are silent.
+// dropped), written back when destroyed if anything changed. From construction to destruction the
+// object holds the list's lock, shared by every process of the user, so that no other process's
+// change falls between its read and its write; a list whose lock cannot be had within a few seconds
+// is read but never written back. Keep the object for one step: never send messages while holding
+// it. Registry failures are silent.
 class CQovWindowMessageData {
 public:
     explicit CQovWindowMessageData(const std::wstring& messageName);
@@ -53,6 +57,8 @@ public:
     // The 32-bit handles as stored (0 = free slot); widen with MorvekWidenWindowHandle.
     const std::vector<DWORD>& GetWindows() const { return m_windows; }
     BOOL IsChanged() const { return m_changed; }
+    // Whether the list's lock is held, so that the list will be written back.
+    BOOL IsLocked() const { return m_lock != nullptr; }
 
     static std::wstring GetKeyPath(const std::wstring& messageName);
 
@@ -60,6 +66,7 @@ private:
     std::vector<DWORD> m_windows;
     std::wstring m_name;
     BOOL m_changed = FALSE;
+    HANDLE m_lock = nullptr;  // held; null when it could not be had
 };
 
 // A named list and the window message sent to it.
@@ -79,6 +86,8 @@ public:
     UINT GetMessage() const { return m_message; }
 
 private:
+    std::vector<DWORD> TakeLiveWindows() const;
+
     std::wstring m_name;
     UINT m_message;
 };
@@ -106,7 +115,7 @@ struct MorvekObjectMessageInfo {
     std::wstring text;
 };
 // False when the data are not an object message that receivers take (low word not 1000, type 5 or
-// more, event 3 or more, or no data).
+// more, event 3 or more, or no text: a message without data, or with an empty text, names no object).
 bool MorvekDecodeObjectMessage(const COPYDATASTRUCT* data, MorvekObjectMessageInfo& out);
 
 // Receiver side for a window class T. In T's message map: WM_COPYDATA goes to

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -250,7 +251,8 @@ TEST(ObjectMessageDecode, RefusesForeignDataAndBoundsTheText) {
         {"oversized folder text", 0x10403E8, 4000, true, 520},
         {"short data", 0x10203E8, 10, true, 5},
         {"odd byte count", 0x10203E8, 11, true, 5},
-        {"empty", 0x10203E8, 0, true, 0},
+        {"no data", 0x10203E8, 0, false, 0},
+        {"less than one character", 0x10203E8, 1, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -266,12 +268,69 @@ TEST(ObjectMessageDecode, RefusesForeignDataAndBoundsTheText) {
     EXPECT_FALSE(MorvekDecodeObjectMessage(&noData, info));
     EXPECT_FALSE(MorvekDecodeObjectMessage(nullptr, info));
 
+    // Data that hold no text name no object either.
+    wchar_t zeros[40] = {};
+    COPYDATASTRUCT empty = {0x10203E8, sizeof(zeros), zeros};
+    EXPECT_FALSE(MorvekDecodeObjectMessage(&empty, info));
+
     wchar_t padded[40] = L"{guid}";
     COPYDATASTRUCT cds = {0x10003E8 | (3 << 16), 80, padded};
     ASSERT_TRUE(MorvekDecodeObjectMessage(&cds, info));
     EXPECT_EQ(info.objectType, 3);
     EXPECT_EQ(info.event, 1);
     EXPECT_EQ(info.text, L"{guid}");
+}
+
+constexpr wchar_t kHolderLoaded[] = L"QovTestMailboxHolderLoaded";
+constexpr wchar_t kHolderGo[] = L"QovTestMailboxHolderGo";
+
+// Holds the list open (read, with its dead window dropped: it will be written back) until told to
+// let go, as a sender that drops dead windows does between its read and its write.
+QOV_TEST_CHILD(hold_list) {
+    HANDLE loaded = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, kHolderLoaded);
+    HANDLE go = ::OpenEventW(SYNCHRONIZE, FALSE, kHolderGo);
+    if (!loaded || !go) return 2;
+    {
+        CQovWindowMessageData data(kDocumentList);
+        if (!data.IsChanged()) return 3;
+        ::SetEvent(loaded);
+        if (::WaitForSingleObject(go, 20000) != WAIT_OBJECT_0) return 4;
+    }
+    return 0;
+}
+
+DWORD WINAPI RegisterOnThread(void* p) {
+    auto* args = static_cast<std::pair<HWND, BOOL*>*>(p);
+    *args->second = MorvekRegisterObjectMessageWindow(MORVEK_OBJECT_DOCUMENT, args->first);
+    return 0;
+}
+
+TEST_F(Mailbox, ARegistrationWhileAnotherProcessRewritesTheListIsKept) {
+    WriteList(kDocumentList, {MorvekNarrowWindowHandle(DeadWindow())});
+    HANDLE loaded = ::CreateEventW(nullptr, TRUE, FALSE, kHolderLoaded);
+    HANDLE go = ::CreateEventW(nullptr, TRUE, FALSE, kHolderGo);
+    std::wstring command = qtest::ChildCommand("hold_list");
+    STARTUPINFOW si = {sizeof(si)};
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    ASSERT_EQ(::WaitForSingleObject(loaded, 20000), WAIT_OBJECT_0);
+
+    // Registering now must wait for the other process's write, and then come after it.
+    Listener live;
+    BOOL registered = FALSE;
+    std::pair<HWND, BOOL*> args{live.hwnd, &registered};
+    HANDLE thread = ::CreateThread(nullptr, 0, &RegisterOnThread, &args, 0, nullptr);
+    // Either it finishes at once (no guard) or it waits on the other process.
+    EXPECT_EQ(::WaitForSingleObject(thread, 300), static_cast<DWORD>(WAIT_TIMEOUT));
+    ::SetEvent(go);
+    EXPECT_EQ(::WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
+    EXPECT_EQ(::WaitForSingleObject(thread, 20000), WAIT_OBJECT_0);
+    DWORD code = 99;
+    ::GetExitCodeProcess(pi.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+    EXPECT_TRUE(registered);
+    EXPECT_EQ(ReadList(kDocumentList), std::vector<DWORD>{MorvekNarrowWindowHandle(live.hwnd)});
+    for (HANDLE h : {thread, pi.hThread, pi.hProcess, loaded, go}) ::CloseHandle(h);
 }
 
 TEST(ObjectMessageNames, ByType) {
