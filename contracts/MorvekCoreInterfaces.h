@@ -449,7 +449,8 @@ MIDL_INTERFACE("9368D723-8B76-45C3-9B65-BD88B0A1BE64") IQovDocumentAttachment : 
     STDMETHOD(get_Name)(BSTR* name) PURE;
     // 9: the owner document (IQovDocument)
     STDMETHOD(get_Document)(IDispatch** document) PURE;
-    // 10: the path of the attached file's copy in the knowledge-base folder
+    // 10: the path of the attached file's copy, in the knowledge base's Attachments\ folder (clients
+    // refuse a path elsewhere: the record may come from another copy of the knowledge base)
     STDMETHOD(get_FileName)(BSTR* fileName) PURE;
     // 11: removes the attachment and its file
     STDMETHOD(Delete)() PURE;

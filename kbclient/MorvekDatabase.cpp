@@ -6,12 +6,6 @@
 
 using namespace morvekkb;
 
-namespace {
-
-const wchar_t kNotInitialized[] = L"Database have not been initialilized!";
-
-}  // namespace
-
 void CMorvekDatabase::Attach(IQovDatabase* database) { m_database = database; }
 
 ComPtr<IQovDatabase> CMorvekDatabase::GetDatabase() { return m_database; }
@@ -45,28 +39,19 @@ HRESULT CMorvekDatabase::BeginUpdate() { return m_database ? m_database->BeginUp
 HRESULT CMorvekDatabase::EndUpdate() { return m_database ? m_database->EndUpdate() : S_FALSE; }
 
 BOOL CMorvekDatabase::IsOpened() {
-    if (!m_database) {
-        MorvekLog(kNotInitialized);
-        return FALSE;
-    }
+    if (!IsAttached(m_database.Get())) return FALSE;
     VARIANT_BOOL opened = VARIANT_FALSE;
     m_database->get_IsOpened(&opened);
     return opened ? TRUE : FALSE;
 }
 
 BOOL CMorvekDatabase::Flush() {
-    if (!m_database) {
-        MorvekLog(kNotInitialized);
-        return FALSE;
-    }
+    if (!IsAttached(m_database.Get())) return FALSE;
     return SUCCEEDED(m_database->Flush());
 }
 
 BOOL CMorvekDatabase::DeleteObject(const std::wstring& guid) {
-    if (!m_database) {
-        MorvekLog(kNotInitialized);
-        return FALSE;
-    }
+    if (!IsAttached(m_database.Get())) return FALSE;
     return SUCCEEDED(m_database->DeleteObject(CQovBstr(guid)));
 }
 

@@ -71,6 +71,41 @@ public:
     // Documents.
     ComPtr<IQovDocument> GetDocumentByGUID(const std::wstring& guid);
 
+    // Tags; a tag group is a top-level tag whose children are tags. Names in the engine's order.
+    BOOL GetTagGroups(std::vector<ComPtr<IQovTag>>& tags);
+    BOOL GetAllTags(std::vector<ComPtr<IQovTag>>& tags);
+    BOOL GetTagGroupNames(QovStringArray& names);
+    BOOL GetAllTagNames(QovStringArray& names);
+    BOOL GetAllTagTexts(QovStringArray& texts);
+    BOOL CreateTag(const std::wstring& name, const std::wstring& second, ComPtr<IQovTag>& tag);
+    ComPtr<IQovTag> GetTagByName(const std::wstring& name, BOOL create);
+    ComPtr<IQovTag> GetTagByNameEx(const std::wstring& name, BOOL create, const std::wstring& second);
+    ComPtr<IQovTag> GetTagByGUID(const std::wstring& guid);
+    BOOL GetDocumentsByTags(IDispatch* tags, ComPtr<IDispatch>& documents);
+    // The tags go to the engine as a new tag collection of MorvekCore.dll, an empty one included.
+    BOOL GetDocumentsByTagsInFolder(IDispatch* folder, const std::vector<ComPtr<IQovTag>>& tags,
+                                    ComPtr<IQovDocumentCollection>& documents);
+    BOOL GetDocumentsByTagGroup(IDispatch* tagGroup, ComPtr<IDispatch>& documents);
+
+    // Styles; names compare exactly.
+    BOOL GetAllStyles(std::vector<ComPtr<IQovStyle>>& styles);
+    BOOL GetAllStyleNames(QovStringArray& names);
+    ComPtr<IQovStyle> GetStyleByName(const std::wstring& name);
+    BOOL CreateStyle(const std::wstring& name, const std::wstring& second, LONG a, LONG b, BOOL flag, LONG c,
+                     ComPtr<IQovStyle>& style);
+    ComPtr<IQovStyle> GetStyleByGUID(const std::wstring& guid);
+    BOOL GetDocumentsByStyleInFolder(IDispatch* folder, IDispatch* style, ComPtr<IQovDocumentCollection>& documents);
+
+    // Attachments. File paths are only those inside the knowledge base's attachments folder.
+    BOOL GetAllAttachments(std::vector<ComPtr<IQovDocumentAttachment>>& attachments);
+    BOOL GetAllAttachmentFileNames(QovStringArray& fileNames);
+    ComPtr<IQovDocumentAttachment> GetAttachmentByGUID(const std::wstring& guid);
+
+    // The document or attachment a link text names; empty, without asking the engine, for a link
+    // of the other kind.
+    ComPtr<IQovDocument> GetDocumentFromLink(const std::wstring& link);
+    ComPtr<IQovDocumentAttachment> GetAttachmentFromLink(const std::wstring& link);
+
     // Document lists and queries.
     BOOL GetAllDocuments(std::vector<ComPtr<IQovDocument>>& documents);
     BOOL GetAllDocumentTitles(QovStringArray& titles);
@@ -128,7 +163,6 @@ std::wstring MorvekGetEventTitle(IQovCalendarEvent* event);
 std::wstring MorvekGetEventRecurrence(IQovCalendarEvent* event);
 std::wstring MorvekGetEventOccurrenceDate(IQovCalendarEvent* event);
 std::wstring MorvekGetEventInfo(IQovCalendarEvent* event);                     // null-safe
-std::wstring MorvekGetAttachmentFilePath(IQovDocumentAttachment* attachment);  // null-safe
 BOOL MorvekGetStyleBold(IQovStyle* style);                                     // null-safe
 BOOL MorvekIsEventAllDay(IQovCalendarEvent* event);                            // null-safe
 BOOL MorvekIsAttachmentOfEvent(IQovDocumentAttachment* attachment);            // FALSE without an owner
@@ -143,5 +177,6 @@ CQovDateTime MorvekGetDocumentDateModified(IQovDocument* document);
 CQovDateTime MorvekGetEventStart(IQovCalendarEvent* event);
 CQovDateTime MorvekGetEventEnd(IQovCalendarEvent* event);
 ComPtr<IQovTag> MorvekGetTagParent(IQovTag* tag);
-// A 16x16 icon loaded from the attachment's file; NULL when there is no such file.
+// A 16x16 icon loaded from the attachment's file (MorvekGetAttachmentFileName); NULL when there is no
+// such file.
 HICON MorvekLoadObjectIcon(IQovDocumentAttachment* attachment);

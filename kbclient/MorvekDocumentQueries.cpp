@@ -11,13 +11,6 @@ using namespace morvekkb;
 
 namespace {
 
-// A collection result handed on as the document collection it must be.
-BOOL AsDocumentCollection(BOOL ok, const ComPtr<IDispatch>& result, ComPtr<IQovDocumentCollection>& documents) {
-    if (!ok) return FALSE;
-    documents = QueryAs<IQovDocumentCollection>(result.Get());
-    return documents ? TRUE : FALSE;
-}
-
 // One literal of the condition language; an empty text is the empty literal (the engine has no NULL).
 std::wstring Literal(const std::wstring& value) {
     return value.empty() ? std::wstring(L"''") : QovStringToSqlLiteral(value);

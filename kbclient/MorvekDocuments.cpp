@@ -52,14 +52,19 @@ ComPtr<IQovFolder> MorvekGetDocumentFolder(IQovDocument* document) {
     return result;
 }
 
+ComPtr<IQovDatabase> MorvekGetDocumentDatabase(IQovDocument* document) {
+    return ReadObjectAs<IQovDatabase>(document, &IQovDocument::get_Database);
+}
+
+std::wstring MorvekGetDocumentDatabasePath(IQovDocument* document) {
+    ComPtr<IQovDatabase> database = MorvekGetDocumentDatabase(document);
+    return ReadText(database.Get(), &IQovDatabase::get_DatabasePath);
+}
+
 ComPtr<IQovDocument> MorvekCreateDocument(IQovFolder* folder, const std::wstring& title, const std::wstring& second) {
     ComPtr<IDispatch> document;
     HRESULT hr = folder ? folder->CreateDocument(CQovBstr(title), CQovBstr(second), &document) : E_POINTER;
-    if (FAILED(hr)) {
-        MorvekLog1(L"Failed to create document: %1", title);
-        return nullptr;
-    }
-    return QueryAs<IQovDocument>(document.Get());
+    return TakeObject<IQovDocument>(hr, document, L"Failed to create document: %1", title);
 }
 
 std::wstring MorvekSaveDocumentToTempHtml(IQovDocument* document, LONG number) {

@@ -21,6 +21,9 @@ std::wstring MorvekGetDocumentText(IQovDocument* document, LONG flags);
 BOOL MorvekGetDocumentText(IQovDocument* document, LONG flags, std::wstring& text);
 
 ComPtr<IQovFolder> MorvekGetDocumentFolder(IQovDocument* document);
+// The database the document belongs to and its folder; null-safe, no log line.
+ComPtr<IQovDatabase> MorvekGetDocumentDatabase(IQovDocument* document);
+std::wstring MorvekGetDocumentDatabasePath(IQovDocument* document);
 ComPtr<IQovDocument> MorvekCreateDocument(IQovFolder* folder, const std::wstring& title, const std::wstring& second);
 
 // "<product temp folder><GUID>_<number>.htm", or an empty text when the document could not be saved.

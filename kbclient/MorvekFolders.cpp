@@ -11,7 +11,6 @@ using namespace morvekkb;
 
 namespace {
 
-const wchar_t kNotInitialized[] = L"Database have not been initialilized!";
 const wchar_t kSortSection[] = L"Sort";
 
 // The first folder of the list with that name, without regard to case.
@@ -37,10 +36,7 @@ BOOL SetSetting(IQovFolder* folder, const wchar_t* key, const std::wstring& valu
 // ---- Members of CMorvekDatabase ----
 
 BOOL CMorvekDatabase::GetRootFolders(std::vector<ComPtr<IQovFolder>>& folders) {
-    if (!m_database) {
-        MorvekLog(kNotInitialized);
-        return FALSE;
-    }
+    if (!IsAttached(m_database.Get())) return FALSE;
     ComPtr<IDispatch> roots;
     if (FAILED(m_database->get_RootFolders(&roots))) {
         MorvekLog(L"Failed to get root folders");
@@ -50,10 +46,7 @@ BOOL CMorvekDatabase::GetRootFolders(std::vector<ComPtr<IQovFolder>>& folders) {
 }
 
 ComPtr<IQovFolder> CMorvekDatabase::GetRootFolder(const std::wstring& name, BOOL create) {
-    if (!m_database) {
-        MorvekLog(kNotInitialized);
-        return nullptr;
-    }
+    if (!IsAttached(m_database.Get())) return nullptr;
     std::vector<ComPtr<IQovFolder>> roots;
     GetRootFolders(roots);
     if (ComPtr<IQovFolder> found = FindByName(roots, name)) return found;
@@ -84,11 +77,7 @@ ComPtr<IQovFolder> CMorvekDatabase::GetFolderByLocation(const std::wstring& loca
 BOOL CMorvekDatabase::CreateRootFolder(const std::wstring& name, BOOL flag, ComPtr<IQovFolder>& folder) {
     ComPtr<IDispatch> created;
     HRESULT hr = m_database ? m_database->CreateRootFolder(CQovBstr(name), ToVB(flag), &created) : E_UNEXPECTED;
-    if (FAILED(hr)) {
-        MorvekLog1(L"Failed to create root folder: %1", name);
-        return FALSE;
-    }
-    folder = QueryAs<IQovFolder>(created.Get());
+    folder = TakeObject<IQovFolder>(hr, created, L"Failed to create root folder: %1", name);
     return folder ? TRUE : FALSE;
 }
 
@@ -97,11 +86,7 @@ BOOL CMorvekDatabase::CreateRootFolderEx(const std::wstring& name, BOOL flag, co
     ComPtr<IDispatch> created;
     HRESULT hr = m_database ? m_database->CreateRootFolderEx(CQovBstr(name), ToVB(flag), CQovBstr(second), &created)
                             : E_UNEXPECTED;
-    if (FAILED(hr)) {
-        MorvekLog1(L"Failed to create root folder: %1", name);
-        return FALSE;
-    }
-    folder = QueryAs<IQovFolder>(created.Get());
+    folder = TakeObject<IQovFolder>(hr, created, L"Failed to create root folder: %1", name);
     return folder ? TRUE : FALSE;
 }
 
@@ -183,9 +168,7 @@ ComPtr<IQovFolder> MorvekGetParentFolder(IQovFolder* folder) {
 }
 
 ComPtr<IQovDatabase> MorvekGetFolderDatabase(IQovFolder* folder) {
-    ComPtr<IDispatch> database;
-    if (!folder || FAILED(folder->get_Database(&database))) return nullptr;
-    return QueryAs<IQovDatabase>(database.Get());
+    return ReadObjectAs<IQovDatabase>(folder, &IQovFolder::get_Database);
 }
 
 BOOL MorvekIsInDeletedItems(IQovFolder* folder) {

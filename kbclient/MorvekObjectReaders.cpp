@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "foundation/QovPath.h"
+#include "kbclient/MorvekAttachments.h"
 #include "kbclient/MorvekDatabase.h"
 #include "kbclient/MorvekKbCall.h"
 
@@ -54,9 +55,6 @@ std::wstring MorvekGetEventOccurrenceDate(IQovCalendarEvent* event) {
     return ReadText(event, &IQovCalendarEvent::get_OccurrenceDate);
 }
 std::wstring MorvekGetEventInfo(IQovCalendarEvent* event) { return ReadText(event, &IQovCalendarEvent::get_Info); }
-std::wstring MorvekGetAttachmentFilePath(IQovDocumentAttachment* attachment) {
-    return ReadText(attachment, &IQovDocumentAttachment::get_FileName);
-}
 
 BOOL MorvekGetStyleBold(IQovStyle* style) { return ReadFlag(style, &IQovStyle::get_Bold); }
 BOOL MorvekIsEventAllDay(IQovCalendarEvent* event) { return ReadFlag(event, &IQovCalendarEvent::get_AllDay); }
@@ -99,7 +97,7 @@ ComPtr<IQovTag> MorvekGetTagParent(IQovTag* tag) {
 }
 
 HICON MorvekLoadObjectIcon(IQovDocumentAttachment* attachment) {
-    const std::wstring path = MorvekGetAttachmentFilePath(attachment);
+    const std::wstring path = MorvekGetAttachmentFileName(attachment);
     if (path.empty() || !QovIsFileExists(path)) return nullptr;
     return static_cast<HICON>(::LoadImageW(nullptr, path.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kbclient/MorvekAttachments.h"
 #include "kbclient/MorvekDatabase.h"
 #include "tests/support/kb_fixture.h"
 
@@ -49,7 +50,7 @@ TEST_F(Readers, EventReadersAndWriter) {
 // Null objects read as nothing: empty texts, FALSE, 0, an invalid date, no icon.
 TEST(ReadersOfNothing, NullObjectsGiveEmptyValues) {
     EXPECT_EQ(MorvekGetEventInfo(nullptr), L"");
-    EXPECT_EQ(MorvekGetAttachmentFilePath(nullptr), L"");
+    EXPECT_EQ(MorvekGetAttachmentFileName(nullptr), L"");
     EXPECT_EQ(MorvekGetDocumentURL(nullptr), L"");
     EXPECT_FALSE(MorvekGetStyleBold(nullptr));
     EXPECT_FALSE(MorvekIsEventAllDay(nullptr));
