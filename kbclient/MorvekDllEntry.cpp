@@ -6,6 +6,7 @@
 #include "foundation/QovLiteral.h"
 #include "foundation/QovMessage.h"
 #include "foundation/QovPath.h"
+#include "kbclient/MorvekArgumentLine.h"
 #include "kbclient/MorvekPrograms.h"
 
 namespace {
@@ -60,9 +61,11 @@ BOOL MorvekRunDllEntry(const std::wstring& dllPath, const std::wstring& entryNam
 
 int QovShowBubbleWindow(const std::wstring& title, const std::wstring& linkText, const std::wstring& linkUrl,
                         COLORREF color, int delay, int flags) {
-    const std::wstring arguments = L"/Title=" + title + L" /LinkText=" + linkText + L" /LinkURL=" + linkUrl +
-                                   L" /Color=" + QovColorToHtmlText(color) + L" /Delay=" + std::to_wstring(delay) +
-                                   L" /Flags=" + std::to_wstring(flags);
-    MorvekRunDllEntry(QovGetAppPath() + L"QovTools.dll", L"QovToolsShowBubbleWindow2Ex", arguments, SW_SHOW);
+    std::wstring arguments;
+    if (MorvekFormatArgumentLine(L"/Title=%1 /LinkText=%2 /LinkURL=%3 /Color=%4 /Delay=%5 /Flags=%6",
+                                 {title, linkText, linkUrl, QovColorToHtmlText(color), std::to_wstring(delay),
+                                  std::to_wstring(flags)},
+                                 arguments))
+        MorvekRunDllEntry(QovGetAppPath() + L"QovTools.dll", L"QovToolsShowBubbleWindow2Ex", arguments, SW_SHOW);
     return 0;
 }

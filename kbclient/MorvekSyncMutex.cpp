@@ -4,6 +4,7 @@
 
 #include "foundation/QovMd5.h"
 #include "foundation/QovPath.h"
+#include "kbclient/MorvekArgumentLine.h"
 #include "kbclient/MorvekPrograms.h"
 #include "winlayer/strings.h"
 
@@ -28,8 +29,9 @@ BOOL MorvekIsSyncRunning(const std::wstring& databasePath) { return MorvekIsData
 
 BOOL MorvekStartSync(const std::wstring& databasePath, BOOL background) {
     if (MorvekIsSyncRunning(databasePath)) return FALSE;
-    // Joined, not templated: a "%2" in the path must not take the switch's value.
-    return MorvekRunDllEntry(QovGetAppPath() + L"MorvekControls.dll", L"MorvekSync",
-                             L"/DatabasePath=" + databasePath + L" /Background=" + (background ? L"1" : L"0"),
-                             SW_SHOW);
+    std::wstring arguments;
+    if (!MorvekFormatArgumentLine(L"/DatabasePath=%1 /Background=%2", {databasePath, background ? L"1" : L"0"},
+                                  arguments))
+        return FALSE;
+    return MorvekRunDllEntry(QovGetAppPath() + L"MorvekControls.dll", L"MorvekSync", arguments, SW_SHOW);
 }

@@ -25,10 +25,32 @@ check() {  # dll, names...
 
 for arch in ${QOV_ARCHS:-x86_64 i686}; do
   check "$root/$arch/bin/MorvekCore.dll" DllGetClassObject DllCanUnloadNow
-  check "$root/$arch/bin/QovTools.dll" QovToolsSimpleDecryptStringFromFile QovToolsSimpleEncryptStringToFile \
-    QovToolsShowBubbleWindow2Ex QovToolsSetLogFileName QovToolsSetTempPath QovToolsSetSettingsFileName QovToolsSetSkin
+  check "$root/$arch/bin/QovTools.dll" \
+    QovToolsSimpleDecryptStringFromFile QovToolsSimpleEncryptStringToFile QovToolsSetLogFileName \
+    QovToolsSetTempPath QovToolsSetSettingsFileName QovToolsSetSkin QovToolsDocument2Html \
+    QovToolsDocument2Mht QovToolsDocument2Zip QovToolsCompressHtml2Zip QovToolsHtml2Html \
+    QovToolsZip2Html QovToolsHtmlGetContent QovToolsHtml2Text QovToolsHtml2TextAndImage \
+    QovToolsRtfText2Html QovToolsRtfFile2Html QovToolsRtfText2Text QovToolsRtfFile2Text \
+    QovToolsConvertToHtmlFile QovToolsConvertToHtmlFile2 QovToolsHtmlContentRulesManagerDlg \
+    QovToolsHtmlContentRulesDownloadAll QovToolsHtmlContentRulesUploadAll QovToolsExtractTags \
+    QovToolsEnumTableCells QovToolsURLDownloadToTempFile QovToolsURLDownloadGetHtmlText \
+    QovToolsEnumLinks QovToolsLoadUnicodeTextFromFile QovToolsTagGetAttribute QovToolsTagSetAttribute \
+    QovToolsFTSDeleteDocument QovToolsFTSUpdateDocument QovToolsFTSSearchDocument \
+    QovToolsFTSOptimizeIndex QovToolsDocumentGetSelection QovToolsShowBubbleWindow \
+    QovToolsShowBubbleWindowEx QovToolsShowBubbleWindow2 QovToolsShowBubbleWindow2Ex QovToolsRunScript \
+    QovToolsRunScript2 QovToolsParseHtml QovToolsEncrypt_AES256_CBC_PKCS5 \
+    QovToolsDecrypt_AES256_CBC_PKCS5 QovToolsEncrypt_RSA QovToolsDecrypt_RSA \
+    QovToolsGenerateKeyPair_RSA QovToolsHtml2Mht QovToolsMht2Html QovToolsLoadMime \
+    QovToolsCreateMimeMessageCreator QovToolsPDF2Html QovToolsPDF2Text QovToolsCreateHtmlEditor \
+    QovToolsScreenCapture QovToolsScreenCaptureToFile QovToolsCreateHtmlDocumentByHtmlText \
+    QovToolsCreateHtmlDocumentByHtmlFileName QovToolsHtmlDocumentToHtmlResourceFile \
+    QovToolsHtmlResourceFileGetExtInfo QovToolsHtmlResourceFileToHtmlDocument \
+    QovToolsHtmlResourceFileClearFiles QovToolsPublishHtml QovToolsSetSecuteText \
+    QovToolsHtmlResource2HtmlResource
   check "$root/$arch/bin/MorvekControls.dll" DllGetClassObject DllCanUnloadNow MorvekSelectDataStore \
-    MorvekGetTokenFromServer MorvekGetTokenFromServer2 MorvekGetCertFromServer MorvekSetCertToServer MorvekSync
+    MorvekGetTokenFromServer MorvekGetTokenFromServer2 MorvekGetCertFromServer MorvekSetCertToServer MorvekSync \
+    MorvekURLDownloadToDocument MorvekCopySelection MorvekClipScreenshot MorvekPasteToQov MorvekImportFiles \
+    MorvekTrackDocument MorvekTrackAttachment
 done
 [ $status -eq 0 ] && echo "check-exports: plain export names in every build"
 exit $status

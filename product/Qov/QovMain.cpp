@@ -3,17 +3,25 @@
 // outside the program that asked for it.
 #include <windows.h>
 
+#include "foundation/QovCommandLine.h"
 #include "foundation/QovGlobal.h"
 #include "foundation/QovMessage.h"
 #include "foundation/QovPath.h"
 #include "product/Qov/QovEntryLine.h"
 #include "contracts/QovDllEntry.h"
 #include "winlayer/com.h"
+#include "winlayer/strings.h"
 
 namespace {
 
 
 HRESULT RunEntryLine(const std::wstring& line) {
+    // The main note program's viewer of single-document files is not part of this product.
+    if (wstr::StartsWithNoCase(wstr::TrimLeft(line), L"/ViewVoqFile=")) {
+        MorvekLog(QovFormatMessage1(L"Not available here: viewing a single-document file: %1",
+                                    QovGetCommandLineValue(line, L"ViewVoqFile")));
+        return HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
+    }
     QovEntryLine parsed;
     if (!QovParseEntryLine(line, parsed)) {
         MorvekLog(QovFormatMessage1(L"Invalid command line: %1", line));

@@ -41,7 +41,13 @@ CQovToolsBubble::~CQovToolsBubble() {
 }
 
 BOOL CQovToolsBubble::Open() {
-    if (m_args.color == CLR_INVALID) m_args.color = ::GetSysColor(COLOR_INFOBK);
+    // Without a colour of its own the bubble wears the host's skin.
+    m_textColor = CLR_INVALID;
+    if (m_args.color == CLR_INVALID) {
+        m_args.color = QovToolsSkinColor(L"Window", ::GetSysColor(COLOR_INFOBK));
+        m_textColor = QovToolsSkinColor(L"WindowText", CLR_INVALID);
+    }
+    if (m_textColor == CLR_INVALID) m_textColor = TextColorOn(m_args.color);
     m_titleFont = MakeFont(true, false);
     m_linkFont = MakeFont(false, true);
 
@@ -75,12 +81,23 @@ void CQovToolsBubble::Layout() {
 LRESULT CQovToolsBubble::OnPaint(UINT, WPARAM, LPARAM, BOOL&) {
     PAINTSTRUCT ps;
     HDC dc = ::BeginPaint(m_hWnd, &ps);
+    Paint(dc);
+    ::EndPaint(m_hWnd, &ps);
+    return 0;
+}
+
+LRESULT CQovToolsBubble::OnPrintClient(UINT, WPARAM wParam, LPARAM, BOOL&) {
+    Paint(reinterpret_cast<HDC>(wParam));
+    return 0;
+}
+
+void CQovToolsBubble::Paint(HDC dc) {
     RECT client = ClientRect();
     HBRUSH back = ::CreateSolidBrush(m_args.color);
     ::FillRect(dc, &client, back);
     ::DeleteObject(back);
     ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, TextColorOn(m_args.color));
+    ::SetTextColor(dc, m_textColor);
     HGDIOBJ old = ::SelectObject(dc, m_titleFont);
     RECT title = m_titleRect;
     ::DrawTextW(dc, m_args.title.c_str(), static_cast<int>(m_args.title.size()), &title,
@@ -93,8 +110,6 @@ LRESULT CQovToolsBubble::OnPaint(UINT, WPARAM, LPARAM, BOOL&) {
                     DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
     }
     ::SelectObject(dc, old);
-    ::EndPaint(m_hWnd, &ps);
-    return 0;
 }
 
 LRESULT CQovToolsBubble::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {

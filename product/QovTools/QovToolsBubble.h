@@ -22,6 +22,7 @@ public:
 
     QOV_BEGIN_MSG_MAP(CQovToolsBubble)
         QOV_MESSAGE_HANDLER(WM_PAINT, OnPaint)
+        QOV_MESSAGE_HANDLER(WM_PRINTCLIENT, OnPrintClient)
         QOV_MESSAGE_HANDLER(WM_TIMER, OnTimer)
         QOV_MESSAGE_HANDLER(WM_MOUSEACTIVATE, OnMouseActivate)
         QOV_MESSAGE_HANDLER(WM_SETCURSOR, OnSetCursor)
@@ -34,6 +35,8 @@ public:
 
 private:
     LRESULT OnPaint(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnPrintClient(UINT, WPARAM wParam, LPARAM, BOOL&);
+    void Paint(HDC dc);
     LRESULT OnTimer(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnMouseActivate(UINT, WPARAM, LPARAM, BOOL&) { return MA_NOACTIVATE; }
     LRESULT OnSetCursor(UINT, WPARAM, LPARAM, BOOL&);
@@ -45,6 +48,7 @@ private:
     bool OverLink(POINT pt) const { return HasLink() && ::PtInRect(&m_linkRect, pt); }
 
     QovToolsBubbleArgs m_args;
+    COLORREF m_textColor = CLR_INVALID;
     HFONT m_titleFont = nullptr;
     HFONT m_linkFont = nullptr;
     RECT m_titleRect{};

@@ -2,6 +2,8 @@
 // every export of the library (any thread).
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 struct QovToolsSetup {
@@ -19,3 +21,12 @@ void QovToolsSetSkinFile(const std::wstring& fileName);
 
 // One line into the host's log file, when it named one.
 void QovToolsLog(const std::wstring& line);
+
+// What the set-up values change:
+// A new, empty folder for one conversion's files, in the host's temp path (else the system temp
+// folder); empty (logged) when it cannot be made.
+std::wstring QovToolsNewOutputFolder();
+// [Editor] TabSize (1 to 16) of the host's settings file; 4 without one.
+int QovToolsTabSize();
+// A colour of the host's skin.ini, [Colors] Bubble_<key> else <key>; def when neither is set.
+COLORREF QovToolsSkinColor(const std::wstring& key, COLORREF def);

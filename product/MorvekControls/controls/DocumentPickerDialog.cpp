@@ -7,6 +7,7 @@
 #include "foundation/QovComCreate.h"
 #include "kbclient/MorvekCollections.h"
 #include "product/MorvekControls/controls/ControlsDialogBase.h"
+#include "product/MorvekControls/controls/ControlsKnowledgeBase.h"
 #include "product/MorvekControls/controls/ControlsModule.h"
 #include "product/MorvekControls/controls/DocumentCollection.h"
 
@@ -82,21 +83,6 @@ private:
     std::vector<size_t> m_chosen;
 };
 
-// The knowledge base through the engine beside this library. Its documents keep the database
-// object alive after this one is released, so the caller may use them.
-HRESULT OpenDatabase(const std::wstring& path, ComPtr<IQovDatabase>& database) {
-    HRESULT hr = QovDllCreateInstance(MorvekControlsFolder() + L"MorvekCore.dll", CLSID_QovDatabase,
-                                      database.ReleaseAndGetAddressOf());
-    if (FAILED(hr) || !database) {
-        MorvekLog(L"Failed to create the database object for the document picker");
-        return FAILED(hr) ? hr : E_FAIL;
-    }
-    CQovBstr error;
-    hr = database->Open(CQovBstr(path), CQovBstr(L""), 0, error.Address());
-    if (FAILED(hr)) MorvekLog(L"Failed to open database: " + path + L" " + error.Text());
-    return hr;
-}
-
 std::wstring TextOf(IQovDocument* document, HRESULT (STDMETHODCALLTYPE IQovDocument::*get)(BSTR*)) {
     CQovBstr text;
     return SUCCEEDED((document->*get)(text.Address())) ? text.Text() : std::wstring();
@@ -108,7 +94,8 @@ HRESULT ControlsDocumentPicker(HWND owner, const std::wstring& databasePath, con
                                ComPtr<IDispatch>& documents) {
     documents.Reset();
     ComPtr<IQovDatabase> database;
-    HRESULT hr = OpenDatabase(databasePath, database);
+    // Its documents keep the database object alive for the caller after this pointer goes.
+    HRESULT hr = ControlsOpenDatabase(databasePath, L"the document picker", database);
     if (FAILED(hr)) return hr;
     ComPtr<IDispatch> all;
     std::vector<ComPtr<IQovDocument>> found;

@@ -13,8 +13,7 @@ QovToolsBubbleArgs QovToolsParseBubbleArgs(const std::wstring& arguments) {
     args.linkUrl = QovGetCommandLineValue(items, L"LinkURL");
     std::wstring color = QovGetCommandLineValue(items, L"Color");
     if (!color.empty()) args.color = QovHtmlTextToColor(color);
-    int delay = QovGetCommandLineInt(items, L"Delay", 0);
-    if (delay > 0) args.delaySeconds = delay > static_cast<int>(kQovToolsBubbleMaxDelay) ? kQovToolsBubbleMaxDelay : delay;
+    args.delaySeconds = QovToolsBubbleDelay(QovGetCommandLineInt(items, L"Delay", 0));
     args.flags = QovGetCommandLineInt(items, L"Flags", 0);
     return args;
 }
@@ -25,4 +24,9 @@ bool QovToolsIsWebLinkUrl(const std::wstring& url) {
         if (url.size() > prefix.size() && wstr::StartsWithNoCase(url, prefix)) return true;
     }
     return false;
+}
+
+UINT QovToolsBubbleDelay(int seconds) {
+    if (seconds <= 0) return kQovToolsBubbleDefaultDelay;
+    return seconds > static_cast<int>(kQovToolsBubbleMaxDelay) ? kQovToolsBubbleMaxDelay : static_cast<UINT>(seconds);
 }

@@ -19,6 +19,8 @@ struct QovToolsBubbleArgs {
 };
 
 QovToolsBubbleArgs QovToolsParseBubbleArgs(const std::wstring& arguments);
+// The delay a bubble keeps: the default for 0 or less, at most the maximum.
+UINT QovToolsBubbleDelay(int seconds);
 
 // Only web pages are opened from a bubble's link: its text comes from another process's command line.
 bool QovToolsIsWebLinkUrl(const std::wstring& url);
