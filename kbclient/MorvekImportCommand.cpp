@@ -51,7 +51,8 @@ std::wstring MorvekGetImportFilesArguments(const std::wstring& commandFileName) 
 
 BOOL MorvekRunImportFiles(const std::wstring& commandFileName) {
     const std::wstring arguments = MorvekGetImportFilesArguments(commandFileName);
-    if (!arguments.empty()) MorvekRunDllEntry(MorvekGetControlsDllPath(), L"MorvekImportFiles", arguments, SW_SHOW);
+    if (arguments.empty()) return FALSE;
+    MorvekRunDllEntry(MorvekGetControlsDllPath(), L"MorvekImportFiles", arguments, SW_SHOW);
     return TRUE;
 }
 

@@ -26,7 +26,7 @@ BOOL MorvekWriteImportCommandFile(const std::wstring& fileName, const CMorvekImp
 BOOL MorvekReadImportCommandFile(const std::wstring& fileName, CMorvekImportCommand& command);
 // "/CommandFileName=<file>"; empty when refused.
 std::wstring MorvekGetImportFilesArguments(const std::wstring& commandFileName);
-// Starts Qov.exe with MorvekImportFiles on the command file; TRUE.
+// Starts Qov.exe with MorvekImportFiles on the command file; TRUE, or FALSE when the line is refused.
 BOOL MorvekRunImportFiles(const std::wstring& commandFileName);
 // Writes a command file of the files (delete set) and runs it; FALSE for no files or a failed write.
 BOOL MorvekStartImportFiles(const std::wstring& databasePath, const std::wstring& location, int updateFlags,

@@ -194,6 +194,8 @@ BOOL MorvekViewVoqFile(IQovDocument* document, const std::wstring& options) {
     if (!document) return FALSE;
     const std::wstring file = MorvekGetDocumentFileName(document);
     if (!QovIsFileExists(file)) return FALSE;
-    ShellOpen(QovGetQovExePath(), MorvekGetViewVoqFileArguments(file, options));
+    const std::wstring arguments = MorvekGetViewVoqFileArguments(file, options);
+    if (arguments.empty()) return FALSE;
+    ShellOpen(QovGetQovExePath(), arguments);
     return TRUE;
 }

@@ -71,6 +71,7 @@ BOOL MorvekRunTrackAttachment(const std::wstring& databasePath, const std::wstri
                               const std::wstring& attachmentFileName, HANDLE process);
 // The attachment's owner, its database's path, the attachment's GUID and checked file path.
 BOOL MorvekTrackAttachmentFile(IQovDocumentAttachment* attachment, HANDLE process);
-// Qov.exe with "/ViewVoqFile=<the document's file> /ViewVoqFileOptions=<options>".
+// Qov.exe with "/ViewVoqFile=<the document's file> /ViewVoqFileOptions=<options>"; TRUE once started,
+// FALSE without the file or when the line is refused.
 std::wstring MorvekGetViewVoqFileArguments(const std::wstring& file, const std::wstring& options);
 BOOL MorvekViewVoqFile(IQovDocument* document, const std::wstring& options);

@@ -132,6 +132,7 @@ TEST(CommandLines, AValueThatWouldAddASwitchIsRefusedAndPlaceholdersAreFilledOnc
     EXPECT_FALSE(MorvekDownloadUrlToDocument(L""));
     EXPECT_FALSE(MorvekNewDocumentInHtmlEditor(kDb, L"/A /B", L"f.htm", FALSE, L""));
     EXPECT_FALSE(MorvekStartSync(L"C:\\a /Background=0", TRUE));
+    EXPECT_FALSE(MorvekRunImportFiles(L"C:\\t /x\\1.ini"));
 }
 
 TEST(CommandLines, HandlesAreSignedDecimal) {
