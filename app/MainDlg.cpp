@@ -95,7 +95,7 @@ LRESULT CMainDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
     SetTimer(QOV_MAIN_TIMER_REMINDERS, 10000);
     SetTimer(QOV_MAIN_TIMER_ZORDER, 3000);
     m_llLastSyncTick = QovTasksFirstSyncTick(::GetTickCount64(), m_nSyncMinutes);
-    // The global hot keys come with the options sheet.
+    RegisterHotKeys();
     ProcessCommandLine(m_strCommandLine, FALSE);
     RestoreVisibleTodoLists();
     CreateFirstTodoList();

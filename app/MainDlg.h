@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/MorvekSyncMessages.h"
+#include "app/QovHotKeys.h"
 #include "app/QovTasksMessages.h"
 #include "app/TodoDlg.h"
 #include "contracts/MorvekControlsInterfaces.h"
@@ -93,6 +94,11 @@ public:
     // Reloads every todo window that would lose neither typing nor unsaved changes.
     void OnSyncEnd();
 
+    // Global hot keys.
+    void RegisterHotKeys();
+    BOOL AreHotKeysRegistered() const { return m_hotKeys.IsRegistered(); }
+    const CQovHotKeyManager& HotKeys() const { return m_hotKeys; }
+
     QOV_BEGIN_MSG_MAP(CMainDlg)
         QOV_MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
         QOV_MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
@@ -101,6 +107,7 @@ public:
         QOV_MESSAGE_HANDLER(WM_TIMER, OnTimer)
         QOV_MESSAGE_HANDLER(UM_TODO_COMMAND_LINE, OnCommandLine)
         QOV_MESSAGE_HANDLER(UM_TODO_LISTS_CHANGED, OnTodoListsChanged)
+        QOV_MESSAGE_HANDLER(WM_HOTKEY, OnHotKey)
         QOV_REGISTERED_MESSAGE_HANDLER(QOV_UM_CLOSE_WINDOW_FOR_AUTO_UPDATE, OnCloseForAutoUpdate)
         QOV_REGISTERED_MESSAGE_HANDLER(::OnShowDesktop, OnShowDesktop)
         QOV_COMMAND_ID_HANDLER(IDOK, OnIgnoredCommand)
@@ -128,6 +135,7 @@ public:
     LRESULT OnTimer(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnCommandLine(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnTodoListsChanged(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnHotKey(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnCloseForAutoUpdate(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnShowDesktop(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnIgnoredCommand(WORD, WORD, HWND, BOOL&) { return 0; }
@@ -157,6 +165,7 @@ private:
     ComPtr<IMorvekControls> m_controls;
     HICON m_hIconBig = nullptr;
     HICON m_hIconSmall = nullptr;
+    CQovHotKeyManager m_hotKeys;
 };
 
 // The process-wide main window, set by its constructor and never cleared.

@@ -124,11 +124,12 @@ void CMainDlg::ShowTodoLists(const std::wstring& location) {
 // ---- tray ----
 
 BOOL CMainDlg::IsTrayCommandEnabled(UINT id) {
-    // The options sheet comes with the hot keys; until then its command is not offered.
+    // The options sheet comes with the reminder window; until then its command is not offered.
     return id != ID_TRAY_OPTIONS;
 }
 
 void CMainDlg::CustomizeTrayMenu(HMENU popup) {
+    QovAppendHotKeysToMenu(m_hotKeys, popup);
     SetDefaultMenuItem(DefaultTrayCommand());
     if (!IsTrayCommandEnabled(ID_TRAY_OPTIONS))
         ::EnableMenuItem(popup, ID_TRAY_OPTIONS, MF_BYCOMMAND | MF_GRAYED | MF_DISABLED);

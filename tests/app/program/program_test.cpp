@@ -381,4 +381,24 @@ TEST(FirstSync, FallsDueThirtySecondsAfterStartWithoutWrapping) {
     EXPECT_TRUE(QovTasksIsSyncDue(QovTasksFirstSyncTick(1000, 1), 31000, 1));
 }
 
+TEST_F(RealProgram, AHotKeyHeldByAnotherProgramIsToldInABubbleAndTheProgramRuns) {
+    // This process plays the other program.
+    HWND holder = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(::RegisterHotKey(holder, 1, MOD_CONTROL | MOD_ALT, 'O'));
+    Program program(Arguments());
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitFor([] { return MainWindow() != nullptr; }));
+    HWND bubble = nullptr;
+    EXPECT_TRUE(WaitFor([&] { return (bubble = ::FindWindowW(L"QovToolsBubbleWindow", nullptr)) != nullptr; }));
+    DWORD bubbleProcess = 0;
+    ::GetWindowThreadProcessId(bubble, &bubbleProcess);
+    EXPECT_NE(bubbleProcess, program.Id());
+    EXPECT_EQ(program.Wait(300), -1);
+    ::PostMessageW(MainWindow(), WM_COMMAND, ID_TRAY_EXIT, 0);
+    EXPECT_EQ(program.Wait(), 1);
+    if (bubble) ::PostMessageW(bubble, WM_CLOSE, 0, 0);
+    ::UnregisterHotKey(holder, 1);
+    ::DestroyWindow(holder);
+}
+
 }  // namespace
