@@ -3,6 +3,7 @@
 // advertisement feed.
 #include <windows.h>
 #include <shellapi.h>
+#include <wrl/client.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -153,6 +154,8 @@ void RunTemplateTarget(const Input& in) {
     QovTextToHtml(text, static_cast<int>(in.Below(10)) - 1);
     std::wstring page = in.other;
     QovImportTextAsHtml(in.text, in.other, page);
+    const QovImportKind kinds[] = {QovImportKind::Flash, QovImportKind::Image, QovImportKind::Text};
+    QovFillDefaultImportTemplate(kinds[in.Below(3)], in.other, in.text, page);
     QovUrlAndFileList urls;
     QovReadUrlAndFileList(urls, in.text);
     if (urls.size() > in.text.size() + 1) Fail("more URL entries than lines");
@@ -192,6 +195,39 @@ void RunMimeTarget(const Input& in) {
     for (wchar_t c : encoded)
         if (c > 126) Fail("quoted-printable beyond ASCII");
     QovBase64EncodeW(in.text.c_str());
+
+    // Charset names come from the caller: any text must fail cleanly, and a word stays one line.
+    const std::wstring charset = in.Below(3) == 0 ? std::wstring(L"utf-8")
+                                 : in.Below(2)    ? std::wstring(L"iso-8859-2")
+                                                  : CText(in.other);
+    if (in.Below(4) == 0) {  // through MLang: slower, so less often
+        std::wstring out;
+        QovBase64DecodeToText(text, charset, out);
+        QovMimeEncodeWord(out, CText(in.text), charset);
+        if (out.find_first_of(L"\r\n") != std::wstring::npos && charset.find_first_of(L"\r\n") == std::wstring::npos)
+            Fail("encoded word spans lines");
+    }
+    QovBase64DecodeToAnsiText(text);
+
+    Microsoft::WRL::ComPtr<IStream> stream;
+    if (FAILED(::CreateStreamOnHGlobal(nullptr, TRUE, &stream))) return;
+    QovBase64DecodeToStream(text, stream.Get());
+    QovQPDecodeToStream(text, stream.Get());
+    // The stream forms round-trip: the bytes written come back out of the encoded text.
+    const LARGE_INTEGER zero = {};
+    ULARGE_INTEGER empty = {};
+    ULONG written = 0;
+    if (FAILED(stream->SetSize(empty)) || FAILED(stream->Seek(zero, STREAM_SEEK_SET, nullptr)) ||
+        FAILED(stream->Write(in.bytes.data(), static_cast<ULONG>(in.bytes.size()), &written)))
+        return;
+    std::wstring qp;
+    if (!QovStreamToQP(stream.Get(), qp)) Fail("stream to quoted-printable");
+    if (!QovStreamToBase64(stream.Get(), encoded)) Fail("stream to base64");
+    std::string narrow(encoded.begin(), encoded.end());
+    if (!QovBase64DecodeToStream(narrow.c_str(), stream.Get())) Fail("base64 back to a stream");
+    STATSTG stat = {};
+    if (SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize.QuadPart != in.bytes.size())
+        Fail("stream round trip changed the length");
 }
 
 void RunCfHtmlTarget(const Input& in) {
@@ -217,11 +253,31 @@ void RunCfHtmlTarget(const Input& in) {
     ::GlobalUnlock(block);
     QovStringArray files;
     QovGetDropFiles(static_cast<HDROP>(block), files);
+    std::wstring text;
+    QovGetGlobalUtf8Text(block, text);
+    QovGetGlobalAnsiText(block, text);
     ::GlobalFree(block);
 }
 
 void RunXmlTarget(const Input& in) {
     static CQovXMLDocument* document = new CQovXMLDocument;  // kept to the end: COM goes first
+    // The feed and cache readers take files: any bytes at all, through the text decoder.
+    if (in.Below(16) == 0) {
+        static const std::wstring file = [] {
+            wchar_t folder[MAX_PATH] = {};
+            ::GetTempPathW(MAX_PATH, folder);
+            return std::wstring(folder) + L"qov_fuzz_feed.xml";
+        }();
+        HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE) Fail("no temporary feed file");
+        DWORD done = 0;
+        const BOOL wrote = ::WriteFile(h, in.bytes.data(), static_cast<DWORD>(in.bytes.size()), &done, nullptr);
+        ::CloseHandle(h);
+        if (!wrote) Fail("temporary feed file not written");
+        QovAdList ads;
+        QovParseAdsFeedFile(file, ads);
+        QovLoadAdsCache(file, ads);
+    }
     std::wstring pretty = in.text;
     QovXmlPrettyPrint(pretty);
     // Unpaired surrogates only make the platform's parser print complaints; they stay in the

@@ -4,6 +4,9 @@
 // and the input in hexadecimal; otherwise it prints its seed and how many inputs it tried.
 //
 //   qov_fuzz [--seconds=N] [--seed=S]      the same seed gives the same inputs again
+//   qov_fuzz --selftest=overrun|hang [--hang-ms=N]
+//                                          a target that faults on purpose, so the tests see that
+//                                          the guard pages and the watchdog still catch it
 #include <windows.h>
 #include <psapi.h>
 
@@ -24,7 +27,7 @@ namespace fuzz {
 namespace {
 
 constexpr size_t kMaxInput = 4096;
-constexpr DWORD kHangMs = 10000;
+DWORD g_hangMs = 10000;
 constexpr SIZE_T kMemoryLimit = 1536u * 1024 * 1024;
 
 // What the crash handler and the watchdog report; written before every call.
@@ -94,8 +97,10 @@ void Watch(std::atomic<bool>& done) {
         if (now != seen) {
             seen = now;
             since = ::GetTickCount();
-        } else if (::GetTickCount() - since > kHangMs) {
-            Report("HANG", "no return within 10 s");
+        } else if (::GetTickCount() - since > g_hangMs) {
+            char detail[64];
+            std::snprintf(detail, sizeof detail, "no return within %lu ms", static_cast<unsigned long>(g_hangMs));
+            Report("HANG", detail);
             ::TerminateProcess(::GetCurrentProcess(), 3);
         }
         PROCESS_MEMORY_COUNTERS_EX memory = {};
@@ -172,6 +177,23 @@ std::wstring OtherText(const Target& target, std::mt19937_64& random) {
     }
 }
 
+// One write past a guarded buffer, or a call that never returns.
+void AddSelfTestTarget(std::vector<Target>& targets, const std::string& kind) {
+    if (kind == "overrun") {
+        targets.push_back({"selftest", {"x"}, {}, [](const Input& in) {
+                               volatile wchar_t* buffer = Arena(0).Buffer(in.text, 4);
+                               buffer[4] = L'!';
+                           }});
+    } else if (kind == "hang") {
+        targets.push_back({"selftest", {"x"}, {}, [](const Input&) {
+                               for (;;) ::Sleep(50);
+                           }});
+    } else {
+        std::fprintf(stderr, "fuzz: unknown self-test %s\n", kind.c_str());
+        std::exit(6);
+    }
+}
+
 }  // namespace
 
 [[noreturn]] void Fail(const char* what) {
@@ -237,10 +259,13 @@ GuardedArena& Arena(int which) {
 int main(int argc, char** argv) {
     using namespace fuzz;
     unsigned seconds = 40;
+    std::string selfTest;
     uint64_t seed = ::GetTickCount64() ^ (static_cast<uint64_t>(::GetCurrentProcessId()) << 32);
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--seconds=", 10) == 0) seconds = static_cast<unsigned>(std::strtoul(argv[i] + 10, nullptr, 10));
         else if (std::strncmp(argv[i], "--seed=", 7) == 0) seed = std::strtoull(argv[i] + 7, nullptr, 10);
+        else if (std::strncmp(argv[i], "--hang-ms=", 10) == 0) g_hangMs = std::strtoul(argv[i] + 10, nullptr, 10);
+        else if (std::strncmp(argv[i], "--selftest=", 11) == 0) selfTest = argv[i] + 11;
     }
     std::printf("fuzz: seed %llu, %u s\n", static_cast<unsigned long long>(seed), seconds);
     std::fflush(stdout);
@@ -252,8 +277,12 @@ int main(int argc, char** argv) {
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
     std::vector<Target> targets;
-    AddDocsTargets(targets);
-    AddFoundationTargets(targets);
+    if (selfTest.empty()) {
+        AddDocsTargets(targets);
+        AddFoundationTargets(targets);
+    } else {
+        AddSelfTestTarget(targets, selfTest);
+    }
 
     std::atomic<bool> done{false};
     std::thread watchdog(Watch, std::ref(done));
