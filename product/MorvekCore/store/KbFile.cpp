@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <string>
 #include <vector>
 
 namespace kb::file {
@@ -79,6 +81,75 @@ bool HeadAfter(HANDLE h, uint32_t seed, uint64_t from, uint64_t to, uint64_t aft
         at += starts;
     }
     return false;
+}
+
+// Applies a record's operations, each value with its place in the file; checks them all before
+// applying any.
+bool ApplyPayload(std::string_view payload, uint64_t payloadAt, const ApplyFn& apply) {
+    return format::ForEachOp(payload, [&](bool erase, std::string_view k, std::string_view v) {
+        apply(erase, k, v, payloadAt + static_cast<uint64_t>(v.data() - payload.data()));
+    });
+}
+
+// A journal of version 1, read once before it is rewritten: whether a valid record numbered after
+// afterSeq starts anywhere in [from, to). Its heads have no checksum of their own, so each candidate
+// costs a checksum of its payload.
+bool RecordAfterV1(HANDLE h, uint32_t seed, uint64_t from, uint64_t to, uint64_t afterSeq, bool& failed) {
+    std::string rest;
+    try {
+        rest.resize(static_cast<size_t>(to - from));
+    } catch (const std::bad_alloc&) {
+        failed = true;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    if (!ReadAt(h, from, rest.data(), rest.size())) {
+        failed = true;
+        return false;
+    }
+    for (size_t at = 0; at + format::kRecordHeaderSizeV1 <= rest.size(); ++at) {
+        const char* p = rest.data() + at;
+        const format::RecordHead head = format::DecodeRecordHeadV1(p);
+        if (head.magic != format::kRecordMagic || head.seq <= afterSeq ||
+            head.payloadSize > rest.size() - at - format::kRecordHeaderSizeV1)
+            continue;
+        const std::string_view payload(p + format::kRecordHeaderSizeV1, static_cast<size_t>(head.payloadSize));
+        if (format::RecordValidV1(seed, head, p, payload)) return true;
+    }
+    return false;
+}
+
+Replay ReplayRecordsV1(HANDLE h, const format::Header& header, uint64_t from, uint64_t to, uint64_t lastSeq,
+                       const ApplyFn& apply) {
+    Replay r;
+    r.end = from;
+    r.lastSeq = lastSeq;
+    const uint32_t seed = format::FileSeed(header);
+    Reader in(h, from, to);
+    while (in.Left() > 0) {
+        std::string_view headBytes, whole;
+        if (!in.Need(format::kRecordHeaderSizeV1, headBytes)) break;
+        const format::RecordHead head = format::DecodeRecordHeadV1(headBytes.data());
+        if (head.magic != format::kRecordMagic || head.seq != r.lastSeq + 1 ||
+            head.payloadSize > in.Left() - format::kRecordHeaderSizeV1 ||
+            head.payloadSize > std::numeric_limits<size_t>::max() - format::kRecordHeaderSizeV1)
+            break;
+        const size_t total = format::kRecordHeaderSizeV1 + static_cast<size_t>(head.payloadSize);
+        if (!in.Need(total, whole)) break;
+        const std::string_view payload = whole.substr(format::kRecordHeaderSizeV1);
+        if (!format::RecordValidV1(seed, head, whole.data(), payload)) break;
+        if (!ApplyPayload(payload, in.Pos() + format::kRecordHeaderSizeV1, apply)) break;
+        in.Skip(total);
+        r.end = in.Pos();
+        r.lastSeq = head.seq;
+    }
+    bool failed = in.failed;
+    if (!failed && r.end != to) r.kind = RecordAfterV1(h, seed, r.end + 1, to, r.lastSeq, failed) ? Replay::kDamaged : Replay::kTorn;
+    if (failed) {
+        r.kind = Replay::kReadFailed;
+        r.error = GetLastError();
+    }
+    return r;
 }
 
 }  // namespace
@@ -192,6 +263,7 @@ bool ReadHeader(HANDLE h, format::Header& header, std::wstring& why) {
 
 Replay ReplayRecords(HANDLE h, const format::Header& header, uint64_t from, uint64_t to, uint64_t lastSeq,
                      const ApplyFn& apply) {
+    if (header.version == format::kVersionOneRecords) return ReplayRecordsV1(h, header, from, to, lastSeq, apply);
     Replay r;
     r.end = from;
     r.lastSeq = lastSeq;
@@ -213,12 +285,7 @@ Replay ReplayRecords(HANDLE h, const format::Header& header, uint64_t from, uint
         if (!in.Need(total, whole)) break;
         const std::string_view payload = whole.substr(format::kRecordHeaderSize);
         if (!format::PayloadValid(seed, head, payload)) break;
-        const uint64_t payloadAt = in.Pos() + format::kRecordHeaderSize;
-        // Checks it all before applying any.
-        if (!format::ForEachOp(payload, [&](bool erase, std::string_view k, std::string_view v) {
-                apply(erase, k, v, payloadAt + static_cast<uint64_t>(v.data() - payload.data()));
-            }))
-            break;
+        if (!ApplyPayload(payload, in.Pos() + format::kRecordHeaderSize, apply)) break;
         in.Skip(total);
         r.end = in.Pos();
         r.lastSeq = head.seq;

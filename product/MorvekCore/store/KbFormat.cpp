@@ -6,7 +6,6 @@ namespace kb::format {
 namespace {
 
 constexpr char kHeaderMagic[8] = {'M', 'K', 'B', 'J', 'R', 'N', 'L', '1'};
-constexpr uint32_t kVersion = 2;  // 1: records with one checksum over head and payload
 
 // Slicing-by-8 tables: opening reads every byte of the journal through this.
 struct CrcTables {
@@ -102,7 +101,8 @@ bool DecodeHeader(std::string_view bytes, Header& h, std::wstring& why) {
         why = L"its header is damaged";
         return false;
     }
-    if (Get32(p + 8) != kVersion || Get32(p + 12) != kHeaderSize) {
+    const uint32_t version = Get32(p + 8);
+    if ((version != kVersion && version != kVersionOneRecords) || Get32(p + 12) != kHeaderSize) {
         why = Get32(p + 8) < kVersion ? L"it was written by an earlier version, whose format this one does not read"
                                       : L"it was written by a newer version";
         return false;
@@ -113,6 +113,7 @@ bool DecodeHeader(std::string_view bytes, Header& h, std::wstring& why) {
     std::memcpy(h.salt, p + 40, sizeof(h.salt));
     std::memcpy(h.verifier, p + 56, sizeof(h.verifier));
     h.baseSeq = Get64(p + 88);
+    h.version = version;
     return true;
 }
 
@@ -161,6 +162,18 @@ bool HeadValid(uint32_t seed, const RecordHead& head, const void* headBytes) {
 
 bool PayloadValid(uint32_t seed, const RecordHead& head, std::string_view payload) {
     return Crc32(seed, payload.data(), payload.size()) == head.payloadCrc;
+}
+
+RecordHead DecodeRecordHeadV1(const void* bytes) {
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    RecordHead head{Get32(p), Get32(p + 4), Get64(p + 8), Get64(p + 16), 0};
+    return head;
+}
+
+bool RecordValidV1(uint32_t seed, const RecordHead& head, const void* headBytes, std::string_view payload) {
+    if (head.magic != kRecordMagic) return false;
+    const uint32_t crc = Crc32(seed, static_cast<const uint8_t*>(headBytes) + 8, kRecordHeaderSizeV1 - 8);
+    return Crc32(crc, payload.data(), payload.size()) == head.headCrc;
 }
 
 bool ReadVarint(std::string_view s, size_t& pos, uint64_t& v) {

@@ -14,6 +14,11 @@ constexpr size_t kHeaderSize = 128;
 constexpr size_t kRecordHeaderSize = 32;
 constexpr uint32_t kRecordMagic = 0x4A424B4Du;  // "MKBJ"
 constexpr uint32_t kFlagVerifier = 1;
+constexpr uint32_t kVersion = 2;
+// Journals of version 1 are read (and rewritten at once in the current format): their records have a
+// shorter head and one checksum over head and payload.
+constexpr uint32_t kVersionOneRecords = 1;
+constexpr size_t kRecordHeaderSizeV1 = 24;
 
 struct Header {
     uint8_t fileId[16] = {};  // new per file: records of another file never validate here
@@ -22,6 +27,7 @@ struct Header {
     uint8_t salt[16] = {};
     uint8_t verifier[32] = {};
     uint64_t baseSeq = 0;  // the file's records are numbered on from here (rewrites keep counting)
+    uint32_t version = kVersion;  // as read; always written as kVersion
 };
 
 uint32_t Crc32(uint32_t crc, const void* data, size_t size);
@@ -47,6 +53,10 @@ RecordHead DecodeRecordHead(const void* bytes);  // kRecordHeaderSize bytes
 uint32_t FileSeed(const Header& file);
 bool HeadValid(uint32_t seed, const RecordHead& head, const void* headBytes);
 bool PayloadValid(uint32_t seed, const RecordHead& head, std::string_view payload);
+// A version 1 record: its head (kRecordHeaderSizeV1 bytes: magic, checksum, number, payload size)
+// and payload under one checksum.
+RecordHead DecodeRecordHeadV1(const void* bytes);
+bool RecordValidV1(uint32_t seed, const RecordHead& head, const void* headBytes, std::string_view payload);
 
 // Calls apply(erase, key, value) for each operation; false when the payload is malformed (nothing is
 // reported then: it is checked in full before the first call).

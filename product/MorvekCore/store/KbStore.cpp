@@ -533,6 +533,7 @@ struct Store::Impl {
         }
         format::Header hdr = header;
         hdr.baseSeq = lastSeq;
+        hdr.version = format::kVersion;
         uint64_t off = 0, seq = 0;
         std::vector<uint64_t> places;
         bool ok = RandomBytes(hdr.fileId, sizeof(hdr.fileId));
@@ -663,6 +664,8 @@ struct Store::Impl {
             if (!CheckPassword(password, error)) return false;
         }
         if (!Reload(gen, error)) return false;
+        // A journal of the earlier format takes no appends: it is rewritten in this one first.
+        if (header.version != format::kVersion && !CompactLocked(error)) return false;
         RemoveLeftovers();
         return true;
     }

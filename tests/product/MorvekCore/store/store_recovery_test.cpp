@@ -321,3 +321,64 @@ TEST(KbStoreRecovery, TheSavedIndexIsUsedOnlyWhenItIsTheJournalsOwn) {
         checkAll(300);
     }
 }
+
+namespace {
+
+void Put32(std::string& s, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+void Put64(std::string& s, uint64_t v) {
+    for (int i = 0; i < 8; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+// A journal as the earlier format wrote it: a header of version 1, then records whose one checksum
+// covers head and payload; each record puts one key (single-byte lengths: short keys and values).
+std::string JournalOfVersionOne(const std::vector<std::pair<std::string, std::string>>& puts) {
+    kb::format::Header h;
+    for (int i = 0; i < 16; ++i) h.fileId[i] = static_cast<uint8_t>(i * 37 + 1);
+    std::string out = kb::format::EncodeHeader(h);
+    out[8] = 1;
+    const size_t crcAt = kb::format::kHeaderSize - 4;
+    out.resize(crcAt);
+    Put32(out, kb::format::Crc32(0, out.data(), out.size()));
+    uint64_t seq = 0;
+    for (const auto& [k, v] : puts) {
+        std::string payload(1, '\1');
+        payload += static_cast<char>(k.size()) + k + static_cast<char>(v.size()) + v;
+        std::string head;
+        Put64(head, ++seq);
+        Put64(head, payload.size());
+        uint32_t crc = kb::format::Crc32(kb::format::FileSeed(h), head.data(), head.size());
+        crc = kb::format::Crc32(crc, payload.data(), payload.size());
+        Put32(out, kb::format::kRecordMagic);
+        Put32(out, crc);
+        out += head + payload;
+    }
+    return out;
+}
+
+}  // namespace
+
+// A knowledge base written by the earlier journal format opens with everything it held (a torn last
+// append cut as ever) and is rewritten in the current format.
+TEST(KbStoreRecovery, AJournalOfTheEarlierFormatIsReadAndRewritten) {
+    qtest::ScratchDir dir(L"kb");
+    std::string bytes = JournalOfVersionOne({{"one", "1"}, {"two", std::string(100, '2')}, {"one", "again"}});
+    const std::string torn = JournalOfVersionOne({{"x", "y"}}).substr(kb::format::kHeaderSize, 20);
+    ASSERT_TRUE(qtest::WriteBytes(dir.Path() + L"store-1.kbj", bytes + torn));
+    for (int open = 0; open < 2; ++open) {
+        SCOPED_TRACE(open);
+        auto store = OpenStore(dir.Path());
+        ASSERT_TRUE(store);
+        EXPECT_EQ(GetOr(*store, "one"), "again");
+        EXPECT_EQ(GetOr(*store, "two"), std::string(100, '2'));
+        EXPECT_EQ(GetOr(*store, "x"), "<none>");
+        EXPECT_TRUE(Put(*store, "three", "3"));
+    }
+    std::string head(kb::format::kHeaderSize, '\0');
+    HANDLE h = kb::file::OpenShared(JournalOf(dir.Path()), OPEN_EXISTING);
+    ASSERT_TRUE(kb::file::ReadAt(h, 0, head.data(), head.size()));
+    CloseHandle(h);
+    EXPECT_EQ(static_cast<uint32_t>(head[8]), kb::format::kVersion);
+    EXPECT_EQ(GetOr(*OpenStore(dir.Path()), "three"), "3");
+}
