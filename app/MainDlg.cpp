@@ -1,5 +1,6 @@
 #include "app/MainDlg.h"
 
+#include "app/QovProgramIcon.h"
 #include "app/QovTasksCommandLine.h"
 #include "foundation/QovCommandLine.h"
 #include "foundation/QovGlobal.h"
@@ -79,11 +80,8 @@ LRESULT CMainDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
     QovTranslateWindow(m_hWnd);
     m_registration.Register(m_database.GetDatabasePath(), m_hWnd, L"Todo");
     SetWindowText(QOVTASKS_MAIN_WINDOW_TITLE);
-    HINSTANCE module = QovGetResourceInstance();
-    m_hIconBig = static_cast<HICON>(::LoadImageW(module, MAKEINTRESOURCEW(IDI_QOVTASKS), IMAGE_ICON,
-                                                 ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0));
-    m_hIconSmall = static_cast<HICON>(::LoadImageW(module, MAKEINTRESOURCEW(IDI_QOVTASKS), IMAGE_ICON,
-                                                   ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), 0));
+    m_hIconBig = QovLoadProgramIcon(TRUE);
+    m_hIconSmall = QovLoadProgramIcon(FALSE);
     SetIcon(m_hIconBig, TRUE);
     SetIcon(m_hIconSmall, FALSE);
     if (CQovMessageLoop* loop = QovGetAppModule().GetMessageLoop()) {
@@ -91,7 +89,7 @@ LRESULT CMainDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
         loop->AddIdleHandler(this);
     }
     AddIcon(QovGetTranslatedString(IDS_QOVTASKS_TITLE), m_hIconSmall, IDR_QOVTASKS_TRAY);
-    // Reminders of calendar events (timer 101) come with the reminder window.
+    LoadRemindEvents();
     SetTimer(QOV_MAIN_TIMER_REMINDERS, 10000);
     SetTimer(QOV_MAIN_TIMER_ZORDER, 3000);
     m_llLastSyncTick = QovTasksFirstSyncTick(::GetTickCount64(), m_nSyncMinutes);
@@ -117,6 +115,7 @@ BOOL CMainDlg::PreTranslateMessage(MSG* pMsg) {
         if (pMsg->hwnd && QovIsDescendantWindow(todo->m_hWnd, pMsg->hwnd) && todo->PreTranslateDockKeys(pMsg))
             return TRUE;
     }
+    if (m_reminders.PreTranslateMessage(pMsg)) return TRUE;
     return IsDialogMessage(pMsg);
 }
 
@@ -126,7 +125,10 @@ BOOL CMainDlg::OnIdle() {
 }
 
 LRESULT CMainDlg::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
-    if (wParam == QOV_MAIN_TIMER_REMINDERS) return 0;
+    if (wParam == QOV_MAIN_TIMER_REMINDERS) {
+        CheckReminders();
+        return 0;
+    }
     if (wParam == QOV_MAIN_TIMER_ZORDER) {
         QovResetWindowZOrderTopMost(m_hWnd);
         return 0;
@@ -174,6 +176,7 @@ LRESULT CMainDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL&) {
     }
     RemoveIcon();
     DestroyTodoWindows();
+    DestroyRemindWindows();
     if (m_controls) m_controls->CloseNoteWindows();
     QovDestroyShowDesktopWatcher();
     return 0;

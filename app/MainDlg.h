@@ -13,12 +13,14 @@
 
 #include "app/MorvekSyncMessages.h"
 #include "app/QovHotKeys.h"
+#include "app/QovReminders.h"
 #include "app/QovTasksMessages.h"
 #include "app/TodoDlg.h"
 #include "contracts/MorvekControlsInterfaces.h"
 #include "kbclient/MorvekDatabaseEx.h"
 #include "kbclient/MorvekWindowRegistry.h"
 #include "resources/QovTasksResource.h"
+#include "ui/QovRegisteredMessages.h"
 #include "ui/QovTrayIcon.h"
 #include "winlayer/app.h"
 #include "winlayer/dialog.h"
@@ -94,10 +96,22 @@ public:
     // Reloads every todo window that would lose neither typing nor unsaved changes.
     void OnSyncEnd();
 
-    // Global hot keys.
+    // Reminders of calendar events.
+    void LoadRemindEvents();
+    void CheckReminders();
+    void ShowRemindWindow(IQovCalendarEvent* event);
+    void ReloadReminders() { LoadRemindEvents(); }
+    void DestroyRemindWindows();
+    const CQovReminders& Reminders() const { return m_reminders; }
+    // Reloads the windows of the default list after a reminder completed one of its tasks.
+    void ReloadDefaultTodoList();
+
+    // Global hot keys and the options sheet.
     void RegisterHotKeys();
     BOOL AreHotKeysRegistered() const { return m_hotKeys.IsRegistered(); }
     const CQovHotKeyManager& HotKeys() const { return m_hotKeys; }
+    // Gives the todo windows task-bar buttons, or takes them away, as the options say.
+    void ApplyTaskbarButtons();
 
     QOV_BEGIN_MSG_MAP(CMainDlg)
         QOV_MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
@@ -108,6 +122,9 @@ public:
         QOV_MESSAGE_HANDLER(UM_TODO_COMMAND_LINE, OnCommandLine)
         QOV_MESSAGE_HANDLER(UM_TODO_LISTS_CHANGED, OnTodoListsChanged)
         QOV_MESSAGE_HANDLER(WM_HOTKEY, OnHotKey)
+        QOV_MESSAGE_HANDLER(UM_TODO_RELOAD_REMINDERS, OnReloadReminders)
+        QOV_MESSAGE_HANDLER(UM_TODO_EVENT_COMPLETED, OnReminderDone)
+        QOV_REGISTERED_MESSAGE_HANDLER(Morvek_CalendarEventModified, OnCalendarEventModified)
         QOV_REGISTERED_MESSAGE_HANDLER(QOV_UM_CLOSE_WINDOW_FOR_AUTO_UPDATE, OnCloseForAutoUpdate)
         QOV_REGISTERED_MESSAGE_HANDLER(::OnShowDesktop, OnShowDesktop)
         QOV_COMMAND_ID_HANDLER(IDOK, OnIgnoredCommand)
@@ -120,6 +137,7 @@ public:
         QOV_COMMAND_ID_HANDLER(ID_TRAY_CALENDAR, OnCalendar)
         QOV_COMMAND_ID_HANDLER(ID_TRAY_SYNC, StartSyncNow)
         QOV_MESSAGE_HANDLER(WM_POWERBROADCAST, OnPowerBroadcast)
+        QOV_COMMAND_ID_HANDLER(ID_TRAY_OPTIONS, OnOptions)
         QOV_COMMAND_RANGE_HANDLER(ID_TRAY_TODO_LIST_FIRST, ID_TRAY_TODO_LIST_LAST, OnTrayTodoList)
         QOV_REFLECT_NOTIFICATIONS()
         QOV_COMMAND_ID_HANDLER(ID_TRAY_NEW_BLANK_TODO_LIST, OnNewBlankTodoList)
@@ -136,6 +154,10 @@ public:
     LRESULT OnCommandLine(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnTodoListsChanged(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnHotKey(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnReloadReminders(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnReminderDone(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnCalendarEventModified(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnOptions(WORD, WORD, HWND, BOOL&);
     LRESULT OnCloseForAutoUpdate(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnShowDesktop(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnIgnoredCommand(WORD, WORD, HWND, BOOL&) { return 0; }
@@ -165,6 +187,7 @@ private:
     ComPtr<IMorvekControls> m_controls;
     HICON m_hIconBig = nullptr;
     HICON m_hIconSmall = nullptr;
+    CQovReminders m_reminders{&m_database};
     CQovHotKeyManager m_hotKeys;
 };
 

@@ -38,6 +38,8 @@ LRESULT CMainDlg::OnPowerBroadcast(UINT, WPARAM wParam, LPARAM, BOOL&) {
 void CMainDlg::OnSyncEnd() {
     // The period runs from the end of a sync, whoever started it.
     m_llLastSyncTick = static_cast<LONGLONG>(::GetTickCount64());
+    // Events may have come or been completed elsewhere.
+    LoadRemindEvents();
     for (CTodoDlg* todo : m_todoWindows) {
         if (!todo || !todo->IsWindow()) continue;
         if (todo->CanReload()) todo->Reload();

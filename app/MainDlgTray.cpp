@@ -123,10 +123,7 @@ void CMainDlg::ShowTodoLists(const std::wstring& location) {
 
 // ---- tray ----
 
-BOOL CMainDlg::IsTrayCommandEnabled(UINT id) {
-    // The options sheet comes with the reminder window; until then its command is not offered.
-    return id != ID_TRAY_OPTIONS;
-}
+BOOL CMainDlg::IsTrayCommandEnabled(UINT) { return TRUE; }
 
 void CMainDlg::CustomizeTrayMenu(HMENU popup) {
     QovAppendHotKeysToMenu(m_hotKeys, popup);

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "app/QovTodoSettings.h"
 #include "app/QovTodoTreeCtrl.h"
 #include "kbclient/MorvekDatabase.h"
 #include "kbclient/MorvekMailbox.h"
@@ -40,6 +41,8 @@ public:
     BOOL HasUnsavedChanges() override;
     BOOL Save() override;
     void UpdatePopupMenu(HMENU menu) override;
+    // What the options page stored.
+    BOOL ShowTaskbarButton() override { return QovGetShowTaskbarButtons(); }
 
     // Keeps the document (may be empty) and loads it.
     virtual BOOL OpenDocument(IQovDocument* document);

@@ -2,6 +2,13 @@
 
 #include "winlayer/winlog.h"
 
+namespace {
+
+// The sheet being created on this thread: the sheet callback carries no pointer of its own.
+thread_local CQovPropertySheet* t_creating = nullptr;
+
+}  // namespace
+
 void QovLogPropertyPageFailure() { QovWinLayerLog(L"Failed to create property page: %lu", ::GetLastError()); }
 
 CQovPropertySheet::CQovPropertySheet(const std::wstring& title, UINT startPage) : m_title(title), m_startPage(startPage) {}
@@ -27,7 +34,8 @@ BOOL CQovPropertySheet::AddPage(HPROPSHEETPAGE page) {
 PROPSHEETHEADERW CQovPropertySheet::Header(HWND hWndParent, DWORD flags) {
     PROPSHEETHEADERW psh{};
     psh.dwSize = sizeof(psh);
-    psh.dwFlags = flags;
+    psh.dwFlags = flags | m_flags | PSH_USECALLBACK;
+    psh.pfnCallback = &CQovPropertySheet::SheetCallback;
     psh.hwndParent = hWndParent;
     psh.hInstance = QovGetModuleInstance();
     psh.pszCaption = m_title.c_str();
@@ -40,7 +48,9 @@ PROPSHEETHEADERW CQovPropertySheet::Header(HWND hWndParent, DWORD flags) {
 HWND CQovPropertySheet::Create(HWND hWndParent) {
     if (m_hWnd || m_pages.empty()) return nullptr;
     PROPSHEETHEADERW psh = Header(hWndParent, PSH_MODELESS);
+    t_creating = this;
     INT_PTR result = ::PropertySheetW(&psh);
+    t_creating = nullptr;
     // From here the sheet owns the pages, whether it came up or not.
     m_pages.clear();
     if (result == 0 || result == -1) {
@@ -55,5 +65,20 @@ INT_PTR CQovPropertySheet::DoModal(HWND hWndParent) {
     if (m_hWnd || m_pages.empty()) return -1;
     PROPSHEETHEADERW psh = Header(hWndParent, 0);
     m_pages.clear();
-    return ::PropertySheetW(&psh);
+    t_creating = this;
+    INT_PTR result = ::PropertySheetW(&psh);
+    t_creating = nullptr;
+    m_hWnd = nullptr;
+    return result;
+}
+
+int CALLBACK CQovPropertySheet::SheetCallback(HWND hWnd, UINT message, LPARAM) {
+    if (message == PSCB_INITIALIZED && t_creating) {
+        CQovPropertySheet* sheet = t_creating;
+        // Once: a page added later runs no second initialisation.
+        t_creating = nullptr;
+        sheet->m_hWnd = hWnd;
+        sheet->OnSheetInitialized();
+    }
+    return 0;
 }

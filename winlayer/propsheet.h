@@ -100,11 +100,12 @@ private:
 };
 
 // A property sheet over pages made by CreatePropertySheetPage. Modeless (Create): the owner feeds
-// it its dialog keys through IsDialogMessage and destroys it once IsDone.
+// it its dialog keys through IsDialogMessage and destroys it once IsDone. A modal sheet (DoModal)
+// holds its window handle from OnSheetInitialized until it ends.
 class CQovPropertySheet : public CQovWindow {
 public:
     explicit CQovPropertySheet(const std::wstring& title = L"", UINT startPage = 0);
-    ~CQovPropertySheet();
+    virtual ~CQovPropertySheet();
     CQovPropertySheet(const CQovPropertySheet&) = delete;
     CQovPropertySheet& operator=(const CQovPropertySheet&) = delete;
 
@@ -114,6 +115,8 @@ public:
         return AddPage(page.Create());
     }
     int PageCount() const { return static_cast<int>(m_pages.size()); }
+    // PSH_ flags added to the sheet's header (PSH_NOAPPLYNOW, PSH_NOCONTEXTHELP ...).
+    void AddFlags(DWORD flags) { m_flags |= flags; }
 
     HWND Create(HWND hWndParent = nullptr);
     INT_PTR DoModal(HWND hWndParent = nullptr);
@@ -129,9 +132,16 @@ public:
     // A modeless sheet whose OK or Cancel was pressed has no page left and waits to be destroyed.
     BOOL IsDone() const { return m_hWnd && GetActivePage() == nullptr; }
 
+protected:
+    // The sheet window exists (m_hWnd is set) and its pages are not yet shown.
+    virtual void OnSheetInitialized() {}
+
 private:
     PROPSHEETHEADERW Header(HWND hWndParent, DWORD flags);
     void ReleasePages();
+    static int CALLBACK SheetCallback(HWND hWnd, UINT message, LPARAM lParam);
+
+    DWORD m_flags = 0;
 
     std::wstring m_title;
     UINT m_startPage;

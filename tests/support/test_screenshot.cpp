@@ -78,4 +78,21 @@ bool IsPngOfSize(const std::wstring& path, int width, int height) {
     return BigEndian32(head + 16) == static_cast<unsigned>(width) && BigEndian32(head + 20) == static_cast<unsigned>(height);
 }
 
+std::wstring SaveWindowPicture(HWND window, const std::wstring& name) {
+    // Beside the program folder of the test build (bin\..\screenshots).
+    wchar_t module[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, module, MAX_PATH);
+    std::wstring folder = module;
+    folder.resize(folder.find_last_of(L'\\') + 1);
+    folder += L"..\\screenshots\\";
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring path = folder + name;
+    ::DeleteFileW(path.c_str());
+    HBITMAP picture = CaptureWindow(window);
+    if (!picture) return std::wstring();
+    const bool saved = SavePng(picture, path);
+    ::DeleteObject(picture);
+    return saved ? path : std::wstring();
+}
+
 }  // namespace qtest

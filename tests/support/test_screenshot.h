@@ -26,6 +26,9 @@ HBITMAP CaptureWindow(HWND window);
 bool SavePng(HBITMAP bitmap, const std::wstring& path);
 // What a DC holds from its origin, size.cx by size.cy (a picture caught through WM_PRINTCLIENT).
 bool SavePng(HDC dc, SIZE size, const std::wstring& path);
+// Saves the window's picture as <name> in the test build's screenshots folder; its path, or empty
+// when nothing could be saved (GDI+ must be started).
+std::wstring SaveWindowPicture(HWND window, const std::wstring& name);
 // The file starts with the PNG signature and its header gives width x height.
 bool IsPngOfSize(const std::wstring& path, int width, int height);
 

@@ -10,6 +10,7 @@
 #include "app/QovHotKeys.h"
 #include "foundation/QovSettings.h"
 #include "tests/app/hotkeys/key_holder.h"
+#include "tests/app/hotkeys/main_window_test.h"
 #include "tests/support/label_typing.h"
 #include "tests/support/log_tail.h"
 #include "tests/support/test_child.h"
@@ -123,39 +124,7 @@ TEST_F(HotKeys, NoneRegistersNothingAndAnUnreadableTextIsNamed) {
     EXPECT_EQ(m_manager.GetHotKeyText(ID_TRAY_NEW_TODO_LIST), L"");
 }
 
-class MainWindowHotKeys : public ::testing::Test {
-protected:
-    void SetUp() override {
-        QovInitCommonControls();
-        CQovTrayIconImpl<CMainDlg>::SetShellNotify(&NoTray);
-        QovGetAppModule().AddMessageLoop(&m_loop);
-        IQovSettingsBase* settings = MorvekGetSettings();
-        ASSERT_TRUE(settings);
-        settings->ClearSection(L"QovTodoHotKey");
-        settings->Save();
-    }
-    void TearDown() override {
-        if (m_main && m_main->IsWindow()) m_main->DestroyWindow();
-        m_main.reset();
-        QovGetAppModule().RemoveMessageLoop();
-        CQovTrayIconImpl<CMainDlg>::SetShellNotify(nullptr);
-        if (IQovSettingsBase* settings = MorvekGetSettings()) settings->ClearSection(L"QovTodoHotKey");
-    }
-    static BOOL NoTray(DWORD, NOTIFYICONDATAW*) { return TRUE; }
-    CMainDlg& Start() {
-        m_main = std::make_unique<CMainDlg>(L"/DatabasePath=" + m_dir.Path() + L"kb\\");
-        EXPECT_TRUE(m_main->OpenDatabase());
-        EXPECT_TRUE(CMainDlg::RegisterWindowClass());
-        EXPECT_TRUE(m_main->Create(nullptr, 0));
-        qtest::PumpMessages();
-        return *m_main;
-    }
-
-    CQovComInit m_com;
-    qtest::ScratchDir m_dir{L"hotkeys"};
-    CQovMessageLoop m_loop;
-    std::unique_ptr<CMainDlg> m_main;
-};
+class MainWindowHotKeys : public MainWindowTest {};
 
 TEST_F(MainWindowHotKeys, KeysRefusedAtStartAreToldAndNewKeysRegisterLater) {
     KeyHolder holder(L"Ctrl+Alt+O Ctrl+Alt+Y");

@@ -133,7 +133,7 @@ TEST_F(MainWindow, TheTrayMenuShowsTheFirstTwentyListsAndShowAllOpensThem) {
     EXPECT_STREQ(text, L"List 0(default)");
     EXPECT_NE(::GetMenuState(popup, ID_TRAY_TODO_LIST_FIRST + 19, MF_BYCOMMAND), static_cast<UINT>(-1));
     EXPECT_EQ(::GetMenuState(popup, ID_TRAY_TODO_LIST_FIRST + 20, MF_BYCOMMAND), static_cast<UINT>(-1));
-    EXPECT_TRUE(::GetMenuState(popup, ID_TRAY_OPTIONS, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_FALSE(::GetMenuState(popup, ID_TRAY_OPTIONS, MF_BYCOMMAND) & MF_GRAYED);
     EXPECT_EQ(main.GetDefaultMenuItem(), static_cast<UINT>(ID_TRAY_SHOW_ALL_TODO_LISTS));
 
     // A list chosen in the tray; then again, which shows the same window.
