@@ -1,34 +1,11 @@
 #!/usr/bin/env python3
 """Writes the demo's small 32-bit icons (run once; the .ico files are checked in)."""
-import struct
+import os
+import sys
 
-
-def ico(images):
-    """images: list of (size, pixels) with pixels[y][x] = (r, g, b, a), top row first."""
-    head = struct.pack('<HHH', 0, 1, len(images))
-    entries, blobs = b'', b''
-    offset = 6 + 16 * len(images)
-    for size, px in images:
-        bmp = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
-        for y in reversed(range(size)):
-            for x in range(size):
-                r, g, b, a = px[y][x]
-                bmp += bytes((b, g, r, a))
-        stride = ((size + 31) // 32) * 4
-        for y in reversed(range(size)):
-            row = bytearray(stride)
-            for x in range(size):
-                if px[y][x][3] == 0:
-                    row[x // 8] |= 0x80 >> (x % 8)
-            bmp += bytes(row)
-        entries += struct.pack('<BBBBHHII', size % 256, size % 256, 0, 0, 1, 32, len(bmp), offset)
-        blobs += bmp
-        offset += len(bmp)
-    return head + entries + blobs
-
-
-def canvas(size):
-    return [[(0, 0, 0, 0) for _ in range(size)] for _ in range(size)]
+# The icon writer is the program's own.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'resources', 'res'))
+from qov_ico import canvas, ico  # noqa: E402
 
 
 def arrow(up, color):
