@@ -12,8 +12,6 @@ namespace {
 
 using DllGetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
 
-void LogLine(const std::wstring& line) { MorvekGetGlobal()->WriteLog(line); }
-
 std::wstring ResolveDllPath(const std::wstring& dllPath) {
     if (dllPath.empty() || !::PathIsRelativeW(dllPath.c_str())) return dllPath;
     return QovGetAppPath() + dllPath;
@@ -37,31 +35,31 @@ HRESULT QovDllCreateInstance(const std::wstring& dllPath, REFCLSID clsid, REFIID
     // for beside it, not in the current folder.
     HMODULE dll = path.empty() ? nullptr : ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!dll) {
-        LogLine(QovFormatMessage1(L"Failed to load dll: %1", dllPath));
+        MorvekLog(QovFormatMessage1(L"Failed to load dll: %1", dllPath));
         return E_FAIL;
     }
     auto getClassObject = reinterpret_cast<DllGetClassObjectFn>(::GetProcAddress(dll, "DllGetClassObject"));
     if (!getClassObject) {
-        LogLine(QovFormatMessage1(L"Couldnot find DllGetClassObject address: %1", dllPath));
+        MorvekLog(QovFormatMessage1(L"Couldnot find DllGetClassObject address: %1", dllPath));
         return E_FAIL;
     }
     ComPtr<IClassFactory> factory;
     HRESULT hr = getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(factory.GetAddressOf()));
     if (FAILED(hr) || !factory) {
-        LogLine(QovFormatMessage1(L"Failed to create IClassFactory: %1", dllPath));
+        MorvekLog(QovFormatMessage1(L"Failed to create IClassFactory: %1", dllPath));
         return FAILED(hr) ? hr : E_FAIL;
     }
     if (!object) return E_POINTER;
     hr = factory->CreateInstance(nullptr, iid, object);
     if (FAILED(hr)) {
         *object = nullptr;
-        LogLine(QovFormatMessage2(L"Failed to create object: IID=%1, DllFileName=%2", QovGuidToText(iid), dllPath));
+        MorvekLog(QovFormatMessage2(L"Failed to create object: IID=%1, DllFileName=%2", QovGuidToText(iid), dllPath));
     }
     return hr;
 }
 
 HRESULT QovDllCreateObjectLogged(const std::wstring& dllPath, REFCLSID clsid, REFIID iid, void** object) {
     const HRESULT hr = QovDllCreateInstance(dllPath, clsid, iid, object);
-    if (FAILED(hr)) LogLine(QovFormatMessage2(L"Failed to create object: %1, %2", QovGuidToText(clsid), dllPath));
+    if (FAILED(hr)) MorvekLog(QovFormatMessage2(L"Failed to create object: %1, %2", QovGuidToText(clsid), dllPath));
     return hr;
 }

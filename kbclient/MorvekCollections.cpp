@@ -5,15 +5,13 @@
 
 namespace {
 
-void LogLine(const wchar_t* line) { MorvekGetGlobal()->WriteLog(line); }
-
 template <class TCollection, class TElement>
 BOOL CollectionToVector(IDispatch* object, std::vector<ComPtr<TElement>>& items) {
     ComPtr<TCollection> collection;
     if (!object || FAILED(object->QueryInterface(__uuidof(TCollection),
                                                  reinterpret_cast<void**>(collection.GetAddressOf()))) ||
         !collection) {
-        LogLine(L"Failed to query collection interface!");
+        MorvekLog(L"Failed to query collection interface!");
         return FALSE;
     }
     LONG count = 0;
@@ -21,12 +19,12 @@ BOOL CollectionToVector(IDispatch* object, std::vector<ComPtr<TElement>>& items)
     for (LONG i = 0; i < count; ++i) {
         ComPtr<IDispatch> item;
         if (FAILED(collection->Item(i, item.GetAddressOf()))) {
-            LogLine(L"Failed to get item from collection!");
+            MorvekLog(L"Failed to get item from collection!");
             return FALSE;
         }
         ComPtr<TElement> element;
         if (!item || FAILED(item.As(&element)) || !element) {
-            LogLine(L"Failed to query element interface!");
+            MorvekLog(L"Failed to query element interface!");
             return FALSE;
         }
         items.push_back(element);
@@ -68,12 +66,12 @@ BOOL MorvekVectorToCollection(const std::vector<ComPtr<IQovTag>>& tags, REFCLSID
                               ComPtr<IQovTagCollection>& collection, const std::wstring& dllFileName) {
     ComPtr<IQovTagCollection> created = QovCreateAppDllObject<IQovTagCollection>(dllFileName, clsid);
     if (!created) {
-        LogLine(L"Failed to create collection object!");
+        MorvekLog(L"Failed to create collection object!");
         return FALSE;
     }
     for (const ComPtr<IQovTag>& tag : tags) {
         if (FAILED(created->Add(tag.Get()))) {
-            LogLine(L"Failed to add element to collection!");
+            MorvekLog(L"Failed to add element to collection!");
             return FALSE;
         }
     }
