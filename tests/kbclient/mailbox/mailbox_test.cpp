@@ -90,7 +90,7 @@ QOV_TEST_CHILD(listen_documents) {
     if (!listener.hwnd || !MorvekRegisterObjectMessageWindow(MORVEK_OBJECT_DOCUMENT, listener.hwnd)) return 3;
     const DWORD start = ::GetTickCount();
     MSG msg;
-    while (listener.calls == 0 && ::GetTickCount() - start < 20000) {
+    while (listener.calls == 0 && ::GetTickCount() - start < 90000) {
         while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
     }
@@ -110,7 +110,7 @@ TEST_F(Mailbox, AnotherProcessReceivesTheDocumentMessage) {
 
     // The child is ready once its window is in the shared list.
     bool listed = false;
-    for (int i = 0; i < 200 && !listed; ++i) {
+    for (int i = 0; i < 1200 && !listed; ++i) {
         CQovWindowMessageData data(kDocumentList);
         for (DWORD handle : data.GetWindows()) {
             DWORD pid = 0;

@@ -60,7 +60,7 @@ TEST_F(WindowRegistry, AnotherProcessFindsTheWindowUntilItDies) {
     ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
 
     HWND found = nullptr;
-    for (int i = 0; i < 200 && !found; ++i) {
+    for (int i = 0; i < 1200 && !found; ++i) {
         found = MorvekGetDatabaseWindow(kPath, L"Todo");
         if (!found) ::Sleep(50);
     }

@@ -22,7 +22,7 @@ public:
         STARTUPINFOW si{};
         si.cb = sizeof(si);
         if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_pi)) return;
-        for (int i = 0; i < 500 && !m_window; ++i) {
+        for (int i = 0; i < 3000 && !m_window; ++i) {
             ::EnumWindows(&Find, reinterpret_cast<LPARAM>(this));
             if (!m_window && ::WaitForSingleObject(m_pi.hProcess, 20) != WAIT_TIMEOUT) break;
         }

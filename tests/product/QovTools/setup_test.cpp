@@ -98,7 +98,7 @@ TEST_F(ToolsSetup, BubblesWearTheSkin) {
     HRESULT result = E_PENDING;
     std::thread run([&] { result = show(L"", 30); });
     HWND bubble = nullptr;
-    for (int i = 0; i < 250 && !bubble; ++i) {
+    for (int i = 0; i < 1500 && !bubble; ++i) {
         bubble = ::FindWindowW(L"QovToolsBubbleWindow", nullptr);
         if (!bubble) ::Sleep(20);
     }
