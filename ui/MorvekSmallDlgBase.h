@@ -36,12 +36,13 @@ public:
         this->m_btnScrollDown.SetIcon(QOV_IDI_SMALLDLG_SCROLL_DOWN, 16, 16);
         this->m_btnScrollDown.SetDisabledIcon(QOV_IDI_SMALLDLG_SCROLL_DOWN_DISABLED);
         HINSTANCE module = QovGetResourceInstance();
+        const UINT dpi = this->m_nDpi;
         auto big = static_cast<HICON>(::LoadImageW(module, MAKEINTRESOURCEW(QOV_IDI_SMALLDLG_WINDOW), IMAGE_ICON,
-                                                   ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON),
-                                                   LR_SHARED));
+                                                   QovGetSystemMetricsForDpi(SM_CXICON, dpi),
+                                                   QovGetSystemMetricsForDpi(SM_CYICON, dpi), LR_SHARED));
         auto small = static_cast<HICON>(::LoadImageW(module, MAKEINTRESOURCEW(QOV_IDI_SMALLDLG_WINDOW), IMAGE_ICON,
-                                                     ::GetSystemMetrics(SM_CXSMICON),
-                                                     ::GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+                                                     QovGetSystemMetricsForDpi(SM_CXSMICON, dpi),
+                                                     QovGetSystemMetricsForDpi(SM_CYSMICON, dpi), LR_SHARED));
         if (big) this->SetIcon(big, TRUE);
         if (small) this->SetIcon(small, FALSE);
         this->m_appBar.SetUp(MorvekGetSmallDlgAutoHide());
