@@ -50,8 +50,8 @@ CQovTodoTreeCtrl::CQovTodoTreeCtrl(CMorvekDatabase* database) : m_pDatabase(data
     m_nItemTextFormat = DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
     m_hArrow = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     m_hHand = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_HAND));
-    QovCreateUIFont(m_fontStrike, QOV_FONT_STRIKEOUT);
-    QovCreateUIFont(m_fontBoldStrike, QOV_FONT_BOLD | QOV_FONT_STRIKEOUT);
+    KeepFontForDpi(m_fontStrike, QOV_FONT_STRIKEOUT);
+    KeepFontForDpi(m_fontBoldStrike, QOV_FONT_BOLD | QOV_FONT_STRIKEOUT);
 }
 
 CQovTodoTreeCtrl::~CQovTodoTreeCtrl() = default;
@@ -383,22 +383,20 @@ void CQovTodoTreeCtrl::NotifyScrollChanged() {
 // ---- drawing ----
 
 int CQovTodoTreeCtrl::GetItemHeight() {
-    if (!IsWindow()) return 16;
-    return std::max(16, QovGetFontLineHeight(m_hWnd, m_fontNormal.Handle()));
+    if (!IsWindow()) return Scale(16);
+    return std::max(Scale(16), QovGetFontLineHeight(m_hWnd, m_fontNormal.Handle()));
 }
 
 BOOL CQovTodoTreeCtrl::OnCreated() {
     ApplyItemHeight();
-    m_images.Attach(::ImageList_LoadImageW(QovGetResourceInstance(), MAKEINTRESOURCEW(IDB_QOVTASKS_COMPLETION), 16, 0,
-                                           RGB(255, 0, 255), IMAGE_BITMAP, LR_CREATEDIBSECTION));
-    if (m_images.IsNull()) MorvekLog(L"Failed to load the task images");
-    SetImageList(m_images, TVSIL_NORMAL);
+    if (!SetNormalImageStrip(IDB_QOVTASKS_COMPLETION, 16, RGB(255, 0, 255))) MorvekLog(L"Failed to load the task images");
     return TRUE;
 }
 
 void CQovTodoTreeCtrl::GetDrawRect(RECT* rc) {
     RECT window = WindowRect();
-    *rc = RECT{0, 0, window.right - window.left - ::GetSystemMetrics(SM_CXVSCROLL), window.bottom - window.top};
+    *rc = RECT{0, 0, window.right - window.left - QovGetSystemMetricsForDpi(SM_CXVSCROLL, GetDpi()),
+               window.bottom - window.top};
 }
 
 void CQovTodoTreeCtrl::DrawItemImage(HDC dc, HIMAGELIST images, HTREEITEM item, int x, int y) {
@@ -448,11 +446,13 @@ void CQovTodoTreeCtrl::DrawItemText(HDC dc, HTREEITEM item, RECT* rc, const std:
     SIZE extent{};
     ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
     const LONG width = rc->right - rc->left;
-    rc->right = rc->left + std::min<LONG>(extent.cx + 18, width) - 16;
+    const int size = Scale(16);
+    rc->right = rc->left + std::min<LONG>(extent.cx + Scale(18), width) - size;
     Base::DrawItemText(dc, item, rc, text, hot);
-    const int top = (rc->top + rc->bottom) / 2 - 8;
-    RECT icon{rc->right, top, rc->right + 16, top + 16};
-    if (!m_images.IsNull()) ::ImageList_Draw(m_images, QOV_TODO_LINK_IMAGE, dc, icon.left, icon.top, ILD_TRANSPARENT);
+    const int top = (rc->top + rc->bottom) / 2 - size / 2;
+    RECT icon{rc->right, top, rc->right + size, top + size};
+    if (HIMAGELIST images = GetImageList(TVSIL_NORMAL))
+        ::ImageList_Draw(images, QOV_TODO_LINK_IMAGE, dc, icon.left, icon.top, ILD_TRANSPARENT);
     m_linkRects[item] = icon;
 }
 

@@ -161,7 +161,6 @@ protected:
     CMorvekDatabase* m_pDatabase = nullptr;
     BOOL m_bModified = FALSE;
     COLORREF m_clrBackground = 0xC5FECB;
-    CQovImageList m_images;
     HCURSOR m_hArrow = nullptr;
     HCURSOR m_hHand = nullptr;
     CQovFont m_fontStrike;

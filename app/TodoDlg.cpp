@@ -63,13 +63,13 @@ RECT* CTodoDlg::GetCaptionRect(RECT* rc) {
     if (m_btnNewList.IsWindow()) {
         RECT b = m_btnNewList.WindowRect();
         ScreenToClient(&b);
-        rc->left = b.right + 8;
+        rc->left = b.right + Scale(8);
         rc->top = b.top;
     }
     if (m_btnMenu.IsWindow()) {
         RECT b = m_btnMenu.WindowRect();
         ScreenToClient(&b);
-        rc->right = b.left - 8;
+        rc->right = b.left - Scale(8);
         rc->bottom = b.bottom;
     }
     return rc;
@@ -89,7 +89,8 @@ void CTodoDlg::CreateControls() {
 
 void CTodoDlg::RecalcLayout() {
     Base::RecalcLayout();
-    if (m_btnNewList.IsWindow()) m_btnNewList.SetWindowPos(nullptr, RECT{8, 5, 26, 23}, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (m_btnNewList.IsWindow())
+        m_btnNewList.SetWindowPos(nullptr, RECT{Scale(8), Scale(5), Scale(26), Scale(23)}, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CTodoDlg::UpdateZOrderIcon() {
@@ -213,7 +214,7 @@ BOOL CTodoDlg::RestorePlacement() {
     }
     // A place on no monitor any more (one unplugged, another computer's screen) comes onto the
     // nearest one, its size kept, rather than anywhere at random.
-    QovBringRectOntoMonitors(rc, QOV_SMALLDLG_CAPTION_HEIGHT);
+    QovBringRectOntoMonitors(rc, CaptionHeight());
     SetWindowPos(nullptr, rc, SWP_NOZORDER | SWP_NOACTIVATE);
     const int dock = list.GetInt(L"dock", 0);
     if (dock >= 1 && dock <= 8) {

@@ -3,6 +3,8 @@
 // of them from the program module itself.
 #pragma once
 
+#include "ui/QovSmallDlgIds.h"
+
 // Dialogs.
 #define IDD_QOVTASKS_MAIN 129
 #define IDD_QOVTASKS_TODO_LINKS 226
@@ -13,17 +15,14 @@
 #define IDR_QOVTASKS_TODO_WINDOW 222
 #define IDR_QOVTASKS_HIDDEN 228
 
-// Icons (222 to 225, the scroll buttons, are the window framework's).
-#define IDI_QOVTASKS 128
+// Icons. The window framework's (the program icon 128, the scroll buttons 222 to 225) are in
+// ui/QovSmallDlgIds.h.
+#define IDI_QOVTASKS QOV_IDI_SMALLDLG_WINDOW
 #define IDI_QOVTASKS_NEW_LIST 205
 #define IDI_QOVTASKS_ZORDER_TOPMOST 206
 #define IDI_QOVTASKS_MENU 207
 #define IDI_QOVTASKS_CLOSE 208
 #define IDI_QOVTASKS_ZORDER_NORMAL 209
-#define IDI_QOVTASKS_SCROLL_DOWN 222
-#define IDI_QOVTASKS_SCROLL_DOWN_DISABLED 223
-#define IDI_QOVTASKS_SCROLL_UP 224
-#define IDI_QOVTASKS_SCROLL_UP_DISABLED 225
 #define IDI_QOVTASKS_ZORDER_DESKTOP 226
 
 // Bitmaps: the completion images (0 to 5) and the link icon (6), 16 x 16 each on magenta.

@@ -16,4 +16,7 @@ QOV_BUILD_ROOT=$(cd "$QOV_BUILD_ROOT" && pwd)
 trap qov_wine_stop EXIT
 trap 'exit 130' INT TERM
 qov_wine_start
+# The tests run at 96 DPI: the DPI test sets LogPixels for its own children only, and a run broken
+# off meanwhile must not leave it behind.
+"$QOV_WINE64" reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f </dev/null >/dev/null 2>&1 || true
 ctest --test-dir "$QOV_BUILD_ROOT/x86_64" --output-on-failure --no-tests=error "$@" </dev/null

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "ui/QovSmallDlgBase.h"
+#include "ui/QovSmallDlgIds.h"
 
 // Note colours of the window menu.
 constexpr COLORREF QOV_NOTE_BLUE = 0xF9F0D2;
@@ -14,31 +15,6 @@ constexpr COLORREF QOV_NOTE_PINK = 0xF4CBF4;
 constexpr COLORREF QOV_NOTE_PURPLE = 0xFED5D9;
 constexpr COLORREF QOV_NOTE_WHITE = 0xFCFCFC;
 constexpr COLORREF QOV_NOTE_YELLOW = 0xC3FDFD;
-
-// Window menu commands.
-constexpr UINT QOV_ID_SMALLDLG_BLUE = 32782;
-constexpr UINT QOV_ID_SMALLDLG_GREEN = 32783;
-constexpr UINT QOV_ID_SMALLDLG_PINK = 32784;
-constexpr UINT QOV_ID_SMALLDLG_PURPLE = 32785;
-constexpr UINT QOV_ID_SMALLDLG_WHITE = 32786;
-constexpr UINT QOV_ID_SMALLDLG_YELLOW = 32787;
-constexpr UINT QOV_ID_SMALLDLG_OPACITY_20 = 32835;
-constexpr UINT QOV_ID_SMALLDLG_OPACITY_40 = 32836;
-constexpr UINT QOV_ID_SMALLDLG_OPACITY_60 = 32837;
-constexpr UINT QOV_ID_SMALLDLG_OPACITY_80 = 32838;
-constexpr UINT QOV_ID_SMALLDLG_OPACITY_100 = 32839;
-constexpr UINT QOV_ID_SMALLDLG_CLOSE = 32872;
-constexpr UINT QOV_ID_SMALLDLG_DOCK_LEFT = 32900;
-constexpr UINT QOV_ID_SMALLDLG_DOCK_RIGHT = 32901;
-constexpr UINT QOV_ID_SMALLDLG_DOCK_NONE = 32902;
-constexpr UINT QOV_ID_SMALLDLG_AUTO_HIDE = 32903;
-
-// Icons of the program module.
-constexpr UINT QOV_IDI_SMALLDLG_WINDOW = 128;
-constexpr UINT QOV_IDI_SMALLDLG_SCROLL_DOWN = 222;
-constexpr UINT QOV_IDI_SMALLDLG_SCROLL_DOWN_DISABLED = 223;
-constexpr UINT QOV_IDI_SMALLDLG_SCROLL_UP = 224;
-constexpr UINT QOV_IDI_SMALLDLG_SCROLL_UP_DISABLED = 225;
 
 // [SmallDlg] WindowAutoHide of the settings store (default off).
 BOOL MorvekGetSmallDlgAutoHide();
@@ -60,12 +36,13 @@ public:
         this->m_btnScrollDown.SetIcon(QOV_IDI_SMALLDLG_SCROLL_DOWN, 16, 16);
         this->m_btnScrollDown.SetDisabledIcon(QOV_IDI_SMALLDLG_SCROLL_DOWN_DISABLED);
         HINSTANCE module = QovGetResourceInstance();
+        const UINT dpi = this->m_nDpi;
         auto big = static_cast<HICON>(::LoadImageW(module, MAKEINTRESOURCEW(QOV_IDI_SMALLDLG_WINDOW), IMAGE_ICON,
-                                                   ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON),
-                                                   LR_SHARED));
+                                                   QovGetSystemMetricsForDpi(SM_CXICON, dpi),
+                                                   QovGetSystemMetricsForDpi(SM_CYICON, dpi), LR_SHARED));
         auto small = static_cast<HICON>(::LoadImageW(module, MAKEINTRESOURCEW(QOV_IDI_SMALLDLG_WINDOW), IMAGE_ICON,
-                                                     ::GetSystemMetrics(SM_CXSMICON),
-                                                     ::GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+                                                     QovGetSystemMetricsForDpi(SM_CXSMICON, dpi),
+                                                     QovGetSystemMetricsForDpi(SM_CYSMICON, dpi), LR_SHARED));
         if (big) this->SetIcon(big, TRUE);
         if (small) this->SetIcon(small, FALSE);
         this->m_appBar.SetUp(MorvekGetSmallDlgAutoHide());

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "ui/QovMonitors.h"
+#include "winlayer/dpi.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ constexpr UINT kHideDelay = 500;
 constexpr UINT kShowDelay = 50;
 constexpr DWORD kHideDuration = 400;
 constexpr DWORD kShowDuration = 200;
-constexpr int kStrip = 2;  // what an auto-hidden bar leaves in view
+constexpr int kStrip = 2;  // what an auto-hidden bar leaves in view, at 96 DPI
 
 QovAppBarMessageHook& Hook() {
     static QovAppBarMessageHook hook;
@@ -154,11 +155,12 @@ void CQovAppBarBase::Slide(BOOL show) {
     int w = rc.right - rc.left;
     int h = rc.bottom - rc.top;
     int dx = 0, dy = 0;
+    const int strip = QovScaleForDpi(kStrip, QovGetWindowDpi(hWnd));
     switch (QovDockEdgeToShellEdge(m_uEdge)) {
-    case ABE_LEFT: dx = kStrip - w; break;
-    case ABE_TOP: dy = kStrip - h; break;
-    case ABE_RIGHT: dx = w - kStrip; break;
-    default: dy = h - kStrip; break;
+    case ABE_LEFT: dx = strip - w; break;
+    case ABE_TOP: dy = strip - h; break;
+    case ABE_RIGHT: dx = w - strip; break;
+    default: dy = h - strip; break;
     }
     if (show) {
         dx = -dx;

@@ -15,13 +15,17 @@ BOOL GetMenuLogFont(LOGFONTW& lf) {
     return TRUE;
 }
 
-const wchar_t kLineSample[] = L"kg\u4E2D\u56FD";
+BOOL GetMenuLogFontForDpi(LOGFONTW& lf, UINT dpi) {
+    NONCLIENTMETRICSW metrics{};
+    if (!QovGetNonClientMetricsForDpi(metrics, dpi)) return FALSE;
+    lf = metrics.lfMenuFont;
+    return TRUE;
+}
 
-}  // namespace
-
-BOOL QovCreateUIFont(CQovFont& font, UINT flags, const std::wstring& face, int height) {
-    LOGFONTW lf{};
-    if (!GetMenuLogFont(lf)) return FALSE;
+// The size steps are 2 pixels of a negative (character) height and 1 of a positive one at 96 DPI.
+BOOL CreateFromMenuFont(CQovFont& font, LOGFONTW lf, UINT flags, const std::wstring& face, int height,
+                        UINT dpi = QOV_DPI_BASE) {
+    const int big = QovScaleForDpi(2, dpi), small = QovScaleForDpi(1, dpi);
     lf.lfWeight = (flags & QOV_FONT_BOLD) ? FW_BOLD : FW_NORMAL;
     lf.lfItalic = (flags & QOV_FONT_ITALIC) ? TRUE : FALSE;
     lf.lfUnderline = (flags & QOV_FONT_UNDERLINE) ? TRUE : FALSE;
@@ -30,11 +34,27 @@ BOOL QovCreateUIFont(CQovFont& font, UINT flags, const std::wstring& face, int h
     if (height != 0) {
         lf.lfHeight = height;
     } else if (flags & QOV_FONT_SMALLER) {
-        lf.lfHeight = lf.lfHeight < 0 ? lf.lfHeight + 2 : lf.lfHeight - 1;
+        lf.lfHeight = lf.lfHeight < 0 ? lf.lfHeight + big : lf.lfHeight - small;
     } else if (flags & QOV_FONT_LARGER) {
-        lf.lfHeight = lf.lfHeight < 0 ? lf.lfHeight - 2 : lf.lfHeight + 1;
+        lf.lfHeight = lf.lfHeight < 0 ? lf.lfHeight - big : lf.lfHeight + small;
     }
     return font.CreateFontIndirect(lf) != nullptr;
+}
+
+const wchar_t kLineSample[] = L"kg\u4E2D\u56FD";
+
+}  // namespace
+
+BOOL QovCreateUIFont(CQovFont& font, UINT flags, const std::wstring& face, int height) {
+    LOGFONTW lf{};
+    if (!GetMenuLogFont(lf)) return FALSE;
+    return CreateFromMenuFont(font, lf, flags, face, height);
+}
+
+BOOL QovCreateUIFontForDpi(CQovFont& font, UINT flags, UINT dpi) {
+    LOGFONTW lf{};
+    if (!GetMenuLogFontForDpi(lf, dpi)) return FALSE;
+    return CreateFromMenuFont(font, lf, flags, std::wstring(), 0, dpi);
 }
 
 BOOL QovGetMenuFontInfo(std::wstring& face, int& height) {

@@ -1,5 +1,7 @@
 #include "ui/QovHideScrollBarContainer.h"
 
+#include "winlayer/dpi.h"
+
 void CQovHideScrollBarContainerImpl::SetChild(HWND child) {
     m_hWndChild = child;
     if (child && ::IsWindow(child)) {
@@ -13,7 +15,7 @@ void CQovHideScrollBarContainerImpl::SetChild(HWND child) {
 void CQovHideScrollBarContainerImpl::LayoutChild() {
     if (!IsWindow() || !HasChild()) return;
     RECT rc = ClientRect();
-    rc.right += ::GetSystemMetrics(SM_CXVSCROLL);
+    rc.right += QovGetSystemMetricsForDpi(SM_CXVSCROLL, m_nDpi ? m_nDpi : QovGetWindowDpi(m_hWnd));
     ::SetWindowPos(m_hWndChild, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
     ::InvalidateRect(m_hWndChild, nullptr, TRUE);
@@ -22,6 +24,12 @@ void CQovHideScrollBarContainerImpl::LayoutChild() {
 LRESULT CQovHideScrollBarContainerImpl::OnLayout(UINT, WPARAM, LPARAM, BOOL& bHandled) {
     LayoutChild();
     bHandled = FALSE;
+    return 0;
+}
+
+LRESULT CQovHideScrollBarContainerImpl::OnDpiChanged(UINT, WPARAM wParam, LPARAM, BOOL&) {
+    m_nDpi = static_cast<UINT>(wParam);
+    LayoutChild();
     return 0;
 }
 

@@ -16,6 +16,8 @@ public:
     QOV_DECLARE_WND_CLASS_EX(L"QovHideScrollBarContainer", CS_DBLCLKS, COLOR_WINDOW)
 
     HWND m_hWndChild = nullptr;
+    // The DPI the child's scroll bar has; 0: the window's own.
+    UINT m_nDpi = 0;
 
     // Keeps the handle; a live window becomes the container's child, on top, repainted; then laid out.
     void SetChild(HWND child);
@@ -30,6 +32,7 @@ public:
         QOV_MESSAGE_HANDLER(WM_ERASEBKGND, OnEraseBackground)
         QOV_REGISTERED_MESSAGE_HANDLER(::QovClientScrollChanged, OnPassToParent)
         QOV_REGISTERED_MESSAGE_HANDLER(::QovNotifyParentCommand, OnPassToParent)
+        QOV_REGISTERED_MESSAGE_HANDLER(::QovDpiChanged, OnDpiChanged)
         QOV_REFLECT_NOTIFICATIONS()
     QOV_END_MSG_MAP()
 
@@ -37,6 +40,7 @@ public:
     LRESULT OnSetFocus(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnEraseBackground(UINT, WPARAM, LPARAM, BOOL&) { return 1; }
     LRESULT OnPassToParent(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+    LRESULT OnDpiChanged(UINT, WPARAM wParam, LPARAM, BOOL&);
 };
 
 class CQovHideScrollBarContainer : public CQovHideScrollBarContainerImpl {};

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "ui/QovRegisteredMessages.h"
 #include "ui/QovWindowHelpers.h"
 #include "winlayer/controls.h"
 #include "winlayer/gdi.h"
@@ -42,8 +43,13 @@ public:
     BOOL m_bOwnDisabledIcon = FALSE;
     HICON m_hIcon = nullptr;
     HICON m_hDisabledIcon = nullptr;
+    // The icon's size at 96 DPI; it is loaded and drawn at that size scaled for the button's DPI.
     int m_cxIcon = 16;
     int m_cyIcon = 16;
+    UINT m_nIconId = 0;
+    UINT m_nDisabledIconId = 0;
+    // The button's own until it is a window, then the window's; "QovDpiChanged" changes it.
+    UINT m_nDpi = QovGetSystemDpi();
 
     CQovVistaIconButtonImpl() = default;
     ~CQovVistaIconButtonImpl() override {
@@ -54,12 +60,27 @@ public:
     // Owner drawing keeps the system button from painting itself.
     virtual void Init() { this->ModifyStyle(0, BS_OWNERDRAW); }
 
+    // cx and cy at 96 DPI.
     void SetIcon(UINT id, int cx = 16, int cy = 16) {
         m_cxIcon = cx;
         m_cyIcon = cy;
+        m_nIconId = id;
         ReplaceIcon(m_hIcon, m_bOwnIcon, id);
     }
-    void SetDisabledIcon(UINT id) { ReplaceIcon(m_hDisabledIcon, m_bOwnDisabledIcon, id); }
+    void SetDisabledIcon(UINT id) {
+        m_nDisabledIconId = id;
+        ReplaceIcon(m_hDisabledIcon, m_bOwnDisabledIcon, id);
+    }
+    // Loads both icons again at the size for dpi.
+    void SetDpi(UINT dpi) {
+        if (!dpi || dpi == m_nDpi) return;
+        m_nDpi = dpi;
+        if (m_nIconId) ReplaceIcon(m_hIcon, m_bOwnIcon, m_nIconId);
+        if (m_nDisabledIconId) ReplaceIcon(m_hDisabledIcon, m_bOwnDisabledIcon, m_nDisabledIconId);
+    }
+    UINT GetDpi() const { return m_nDpi; }
+    // The size the icons are drawn at.
+    SIZE GetIconSize() const { return SIZE{QovScaleForDpi(m_cxIcon, m_nDpi), QovScaleForDpi(m_cyIcon, m_nDpi)}; }
     void SetBackgroundColor(COLORREF color) {
         m_clrBackground = color;
         Repaint();
@@ -82,7 +103,8 @@ public:
         RECT rc = this->ClientRect();
         BOOL disabled = !this->IsWindowEnabled();
         HICON icon = (disabled && m_hDisabledIcon) ? m_hDisabledIcon : m_hIcon;
-        QovDrawIconButtonFace(dc, rc, m_clrBackground, GetDrawState(), m_bFrame, icon, m_cxIcon, m_cyIcon);
+        const SIZE size = GetIconSize();
+        QovDrawIconButtonFace(dc, rc, m_clrBackground, GetDrawState(), m_bFrame, icon, size.cx, size.cy);
     }
 
     QOV_BEGIN_MSG_MAP(CQovVistaIconButtonImpl)
@@ -102,12 +124,14 @@ public:
         QOV_MESSAGE_HANDLER(WM_KEYDOWN, OnKey)
         QOV_MESSAGE_HANDLER(WM_KEYUP, OnKey)
         QOV_MESSAGE_HANDLER(WM_UPDATEUISTATE, OnUpdateUIState)
+        QOV_REGISTERED_MESSAGE_HANDLER(::QovDpiChanged, OnDpiChanged)
     QOV_END_MSG_MAP()
 
 private:
     void ReplaceIcon(HICON& icon, BOOL& own, UINT id) {
         if (own && icon) ::DestroyIcon(icon);
-        icon = QovLoadModuleIcon(id, m_cxIcon, m_cyIcon);
+        const SIZE size = GetIconSize();
+        icon = QovLoadModuleIcon(id, size.cx, size.cy);
         own = icon != nullptr;
         Repaint();
     }
@@ -135,7 +159,12 @@ private:
 
     LRESULT OnCreate(UINT, WPARAM, LPARAM, BOOL& bHandled) {
         static_cast<T*>(this)->Init();
+        SetDpi(QovGetWindowDpi(this->m_hWnd));
         bHandled = FALSE;
+        return 0;
+    }
+    LRESULT OnDpiChanged(UINT, WPARAM wParam, LPARAM, BOOL&) {
+        SetDpi(static_cast<UINT>(wParam));
         return 0;
     }
     LRESULT OnEraseBackground(UINT, WPARAM, LPARAM, BOOL&) { return 1; }

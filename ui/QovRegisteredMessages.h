@@ -27,3 +27,6 @@ extern const UINT QovListCtrlCheckSelChanged;
 extern const UINT MORVEK_UM_PROCESS_COMMAND_LINE;
 extern const UINT MORVEK_UM_GET_DATABASE_PATH;
 extern const UINT MORVEK_UM_GET_SELECTED_LOCATION;
+// To the child windows of a window whose DPI changed, wParam the new DPI: the framework's controls
+// take their fonts, images and sizes for it.
+extern const UINT QovDpiChanged;

@@ -15,26 +15,27 @@ WPARAM QovHitCodeToSysCommand(UINT hitCode) {
     }
 }
 
-UINT QovSmallDlgHitTest(int x, int y, int w, int h, int c, const RECT& caption) {
+UINT QovSmallDlgHitTest(int x, int y, int w, int h, int c, const RECT& caption, int edge) {
     if (x < c && y < c) return HTTOPLEFT;
     if (x > w - c && y < c) return HTTOPRIGHT;
     if (x < c && y > h - c) return HTBOTTOMLEFT;
     if (x > w - c && y > h - c) return HTBOTTOMRIGHT;
-    if (x < 3) return HTLEFT;
-    if (y < 3) return HTTOP;
-    if (x > w - 3) return HTRIGHT;
-    if (y > h - 3) return HTBOTTOM;
+    if (x < edge) return HTLEFT;
+    if (y < edge) return HTTOP;
+    if (x > w - edge) return HTRIGHT;
+    if (y > h - edge) return HTBOTTOM;
     POINT pt{x, y};
     if (::PtInRect(&caption, pt)) return HTCAPTION;
     return HTCLIENT;
 }
 
 void QovPaintSmallDlg(HDC dc, const RECT& client, COLORREF frame, COLORREF background, HFONT font,
-                      const std::wstring& title, const RECT& caption) {
+                      const std::wstring& title, const RECT& caption, UINT dpi) {
+    auto scale = [dpi](int value) { return QovScaleForDpi(value, dpi); };
     CQovDCHandle out(dc);
     CQovSelectObject selFont(dc, font);
     RECT band = client;
-    band.bottom = (std::min)(client.bottom, client.top + QOV_SMALLDLG_CAPTION_HEIGHT);
+    band.bottom = (std::min)(client.bottom, client.top + scale(QOV_SMALLDLG_CAPTION_HEIGHT));
     out.FillSolidRect(band, frame);
     RECT body = client;
     body.top = band.bottom;
@@ -45,21 +46,25 @@ void QovPaintSmallDlg(HDC dc, const RECT& client, COLORREF frame, COLORREF backg
     out.DrawText(title, &text, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
     out.SetBkMode(oldMode);
 
-    // Size grip: six dots in a triangle at the bottom-right corner.
-    if (client.bottom - client.top <= 38) return;
-    int x0 = client.right - 11;
-    int y0 = client.bottom - 11;
+    // Size grip: six dots in a triangle at the bottom-right corner, each of three squares of one
+    // pixel at 96 DPI.
+    if (client.bottom - client.top <= scale(38)) return;
+    const int x0 = client.right - scale(11);
+    const int y0 = client.bottom - scale(11);
+    const int step = scale(3);
+    const int p = (std::max)(1, scale(1));
+    auto dot = [&](int x, int y, COLORREF color) { out.FillSolidRect(RECT{x, y, x + p, y + p}, color); };
     COLORREF c9 = QovDarkenColor(background, 0.9f);
     COLORREF c8 = QovDarkenColor(background, 0.8f);
     COLORREF c7 = QovDarkenColor(background, 0.7f);
     for (int i = 0; i <= 2; ++i) {
         for (int j = 0; j <= 2; ++j) {
             if (i + j <= 1) continue;
-            int x = x0 + 3 * i;
-            int y = y0 + 3 * j;
-            out.SetPixel(x, y + 1, c9);
-            out.SetPixel(x + 1, y, c8);
-            out.SetPixel(x + 1, y + 1, c7);
+            const int x = x0 + step * i;
+            const int y = y0 + step * j;
+            dot(x, y + p, c9);
+            dot(x + p, y, c8);
+            dot(x + p, y + p, c7);
         }
     }
 }

@@ -3,6 +3,9 @@
 // to its caption, kept on top and docked to a screen edge with auto-hide. Its body is one child
 // window hosted in a container that hides the child's vertical scroll bar behind two caption-style
 // scroll buttons. T is the final window class.
+//
+// Every size is given at 96 DPI and scaled for the DPI of the monitor the window is on (Scale);
+// WM_DPICHANGED brings the window, its fonts and its children to the new DPI.
 #pragma once
 
 #include <windows.h>
@@ -19,6 +22,7 @@
 #include "ui/QovWindowHelpers.h"
 #include "winlayer/controls.h"
 #include "winlayer/dblbuf.h"
+#include "winlayer/dpi.h"
 #include "winlayer/gdi.h"
 #include "winlayer/window.h"
 
@@ -26,9 +30,12 @@
 using CQovSmallDlgTraits = CQovWinTraits<WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_MAXIMIZEBOX,
                                          WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE>;
 
+// Sizes at 96 DPI.
 constexpr int QOV_SMALLDLG_CAPTION_HEIGHT = 28;
 constexpr int QOV_SMALLDLG_DEFAULT_HEIGHT = 112;
 constexpr int QOV_SMALLDLG_MIN_WIDTH = 108;
+// The width of the band along the edges that sizes the window.
+constexpr int QOV_SMALLDLG_SIZING_EDGE = 3;
 constexpr UINT QOV_SMALLDLG_MAX_TRANSPARENCY = 80;
 
 // Caption buttons.
@@ -50,11 +57,12 @@ inline BYTE QovTransparencyToAlpha(UINT percent) {
 }
 // The WM_SYSCOMMAND code that moves or sizes the window for a non-client hit code; 0 for others.
 WPARAM QovHitCodeToSysCommand(UINT hitCode);
-// The hit code of a client point for a window of w x h with frame width c and caption rectangle.
-UINT QovSmallDlgHitTest(int x, int y, int w, int h, int c, const RECT& caption);
-// The caption band, body and size grip of a small window.
+// The hit code of a client point for a window of w x h with frame width c, sizing edge width and
+// caption rectangle.
+UINT QovSmallDlgHitTest(int x, int y, int w, int h, int c, const RECT& caption, int edge = QOV_SMALLDLG_SIZING_EDGE);
+// The caption band, body and size grip of a small window at dpi.
 void QovPaintSmallDlg(HDC dc, const RECT& client, COLORREF frame, COLORREF background, HFONT font,
-                      const std::wstring& title, const RECT& caption);
+                      const std::wstring& title, const RECT& caption, UINT dpi = QOV_DPI_BASE);
 
 template <class T>
 class CQovSmallDlgBase : public CQovWindowImpl<T, CQovWindow, CQovSmallDlgTraits>, public CQovDoubleBufferImpl<T> {
@@ -79,6 +87,8 @@ public:
     // The user's z-order mode while docked: docking with auto-hide forces the window topmost, and
     // that must neither be reported nor stored as the user's choice, nor survive undocking.
     int m_nDockedZOrderMode = QOV_ZORDER_NORMAL;
+    // The DPI the window is laid out for: 96 until its controls exist, then its monitor's.
+    UINT m_nDpi = QOV_DPI_BASE;
 
     CQovSmallDlgBase() : m_appBar(this) { QovCreateUIFont(m_fontCaption, QOV_FONT_BOLD); }
     ~CQovSmallDlgBase() override = default;
@@ -110,6 +120,7 @@ public:
         SetModified();
     }
     virtual void CreateControls() {
+        ApplyDpi(QovGetWindowDpi(this->m_hWnd));
         RECT none{0, 0, 0, 0};
         m_container.Create(this->m_hWnd, none);
         m_btnScrollUp.Create(this->m_hWnd, none, nullptr, 0, 0, QOV_IDC_SMALLDLG_SCROLL_UP);
@@ -119,6 +130,8 @@ public:
         m_btnClose.Create(this->m_hWnd, none, nullptr, 0, 0, QOV_IDC_SMALLDLG_CLOSE);
         if (QovGetWindowsVersion() > QOV_WINVER_VISTA && ShowTaskbarButton())
             this->ModifyStyleEx(WS_EX_TOOLWINDOW, WS_EX_APPWINDOW);
+        // The buttons were made for the system DPI; the window may be on another monitor.
+        QovNotifyDpiChanged(this->m_hWnd, m_nDpi);
     }
     virtual BOOL ShowTaskbarButton() { return FALSE; }
     virtual void RecalcLayout() {
@@ -126,12 +139,12 @@ public:
         RECT rc = this->ClientRect();
         int w = rc.right - rc.left;
         int h = rc.bottom - rc.top;
-        Place(m_btnClose, RECT{w - 26, 5, w - 8, 23});
-        Place(m_btnZOrder, RECT{w - 46, 5, w - 28, 23});
-        Place(m_btnMenu, RECT{w - 66, 5, w - 48, 23});
-        Place(m_container, RECT{5, 31, w - 23, h - 14});
-        Place(m_btnScrollUp, RECT{w - 21, h - 50, w - 3, h - 32});
-        Place(m_btnScrollDown, RECT{w - 21, h - 32, w - 3, h - 14});
+        Place(m_btnClose, RECT{w - Scale(26), Scale(5), w - Scale(8), Scale(23)});
+        Place(m_btnZOrder, RECT{w - Scale(46), Scale(5), w - Scale(28), Scale(23)});
+        Place(m_btnMenu, RECT{w - Scale(66), Scale(5), w - Scale(48), Scale(23)});
+        Place(m_container, RECT{Scale(5), Scale(31), w - Scale(23), h - Scale(14)});
+        Place(m_btnScrollUp, RECT{w - Scale(21), h - Scale(50), w - Scale(3), h - Scale(32)});
+        Place(m_btnScrollDown, RECT{w - Scale(21), h - Scale(32), w - Scale(3), h - Scale(14)});
         UpdateScrollButtons();
     }
     virtual void UpdateZOrderIcon() {}
@@ -161,12 +174,12 @@ public:
         RECT rc = this->WindowRect();
         int w = rc.right - rc.left;
         int h = rc.bottom - rc.top;
-        if (w <= 10) w = 300;
-        if (h <= 10) h = 200;
+        if (w <= 10) w = Scale(300);
+        if (h <= 10) h = Scale(200);
         // Within the work area of the monitor the window is on (a new window: the primary one).
         const RECT work = QovGetNearestMonitor(rc).work;
-        int rx = work.right - work.left - w - 40;
-        int ry = work.bottom - work.top - h - 40;
+        int rx = work.right - work.left - w - Scale(40);
+        int ry = work.bottom - work.top - h - Scale(40);
         int x = work.left, y = work.top;
         if (rx >= 1 && ry >= 1) {
             DWORD t = ::GetTickCount() * 10;
@@ -186,11 +199,11 @@ public:
     virtual BOOL ShowWindowEx() {
         RECT rc = this->WindowRect();
         RECT old = rc;
-        if (rc.right - rc.left < 20) rc.right = rc.left + 300;
-        if (rc.bottom - rc.top < 20) rc.bottom = rc.top + 200;
+        if (rc.right - rc.left < 20) rc.right = rc.left + Scale(300);
+        if (rc.bottom - rc.top < 20) rc.bottom = rc.top + Scale(200);
         // A caption on no monitor's work area could not be dragged back: the window comes onto the
         // nearest monitor. A docked bar is placed by the app bar, slid out or not.
-        if (!m_appBar.IsDocked()) QovBringRectOntoMonitors(rc, QOV_SMALLDLG_CAPTION_HEIGHT);
+        if (!m_appBar.IsDocked()) QovBringRectOntoMonitors(rc, CaptionHeight());
         if (!::EqualRect(&rc, &old))
             this->SetWindowPos(nullptr, rc, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
         if (!(this->GetStyle() & WS_VISIBLE)) this->ShowWindow(SW_SHOW);
@@ -224,7 +237,7 @@ public:
         if (show && m_btnScrollUp.IsWindow()) {
             RECT rc = m_btnScrollUp.WindowRect();
             this->ScreenToClient(&rc);
-            if (rc.top <= QOV_SMALLDLG_CAPTION_HEIGHT) show = FALSE;
+            if (rc.top <= CaptionHeight()) show = FALSE;
         }
         for (CQovVistaIconButton* b : {&m_btnScrollUp, &m_btnScrollDown}) {
             if (!b->IsWindow()) continue;
@@ -236,23 +249,42 @@ public:
         RECT rc = this->WindowRect();
         int h = rc.bottom - rc.top;
         int target;
-        if (h > QOV_SMALLDLG_CAPTION_HEIGHT) {
+        if (h > CaptionHeight()) {
             m_nNormalHeight = h;
-            target = QOV_SMALLDLG_CAPTION_HEIGHT;
+            target = CaptionHeight();
         } else {
-            target = m_nNormalHeight <= QOV_SMALLDLG_CAPTION_HEIGHT ? QOV_SMALLDLG_DEFAULT_HEIGHT : m_nNormalHeight;
+            target = m_nNormalHeight <= CaptionHeight() ? Scale(QOV_SMALLDLG_DEFAULT_HEIGHT) : m_nNormalHeight;
         }
         this->SetWindowPos(nullptr, 0, 0, rc.right - rc.left, target, SWP_NOMOVE | SWP_NOZORDER);
     }
     BOOL IsCompact() const {
         RECT rc = this->WindowRect();
-        return rc.bottom - rc.top <= QOV_SMALLDLG_CAPTION_HEIGHT;
+        return rc.bottom - rc.top <= CaptionHeight();
     }
     UINT HitTest(POINT client) {
         RECT rc = this->ClientRect();
         RECT caption{};
         GetCaptionRect(&caption);
-        return QovSmallDlgHitTest(client.x, client.y, rc.right - rc.left, rc.bottom - rc.top, m_nFrameWidth, caption);
+        return QovSmallDlgHitTest(client.x, client.y, rc.right - rc.left, rc.bottom - rc.top, m_nFrameWidth, caption,
+                                  Scale(QOV_SMALLDLG_SIZING_EDGE));
+    }
+    // A size given at 96 DPI for the window's DPI.
+    int Scale(int value) const { return QovScaleForDpi(value, m_nDpi); }
+    int CaptionHeight() const { return Scale(QOV_SMALLDLG_CAPTION_HEIGHT); }
+    UINT GetDpi() const { return m_nDpi; }
+    // Lays the window out for dpi: the caption font, frame width and remembered normal height, and
+    // every child window ("QovDpiChanged"). The window's own rectangle is left as it is.
+    void ApplyDpi(UINT dpi) {
+        if (!dpi) return;
+        const UINT old = m_nDpi;
+        m_nDpi = dpi;
+        if (old != dpi) m_nNormalHeight = ::MulDiv(m_nNormalHeight, static_cast<int>(dpi), static_cast<int>(old));
+        m_nFrameWidth = QovGetSystemMetricsForDpi(SM_CXFRAME, dpi);
+        QovCreateUIFontForDpi(m_fontCaption, QOV_FONT_BOLD, dpi);
+        if (!this->IsWindow()) return;
+        QovNotifyDpiChanged(this->m_hWnd, dpi);
+        RecalcLayout();
+        this->Invalidate(TRUE);
     }
     // At the menu button's bottom-left corner, or at the cursor.
     void ShowPopupMenu(BOOL atButton) {
@@ -279,7 +311,7 @@ public:
         RECT caption{};
         GetCaptionRect(&caption);
         QovPaintSmallDlg(dc, this->ClientRect(), GetFrameColor(), m_clrBackground, m_fontCaption, GetWindowTitle(),
-                         caption);
+                         caption, m_nDpi);
     }
 
     QOV_BEGIN_MSG_MAP(CQovSmallDlgBase)
@@ -300,6 +332,7 @@ public:
         QOV_MESSAGE_HANDLER(WM_CLOSE, OnClose)
         QOV_REGISTERED_MESSAGE_HANDLER(::QovClientScrollChanged, OnClientScrollChanged)
         QOV_MESSAGE_HANDLER(WM_WINDOWPOSCHANGED, OnWindowPosChanged)
+        QOV_MESSAGE_HANDLER(WM_DPICHANGED, OnDpiChanged)
         QOV_CHAIN_MSG_MAP_MEMBER(m_appBar)
         QOV_CHAIN_MSG_MAP(CQovDoubleBufferImpl<T>)
     QOV_END_MSG_MAP()
@@ -364,7 +397,7 @@ public:
     }
     LRESULT OnGetMinMaxInfo(UINT, WPARAM, LPARAM lParam, BOOL&) {
         auto* mmi = reinterpret_cast<MINMAXINFO*>(lParam);
-        if (mmi) mmi->ptMinTrackSize = POINT{QOV_SMALLDLG_MIN_WIDTH, QOV_SMALLDLG_CAPTION_HEIGHT};
+        if (mmi) mmi->ptMinTrackSize = POINT{Scale(QOV_SMALLDLG_MIN_WIDTH), CaptionHeight()};
         return 0;
     }
     LRESULT OnNcLButtonDblClk(UINT, WPARAM, LPARAM lParam, BOOL& bHandled) {
@@ -389,6 +422,15 @@ public:
         const auto* wp = reinterpret_cast<const WINDOWPOS*>(lParam);
         if (!m_bLoading && wp && (!(wp->flags & SWP_NOSIZE) || !(wp->flags & SWP_NOMOVE))) SavePlacement();
         bHandled = FALSE;
+        return 0;
+    }
+    // Onto a monitor of another DPI: the rectangle Windows suggests keeps the window's size in
+    // inches. A place being restored from the store, or the edge a docked bar holds, stays as it is.
+    LRESULT OnDpiChanged(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
+        ApplyDpi(LOWORD(wParam));
+        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+        if (suggested && !m_bLoading && !m_appBar.IsDocked())
+            this->SetWindowPos(nullptr, *suggested, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
 

@@ -12,14 +12,15 @@ QovTreeMenuTracker& Tracker() {
 
 constexpr COLORREF kGlyphMask = RGB(255, 0, 255);
 
-// One glyph: a filled triangle on the mask colour, into a bitmap compatible with the screen.
-HBITMAP DrawGlyph(HDC screen, const POINT (&points)[3], COLORREF pen, COLORREF brush) {
+// One glyph of size x size: a filled triangle on the mask colour, into a bitmap compatible with the
+// screen.
+HBITMAP DrawGlyph(HDC screen, int size, const POINT (&points)[3], COLORREF pen, COLORREF brush) {
     CQovDC dc;
     if (!dc.CreateCompatibleDC(screen)) return nullptr;
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 16, 16);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, size, size);
     if (!bitmap) return nullptr;
     HGDIOBJ oldBitmap = dc.SelectObject(bitmap);
-    dc.FillSolidRect(RECT{0, 0, 16, 16}, kGlyphMask);
+    dc.FillSolidRect(RECT{0, 0, size, size}, kGlyphMask);
     CQovPen p;
     p.CreatePen(PS_SOLID, 1, pen);
     CQovBrush b;
@@ -46,21 +47,23 @@ UINT QovTrackTreeMenu(HMENU menu, UINT flags, int x, int y, HWND owner) {
     return static_cast<UINT>(::TrackPopupMenu(menu, flags, x, y, 0, owner, nullptr));
 }
 
-BOOL QovCreateTreeExpandGlyphs(CQovImageList& images) {
-    if (!images.Create(16, 16, ILC_COLOR32 | ILC_MASK, 2, 0)) return FALSE;
-    const int cx = 8, cy = 8;
+BOOL QovCreateTreeExpandGlyphs(CQovImageList& images, UINT dpi) {
+    auto s = [dpi](int value) { return QovScaleForDpi(value, dpi); };
+    const int size = s(16);
+    if (!images.Create(size, size, ILC_COLOR32 | ILC_MASK, 2, 0)) return FALSE;
+    const int cx = size / 2, cy = size / 2;
     struct Glyph {
         POINT points[3];
         COLORREF pen, brush;
     };
     const Glyph glyphs[2] = {
-        {{{cx + 4, cy - 2}, {cx - 1, cy + 3}, {cx + 4, cy + 3}}, 0x262626, 0x595959},  // expanded
-        {{{cx - 2, cy - 4}, {cx - 2, cy + 4}, {cx + 2, cy}}, 0x878787, 0xFCFCFC},      // collapsed
+        {{{cx + s(4), cy - s(2)}, {cx - s(1), cy + s(3)}, {cx + s(4), cy + s(3)}}, 0x262626, 0x595959},  // expanded
+        {{{cx - s(2), cy - s(4)}, {cx - s(2), cy + s(4)}, {cx + s(2), cy}}, 0x878787, 0xFCFCFC},        // collapsed
     };
     CQovClientDC screen(nullptr);
     BOOL ok = TRUE;
     for (const Glyph& glyph : glyphs) {
-        HBITMAP bitmap = DrawGlyph(screen, glyph.points, glyph.pen, glyph.brush);
+        HBITMAP bitmap = DrawGlyph(screen, size, glyph.points, glyph.pen, glyph.brush);
         if (!bitmap || images.AddMasked(bitmap, kGlyphMask) < 0) ok = FALSE;
         if (bitmap) ::DeleteObject(bitmap);
     }

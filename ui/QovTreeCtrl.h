@@ -4,6 +4,9 @@
 //
 // The final tree T derives from CQovTreeCtrlImpl<T> and overrides the virtual operations of
 // CQovTreeCtrlBase<T>; their order is fixed (the application relies on it).
+//
+// Sizes are given at 96 DPI and scaled for the tree's DPI (Scale); the fonts kept with
+// KeepFontForDpi, the expand glyphs and the normal image strip follow "QovDpiChanged".
 #pragma once
 
 #include <windows.h>
@@ -15,12 +18,14 @@
 #include <vector>
 
 #include "ui/QovRegisteredMessages.h"
+#include "ui/QovScaledImages.h"
 #include "ui/QovSkin.h"
 #include "ui/QovTreeCtrlCore.h"
 #include "ui/QovTreeState.h"
 #include "ui/QovWindowHelpers.h"
 #include "winlayer/controls.h"
 #include "winlayer/dblbuf.h"
+#include "winlayer/dpi.h"
 #include "winlayer/gdi.h"
 #include "winlayer/strings.h"
 #include "winlayer/window.h"
@@ -32,8 +37,10 @@ using QovTreeMenuTracker = UINT (*)(HMENU menu, UINT flags, int x, int y, HWND o
 QovTreeMenuTracker QovSetTreeMenuTracker(QovTreeMenuTracker tracker);
 UINT QovTrackTreeMenu(HMENU menu, UINT flags, int x, int y, HWND owner);
 
-// The two 16 x 16 expand glyphs on their magenta mask: 0 expanded, 1 collapsed.
-BOOL QovCreateTreeExpandGlyphs(CQovImageList& images);
+// The two expand glyphs on their magenta mask, 16 x 16 at 96 DPI: 0 expanded, 1 collapsed.
+BOOL QovCreateTreeExpandGlyphs(CQovImageList& images, UINT dpi = QOV_DPI_BASE);
+// The tree view's indent at 96 DPI.
+constexpr int QOV_TREE_INDENT = 19;
 
 // Text of a tool tip copied into a notification's buffer of size chars: cut to size - 1.
 void QovCopyTreeTipText(const std::wstring& text, wchar_t* buffer, int size);
@@ -44,15 +51,15 @@ public:
     using Events = CQovTreeCtrlCoreCopyItemEvents<T>;
 
     CQovTreeCtrlBase() {
-        QovCreateUIFont(m_fontNormal, 0);
-        QovCreateUIFont(m_fontBold, QOV_FONT_BOLD);
-        QovCreateUIFont(m_fontSmall, QOV_FONT_SMALLER);
-        QovCreateTreeExpandGlyphs(m_glyphs);
+        KeepFontForDpi(m_fontNormal, 0);
+        KeepFontForDpi(m_fontBold, QOV_FONT_BOLD);
+        KeepFontForDpi(m_fontSmall, QOV_FONT_SMALLER);
+        QovCreateTreeExpandGlyphs(m_glyphs, m_nDpi);
     }
 
     // ---- virtual operations, in their fixed order (after those of the core and the state) ----
 
-    virtual int GetItemHeight() { return ::GetSystemMetrics(SM_CYMENU) + 2; }
+    virtual int GetItemHeight() { return QovGetSystemMetricsForDpi(SM_CYMENU, m_nDpi) + Scale(2); }
     virtual void ApplyItemHeight() { this->TreeWnd().SetItemHeight(GetItemHeight()); }
     virtual BOOL OnCreated() {
         ApplyItemHeight();
@@ -251,6 +258,37 @@ public:
 
     HTREEITEM GetHeldItem() const { return m_hHeldItem; }
 
+    // A size given at 96 DPI for the tree's DPI.
+    int Scale(int value) const { return QovScaleForDpi(value, m_nDpi); }
+    UINT GetDpi() const { return m_nDpi; }
+    // Makes font from the menu font with the flags (QovCreateUIFont) for the tree's DPI, and again
+    // whenever the DPI changes. The font must live as long as the tree object.
+    void KeepFontForDpi(CQovFont& font, UINT flags) {
+        QovCreateUIFontForDpi(font, flags, m_nDpi);
+        m_dpiFonts.push_back(DpiFont{&font, flags});
+    }
+    // The tree's normal image list: the images of a bitmap strip, cx wide at 96 DPI on the mask
+    // colour, scaled for the tree's DPI and again whenever it changes. FALSE when the bitmap cannot
+    // be loaded.
+    BOOL SetNormalImageStrip(UINT bitmapId, int cx, COLORREF mask) {
+        m_nStripId = bitmapId;
+        m_cxStrip = cx;
+        m_clrStripMask = mask;
+        return LoadNormalImageStrip();
+    }
+    // Everything sized for dpi: fonts, glyphs, images, indent and item height, then a repaint.
+    void ApplyDpi(UINT dpi) {
+        if (!dpi) return;
+        m_nDpi = dpi;
+        for (const DpiFont& f : m_dpiFonts) QovCreateUIFontForDpi(*f.font, f.flags, dpi);
+        QovCreateTreeExpandGlyphs(m_glyphs, dpi);
+        if (!this->TreeWnd().IsWindow()) return;
+        if (m_nStripId) LoadNormalImageStrip();
+        this->TreeWnd().SetIndent(static_cast<UINT>(Scale(QOV_TREE_INDENT)));
+        ApplyItemHeight();
+        this->TreeWnd().Invalidate(TRUE);
+    }
+
     // Paints the visible items into dc (client coordinates).
     void DrawTree(HDC hdc) {
         CQovTreeViewCtrl& tv = this->TreeWnd();
@@ -300,13 +338,14 @@ public:
             }
 
             int centre = (textRect.top + textRect.bottom) / 2;
-            POINT glyph{textRect.left - 16, centre - 8};
+            const int glyphSize = Scale(16);
+            POINT glyph{textRect.left - glyphSize, centre - glyphSize / 2};
             int image = -1, selectedImage = -1;
             tv.GetItemImage(item, image, selectedImage);
             if (images && image >= 0 && image < 0x7FFF) {
                 int x = textRect.left - iconWidth - 2;
                 DrawItemImage(hdc, images, item, x, centre - iconHeight / 2);
-                glyph.x = x - 16;
+                glyph.x = x - glyphSize;
             }
             if (buttons && tv.GetChildItem(item))
                 m_glyphs.Draw((state & TVIS_EXPANDED) ? 0 : 1, hdc, glyph.x, glyph.y, ILD_TRANSPARENT);
@@ -323,6 +362,7 @@ public:
         QOV_REFLECTED_NOTIFY_CODE_HANDLER(TVN_DELETEITEMA, OnTreeDeleteItem)
         QOV_REFLECTED_NOTIFY_CODE_HANDLER(TVN_GETINFOTIPW, OnTreeGetInfoTip)
         QOV_REGISTERED_MESSAGE_HANDLER(QOV_UM_SKIN_CHANGED, OnTreeSkinChanged)
+        QOV_REGISTERED_MESSAGE_HANDLER(::QovDpiChanged, OnTreeDpiChanged)
     QOV_END_MSG_MAP()
 
 protected:
@@ -335,6 +375,9 @@ protected:
     CQovImageList m_glyphs;
     // The item a context menu was opened on while another was selected; only while the menu is open.
     HTREEITEM m_hHeldItem = nullptr;
+    // Until the tree is a window, the system's; then the window's or the one "QovDpiChanged" gave.
+    UINT m_nDpi = QovGetSystemDpi();
+    CQovImageList m_normalImages;
 
     // Item state for colours: drop-highlighted but not selected counts as selected without focus.
     int GetItemDrawState(HTREEITEM item, BOOL hot) {
@@ -345,7 +388,28 @@ protected:
     }
 
 private:
+    struct DpiFont {
+        CQovFont* font;
+        UINT flags;
+    };
+    std::vector<DpiFont> m_dpiFonts;
+    UINT m_nStripId = 0;
+    int m_cxStrip = 16;
+    COLORREF m_clrStripMask = CLR_NONE;
+
     T* Final() { return static_cast<T*>(this); }
+
+    BOOL LoadNormalImageStrip() {
+        if (!this->TreeWnd().IsWindow()) return FALSE;
+        CQovImageList images;
+        if (!QovLoadScaledImageStrip(images, QovGetResourceInstance(), m_nStripId, m_cxStrip, m_clrStripMask, m_nDpi))
+            return FALSE;
+        this->TreeWnd().SetImageList(images, TVSIL_NORMAL);
+        m_normalImages.Attach(images.Detach());
+        // A new image list may widen the indent to the images' width.
+        this->TreeWnd().SetIndent(static_cast<UINT>(Scale(QOV_TREE_INDENT)));
+        return TRUE;
+    }
 
     Events* CopyEvents() {
         if constexpr (std::is_convertible_v<T*, Events*>)
@@ -430,8 +494,15 @@ private:
 
     LRESULT OnTreeCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&) {
         LRESULT result = Final()->DefWindowProc(uMsg, wParam, lParam);
-        if (result != -1) OnCreated();
+        if (result == -1) return result;
+        ApplyDpi(QovGetWindowDpi(this->TreeWnd().m_hWnd));
+        OnCreated();
         return result;
+    }
+
+    LRESULT OnTreeDpiChanged(UINT, WPARAM wParam, LPARAM, BOOL&) {
+        if (static_cast<UINT>(wParam) != m_nDpi) ApplyDpi(static_cast<UINT>(wParam));
+        return 0;
     }
 
     LRESULT OnTreeDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&) {

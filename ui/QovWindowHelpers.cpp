@@ -2,8 +2,11 @@
 
 #include <richedit.h>
 
+#include <vector>
+
 #include "foundation/QovGlobal.h"
 #include "foundation/QovShell.h"
+#include "ui/QovRegisteredMessages.h"
 
 BOOL QovIsDescendantWindow(HWND ancestor, HWND window) {
     if (!ancestor) return FALSE;
@@ -90,6 +93,24 @@ void QovDisableChildWindows(HWND window, std::set<HWND>& windows) {
 void QovEnableWindows(std::set<HWND>& windows) {
     for (HWND h : windows) ::EnableWindow(h, TRUE);
     windows.clear();
+}
+
+namespace {
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    return TRUE;
+}
+
+}  // namespace
+
+void QovNotifyDpiChanged(HWND window, UINT dpi) {
+    if (!window || !dpi) return;
+    // Taken first: a child may add or remove windows while it follows the change.
+    std::vector<HWND> descendants;
+    ::EnumChildWindows(window, &CollectWindow, reinterpret_cast<LPARAM>(&descendants));
+    for (HWND child : descendants)
+        if (::IsWindow(child)) ::SendMessageW(child, QovDpiChanged, dpi, 0);
 }
 
 void QovSetRichEditDefaultFontSize(HWND richEdit) {

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "winlayer/dpi.h"
 #include "winlayer/gdi.h"
 
 // Windows.
@@ -32,6 +33,8 @@ void QovDisableChildWindows(HWND window, std::set<HWND>& windows);
 void QovEnableWindows(std::set<HWND>& windows);
 // The rich edit's default character size becomes the menu font's height.
 void QovSetRichEditDefaultFontSize(HWND richEdit);
+// Sends "QovDpiChanged" (wParam dpi) to every descendant of window, parents before their children.
+void QovNotifyDpiChanged(HWND window, UINT dpi);
 
 // Fonts and text.
 
@@ -45,6 +48,9 @@ constexpr UINT QOV_FONT_LARGER = 0x20;
 // A font made from the system menu font with the flags; a non-empty face (truncated to the LOGFONT
 // buffer) and a non-zero height replace the menu font's. TRUE when created.
 BOOL QovCreateUIFont(CQovFont& font, UINT flags = 0, const std::wstring& face = std::wstring(), int height = 0);
+// The same for a window of the given DPI: the menu font as the system gives it at that DPI, the
+// smaller and larger steps scaled with it.
+BOOL QovCreateUIFontForDpi(CQovFont& font, UINT flags, UINT dpi);
 BOOL QovGetMenuFontInfo(std::wstring& face, int& height);
 int QovGetMenuFontHeight();
 std::wstring QovGetMenuFontFace();

@@ -1,5 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the program's icons and the task-state bitmap (run once; the files are checked in)."""
+"""Writes the program's icons and the task-state bitmap (run once; the files are checked in).
+
+Each icon has its 16-pixel image drawn pixel by pixel and larger images for screens of more pixels
+per inch (125 %, 150 % and 200 %), drawn from the same shapes at their size with smoothed edges."""
 import struct
 
 from qov_ico import canvas, ico
@@ -109,6 +112,100 @@ def arrow(up, color):
     return px
 
 
+# The larger images: shapes in the 16-pixel grid (pixel edges), drawn at size with 4 x 4 samples a
+# pixel.
+LARGER = (20, 24, 32)
+
+
+def shapes(size, color, parts):
+    """parts: ('rect', x0, y0, x1, y1) filled, ('poly', [(x, y), ...]) filled, ('line', x0, y0, x1, y1,
+    width) with round ends; all in 16ths of the icon."""
+    s = size / 16
+    n = 4
+    px = canvas(size)
+
+    def inside(part, x, y):
+        kind = part[0]
+        if kind == 'rect':
+            return part[1] <= x < part[3] and part[2] <= y < part[4]
+        if kind == 'poly':
+            pts, hit = part[1], False
+            for (ax, ay), (bx, by) in zip(pts, pts[1:] + pts[:1]):
+                if (ay > y) != (by > y) and x < ax + (y - ay) * (bx - ax) / (by - ay):
+                    hit = not hit
+            return hit
+        _, x0, y0, x1, y1, w = part
+        dx, dy = x1 - x0, y1 - y0
+        t = max(0.0, min(1.0, ((x - x0) * dx + (y - y0) * dy) / (dx * dx + dy * dy)))
+        return (x - x0 - t * dx) ** 2 + (y - y0 - t * dy) ** 2 <= (w / 2) ** 2
+
+    for py in range(size):
+        for pxl in range(size):
+            hits = 0
+            for sy in range(n):
+                for sx in range(n):
+                    x = (pxl + (sx + 0.5) / n) / s
+                    y = (py + (sy + 0.5) / n) / s
+                    if any(inside(part, x, y) for part in parts):
+                        hits += 1
+            if hits:
+                r, g, b, a = color
+                px[py][pxl] = (r, g, b, round(a * hits / (n * n)))
+    return px
+
+
+def outline(x0, y0, x1, y1):
+    """A one-unit frame inside the rectangle."""
+    return [('rect', x0, y0, x1, y0 + 1), ('rect', x0, y1 - 1, x1, y1), ('rect', x0, y0, x0 + 1, y1),
+            ('rect', x1 - 1, y0, x1, y1)]
+
+
+def over(bottom, top):
+    """top drawn over bottom (straight alpha)."""
+    out = canvas(len(bottom))
+    for y, row in enumerate(bottom):
+        for x, (br, bg, bb, ba) in enumerate(row):
+            tr, tg, tb, ta = top[y][x]
+            a = ta + ba * (255 - ta) / 255
+            if a == 0:
+                continue
+            mix = lambda t, b: round((t * ta + b * ba * (255 - ta) / 255) / a)
+            out[y][x] = (mix(tr, br), mix(tg, bg), mix(tb, bb), round(a))
+    return out
+
+
+def plus_at(size):
+    return shapes(size, INK, [('rect', 3, 7, 13, 9), ('rect', 7, 3, 9, 13)])
+
+
+def pin_at(size, color, filled):
+    head = [('rect', 5, 2, 11, 9)] if filled else outline(5, 2, 11, 9)
+    return shapes(size, color, head + [('rect', 3, 9, 13, 10), ('rect', 7, 10, 9, 15)])
+
+
+def desktop_at(size):
+    screen = shapes(size, (200, 225, 250, 255), [('rect', 2, 3, 14, 11)])
+    frame = shapes(size, INK, outline(1, 2, 15, 12) + [('rect', 5, 13, 11, 14), ('rect', 7, 12, 9, 13)])
+    return over(screen, frame)
+
+
+def menu_at(size):
+    return shapes(size, INK, [('rect', 3, 4, 13, 6), ('rect', 3, 7, 13, 9), ('rect', 3, 10, 13, 12)])
+
+
+def close_at(size):
+    return shapes(size, INK, [('line', 4.6, 4.6, 11.4, 11.4, 1.7), ('line', 11.4, 4.6, 4.6, 11.4, 1.7)])
+
+
+def arrow_at(size, up, color):
+    pts = [(7, 6), (9, 6), (13, 11), (3, 11)] if up else [(3, 6), (13, 6), (9, 11), (7, 11)]
+    return shapes(size, color, [('poly', pts)])
+
+
+def with_larger(small, draw):
+    return [(16, small)] + [(size, draw(size)) for size in LARGER]
+
+
 def state_image(index):
     """The task states 0..4 (start .. done), 5 mixed, 6 the link icon, on magenta."""
     px = canvas(16, (255, 0, 255, 255))
@@ -143,17 +240,17 @@ def bmp24(width, height, px_at):
 
 
 icons = {
-    'app.ico': [(32, app_icon(32)), (16, app_icon(16))],
-    'new_list.ico': [(16, plus())],
-    'zorder_topmost.ico': [(16, pin(RED, True))],
-    'zorder_normal.ico': [(16, pin(INK, False))],
-    'zorder_desktop.ico': [(16, desktop())],
-    'menu.ico': [(16, menu())],
-    'close.ico': [(16, close())],
-    'scroll_down.ico': [(16, arrow(False, INK))],
-    'scroll_down_disabled.ico': [(16, arrow(False, LIGHT))],
-    'scroll_up.ico': [(16, arrow(True, INK))],
-    'scroll_up_disabled.ico': [(16, arrow(True, LIGHT))],
+    'app.ico': [(size, app_icon(size)) for size in (48, 40, 32, 24, 20, 16)],
+    'new_list.ico': with_larger(plus(), plus_at),
+    'zorder_topmost.ico': with_larger(pin(RED, True), lambda n: pin_at(n, RED, True)),
+    'zorder_normal.ico': with_larger(pin(INK, False), lambda n: pin_at(n, INK, False)),
+    'zorder_desktop.ico': with_larger(desktop(), desktop_at),
+    'menu.ico': with_larger(menu(), menu_at),
+    'close.ico': with_larger(close(), close_at),
+    'scroll_down.ico': with_larger(arrow(False, INK), lambda n: arrow_at(n, False, INK)),
+    'scroll_down_disabled.ico': with_larger(arrow(False, LIGHT), lambda n: arrow_at(n, False, LIGHT)),
+    'scroll_up.ico': with_larger(arrow(True, INK), lambda n: arrow_at(n, True, INK)),
+    'scroll_up_disabled.ico': with_larger(arrow(True, LIGHT), lambda n: arrow_at(n, True, LIGHT)),
 }
 for name, images in icons.items():
     with open(name, 'wb') as f:

@@ -287,11 +287,11 @@ TEST_F(RealProgram, LookAndPlacementSurviveARestartAndAStrayPlaceComesBack) {
         Program first(Arguments());
         HWND todo = anyWindow(first);
         ASSERT_TRUE(todo) << "no todo window";
-        ::SendMessageW(todo, WM_COMMAND, 32784, 0);  // pink
-        ::SendMessageW(todo, WM_COMMAND, 32837, 0);  // 60 % opacity
-        ::SendMessageW(todo, WM_COMMAND, MAKEWPARAM(10004, BN_CLICKED), 0);  // the z-order button: always on top
+        ::SendMessageW(todo, WM_COMMAND, QOV_ID_SMALLDLG_PINK, 0);
+        ::SendMessageW(todo, WM_COMMAND, QOV_ID_SMALLDLG_OPACITY_60, 0);
+        ::SendMessageW(todo, WM_COMMAND, MAKEWPARAM(QOV_IDC_SMALLDLG_ZORDER, BN_CLICKED), 0);  // always on top
         ::SetWindowPos(todo, nullptr, 120, 90, 240, 200, SWP_NOZORDER | SWP_NOACTIVATE);
-        ::SendMessageW(todo, WM_COMMAND, 32901, 0);  // docked right
+        ::SendMessageW(todo, WM_COMMAND, QOV_ID_SMALLDLG_DOCK_RIGHT, 0);
         ASSERT_TRUE(::GetLayeredWindowAttributes(todo, nullptr, &alpha, nullptr));
         EXPECT_LT(alpha, 255);
         ::PostMessageW(MainWindow(), WM_COMMAND, ID_TRAY_EXIT, 0);

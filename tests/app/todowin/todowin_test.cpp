@@ -388,8 +388,9 @@ TEST_F(TodoLinks, PicturesOfAListInEachColourCompactAndDocked) {
     const struct {
         UINT command;
         const wchar_t* name;
-    } colours[] = {{32782, L"blue"}, {32783, L"green"}, {32784, L"pink"},
-                   {32785, L"purple"}, {32786, L"white"}, {32787, L"yellow"}};
+    } colours[] = {{QOV_ID_SMALLDLG_BLUE, L"blue"},     {QOV_ID_SMALLDLG_GREEN, L"green"},
+                   {QOV_ID_SMALLDLG_PINK, L"pink"},     {QOV_ID_SMALLDLG_PURPLE, L"purple"},
+                   {QOV_ID_SMALLDLG_WHITE, L"white"},   {QOV_ID_SMALLDLG_YELLOW, L"yellow"}};
     for (const auto& c : colours) {
         todo.SendMessage(WM_COMMAND, c.command, 0);
         picture(c.name);

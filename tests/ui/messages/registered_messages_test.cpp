@@ -36,6 +36,7 @@ TEST(RegisteredMessages, EachConstantIsItsExactNameRegistered) {
         {L"MORVEK_UM_PROCESS_COMMAND_LINE", MORVEK_UM_PROCESS_COMMAND_LINE},
         {L"MORVEK_UM_GET_DATABASE_PATH", MORVEK_UM_GET_DATABASE_PATH},
         {L"MORVEK_UM_GET_SELECTED_LOCATION", MORVEK_UM_GET_SELECTED_LOCATION},
+        {L"QovDpiChanged", QovDpiChanged},
     };
     std::set<UINT> seen;
     for (const Case& c : cases) {
