@@ -60,7 +60,7 @@ struct Target {
 // The arenas every target may use; three so that a call can take several guarded arguments.
 GuardedArena& Arena(int which);
 
-void AddDocsTargets(std::vector<Target>& targets);
+void AddExchangeTargets(std::vector<Target>& targets);
 void AddFoundationTargets(std::vector<Target>& targets);
 
 // Bytes as the UTF-16 text a target sees.

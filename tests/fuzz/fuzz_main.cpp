@@ -278,7 +278,7 @@ int main(int argc, char** argv) {
 
     std::vector<Target> targets;
     if (selfTest.empty()) {
-        AddDocsTargets(targets);
+        AddExchangeTargets(targets);
         AddFoundationTargets(targets);
     } else {
         AddSelfTestTarget(targets, selfTest);
