@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs the cross compilers, Wine, Xvfb and GoogleTest's sources when any is missing.
+# Installs the cross compilers and their zlib, Wine, Xvfb and GoogleTest's sources when any is missing.
 # Safe to run again: it does nothing when everything is there.
 set -euo pipefail
 
 need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-for p in cmake make mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 xvfb googletest; do
+for p in cmake make mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 xvfb googletest \
+         libz-mingw-w64-dev; do
   have_pkg "$p" || need+=("$p")
 done
 [ ${#need[@]} -eq 0 ] && exit 0

@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -105,9 +106,10 @@ void Watch(std::atomic<bool>& done) {
         }
         PROCESS_MEMORY_COUNTERS_EX memory = {};
         memory.cb = sizeof memory;
+        // Wine reports no private bytes (0); the committed bytes are the pagefile usage there.
         if (::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory),
                                    sizeof memory) &&
-            memory.PrivateUsage > kMemoryLimit) {
+            std::max(memory.PrivateUsage, memory.PagefileUsage) > kMemoryLimit) {
             Report("MEMORY", "more than 1.5 GiB in use");
             ::TerminateProcess(::GetCurrentProcess(), 5);
         }
@@ -280,6 +282,7 @@ int main(int argc, char** argv) {
     if (selfTest.empty()) {
         AddExchangeTargets(targets);
         AddFoundationTargets(targets);
+        AddProductTargets(targets);
     } else {
         AddSelfTestTarget(targets, selfTest);
     }
@@ -320,9 +323,10 @@ int main(int argc, char** argv) {
     PROCESS_MEMORY_COUNTERS memory = {};
     memory.cb = sizeof memory;
     ::GetProcessMemoryInfo(::GetCurrentProcess(), &memory, sizeof memory);
+    // The peak working set: under Wine the peak pagefile usage follows the current one.
     std::printf("fuzz: %llu inputs tried in %u s (seed %llu), peak memory %u MiB\n",
                 static_cast<unsigned long long>(total), seconds, static_cast<unsigned long long>(seed),
-                static_cast<unsigned>(memory.PeakPagefileUsage >> 20));
+                static_cast<unsigned>(memory.PeakWorkingSetSize >> 20));
     for (const Target& target : targets)
         std::printf("fuzz:   %-22s %llu\n", target.name, static_cast<unsigned long long>(target.runs));
     std::fflush(stdout);
