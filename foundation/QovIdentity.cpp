@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 
+#include "foundation/QovGlobal.h"
 #include "foundation/QovIniFile.h"
+#include "foundation/QovMessage.h"
 #include "foundation/QovPath.h"
 #include "foundation/QovTextFile.h"
 #include "winlayer/com.h"
@@ -46,10 +48,50 @@ std::wstring ConfigDatText(const std::wstring& file) {
     return text;
 }
 
+// What is wrong with the identity, naming the file and its folder.
+std::wstring IdentityProblem(bool configDatOnly) {
+    const std::wstring app = QovGetAppPath();
+    const std::wstring oem = app + L"oem.ini", dat = app + L"config.dat";
+    if (!configDatOnly) {
+        if (!InjectedText().empty()) return L"The identity text given to the program holds no product name.";
+        const DWORD attributes = ::GetFileAttributesW(oem.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            !QovIsFileExists(dat))
+            return QovFormatMessage1(L"The identity file %1 is a folder, not a file.", oem);
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            std::wstring text;
+            if (!QovLoadTextFile(oem, text))
+                return QovFormatMessage2(L"The identity file %1 cannot be read (%2).", oem,
+                                         wstr::Trim(QovGetSystemErrorText(::GetLastError())));
+            return QovFormatMessage1(L"The identity file %1 is empty or damaged: it holds no product name "
+                                     L"(ProductName= in its [Common] section).", oem);
+        }
+    }
+    if (!QovIsFileExists(dat))
+        return configDatOnly ? QovFormatMessage1(L"The identity file %1 is missing.", dat)
+                             : QovFormatMessage2(L"The identity file %1 is missing (and so is %2).", oem, dat);
+    return QovFormatMessage2(L"The identity file %1 cannot be read: it is damaged, or %2 is missing or cannot "
+                             L"decrypt it.", dat, QovGetToolsDllFileName());
+}
+
+// The product cannot run without its name, and says so: nothing else can be shown or logged the
+// product's way, since its captions and its log's name come from the identity.
+[[noreturn]] void EndWithoutIdentity(bool configDatOnly) {
+    const std::wstring problem = IdentityProblem(configDatOnly);
+    const std::wstring program = QovExtractFileName(QovGetAppFileName());
+    std::wstring temp = QovGetTempPath();
+    QovPathAddBackslash(temp);
+    QovAppendLogLine(temp + QovExtractFileTitle(program) + L".log", L"Cannot start: " + problem);
+    const std::wstring text = QovFormatMessage3(L"%1 cannot start.\n\n%2\n\nReinstall the program, or put its "
+                                                L"identity file back into %3.",
+                                                program, problem, QovGetAppPath());
+    ::MessageBoxW(nullptr, text.c_str(), program.c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
+    std::exit(QOV_EXIT_NO_IDENTITY);
+}
+
 std::wstring ReadValue(OemSource& source, const std::wstring& section, const std::wstring& key, BOOL allowEmpty) {
     std::wstring value = source.ini.GetString(section, key, std::wstring());
-    // The product cannot run without its name: end at once, quietly, through the ordinary exit.
-    if (value.empty() && !allowEmpty) std::exit(-1);
+    if (value.empty() && !allowEmpty) EndWithoutIdentity(&source == &ConfigDatSource());
     return value;
 }
 

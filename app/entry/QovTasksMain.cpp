@@ -4,10 +4,13 @@
 #include <ole2.h>
 
 #include "app/MainDlg.h"
+#include "foundation/QovIdentity.h"
 #include "foundation/QovTranslate.h"
 #include "winlayer/controls.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR commandLine, int) {
+    // Without its identity the program tells the user and ends here (QOV_EXIT_NO_IDENTITY).
+    QovGetProductName();
     ::OleInitialize(nullptr);
     ::CoInitialize(nullptr);
     ::DefWindowProcW(nullptr, 0, 0, 0);

@@ -1,13 +1,15 @@
 // MorvekCalendar.exe /DatabasePath=<folder> [/Password=<password>]: opens the knowledge base of that
 // folder and shows its calendar window until the user closes it. Exit codes: 0 after the window
 // closed, 1 when the knowledge base cannot be opened, 2 when the command line names no existing
-// folder, 3 when the window cannot be created; each failure is one log line.
+// folder, 3 when the window cannot be created; each failure is one log line. Without its identity
+// file it ends with QOV_EXIT_NO_IDENTITY after telling the user.
 #include <windows.h>
 
 #include <string>
 
 #include "foundation/QovCommandLine.h"
 #include "foundation/QovGlobal.h"
+#include "foundation/QovIdentity.h"
 #include "foundation/QovMessage.h"
 #include "foundation/QovTranslate.h"
 #include "kbclient/MorvekDatabaseEx.h"
@@ -45,6 +47,8 @@ int ShowCalendar(CMorvekDatabase& database, int show) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int show) {
+    // Without its identity the program tells the user and ends here (QOV_EXIT_NO_IDENTITY).
+    QovGetProductName();
     CQovComInit com;
     QovInitCommonControls();
     QovLoadTranslations();

@@ -1,7 +1,9 @@
 #include "product/Qov/QovEntryLine.h"
 
+#include <cstring>
 #include <cwctype>
 
+#include "contracts/QovDllEntry.h"
 #include "foundation/QovPath.h"
 #include "kbclient/MorvekPrograms.h"
 
@@ -76,4 +78,15 @@ BOOL QovResolveEntryDll(const std::wstring& dll, const std::wstring& folder, std
     if (!SameFolder(path.substr(0, slash + 1), folder)) return FALSE;
     fullPath = folder + name;
     return TRUE;
+}
+
+BOOL QovIsDeclaredEntry(HMODULE dll, const std::string& entry) {
+    auto list = reinterpret_cast<QovDllEntryListProc>(
+        reinterpret_cast<void*>(::GetProcAddress(dll, QOV_DLL_ENTRY_LIST_EXPORT)));
+    if (!list || entry.empty()) return FALSE;
+    // A list that never ends would be a broken library; no library declares this many entries.
+    const char* const* names = list();
+    for (int i = 0; names && names[i] && i < 1024; ++i)
+        if (std::strcmp(names[i], entry.c_str()) == 0) return TRUE;
+    return FALSE;
 }

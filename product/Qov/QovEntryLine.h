@@ -17,6 +17,7 @@ constexpr HRESULT QOV_E_BAD_LINE = E_INVALIDARG;
 constexpr HRESULT QOV_E_DLL_REFUSED = E_ACCESSDENIED;
 constexpr HRESULT QOV_E_DLL_NOT_LOADED = HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
 constexpr HRESULT QOV_E_NO_ENTRY = HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
+constexpr HRESULT QOV_E_NOT_AN_ENTRY = HRESULT_FROM_WIN32(ERROR_INVALID_FUNCTION);
 
 // The process's command line without the program's own name.
 std::wstring QovSkipProgramName(const wchar_t* commandLine);
@@ -27,3 +28,7 @@ BOOL QovParseEntryLine(const std::wstring& line, QovEntryLine& out);
 // The full path of the DLL when it is a plain file name or a path into folder (which ends with a
 // backslash); FALSE for anything else: other folders, "..", UNC and device paths, streams.
 BOOL QovResolveEntryDll(const std::wstring& dll, const std::wstring& folder, std::wstring& fullPath);
+
+// Whether the loaded library lists the export among its entries (QovGetDllEntries, compared exactly
+// as export names are); FALSE for a library that declares none.
+BOOL QovIsDeclaredEntry(HMODULE dll, const std::string& entry);

@@ -5,6 +5,7 @@
 
 #include "foundation/QovCommandLine.h"
 #include "foundation/QovGlobal.h"
+#include "foundation/QovIdentity.h"
 #include "foundation/QovMessage.h"
 #include "foundation/QovPath.h"
 #include "product/Qov/QovEntryLine.h"
@@ -44,6 +45,12 @@ HRESULT RunEntryLine(const std::wstring& line) {
         MorvekLog(QovFormatMessage2(L"Failed to find entry: %1 in %2", parsed.entry, dllPath));
         return QOV_E_NO_ENTRY;
     }
+    // Any other export would be called with a text it never expected in place of its arguments.
+    if (!QovIsDeclaredEntry(dll, name)) {
+        MorvekLog(QovFormatMessage2(L"Refused: %1 of %2 is not declared as an entry that Qov.exe runs", parsed.entry,
+                                    dllPath));
+        return QOV_E_NOT_AN_ENTRY;
+    }
     CQovComInit com;
     return entry(parsed.arguments.c_str());
 }
@@ -59,6 +66,8 @@ LONG CALLBACK EndOnStackOverflow(EXCEPTION_POINTERS* info) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
+    // Without its identity the program tells the user and ends here, before any library runs.
+    QovGetProductName();
     ::AddVectoredExceptionHandler(1, EndOnStackOverflow);
     // The CRT's own split of the line would treat quotes its way; read it as it came.
     return static_cast<int>(RunEntryLine(QovSkipProgramName(::GetCommandLineW())));

@@ -4,9 +4,54 @@
 
 #include <windows.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 namespace qtest {
+
+// What a message box of another process says: "caption|text".
+inline std::wstring MessageBoxText(HWND box) {
+    wchar_t caption[256] = {};
+    ::GetWindowTextW(box, caption, 256);
+    std::wstring text;
+    for (HWND child = ::GetWindow(box, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t cls[16] = {};
+        ::GetClassNameW(child, cls, 16);
+        wchar_t line[2048] = {};
+        if (lstrcmpiW(cls, L"Static") == 0 && ::GetWindowTextW(child, line, 2048) > 0) text += line;
+    }
+    return std::wstring(caption) + L"|" + text;
+}
+
+struct ProcessDialogSearch {
+    DWORD pid;
+    std::vector<HWND> found;
+};
+inline BOOL CALLBACK CollectProcessDialog(HWND hwnd, LPARAM p) {
+    auto* s = reinterpret_cast<ProcessDialogSearch*>(p);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(hwnd, &owner);
+    wchar_t cls[16] = {};
+    ::GetClassNameW(hwnd, cls, 16);
+    if (owner == s->pid && ::IsWindowVisible(hwnd) && lstrcmpW(cls, L"#32770") == 0) s->found.push_back(hwnd);
+    return TRUE;
+}
+
+// The visible dialogs (message boxes among them) of a process.
+inline std::vector<HWND> ProcessDialogs(DWORD pid) {
+    ProcessDialogSearch search{pid, {}};
+    ::EnumWindows(&CollectProcessDialog, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Answers with OK every message box the process shows now; boxes gets what each new one said.
+inline void AnswerMessageBoxes(DWORD pid, std::set<HWND>& seen, std::vector<std::wstring>& boxes) {
+    for (HWND box : ProcessDialogs(pid)) {
+        if (seen.insert(box).second) boxes.push_back(MessageBoxText(box));
+        ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+}
 
 class ChildProcess {
 public:
@@ -18,17 +63,35 @@ public:
         if (m_pi.hThread) ::CloseHandle(m_pi.hThread);
     }
 
-    bool Start(const std::wstring& commandLine) {
+    bool Start(const std::wstring& commandLine, const std::wstring& workDir = L"") {
         STARTUPINFOW si{};
         si.cb = sizeof(si);
         std::wstring line = commandLine;
-        return ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_pi) != 0;
+        return ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                workDir.empty() ? nullptr : workDir.c_str(), &si, &m_pi) != 0;
     }
     bool Running() const { return m_pi.hProcess && ::WaitForSingleObject(m_pi.hProcess, 0) == WAIT_TIMEOUT; }
     void Kill() {
         if (!m_pi.hProcess) return;
         ::TerminateProcess(m_pi.hProcess, 9);
         ::WaitForSingleObject(m_pi.hProcess, 10000);
+    }
+    DWORD Id() const { return m_pi.dwProcessId; }
+    // The exit code, answering its message boxes meanwhile (what they said goes to boxes); 1001
+    // (after killing it) when it did not end in time.
+    DWORD WaitAnsweringBoxes(DWORD ms, std::vector<std::wstring>& boxes) {
+        std::set<HWND> seen;
+        const DWORD start = ::GetTickCount();
+        while (::WaitForSingleObject(m_pi.hProcess, 50) == WAIT_TIMEOUT) {
+            if (::GetTickCount() - start > ms) {
+                Kill();
+                return 1001;
+            }
+            AnswerMessageBoxes(m_pi.dwProcessId, seen, boxes);
+        }
+        DWORD code = 0;
+        ::GetExitCodeProcess(m_pi.hProcess, &code);
+        return code;
     }
     // The exit code; 1001 (after killing it) when it did not end in time.
     DWORD Wait(DWORD ms) {
@@ -119,6 +182,17 @@ bool WaitFor(Cond cond, DWORD ms) {
         ::Sleep(5);
     }
     return true;
+}
+
+
+// Runs a program and answers every message box it shows with OK. The exit code (-1000 when it did
+// not start, -1001 when it did not end in time: it is then killed); boxes gets what each box said.
+inline int RunAnsweringMessageBoxes(const std::wstring& commandLine, std::vector<std::wstring>& boxes,
+                                    DWORD timeoutMs = 60000, const std::wstring& workDir = L"") {
+    ChildProcess child;
+    if (!child.Start(commandLine, workDir)) return -1000;
+    const DWORD code = child.WaitAnsweringBoxes(timeoutMs, boxes);
+    return code == 1001 ? -1001 : static_cast<int>(code);
 }
 
 }  // namespace qtest

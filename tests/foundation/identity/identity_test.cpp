@@ -2,7 +2,9 @@
 
 #include "foundation/QovIdentity.h"
 #include "foundation/QovPath.h"
+#include "foundation/QovTextFile.h"
 #include "tests/support/test_child.h"
+#include "tests/support/test_process.h"
 #include "tests/support/test_util.h"
 #include "winlayer/strings.h"
 
@@ -56,7 +58,13 @@ public:
         std::wstring cmd = L"\"" + m_exe + L"\" --child=" + wstr::FromAnsi(child);
         return qtest::RunProcess(cmd, 60000, m_dir.Path());
     }
+    // For a child that ends over its identity: the message boxes it showed, answered.
+    int RunAnswering(const char* child, std::vector<std::wstring>& boxes) {
+        std::wstring cmd = L"\"" + m_exe + L"\" --child=" + wstr::FromAnsi(child);
+        return qtest::RunAnsweringMessageBoxes(cmd, boxes, 60000, m_dir.Path());
+    }
     std::string Out() { return qtest::ReadBytes(m_dir / L"out.txt"); }
+    const std::wstring& Path() const { return m_dir.Path(); }
     bool Ready() const { return qtest::FileExists(m_exe); }
 
 private:
@@ -97,24 +105,51 @@ TEST(ProductIdentity, OemIniWinsOverConfigDat) {
     EXPECT_EQ(folder.Out(), "FromOem\nFromOem\n");
 }
 
-TEST(ProductIdentity, MissingProductNameEndsProcessWithMinusOne) {
+// The user is told which file is wrong and where, a line goes to a log that needs no identity, and
+// the process ends with a code of its own (not quietly with -1).
+TEST(ProductIdentity, MissingProductNameIsToldEndsTheProcessAndIsLogged) {
     struct Case {
         const char* name;
         const wchar_t* file;  // nullptr: no identity file at all
         std::string bytes;
+        const wchar_t* named;  // the file the message names
+        const wchar_t* says;
     } cases[] = {
-        {"no key", L"oem.ini", "[Common]\nInnerProductName=X\n"},
-        {"empty value", L"oem.ini", "[Common]\nProductName=\n"},
-        {"key in other section", L"oem.ini", "[Other]\nProductName=X\n"},
-        {"empty file", L"oem.ini", ""},
-        {"no identity file", nullptr, ""},
-        {"config.dat without tools library", L"config.dat", "[Common]\nProductName=Plain\n"},
+        {"no key", L"oem.ini", "[Common]\nInnerProductName=X\n", L"oem.ini", L"holds no product name"},
+        {"empty value", L"oem.ini", "[Common]\nProductName=\n", L"oem.ini", L"holds no product name"},
+        {"key in other section", L"oem.ini", "[Other]\nProductName=X\n", L"oem.ini", L"holds no product name"},
+        {"no section", L"oem.ini", "ProductName=X\n", L"oem.ini", L"holds no product name"},
+        {"empty file", L"oem.ini", "", L"oem.ini", L"is empty or damaged"},
+        {"garbage", L"oem.ini", std::string("\x8f\x03\xfe\xc1 \x01[\x9d=\xff\r\n\x7f", 14), L"oem.ini",
+         L"is empty or damaged"},
+        {"nothing but zero bytes", L"oem.ini", std::string(4096, '\0'), L"oem.ini", L"is empty or damaged"},
+        {"a folder", L"oem.ini\\", "", L"oem.ini", L"is a folder"},
+        {"no identity file", nullptr, "", L"oem.ini", L"is missing"},
+        {"config.dat without tools library", L"config.dat", "[Common]\nProductName=Plain\n", L"config.dat",
+         L"cannot be read"},
     };
+    std::wstring log = QovGetTempPath();
+    QovPathAddBackslash(log);
+    log += L"identity.log";
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         ProgramFolder folder;
-        if (c.file) folder.Put(c.file, c.bytes);
-        EXPECT_EQ(folder.Run("identity_names"), -1) << c.name;
-        EXPECT_EQ(folder.Out(), "") << c.name;  // ended before writing anything
+        if (c.file && std::wstring(c.file).back() == L'\\') {
+            ASSERT_TRUE(::CreateDirectoryW((folder.Path() + L"oem.ini").c_str(), nullptr));
+        } else if (c.file) {
+            folder.Put(c.file, c.bytes);
+        }
+        std::vector<std::wstring> boxes;
+        EXPECT_EQ(folder.RunAnswering("identity_names", boxes), QOV_EXIT_NO_IDENTITY);
+        EXPECT_EQ(folder.Out(), "");  // ended before writing anything
+        ASSERT_EQ(boxes.size(), 1u);
+        const std::wstring path = folder.Path() + c.named;
+        EXPECT_TRUE(wstr::StartsWith(boxes[0], L"identity.exe|identity.exe cannot start.")) << boxes[0];
+        EXPECT_NE(boxes[0].find(path), std::wstring::npos) << boxes[0];
+        EXPECT_NE(boxes[0].find(c.says), std::wstring::npos) << boxes[0];
+        std::wstring logged;
+        ASSERT_TRUE(QovLoadTextFile(log, logged));
+        EXPECT_NE(logged.find(L"Cannot start: The identity file " + path), std::wstring::npos) << logged;
     }
 }
 
@@ -147,7 +182,10 @@ TEST(ProductIdentity, ConfigDatReadsFailCleanlyWithoutToolsLibrary) {
     folder.Put(L"config.dat", "anything");
     EXPECT_EQ(folder.Run("identity_config_dat_optional"), 0);
     EXPECT_EQ(folder.Out(), "[]");
-    EXPECT_EQ(folder.Run("identity_config_dat_required"), -1);
+    std::vector<std::wstring> boxes;
+    EXPECT_EQ(folder.RunAnswering("identity_config_dat_required", boxes), QOV_EXIT_NO_IDENTITY);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(folder.Path() + L"config.dat cannot be read"), std::wstring::npos) << boxes[0];
 }
 
 TEST(ToolsLibrary, FolderSetterTakesOnlyExistingFolders) {

@@ -3,6 +3,10 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
+#include "contracts/QovDllEntry.h"
 #include "foundation/QovPath.h"
 #include "product/Qov/QovEntryLine.h"
 #include "tests/support/log_tail.h"
@@ -127,6 +131,65 @@ TEST_F(QovExe, RefusesWhatItMustNotRun) {
         if (!c.log.empty()) {
             EXPECT_TRUE(log.Has(c.log)) << wstr::ToUtf8(log.Text());
         }
+    }
+}
+
+// Only what a library declares as an entry runs: another export of the same shape would take the
+// argument text for something it never expected (a skin file, a class id).
+TEST_F(QovExe, RunsOnlyTheEntriesALibraryDeclares) {
+    const std::wstring bin = qtest::ProgramFolder();
+    const struct {
+        const wchar_t* line;
+        HRESULT code;
+        std::wstring log;
+    } cases[] = {
+        {L"\"QovEntryTest.dll\", Undeclared x", QOV_E_NOT_AN_ENTRY,
+         L"Refused: Undeclared of " + bin + L"QovEntryTest.dll is not declared as an entry that Qov.exe runs"},
+        {L"\"QovTools.dll\", QovToolsSetSkin C:\\skin.ini", QOV_E_NOT_AN_ENTRY,
+         L"Refused: QovToolsSetSkin of " + bin + L"QovTools.dll is not declared as an entry that Qov.exe runs"},
+        // A library that declares no entries at all.
+        {L"\"MorvekCore.dll\", DllCanUnloadNow", QOV_E_NOT_AN_ENTRY,
+         L"Refused: DllCanUnloadNow of " + bin + L"MorvekCore.dll is not declared as an entry that Qov.exe runs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(wstr::ToUtf8(c.line));
+        qtest::LogTail log;
+        EXPECT_EQ(static_cast<HRESULT>(RunQov(c.line)), c.code);
+        EXPECT_FALSE(qtest::FileExists(out));
+        EXPECT_TRUE(log.Has(c.log)) << wstr::ToUtf8(log.Text());
+    }
+    EXPECT_EQ(RunQov(L"\"QovEntryTest.dll\", EchoArguments declared"), 0);
+    EXPECT_EQ(Echoed(), L"EchoArguments|declared");
+}
+
+// Every entry the product's libraries declare is there to run, with the shape Qov.exe calls.
+TEST(QovDllEntries, TheLibrariesDeclareTheEntriesTheProductRuns) {
+    const struct {
+        const wchar_t* dll;
+        std::vector<std::string> wanted;  // those the product's own code starts
+    } libraries[] = {
+        {L"MorvekControls.dll", {"MorvekSync", "MorvekImportFiles", "MorvekPasteToQov", "MorvekTrackDocument",
+                                 "MorvekTrackAttachment", "MorvekCopySelection", "MorvekClipScreenshot",
+                                 "MorvekURLDownloadToDocument"}},
+        {L"QovTools.dll", {"QovToolsShowBubbleWindow2Ex"}},
+    };
+    for (const auto& library : libraries) {
+        SCOPED_TRACE(wstr::ToUtf8(library.dll));
+        HMODULE dll = ::LoadLibraryW((qtest::ProgramFolder() + library.dll).c_str());
+        ASSERT_TRUE(dll);
+        auto list = reinterpret_cast<QovDllEntryListProc>(
+            reinterpret_cast<void*>(::GetProcAddress(dll, QOV_DLL_ENTRY_LIST_EXPORT)));
+        ASSERT_TRUE(list);
+        std::vector<std::string> declared;
+        for (const char* const* name = list(); *name; ++name) {
+            declared.push_back(*name);
+            EXPECT_TRUE(::GetProcAddress(dll, *name)) << *name;
+            EXPECT_TRUE(QovIsDeclaredEntry(dll, *name)) << *name;
+        }
+        EXPECT_EQ(declared, library.wanted);
+        EXPECT_FALSE(QovIsDeclaredEntry(dll, "DllGetClassObject"));
+        EXPECT_FALSE(QovIsDeclaredEntry(dll, "morveksync"));
+        EXPECT_FALSE(QovIsDeclaredEntry(dll, ""));
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "foundation/QovIdentity.h"
 #include "tests/support/test_child.h"
+#include "tests/support/test_process.h"
 #include "tests/support/test_util.h"
 
 namespace {
@@ -31,11 +32,21 @@ protected:
     int MakeConfig(const std::wstring& args) {
         return qtest::RunProcess(L"\"" + qtest::ProgramFolder() + L"QovMakeConfig.exe\" " + args);
     }
+    // Any message box the child shows is answered and kept in m_boxes.
     int RunChild() {
         // Temp paths have no blanks; the child's argument goes through the narrow argv.
-        return qtest::RunProcess(L"\"" + (m_dir / L"idtest.exe") + L"\" --child=product_name " + (m_dir / L"out.txt"),
-                                 60000, m_dir.Path());
+        return qtest::RunAnsweringMessageBoxes(
+            L"\"" + (m_dir / L"idtest.exe") + L"\" --child=product_name " + (m_dir / L"out.txt"), m_boxes, 60000,
+            m_dir.Path());
     }
+    // The one box the child showed names the unreadable config.dat.
+    bool ToldConfigDat() {
+        const bool told =
+            m_boxes.size() == 1 && m_boxes[0].find(m_dir / L"config.dat cannot be read") != std::wstring::npos;
+        m_boxes.clear();
+        return told;
+    }
+    std::vector<std::wstring> m_boxes;
     std::wstring Output() {
         std::string bytes = qtest::ReadBytes(m_dir / L"out.txt");
         return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
@@ -50,7 +61,7 @@ TEST_F(ConfigDatIdentity, ReadsTheProductNameFromConfigDat) {
     EXPECT_EQ(Output(), L"Qov Config \u00c4|QovInner");
 }
 
-TEST_F(ConfigDatIdentity, AnUnreadableConfigDatEndsTheProcessWithMinusOne) {
+TEST_F(ConfigDatIdentity, AnUnreadableConfigDatIsToldAndEndsTheProcess) {
     ASSERT_EQ(MakeConfig(L"\"" + (m_dir / L"identity.ini") + L"\" \"" + (m_dir / L"good.dat") + L"\""), 0);
     const std::string good = qtest::ReadBytes(m_dir / L"good.dat");
     ASSERT_FALSE(good.empty());
@@ -66,16 +77,19 @@ TEST_F(ConfigDatIdentity, AnUnreadableConfigDatEndsTheProcessWithMinusOne) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(qtest::WriteBytes(m_dir / L"config.dat", c.bytes));
-        EXPECT_EQ(RunChild(), -1) << c.what;
+        EXPECT_EQ(RunChild(), QOV_EXIT_NO_IDENTITY) << c.what;
+        EXPECT_TRUE(ToldConfigDat()) << c.what;
         EXPECT_FALSE(qtest::FileExists(m_dir / L"out.txt")) << c.what;
     }
     // Written with another password than the build's.
     ASSERT_EQ(MakeConfig(L"\"" + (m_dir / L"identity.ini") + L"\" \"" + (m_dir / L"config.dat") + L"\" other"), 0);
-    EXPECT_EQ(RunChild(), -1);
+    EXPECT_EQ(RunChild(), QOV_EXIT_NO_IDENTITY);
+    EXPECT_TRUE(ToldConfigDat());
     // No QovTools.dll beside the program.
     ASSERT_EQ(MakeConfig(L"\"" + (m_dir / L"identity.ini") + L"\" \"" + (m_dir / L"config.dat") + L"\""), 0);
     ASSERT_TRUE(::DeleteFileW((m_dir / L"QovTools.dll").c_str()));
-    EXPECT_EQ(RunChild(), -1);
+    EXPECT_EQ(RunChild(), QOV_EXIT_NO_IDENTITY);
+    EXPECT_TRUE(ToldConfigDat());
 }
 
 TEST(MakeConfig, WritesWithTheGivenPasswordAndRefusesBadCalls) {
