@@ -14,6 +14,7 @@
 #include "app/MorvekSyncMessages.h"
 #include "app/QovHotKeys.h"
 #include "app/QovReminders.h"
+#include "app/QovSyncNotice.h"
 #include "app/QovTasksMessages.h"
 #include "app/TodoDlg.h"
 #include "contracts/MorvekControlsInterfaces.h"
@@ -95,6 +96,8 @@ public:
     void OnSyncStep(LPARAM) {}
     // Reloads every todo window that would lose neither typing nor unsaved changes.
     void OnSyncEnd();
+    // Tells the user why a sync started here failed (once per reason for timed runs).
+    void OnSyncResult(HRESULT result);
 
     // Reminders of calendar events.
     void LoadRemindEvents();
@@ -174,6 +177,9 @@ public:
     LRESULT OnPowerBroadcast(UINT, WPARAM, LPARAM, BOOL&);
 
 private:
+    // The tray's balloon with a sync notice; nothing for an empty text.
+    void TellSync(const std::wstring& text);
+
     std::list<CTodoDlg*> m_todoWindows;
     std::map<UINT, ComPtr<IQovDocument>> m_trayLists;
     std::map<HWND, ComPtr<IQovDocument>> m_noteWindows;
@@ -184,6 +190,8 @@ private:
     BOOL m_bSyncEnabled = TRUE;
     int m_nSyncMinutes = 15;
     BOOL m_bSuspended = FALSE;
+    BOOL m_bSyncAskedByUser = FALSE;
+    CQovSyncNotice m_syncNotice;
     ComPtr<IMorvekControls> m_controls;
     HICON m_hIconBig = nullptr;
     HICON m_hIconSmall = nullptr;

@@ -1,8 +1,12 @@
-// When the main window starts a synchronisation, and what it does when one ends: the sync itself
-// runs in its own process (Qov.exe running the controls library's MorvekSync).
+// When the main window starts a synchronisation, what the user is told when it cannot run, and
+// what the window does when one ends: the sync itself runs in its own process (Qov.exe running the
+// controls library's MorvekSync).
 #include "app/MainDlg.h"
 
 #include "app/QovTasksCommandLine.h"
+#include "foundation/QovGlobal.h"
+#include "foundation/QovSettings.h"
+#include "foundation/QovTranslate.h"
 #include "kbclient/MorvekPrograms.h"
 
 void CMainDlg::SyncIfDue() {
@@ -13,12 +17,34 @@ void CMainDlg::SyncIfDue() {
 void CMainDlg::StartSync() {
     // Taken before the start, so a refused start also waits a full period.
     m_llLastSyncTick = static_cast<LONGLONG>(::GetTickCount64());
-    MorvekStartSync(m_database.GetDatabasePath(), TRUE);
+    const bool asked = m_bSyncAskedByUser != FALSE;
+    m_bSyncAskedByUser = FALSE;
+    const std::wstring path = m_database.GetDatabasePath();
+    // A sync of this base that runs already ends with its own broadcast, which is then this one's.
+    const bool running = MorvekIsSyncRunning(path) != FALSE;
+    if (MorvekStartSync(path, TRUE) || running)
+        m_syncNotice.Started(asked);
+    else
+        TellSync(m_syncNotice.NotStarted(asked, QovGetQovExePath()));
 }
 
 LRESULT CMainDlg::StartSyncNow(WORD, WORD, HWND, BOOL&) {
+    // The sync process still runs and logs that it is not available; the user learns where to
+    // set it up.
+    if (MorvekGetSettings()->GetString(L"Sync", L"TargetFolder").empty()) TellSync(QovSyncNotSetUpText());
+    m_bSyncAskedByUser = TRUE;
     StartSync();
     return 0;
+}
+
+void CMainDlg::OnSyncResult(HRESULT result) {
+    TellSync(m_syncNotice.Ended(result, MorvekGetSettings()->GetString(L"Sync", L"TargetFolder")));
+}
+
+void CMainDlg::TellSync(const std::wstring& text) {
+    if (text.empty()) return;
+    MorvekLog(L"Sync: told the user: " + text);
+    ShowBalloon(QovGetTranslatedString(IDS_QOVTASKS_TITLE), text, 20000);
 }
 
 LRESULT CMainDlg::OnPowerBroadcast(UINT, WPARAM wParam, LPARAM, BOOL&) {

@@ -1,5 +1,6 @@
 // The sync process's broadcasts as a chained message map: each is taken and handed to the window
-// class's own handler (T::OnSyncProgress, OnSyncBegin, OnSyncEnd, OnSyncStep).
+// class's own handler (T::OnSyncProgress, OnSyncBegin, OnSyncResult with the end's HRESULT and then
+// OnSyncEnd, OnSyncStep).
 #pragma once
 
 #include <windows.h>
@@ -27,7 +28,8 @@ private:
         Self()->OnSyncBegin();
         return 0;
     }
-    LRESULT OnSyncEndMessage(UINT, WPARAM, LPARAM, BOOL&) {
+    LRESULT OnSyncEndMessage(UINT, WPARAM, LPARAM lParam, BOOL&) {
+        Self()->OnSyncResult(static_cast<HRESULT>(lParam));
         Self()->OnSyncEnd();
         return 0;
     }

@@ -21,6 +21,9 @@ enum : WORD {
     kControlsError = 1007,
     kControlsRadioFirst = 1010,
     kControlsRadioSecond = 1011,
+    kControlsFolderPrompt = 1012,
+    kControlsFolder = 1013,
+    kControlsBrowse = 1014,
 };
 
 // The common styles of a modal dialog of the library.
@@ -30,7 +33,8 @@ constexpr DWORD kControlsDialogStyle = DS_MODALFRAME | DS_CENTER | WS_POPUP | WS
 BOOL ControlsInputBox(HWND owner, const std::wstring& title, const std::wstring& prompt,
                       const std::wstring& defaultText, std::wstring& text);
 void ControlsAboutBox(HWND owner, const std::wstring& text);
-// [Sync] SyncEnabled and SyncMinutes (1..10080) of the settings store, written on OK.
+// [Sync] SyncEnabled, SyncMinutes (1..10080) and TargetFolder (empty, or a folder that exists and
+// takes new files) of the settings store, written on OK.
 BOOL ControlsSyncOptions(HWND owner);
 // chosen gets the picked day with the time of day of start.
 BOOL ControlsDatePicker(HWND owner, DATE start, DATE& chosen);

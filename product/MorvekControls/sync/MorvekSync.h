@@ -20,7 +20,7 @@
 // HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND) for a missing knowledge base or target folder; E_FAIL
 // (or the engine's error) when the knowledge base cannot be opened or a write failed.
 //
-// [Sync] TestHoldAt stops the run at one chosen point (SyncTestHold.h); only tests set it.
+// A test can stop the run at one chosen point (SyncTestHold.h); no setting can.
 #pragma once
 
 #include <windows.h>

@@ -116,8 +116,7 @@ extern "C" __declspec(dllexport) HRESULT WINAPI MorvekSync(LPCWSTR arguments) {
     CQovComInit com;
     const SyncMessages messages;
     Broadcast(messages.begin, 0, 0);
-    IQovSettingsBase* settings = MorvekGetSettings();
-    SyncTestHoldArm(settings ? settings->GetInt(L"Sync", L"TestHoldAt", 0) : 0);
+    SyncTestHoldArmFromTest();
 
     SyncCounts counts;
     HRESULT hr = RunSync(databasePath, messages, counts);

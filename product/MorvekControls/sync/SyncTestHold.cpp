@@ -2,22 +2,40 @@
 
 #include <windows.h>
 
+#include <cwchar>
+
 namespace {
+
+constexpr wchar_t kHeldEvent[] = L"QovSyncTestHeld";
+constexpr wchar_t kGoEvent[] = L"QovSyncTestGo";
 
 int g_armedAt = 0;
 int g_passed = 0;
 
+// The point the environment names, or 0.
+int PointFromEnvironment() {
+    wchar_t text[16] = {};
+    const DWORD length = ::GetEnvironmentVariableW(L"QOV_SYNC_TEST_HOLD_AT", text, 16);
+    if (length == 0 || length >= 16) return 0;
+    const long point = std::wcstol(text, nullptr, 10);
+    return point > 0 && point < 100000 ? static_cast<int>(point) : 0;
+}
+
 }  // namespace
 
-void SyncTestHoldArm(int point) {
-    g_armedAt = point > 0 ? point : 0;
+void SyncTestHoldArmFromTest() {
+    g_armedAt = 0;
     g_passed = 0;
+    HANDLE go = ::OpenEventW(SYNCHRONIZE, FALSE, kGoEvent);
+    if (!go) return;  // no test is waiting for this run
+    ::CloseHandle(go);
+    g_armedAt = PointFromEnvironment();
 }
 
 void SyncTestHoldPoint() {
     if (!g_armedAt || ++g_passed != g_armedAt) return;
-    HANDLE held = ::CreateEventW(nullptr, FALSE, FALSE, L"QovSyncTestHeld");
-    HANDLE go = ::CreateEventW(nullptr, FALSE, FALSE, L"QovSyncTestGo");
+    HANDLE held = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, kHeldEvent);
+    HANDLE go = ::OpenEventW(SYNCHRONIZE, FALSE, kGoEvent);
     if (held && go) {
         ::SetEvent(held);
         ::WaitForSingleObject(go, 60000);

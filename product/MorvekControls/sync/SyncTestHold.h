@@ -1,12 +1,17 @@
 // Test-only stops at chosen points of a run, so that a test can kill the sync process, or change the
-// knowledge base, exactly there rather than after a guessed sleep. Nothing happens unless the entry
-// arms it from the setting [Sync] TestHoldAt (which only tests set).
+// knowledge base, exactly there rather than after a guessed sleep.
+//
+// A test arms it through the environment the sync process inherits: QOV_SYNC_TEST_HOLD_AT holds the
+// point. The variable is read only when the test's event "QovSyncTestGo" exists already (the test
+// makes it before it starts the process), so neither the user's settings nor a variable left in a
+// user's environment can stop a user's sync.
 //
 // The points, counted from 1 through the run: before each write transaction on the knowledge base,
 // before each knowledge-base write inside one, and before each folder file write. At the armed point
 // the run sets the event "QovSyncTestHeld" and waits (at most 60 s) for the event "QovSyncTestGo",
-// both auto-reset and created by whichever side comes first.
+// both auto-reset.
 #pragma once
 
-void SyncTestHoldArm(int point);  // 0 disarms
+// Arms the hold point a waiting test asked for; disarms otherwise.
+void SyncTestHoldArmFromTest();
 void SyncTestHoldPoint();

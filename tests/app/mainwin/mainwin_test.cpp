@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/MainDlg.h"
+#include "app/QovSyncNotice.h"
 #include "app/QovTasksCommandLine.h"
 #include "app/MorvekTodoLists.h"
 #include "foundation/QovGlobal.h"
@@ -29,8 +30,14 @@ std::vector<std::pair<DWORD, UINT>>& TrayCalls() {
     static std::vector<std::pair<DWORD, UINT>> calls;
     return calls;
 }
+// The texts of the balloons shown, in order.
+std::vector<std::wstring>& Balloons() {
+    static std::vector<std::wstring> texts;
+    return texts;
+}
 BOOL RecordTray(DWORD message, NOTIFYICONDATAW* data) {
     TrayCalls().emplace_back(message, data->uFlags);
+    if (message == NIM_MODIFY && (data->uFlags & NIF_INFO)) Balloons().push_back(data->szInfo);
     return TRUE;
 }
 
@@ -40,6 +47,7 @@ protected:
         QovInitCommonControls();
         CQovTrayIconImpl<CMainDlg>::SetShellNotify(&RecordTray);
         TrayCalls().clear();
+        Balloons().clear();
         QovGetAppModule().AddMessageLoop(&m_loop);
         m_kb = m_dir.Path() + L"kb\\";
     }
@@ -362,6 +370,80 @@ TEST_F(MainWindowSync, SuspensionResumptionAndTheSwitchDecideWhenASyncIsDue) {
     EXPECT_EQ(main.GetLastSyncTick(), longAgo) << "never while suspended";
     main.SendMessage(WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
     EXPECT_GT(main.GetLastSyncTick(), longAgo);
+}
+
+// The tray's Sync without a folder says where to set one up; a failing timed sync is told once per
+// reason, a failing Sync the user asked for every time, and a success makes the next failure news.
+TEST_F(MainWindowSync, TheUserIsToldWhereToSetUpSyncAndWhyItFailsOnce) {
+    Setting(L"TargetFolder", L"");
+    CMainDlg& main = Start();
+    auto timed = [&] {
+        main.SetLastSyncTick(static_cast<LONGLONG>(::GetTickCount64()) - 16 * 60000);
+        main.OnIdle();
+    };
+    auto tray = [&] { main.SendMessage(WM_COMMAND, ID_TRAY_SYNC, 0); };
+    auto told = [&](const std::function<void()>& start) {
+        const size_t before = Balloons().size();
+        EXPECT_TRUE(SyncEnds(start, m_kb));
+        return std::vector<std::wstring>(Balloons().begin() + static_cast<std::ptrdiff_t>(before), Balloons().end());
+    };
+    using Texts = std::vector<std::wstring>;
+    const std::wstring notSetUp = QovSyncNotSetUpText();
+    EXPECT_NE(notSetUp.find(L"Options..., General, Synchronization Options..."), std::wstring::npos);
+
+    // No folder: not set up, which only the user who asked hears of.
+    EXPECT_EQ(told(tray), Texts{notSetUp});
+    EXPECT_EQ(told(timed), Texts{});
+    qtest::LogTail log;
+
+    // The folder is gone (a drive unplugged): told once, with the folder, whatever the timer does.
+    const std::wstring gone = m_dir.Path() + L"unplugged\\";
+    Setting(L"TargetFolder", gone);
+    const Texts missing{QovSyncFailureText(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), gone)};
+    EXPECT_NE(missing[0].find(gone + L" cannot be found"), std::wstring::npos) << wstr::ToUtf8(missing[0]);
+    EXPECT_EQ(told(timed), missing);
+    EXPECT_EQ(told(timed), Texts{});
+    EXPECT_EQ(told(tray), missing) << "asked for: told again";
+    EXPECT_EQ(told(timed), Texts{});
+    EXPECT_TRUE(log.Has(L"Sync: target folder not found: " + gone)) << "the log keeps its lines";
+
+    // Back again: a sync that works, after which the same failure is news once more.
+    Setting(L"TargetFolder", m_target);
+    EXPECT_EQ(told(timed), Texts{});
+    Setting(L"TargetFolder", gone);
+    EXPECT_EQ(told(timed), missing);
+
+    // The end of another program's sync is not this window's to tell.
+    const size_t before = Balloons().size();
+    main.SendMessage(::MorvekSyncEnd, 0, static_cast<LPARAM>(E_FAIL));
+    EXPECT_EQ(Balloons().size(), before);
+}
+
+TEST(SyncNotice, EachReasonInTheUsersWords) {
+    const std::wstring folder = L"D:\\Sync\\";
+    const struct {
+        HRESULT result;
+        const wchar_t* says;
+    } cases[] = {
+        {HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), L"the folder D:\\Sync\\ cannot be found"},
+        {HRESULT_FROM_WIN32(ERROR_BUSY), L"another sync kept the folder D:\\Sync\\ busy"},
+        {HRESULT_FROM_WIN32(ERROR_INVALID_DATA), L"left files in D:\\Sync\\ it cannot read"},
+        {E_FAIL, L"could not be synchronised (0x80004005)"},
+    };
+    for (const auto& c : cases) {
+        CQovSyncNotice notice;
+        notice.Started(false);
+        const std::wstring text = notice.Ended(c.result, folder);
+        EXPECT_NE(text.find(c.says), std::wstring::npos) << wstr::ToUtf8(text);
+        EXPECT_EQ(text, QovSyncFailureText(c.result, folder));
+    }
+    CQovSyncNotice notice;
+    EXPECT_EQ(notice.NotStarted(false, L"C:\\P\\Qov.exe"),
+              L"Sync could not be started: C:\\P\\Qov.exe is missing or cannot run.");
+    EXPECT_EQ(notice.NotStarted(false, L"C:\\P\\Qov.exe"), L"") << "a timed run tells it once";
+    EXPECT_FALSE(notice.NotStarted(true, L"C:\\P\\Qov.exe").empty()) << "asked for: told again";
+    notice.Started(false);
+    EXPECT_EQ(notice.Ended(S_FALSE, folder), L"");
 }
 
 TEST(SyncSchedule, TheResumptionTickNeverWrapsOrGoesWrong) {

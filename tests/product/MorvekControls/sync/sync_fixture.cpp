@@ -284,7 +284,8 @@ void SyncProcessTest::SetSetting(const std::wstring& key, const std::wstring& va
 }
 
 void SyncProcessTest::ArmHold(int point) {
-    SetSetting(L"TestHoldAt", point ? std::to_wstring(point) : std::wstring());
+    // The sync process inherits the variable; it reads it only while this test's events exist.
+    ::SetEnvironmentVariableW(L"QOV_SYNC_TEST_HOLD_AT", point ? std::to_wstring(point).c_str() : nullptr);
     ::ResetEvent(m_held);
     ::ResetEvent(m_go);
 }

@@ -69,6 +69,33 @@ TEST_F(SyncProcessTest, OneBeginEndPairWithTheMutexHeldAndASecondStartRefused) {
     EXPECT_EQ(S_OK, static_cast<HRESULT>(g_heard.endResults[0]));
 }
 
+// Only a test that waits for the hold can arm it: neither the old settings key nor a variable left
+// in the environment without a waiting test stops a sync.
+TEST_F(SyncProcessTest, NoSettingAndNoStrayVariableStopsASync) {
+    MakeList(m_a, L"Groceries", L"milk");
+    SetSetting(L"TestHoldAt", L"1");
+    {
+        SyncProcess p(m_a.path);
+        EXPECT_EQ(S_OK, p.Wait(30000));
+    }
+    EXPECT_EQ(WAIT_TIMEOUT, ::WaitForSingleObject(m_held, 0)) << "the settings key held the run";
+    SetSetting(L"TestHoldAt", L"");
+
+    ::CloseHandle(m_held);
+    ::CloseHandle(m_go);
+    m_held = m_go = nullptr;
+    ::SetEnvironmentVariableW(L"QOV_SYNC_TEST_HOLD_AT", L"1");
+    {
+        SyncProcess p(m_a.path);
+        EXPECT_EQ(S_OK, p.Wait(30000)) << "a run stopped without a test waiting for it";
+    }
+    m_held = ::CreateEventW(nullptr, FALSE, FALSE, L"QovSyncTestHeld");
+    m_go = ::CreateEventW(nullptr, FALSE, FALSE, L"QovSyncTestGo");
+    ASSERT_TRUE(m_held && m_go);
+    ArmHold(0);
+    EXPECT_EQ(1u, FolderFiles().size()) << "the runs sent the list";
+}
+
 TEST_F(SyncProcessTest, WithoutTargetNotAvailableButStillBeginAndEnd) {
     MakeList(m_a, L"Alone", L"a");
     const std::wstring missing = m_dir / L"unplugged\\";

@@ -1,0 +1,73 @@
+#include "app/QovSyncNotice.h"
+
+#include "foundation/QovDataStore.h"
+#include "foundation/QovMessage.h"
+#include "foundation/QovTranslate.h"
+#include "winlayer/strings.h"
+
+namespace {
+
+// Results of the sync entry (MorvekControls.dll's MorvekSync).
+const HRESULT kNotSetUp = HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
+const HRESULT kFolderMissing = HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+const HRESULT kFolderBusy = HRESULT_FROM_WIN32(ERROR_BUSY);
+const HRESULT kFilesSkipped = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+const HRESULT kAlreadyRunning = HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
+const HRESULT kNotStarted = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+
+}  // namespace
+
+std::wstring QovSyncNotSetUpText() {
+    return QovTranslate(L"Sync is not set up. Choose the folder to synchronise with: tray menu, Options..., "
+                        L"General, Synchronization Options...");
+}
+
+std::wstring QovSyncFailureText(HRESULT result, const std::wstring& targetFolder) {
+    if (result == kNotSetUp) return QovSyncNotSetUpText();
+    if (result == kFolderMissing)
+        return QovFormatMessage1(QovTranslate(L"Sync failed: the folder %1 cannot be found. Is its drive "
+                                              L"connected? Sync tries again later."),
+                                 targetFolder);
+    if (result == kFolderBusy)
+        return QovFormatMessage1(QovTranslate(L"Sync failed: another sync kept the folder %1 busy for minutes. "
+                                              L"Sync tries again later."),
+                                 targetFolder);
+    if (result == kFilesSkipped)
+        return QovFormatMessage2(QovTranslate(L"Sync left files in %1 it cannot read; everything else was "
+                                              L"synchronised. The log %2 names them."),
+                                 targetFolder, MorvekGetLogFileName());
+    return QovFormatMessage2(QovTranslate(L"Sync failed: the knowledge base could not be synchronised (%1). "
+                                          L"The log %2 says why."),
+                             wstr::Format(L"0x%08lX", static_cast<unsigned long>(result)), MorvekGetLogFileName());
+}
+
+void CQovSyncNotice::Started(bool askedByUser) {
+    m_running = true;
+    m_asked = askedByUser;
+}
+
+std::wstring CQovSyncNotice::NotStarted(bool askedByUser, const std::wstring& program) {
+    return Tell(kNotStarted, askedByUser,
+                QovFormatMessage1(QovTranslate(L"Sync could not be started: %1 is missing or cannot run."), program));
+}
+
+std::wstring CQovSyncNotice::Ended(HRESULT result, const std::wstring& targetFolder) {
+    // Another program's sync ends with the same broadcast; only the one started here is told.
+    if (!m_running) return std::wstring();
+    m_running = false;
+    const bool asked = m_asked;
+    m_asked = false;
+    if (SUCCEEDED(result)) {
+        m_told = S_OK;
+        return std::wstring();
+    }
+    // Without a folder sync is not set up, which is no failure: the user who asked was told at once.
+    if (result == kNotSetUp || result == kAlreadyRunning) return std::wstring();
+    return Tell(result, asked, QovSyncFailureText(result, targetFolder));
+}
+
+std::wstring CQovSyncNotice::Tell(HRESULT reason, bool askedByUser, const std::wstring& text) {
+    if (!askedByUser && reason == m_told) return std::wstring();
+    m_told = reason;
+    return text;
+}
