@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <string_view>
+#include <vector>
 
 #include "foundation/QovStringList.h"
 #include "foundation/QovTextFile.h"
@@ -11,8 +13,16 @@
 
 namespace {
 
-bool IsHeader(const std::wstring& trimmed) { return !trimmed.empty() && trimmed[0] == L'['; }
-bool IsSkipped(const std::wstring& trimmed) { return trimmed.empty() || trimmed[0] == L';'; }
+bool IsHeader(std::wstring_view trimmed) { return !trimmed.empty() && trimmed[0] == L'['; }
+bool IsSkipped(std::wstring_view trimmed) { return trimmed.empty() || trimmed[0] == L';'; }
+
+// wstr::Trim without the copy: lines may be very long and are looked at on every read.
+std::wstring_view TrimView(std::wstring_view s) {
+    constexpr std::wstring_view blanks = L" \t\r\n";
+    const size_t first = s.find_first_not_of(blanks);
+    if (first == std::wstring_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
+}
 
 // A line break inside a text would become a line of its own, and so a key or section, once saved.
 std::wstring OneLine(const std::wstring& text) {
@@ -43,16 +53,45 @@ bool CQovIniFileEx::AppendText(const std::wstring& text) {
     return true;
 }
 
+bool CQovIniFileEx::AppendOwnText(std::wstring&& text) {
+    // The pieces as QovSplitText cuts them at LF: one leading separator skipped, none after a
+    // trailing one, a CR before each LF dropped.
+    struct Piece {
+        size_t start, end;
+    };
+    if (text.empty()) return true;
+    std::vector<Piece> pieces;
+    size_t pos = text[0] == L'\n' ? 1 : 0;
+    do {
+        const size_t hit = text.find(L'\n', pos);
+        size_t end = hit == std::wstring::npos ? text.size() : hit;
+        if (end > pos && text[end - 1] == L'\r') --end;
+        pieces.push_back({pos, end});
+        pos = hit == std::wstring::npos ? text.size() : hit + 1;
+    } while (pos < text.size());
+    size_t longest = 0;
+    for (size_t i = 1; i < pieces.size(); ++i)
+        if (pieces[i].end - pieces[i].start > pieces[longest].end - pieces[longest].start) longest = i;
+    const size_t first = m_lines.size();
+    m_lines.resize(first + pieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i)
+        if (i != longest) m_lines[first + i] = text.substr(pieces[i].start, pieces[i].end - pieces[i].start);
+    text.erase(pieces[longest].end);
+    text.erase(0, pieces[longest].start);
+    m_lines[first + longest] = std::move(text);
+    return true;
+}
+
 bool CQovIniFileEx::LoadFromFile(const std::wstring& path) {
     std::wstring text;
     if (!QovLoadTextFile(path, text)) return false;
-    return AppendText(text);
+    return AppendOwnText(std::move(text));
 }
 
 bool CQovIniFileEx::LoadFromFileUtf8(const std::wstring& path) {
     std::wstring text;
     if (!QovLoadTextFileEx(path, text, QOV_TEXT_UTF8, 0)) return false;
-    return AppendText(text);
+    return AppendOwnText(std::move(text));
 }
 
 bool CQovIniFileEx::LoadFromText(const std::wstring& text) { return AppendText(text); }
@@ -76,14 +115,14 @@ void CQovIniFileEx::Find(const std::wstring& section, const std::wstring& key, i
     const std::wstring prefix = key + L"=";
     const int count = static_cast<int>(m_lines.size());
     for (int i = 0; i < count; ++i) {
-        if (wstr::EqualNoCase(wstr::Trim(m_lines[i]), wanted)) {
+        if (wstr::EqualNoCase(TrimView(m_lines[i]), wanted)) {
             header = i;
             break;
         }
     }
     if (header < 0) return;
     for (int i = header + 1; i < count; ++i) {
-        std::wstring t = wstr::Trim(m_lines[i]);
+        const std::wstring_view t = TrimView(m_lines[i]);
         if (IsHeader(t)) return;
         if (IsSkipped(t)) continue;
         if (wstr::StartsWithNoCase(t, prefix)) {
@@ -98,7 +137,7 @@ std::wstring CQovIniFileEx::GetString(const std::wstring& section, const std::ws
     int header, line;
     Find(section, key, header, line);
     if (line < 0) return def;
-    return wstr::Trim(m_lines[line]).substr(key.size() + 1);
+    return std::wstring(TrimView(m_lines[line]).substr(key.size() + 1));
 }
 
 void CQovIniFileEx::SetString(const std::wstring& section, const std::wstring& key,
@@ -162,7 +201,7 @@ bool CQovIniFileEx::KeyExists(const std::wstring& section, const std::wstring& k
 
 void CQovIniFileEx::GetSections(QovStringArray& out) const {
     for (const auto& line : m_lines) {
-        std::wstring t = wstr::Trim(line);
+        const std::wstring_view t = TrimView(line);
         if (IsHeader(t) && t.back() == L']') out.push_back(wstr::Trim(t, L"[]"));
     }
 }
@@ -172,9 +211,9 @@ void CQovIniFileEx::GetSectionLines(const std::wstring& section, QovStringArray&
     Find(section, std::wstring(), header, line);
     if (header < 0) return;
     for (size_t i = header + 1; i < m_lines.size(); ++i) {
-        std::wstring t = wstr::Trim(m_lines[i]);
+        const std::wstring_view t = TrimView(m_lines[i]);
         if (IsHeader(t)) return;
-        if (!IsSkipped(t)) out.push_back(t);
+        if (!IsSkipped(t)) out.emplace_back(t);
     }
 }
 

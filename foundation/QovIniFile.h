@@ -48,6 +48,9 @@ public:
 
 private:
     bool AppendText(const std::wstring& text);
+    // The same, taking the text over: its longest line keeps the text's memory, so a file that is
+    // one long line is held once, not twice.
+    bool AppendOwnText(std::wstring&& text);
     // Indexes of the first matching header and of its matching key line; -1 when missing.
     void Find(const std::wstring& section, const std::wstring& key, int& header, int& line) const;
 

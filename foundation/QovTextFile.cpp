@@ -418,11 +418,18 @@ bool QovDecodeText(char* buffer, size_t size, std::wstring& text, unsigned flags
             return true;
         }
         const std::wstring ext = QovExtractFileExt(fileName);
+        // The declared charset chooses the code page (an unknown one detects); the bytes are
+        // converted where they lie, without a copy.
+        const std::string_view bytes(buffer, len);
         if ((flags & QOV_TEXT_HTML) || wstr::FindNoCase(ext, L".htm") != std::wstring::npos) {
-            return QovDecodeHtmlText(std::string(buffer, len), text);
+            const std::wstring charset = GetHtmlCharset(bytes);
+            MultiByteToUnicode(charset.empty() ? 0 : QovCharsetToCodePage(charset), buffer, len, text);
+            return true;
         }
         if ((flags & QOV_TEXT_XML) || wstr::FindNoCase(ext, L".xml") != std::wstring::npos) {
-            return QovDecodeXmlText(std::string(buffer, len), text);
+            const std::wstring encoding = GetXmlEncoding(bytes);
+            MultiByteToUnicode(encoding.empty() ? 0 : QovCharsetToCodePage(encoding), buffer, len, text);
+            return true;
         }
         if (wstr::FindNoCase(ext, L".php") != std::wstring::npos) codePage = CP_UTF8;
         MultiByteToUnicode(codePage, buffer, len, text);
@@ -553,10 +560,16 @@ bool QovUtf8ToUnicode(const char* utf8, std::wstring& text) {
     if (!utf8) return false;
     try {
         const size_t len = std::strlen(utf8);
-        std::vector<wchar_t> buffer(len + 1, 0);
-        const int got = ::MultiByteToWideChar(CP_UTF8, 0, utf8, ClampInt(len + 1), buffer.data(),
-                                              ClampInt(len + 1));
-        text.assign(buffer.data(), got > 0 ? static_cast<size_t>(got) - 1 : 0);
+        if (len == 0) {
+            text.clear();
+            return true;
+        }
+        // The bytes without their terminator, and the length the call reports: after a cut
+        // sequence the platform does not always end with the terminator the count would include.
+        // No UTF-8 byte gives more than one UTF-16 unit.
+        std::vector<wchar_t> buffer(len, 0);
+        const int got = ::MultiByteToWideChar(CP_UTF8, 0, utf8, ClampInt(len), buffer.data(), ClampInt(len));
+        text.assign(buffer.data(), got > 0 ? static_cast<size_t>(got) : 0);
         return got > 0;
     } catch (...) {
         return false;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "foundation/QovTextFile.h"
@@ -64,6 +66,32 @@ TEST(CodePage, Utf8Helpers) {
     std::string utf8;
     ASSERT_TRUE(QovUnicodeToUtf8(L"x\U0001F600\u00E9", utf8));
     EXPECT_EQ(utf8, "x\xF0\x9F\x98\x80\xC3\xA9");
+}
+
+// A cut sequence at the end is the platform's to replace or drop; what came before it stays whole.
+TEST(CodePage, Utf8CutAtTheEndKeepsEveryCharacterBeforeTheCut) {
+    const struct {
+        const char* bytes;
+        const wchar_t* whole;  // the characters before the cut
+    } cases[] = {
+        {"abc\xE2\x82", L"abc"},          // three-byte sequence cut after two
+        {"abc\xE2", L"abc"},              // cut after one
+        {"x\xF0\x9F\x98", L"x"},          // four-byte sequence cut after three
+        {"caf\xC3", L"caf"},              // two-byte sequence cut
+        {"\xC3", L""},                    // nothing but the cut
+        {"\xE2\x82\xAC\xC3", L"\x20AC"},  // a whole euro sign, then a cut one
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        std::wstring text = L"stale";
+        ASSERT_TRUE(QovUtf8ToUnicode(c.bytes, text));
+        EXPECT_EQ(text.substr(0, std::wcslen(c.whole)), c.whole);
+        // Exactly what the platform makes of those bytes, nothing dropped after it.
+        const int n = static_cast<int>(std::strlen(c.bytes));
+        std::wstring expected(static_cast<size_t>(n), L'\0');
+        expected.resize(static_cast<size_t>(::MultiByteToWideChar(CP_UTF8, 0, c.bytes, n, expected.data(), n)));
+        EXPECT_EQ(text, expected);
+    }
 }
 
 TEST(CodePage, ZeroByte) {
