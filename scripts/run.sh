@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Starts the program: installs what is missing, builds the x86_64 program when needed and runs
 # QovTasks.exe under Wine on a local knowledge base kept in the build tree (made on the first start,
-# reused after). It uses the display in DISPLAY; without one it starts its own Xvfb, says so, and a
-# few seconds after start-up writes a PNG picture of that screen to a file it names. It runs until
-# interrupted (or until the program's Exit), then stops its Wine server and display.
+# reused after). It uses the display in DISPLAY; without one it starts its own Xvfb, says so, and
+# once the program's first todo window is on that screen (at most QOV_RUN_WAIT seconds, 60 by
+# default) writes a PNG picture of it to a file it names. It runs until interrupted (or until the
+# program's Exit), then stops its Wine server and display.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 export QOV_BUILD_ROOT=${QOV_BUILD_ROOT:-$top/build}
@@ -44,12 +45,16 @@ echo "run: knowledge base $kb"
 "$QOV_WINE64" "$program" "/DatabasePath=$(winpath "$kb/")" </dev/null &
 pid=$!
 if [ "$own_display" = 1 ]; then
-  sleep "${QOV_SCREENSHOT_DELAY:-6}"
-  if "$QOV_WINE64" "$build/bin/qov_screenshot.exe" "$(winpath "$shot")" </dev/null >/dev/null 2>&1; then
-    echo "run: screenshot of the screen: $shot"
-  else
-    echo "run: the screenshot could not be written" >&2
-  fi
+  # A loaded machine may take long over the first start: wait for the window, not for a guess.
+  wait_s=${QOV_RUN_WAIT:-60}
+  status=0
+  "$QOV_WINE64" "$build/bin/qov_screenshot.exe" "$(winpath "$shot")" --wait-for=QovTasks.exe \
+    --timeout="$wait_s" </dev/null >/dev/null 2>&1 || status=$?
+  case "$status" in
+    0) echo "run: screenshot of the screen: $shot" ;;
+    3) echo "run: QovTasks showed no todo window within $wait_s s (or ended first); no screenshot taken" >&2 ;;
+    *) echo "run: the screenshot could not be written" >&2 ;;
+  esac
 fi
 echo "run: QovTasks is running; press Ctrl+C to stop it"
 status=0
