@@ -1,4 +1,5 @@
 #include "foundation/QovIniFile.h"
+#include "foundation/QovTextFile.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +188,30 @@ TEST(IniFile, LoadAndSaveFiles) {
     CQovIniFileEx utf8;
     ASSERT_TRUE(utf8.LoadFromFileUtf8(dir / L"u.ini"));
     EXPECT_EQ(utf8.GetString(L"S", L"name"), L"gr\u00FC\u00DF");
+}
+
+// A file is cut into lines the way a text is (the longest line keeps the file's memory), whatever
+// its breaks, and what is appended follows the lines already there.
+TEST(IniFile, AFileIsCutIntoTheLinesOfTheSameText) {
+    qtest::ScratchDir dir;
+    const std::wstring texts[] = {
+        L"",     L"\n",       L"\n\n", L"a",         L"a\n",    L"\na",
+        L"\r\n", L"a\r\nb\r\n", L"a\n\nb", L"x\r",      L"\rx\r\n", L"[S]\nk=long value\nz",
+        L"short\n[S]\nk=" + std::wstring(5000, L'v') + L"\nend",
+    };
+    for (const std::wstring& text : texts) {
+        SCOPED_TRACE(wstr::ToUtf8(text.substr(0, 40)));
+        ASSERT_TRUE(qtest::WriteBytes(dir / L"t.ini", qtest::Utf16Bytes(text, true)));
+        CQovIniFileEx fromFile, fromText;
+        fromFile.LoadFromText(L"[before]");
+        fromText.LoadFromText(L"[before]");
+        ASSERT_TRUE(fromFile.LoadFromFile(dir / L"t.ini"));
+        std::wstring decoded;
+        ASSERT_TRUE(QovLoadTextFile(dir / L"t.ini", decoded));
+        fromText.LoadFromText(decoded);
+        EXPECT_EQ(TextOf(fromFile), TextOf(fromText));
+        EXPECT_EQ(fromFile.GetString(L"S", L"k"), fromText.GetString(L"S", L"k"));
+    }
 }
 
 TEST(IniFile, LocalizedStrings) {
