@@ -262,7 +262,7 @@ bool ReadHeader(HANDLE h, format::Header& header, std::wstring& why) {
 }
 
 Replay ReplayRecords(HANDLE h, const format::Header& header, uint64_t from, uint64_t to, uint64_t lastSeq,
-                     const ApplyFn& apply) {
+                     const ApplyFn& apply, std::vector<format::HeadMark>* heads) {
     if (header.version == format::kVersionOneRecords) return ReplayRecordsV1(h, header, from, to, lastSeq, apply);
     Replay r;
     r.end = from;
@@ -286,6 +286,7 @@ Replay ReplayRecords(HANDLE h, const format::Header& header, uint64_t from, uint
         const std::string_view payload = whole.substr(format::kRecordHeaderSize);
         if (!format::PayloadValid(seed, head, payload)) break;
         if (!ApplyPayload(payload, in.Pos() + format::kRecordHeaderSize, apply)) break;
+        if (heads) format::KeepHead(*heads, in.Pos(), whole.data());
         in.Skip(total);
         r.end = in.Pos();
         r.lastSeq = head.seq;

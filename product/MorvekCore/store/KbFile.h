@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "product/MorvekCore/store/KbFormat.h"
 
@@ -44,10 +45,11 @@ struct Replay {
     DWORD error = 0;       // kReadFailed: the system error
 };
 
-// Applies the valid records in [from, to), each expected to follow lastSeq. A bad record with no valid
+// Applies the valid records in [from, to), each expected to follow lastSeq; heads, when given, keeps
+// the last heads applied. A bad record with no valid
 // record head after it is a torn tail (kTorn, end at the bad record); one followed by a record head
 // of this file numbered after lastSeq is damage. Linear in the bytes it reads.
 Replay ReplayRecords(HANDLE h, const format::Header& header, uint64_t from, uint64_t to, uint64_t lastSeq,
-                     const ApplyFn& apply);
+                     const ApplyFn& apply, std::vector<format::HeadMark>* heads = nullptr);
 
 }  // namespace kb::file

@@ -176,6 +176,11 @@ bool RecordValidV1(uint32_t seed, const RecordHead& head, const void* headBytes,
     return Crc32(crc, payload.data(), payload.size()) == head.headCrc;
 }
 
+void KeepHead(std::vector<HeadMark>& heads, uint64_t at, const void* headBytes) {
+    if (heads.size() == kHeadMarks) heads.erase(heads.begin());
+    heads.push_back(HeadMark{at, Crc32(0, headBytes, kRecordHeaderSize)});
+}
+
 bool ReadVarint(std::string_view s, size_t& pos, uint64_t& v) {
     v = 0;
     for (int shift = 0; shift < 64; shift += 7) {

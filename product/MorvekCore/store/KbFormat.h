@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "product/MorvekCore/store/KbStore.h"
 
@@ -64,6 +65,16 @@ template <class Apply>
 bool ForEachOp(std::string_view payload, Apply&& apply);
 
 bool ReadVarint(std::string_view s, size_t& pos, uint64_t& v);
+
+// Where a record starts and a checksum of its head (which holds its number, its size and its payload's
+// checksum): what a saved index remembers of the journal it describes, to prove at open that the
+// journal still holds those very records there. The last few heads are kept.
+struct HeadMark {
+    uint64_t at = 0;
+    uint32_t crc = 0;
+};
+constexpr size_t kHeadMarks = 8;
+void KeepHead(std::vector<HeadMark>& heads, uint64_t at, const void* headBytes);  // kRecordHeaderSize bytes
 
 template <class Apply>
 bool ForEachOp(std::string_view payload, Apply&& apply) {

@@ -89,6 +89,7 @@ struct Store::Impl {
     // else). Writes fail until the knowledge base is opened again; reads keep what was read.
     std::wstring lost;
     Index data;
+    std::vector<format::HeadMark> heads;  // the last record heads before end
     uint64_t liveBytes = 0;
     uint64_t indexedEnd = 0;  // the journal up to here is in the saved index
     uint64_t indexBytes = 0;  // the saved index's size
@@ -204,15 +205,21 @@ struct Store::Impl {
             return false;
         }
         Index map;
-        indexfile::Mark mark{format::kHeaderSize, hdr.baseSeq, 0};
-        bool indexed = indexfile::Read(folder + IndexName(gen), hdr, size, map, mark);
+        const indexfile::Mark none{format::kHeaderSize, hdr.baseSeq, 0, gen, {}};
+        indexfile::Mark mark = none;
+        const std::wstring indexPath = folder + IndexName(gen);
+        const indexfile::Verdict verdict = indexfile::Read(indexPath, hdr, gen, h, size, map, mark);
+        // An index that describes records the journal no longer holds would be believed again once
+        // the journal grows back past its end: it goes now.
+        if (verdict == indexfile::Verdict::kStale && locked) DeleteFileW(file::Win32Path(indexPath).c_str());
+        bool indexed = verdict == indexfile::Verdict::kUsable;
         file::Replay r;
         for (;;) {
             try {
                 r = file::ReplayRecords(h, hdr, mark.end, size, mark.lastSeq,
                                         [&](bool erase, std::string_view k, std::string_view v, uint64_t at) {
                                             ApplyTo(map, mark.live, erase, k, v, at);
-                                        });
+                                        }, &mark.heads);
             } catch (const std::bad_alloc&) {
                 r.kind = file::Replay::kReadFailed;
                 r.error = ERROR_NOT_ENOUGH_MEMORY;
@@ -221,7 +228,8 @@ struct Store::Impl {
             // Records that do not follow the saved index: it is not to be trusted; the journal is.
             indexed = false;
             map.clear();
-            mark = indexfile::Mark{format::kHeaderSize, hdr.baseSeq, 0};
+            mark = none;
+            if (locked) DeleteFileW(file::Win32Path(indexPath).c_str());
         }
         const uint64_t live = mark.live;
         if (r.kind == file::Replay::kDamaged || r.kind == file::Replay::kReadFailed) {
@@ -241,6 +249,7 @@ struct Store::Impl {
         fileGen = gen;
         header = hdr;
         data.swap(map);
+        heads.swap(mark.heads);
         liveBytes = live;
         end = r.end;
         lastSeq = r.lastSeq;
@@ -297,7 +306,7 @@ struct Store::Impl {
             r = file::ReplayRecords(file, header, end, size, lastSeq,
                                     [&](bool erase, std::string_view k, std::string_view v, uint64_t at) {
                                         ApplyTo(data, liveBytes, erase, k, v, at);
-                                    });
+                                    }, &heads);
         } catch (const std::bad_alloc&) {
             r.kind = file::Replay::kReadFailed;
             r.error = ERROR_NOT_ENOUGH_MEMORY;
@@ -408,11 +417,12 @@ struct Store::Impl {
 
     // A value that could not be read back answers as missing; the journal is read again in full
     // before the next write, as after any failure that leaves us unsure of what it holds.
-    void Unreadable(const std::string& key) {
-        if (broken.empty())
-            broken = wstr::Format(L"Cannot read the value of \"%ls\" from the knowledge base journal \"%ls\" "
-                                  L"(error %lu).",
-                                  wstr::FromUtf8(key).c_str(), journalPath.c_str(), GetLastError());
+    std::wstring Unreadable(const std::string& key) {
+        const std::wstring why = wstr::Format(L"Cannot read the value of \"%ls\" from the knowledge base journal "
+                                              L"\"%ls\" (error %lu).",
+                                              wstr::FromUtf8(key).c_str(), journalPath.c_str(), GetLastError());
+        if (broken.empty()) broken = why;
+        return why;
     }
 
     // Under the lock: whether the folder's journal is still the file we write to. A journal deleted,
@@ -453,6 +463,7 @@ struct Store::Impl {
             return false;
         }
         const uint64_t payloadAt = end + format::kRecordHeaderSize;
+        format::KeepHead(heads, end, record.data());
         end += record.size();
         lastSeq += 1;
         try {
@@ -480,14 +491,16 @@ struct Store::Impl {
     void SaveIndex() {
         if (!broken.empty() || !lost.empty()) return;
         uint64_t bytes = 0;
-        if (indexfile::Write(folder + IndexName(fileGen), header, indexfile::Mark{end, lastSeq, liveBytes}, data, bytes)) {
+        if (indexfile::Write(folder + IndexName(fileGen), header, indexfile::Mark{end, lastSeq, liveBytes, fileGen, heads}, data,
+                            bytes)) {
             indexedEnd = end;
             indexBytes = bytes;
         }
     }
 
     // Writes every live entry to a new journal; places: where each value is in it, in key order.
-    bool WriteSnapshot(HANDLE h, format::Header& hdr, uint64_t& off, uint64_t& seq, std::vector<uint64_t>& places) {
+    bool WriteSnapshot(HANDLE h, format::Header& hdr, uint64_t& off, uint64_t& seq, std::vector<uint64_t>& places,
+                       std::vector<format::HeadMark>& newHeads) {
         const std::string head = format::EncodeHeader(hdr);
         if (!file::WriteAt(h, 0, head.data(), head.size())) return false;
         off = head.size();
@@ -499,6 +512,7 @@ struct Store::Impl {
         auto flush = [&]() {
             const std::string rec = format::EncodeRecord(hdr, ++seq, chunk);
             if (!file::WriteAt(h, off, rec.data(), rec.size())) return false;
+            format::KeepHead(newHeads, off, rec.data());
             const std::string_view payload = std::string_view(rec).substr(format::kRecordHeaderSize);
             const uint64_t payloadAt = off + format::kRecordHeaderSize;
             format::ForEachOp(payload, [&](bool, std::string_view, std::string_view v) {
@@ -536,9 +550,10 @@ struct Store::Impl {
         hdr.version = format::kVersion;
         uint64_t off = 0, seq = 0;
         std::vector<uint64_t> places;
+        std::vector<format::HeadMark> newHeads;
         bool ok = RandomBytes(hdr.fileId, sizeof(hdr.fileId));
         try {
-            ok = ok && WriteSnapshot(h, hdr, off, seq, places);
+            ok = ok && WriteSnapshot(h, hdr, off, seq, places, newHeads);
         } catch (const std::bad_alloc&) {
             ok = false;
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -576,6 +591,7 @@ struct Store::Impl {
         header = hdr;
         end = off;
         lastSeq = seq;
+        heads.swap(newHeads);
         indexedEnd = format::kHeaderSize;
         SaveIndex();
         return true;
@@ -793,11 +809,18 @@ void Store::AfterCommit(std::function<void()> fn) {
 }
 
 bool Store::Get(const std::string& key, std::string& value) {
+    std::wstring ignored;
+    return Fetch(key, value, ignored) == Found::kYes;
+}
+
+Found Store::Fetch(const std::string& key, std::string& value, std::wstring& error) {
     std::lock_guard<std::recursive_mutex> lock(m_impl->mx);
-    if (!m_impl->open) return false;
+    if (!m_impl->open) {
+        error = kClosed;
+        return Found::kUnreadable;
+    }
     m_impl->Refresh();
-    View view(*this);
-    return view.Get(key, value);
+    return View(*this).Fetch(key, value, error);
 }
 
 void Store::Scan(const std::string& prefix, const Visitor& visit) {
@@ -810,22 +833,30 @@ void Store::Scan(const std::string& prefix, const Visitor& visit) {
 }
 
 bool View::Get(const std::string& key, std::string& value) const {
+    std::wstring ignored;
+    return Fetch(key, value, ignored) == Found::kYes;
+}
+
+Found View::Fetch(const std::string& key, std::string& value, std::wstring& error) const {
     Store::Impl& s = *m_store.m_impl;
     std::lock_guard<std::recursive_mutex> lock(s.mx);
-    if (!s.open) return false;
+    if (!s.open) {
+        error = kClosed;
+        return Found::kUnreadable;
+    }
     if (s.txn.depth > 0) {
         auto pt = s.txn.writes.find(key);
         if (pt != s.txn.writes.end()) {
-            if (!pt->second) return false;
+            if (!pt->second) return Found::kNo;
             value = *pt->second;
-            return true;
+            return Found::kYes;
         }
     }
     auto it = s.data.find(key);
-    if (it == s.data.end()) return false;
-    if (s.ValueOf(it->second, value)) return true;
-    s.Unreadable(key);
-    return false;
+    if (it == s.data.end()) return Found::kNo;
+    if (s.ValueOf(it->second, value)) return Found::kYes;
+    error = s.Unreadable(key);
+    return Found::kUnreadable;
 }
 
 uint64_t View::CommitNumber() const {

@@ -12,6 +12,9 @@ namespace kb {
 
 class Store;
 
+// What a look-up found: unreadable is a value the store has but could not read back (never "missing").
+enum class Found { kYes, kNo, kUnreadable };
+
 // Visits one entry; return false to stop.
 using Visitor = std::function<bool(const std::string& key, const std::string& value)>;
 
@@ -20,6 +23,7 @@ using Visitor = std::function<bool(const std::string& key, const std::string& va
 class View {
 public:
     bool Get(const std::string& key, std::string& value) const;
+    Found Fetch(const std::string& key, std::string& value, std::wstring& error) const;
     void Scan(const std::string& prefix, const Visitor& visit) const;
     // The number the commit being built will have: larger than that of every earlier commit of the
     // knowledge base, rewrites included. Every write of one transaction gets the same number.
@@ -64,7 +68,9 @@ public:
     Store& operator=(const Store&) = delete;
 
     // Reads: each call sees every commit that returned before it started, in any process.
-    bool Get(const std::string& key, std::string& value);  // false: no such key (or closed)
+    bool Get(const std::string& key, std::string& value);  // false: no such key (or closed, or unreadable)
+    // The same, telling a value that could not be read (error: why) from a missing one; closed: kUnreadable.
+    Found Fetch(const std::string& key, std::string& value, std::wstring& error);
     // Keys with the prefix, in byte order. The visitor may read or write the store meanwhile.
     void Scan(const std::string& prefix, const Visitor& visit);
 
