@@ -531,8 +531,11 @@ public:
             Rec a, b;
             if (!ReadRec(view, key::Doc(from), a) || !ReadRec(view, key::Doc(to), b)) return kNotFound;
             std::string src, dst;
-            view.Get(key::Todo(from), src);
-            view.Get(key::Todo(to), dst);
+            std::wstring error;
+            // A list that cannot be read is never taken for an empty one and written over.
+            if (view.Fetch(key::Todo(from), src, error) == kb::Found::kUnreadable ||
+                view.Fetch(key::Todo(to), dst, error) == kb::Found::kUnreadable)
+                return Failure(E_FAIL, error);
             std::string before = src;
             if (!MoveDoneTodoItems(src, dst)) return E_FAIL;
             if (src == before) return S_FALSE;

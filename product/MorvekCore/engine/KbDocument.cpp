@@ -295,16 +295,20 @@ public:
         HRESULT hr = Read(rec);
         if (FAILED(hr)) return hr;
         std::string bytes;
-        m_link.Store()->Get(key::Todo(m_key), bytes);
-        auto coll = DecodeTodoItems(bytes);
-        if (!coll) return E_FAIL;  // damaged: never shown as an empty list
+        std::wstring error;
+        // Only a list never stored is empty: one that cannot be read, or is damaged, is a failure.
+        if (m_link.Store()->Fetch(key::Todo(m_key), bytes, error) == kb::Found::kUnreadable)
+            return Failure(E_FAIL, error);
+        auto coll = DecodeTodoItems(bytes, error);
+        if (!coll) return Failure(E_FAIL, error);
         return OutObject(v, coll);
     }
     STDMETHODIMP put_TodoItems(IDispatch* items) override {
         KB_STORE_OR_FAIL(m_link)
         std::string bytes;
-        HRESULT hr = EncodeTodoItems(items, bytes);
-        if (FAILED(hr)) return hr;
+        std::wstring error;
+        HRESULT hr = EncodeTodoItems(items, bytes, error);
+        if (FAILED(hr)) return Failure(hr, error);
         return UpdateStore(store, [&](kb::View& view, kb::Store::Batch& batch) {
             Rec rec;
             if (!ReadRec(view, key::Doc(m_key), rec)) return kNotFound;

@@ -99,9 +99,11 @@ HRESULT CreateTagRecord(kb::Store* store, const std::wstring& name, const std::w
 // Every document record, in key order; visit returns false to stop.
 void ScanDocuments(kb::Store* store, const std::function<bool(const std::string& guidKey, const Rec& rec)>& visit);
 
-// Todo items in stored form (sub-items included), read from and written to any collection.
-HRESULT EncodeTodoItems(IDispatch* collection, std::string& bytes);
-ComPtr<TodoItemCollection> DecodeTodoItems(const std::string& bytes);
+// Todo items in stored form (sub-items included), read from and written to any collection, to the
+// depth of MORVEK_TODO_MAX_LEVELS; a deeper tree, or a failing call on an item, fails whole with the
+// reason in error (and a log line).
+HRESULT EncodeTodoItems(IDispatch* collection, std::string& bytes, std::wstring& error);
+ComPtr<TodoItemCollection> DecodeTodoItems(const std::string& bytes, std::wstring& error);
 // Moves the done top-level items of one stored list to the end of another.
 bool MoveDoneTodoItems(std::string& source, std::string& target);
 

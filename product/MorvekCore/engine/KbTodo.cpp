@@ -1,18 +1,37 @@
 // Todo items: plain in-memory objects until a document stores them in their compact form.
 #include "product/MorvekCore/engine/KbObjects.h"
 
+#include "contracts/MorvekTodoLimits.h"
+#include "winlayer/strings.h"
+
 #include <cstring>
+#include <vector>
 
 namespace kbe {
 
 namespace {
 
-// Deeper nesting than this is refused: it can only come from a collection that contains itself.
-constexpr int kMaxDepth = 200;
-
 class CTodoItem : public KbObject<IQovTodoItem> {
 public:
     CTodoItem() : m_children(NewTodoItemCollection()) {}
+    // A deep tree is let go one level at a time: each item hands its children to the outermost
+    // destructor running on this thread instead of releasing them inside its own.
+    ~CTodoItem() override {
+        static thread_local std::vector<ComPtr<TodoItemCollection>>* releasing = nullptr;
+        if (releasing) {
+            releasing->push_back(std::move(m_children));
+            return;
+        }
+        std::vector<ComPtr<TodoItemCollection>> pending;
+        pending.push_back(std::move(m_children));
+        releasing = &pending;
+        while (!pending.empty()) {
+            ComPtr<TodoItemCollection> next = std::move(pending.back());
+            pending.pop_back();
+            next.Reset();
+        }
+        releasing = nullptr;
+    }
 
     STDMETHODIMP get_Text(BSTR* v) override { return OutText(v, m_text); }
     STDMETHODIMP put_Text(BSTR v) override { m_text = In(v); return S_OK; }
@@ -94,81 +113,145 @@ private:
     size_t m_pos = 0;
 };
 
-HRESULT WriteCollection(IDispatch* collection, Writer& w, int depth) {
-    if (depth > kMaxDepth) return E_INVALIDARG;
-    ComPtr<IQovTodoItemCollection> coll;
-    if (!collection || FAILED(collection->QueryInterface(IID_PPV_ARGS(&coll)))) return E_INVALIDARG;
-    LONG count = 0;
-    if (FAILED(coll->Count(&count)) || count < 0) count = 0;
-    w.U32(static_cast<uint32_t>(count));
-    for (LONG i = 0; i < count; ++i) {
+// The walks below keep their own stack, never the thread's: a tree is as deep as the shared limit allows.
+const wchar_t kTooDeep[] = L"The task tree is deeper than %d levels, so it is not stored (nothing of it is cut off).";
+const wchar_t kTooDeepStored[] = L"A stored task tree is deeper than %d levels, so it is not read.";
+
+void LogLine(const std::wstring& text) { ::OutputDebugStringW((L"MorvekCore: " + text + L"\n").c_str()); }
+
+HRESULT Refuse(HRESULT hr, const std::wstring& text, std::wstring& error) {
+    error = text;
+    LogLine(text);
+    return hr;
+}
+
+// Every getter's result counts: an item that cannot say what it holds is not stored as something else.
+HRESULT WriteFields(IQovTodoItem* item, Writer& w) {
+    CQovBstr text, links;
+    LONG priority = 0, completion = 0;
+    VARIANT_BOOL blank = VARIANT_FALSE;
+    DATE created = 0, modified = 0, completed = 0;
+    LONGLONG order = 0;
+    const HRESULT results[] = {item->get_Text(text.Address()),   item->get_Priority(&priority),
+                               item->get_Completion(&completion), item->get_Links(links.Address()),
+                               item->get_Blank(&blank),          item->get_Created(&created),
+                               item->get_Modified(&modified),    item->get_Completed(&completed),
+                               item->get_OrderKey(&order)};
+    for (HRESULT hr : results)
+        if (FAILED(hr)) return hr;
+    w.Text(text.Text());
+    w.U32(static_cast<uint32_t>(priority));
+    w.U32(static_cast<uint32_t>(completion));
+    w.Text(links.Text());
+    w.U32(Flag(blank) ? 1 : 0);
+    w.F64(created);
+    w.F64(modified);
+    w.F64(completed);
+    w.I64(order);
+    return S_OK;
+}
+
+HRESULT CollectionOf(IDispatch* disp, ComPtr<IQovTodoItemCollection>& coll, LONG& count) {
+    if (!disp || FAILED(disp->QueryInterface(IID_PPV_ARGS(&coll)))) return E_INVALIDARG;
+    const HRESULT hr = coll->Count(&count);
+    if (FAILED(hr)) return hr;
+    return count < 0 ? E_INVALIDARG : S_OK;
+}
+
+HRESULT WriteTree(IDispatch* collection, Writer& w, std::wstring& error) {
+    struct Level {
+        ComPtr<IQovTodoItemCollection> coll;
+        LONG count = 0, next = 0;
+    };
+    std::vector<Level> stack(1);
+    HRESULT hr = CollectionOf(collection, stack[0].coll, stack[0].count);
+    if (FAILED(hr)) return Refuse(hr, L"The task list to store is not a todo item collection.", error);
+    w.U32(static_cast<uint32_t>(stack[0].count));
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next == level.count) {
+            stack.pop_back();
+            continue;
+        }
         ComPtr<IDispatch> disp;
         ComPtr<IQovTodoItem> item;
-        if (FAILED(coll->Item(i, &disp)) || !disp || FAILED(disp.As(&item))) return E_INVALIDARG;
-        CQovBstr text, links;
-        LONG priority = 0, completion = 0;
-        VARIANT_BOOL blank = VARIANT_FALSE;
-        DATE created = 0, modified = 0, completed = 0;
-        LONGLONG order = 0;
-        item->get_Text(text.Address());
-        item->get_Priority(&priority);
-        item->get_Completion(&completion);
-        item->get_Links(links.Address());
-        item->get_Blank(&blank);
-        item->get_Created(&created);
-        item->get_Modified(&modified);
-        item->get_Completed(&completed);
-        item->get_OrderKey(&order);
-        w.Text(text.Text());
-        w.U32(static_cast<uint32_t>(priority));
-        w.U32(static_cast<uint32_t>(completion));
-        w.Text(links.Text());
-        w.U32(Flag(blank) ? 1 : 0);
-        w.F64(created);
-        w.F64(modified);
-        w.F64(completed);
-        w.I64(order);
+        hr = level.coll->Item(level.next++, &disp);
+        if (SUCCEEDED(hr) && (!disp || FAILED(disp.As(&item)))) hr = E_INVALIDARG;
+        if (SUCCEEDED(hr)) hr = WriteFields(item.Get(), w);
         ComPtr<IDispatch> children;
-        if (SUCCEEDED(item->get_Children(&children)) && children) {
-            HRESULT hr = WriteCollection(children.Get(), w, depth + 1);
-            if (FAILED(hr)) return hr;
-        } else {
-            w.U32(0);
+        if (SUCCEEDED(hr)) hr = item->get_Children(&children);
+        if (FAILED(hr)) return Refuse(hr, wstr::Format(L"A task of the list cannot be read (0x%08lx).", static_cast<unsigned long>(hr)), error);
+        Level below;
+        if (children) {
+            hr = CollectionOf(children.Get(), below.coll, below.count);
+            if (FAILED(hr)) return Refuse(hr, L"The sub-tasks of a task are not a todo item collection.", error);
         }
+        w.U32(static_cast<uint32_t>(below.count));
+        if (below.count == 0) continue;
+        // The top-level tasks are level 1: these children are one level below the stack's depth.
+        if (stack.size() + 1 > static_cast<size_t>(MORVEK_TODO_MAX_LEVELS))
+            return Refuse(E_INVALIDARG, wstr::Format(kTooDeep, MORVEK_TODO_MAX_LEVELS), error);
+        stack.push_back(std::move(below));
     }
     return S_OK;
 }
 
-bool ReadCollection(Reader& r, IQovTodoItemCollection* coll, int depth) {
-    uint32_t count = 0;
-    if (depth > kMaxDepth || !r.U32(count)) return false;
-    // Each item takes at least 48 bytes: a count larger than what is left is damage.
-    if (count > r.Left() / 48 + 1) return false;
-    for (uint32_t i = 0; i < count; ++i) {
-        std::wstring text, links;
-        uint32_t priority = 0, completion = 0, blank = 0;
-        double created = 0, modified = 0, completed = 0;
-        int64_t order = 0;
-        if (!r.Text(text) || !r.U32(priority) || !r.U32(completion) || !r.Text(links) || !r.U32(blank) ||
-            !r.F64(created) || !r.F64(modified) || !r.F64(completed) || !r.I64(order))
-            return false;
+// Each stored item takes at least this many bytes: a count larger than what is left is damage.
+constexpr size_t kMinItemBytes = 56;
+
+bool ReadFields(Reader& r, IQovTodoItem* item) {
+    std::wstring text, links;
+    uint32_t priority = 0, completion = 0, blank = 0;
+    double created = 0, modified = 0, completed = 0;
+    int64_t order = 0;
+    if (!r.Text(text) || !r.U32(priority) || !r.U32(completion) || !r.Text(links) || !r.U32(blank) ||
+        !r.F64(created) || !r.F64(modified) || !r.F64(completed) || !r.I64(order))
+        return false;
+    const HRESULT results[] = {item->put_Text(CQovBstr(text)),
+                               item->put_Priority(static_cast<LONG>(priority)),
+                               item->put_Completion(static_cast<LONG>(completion)),
+                               item->put_Links(CQovBstr(links)),
+                               item->put_Blank(VBool(blank != 0)),
+                               item->put_Created(created),
+                               item->put_Modified(modified),
+                               item->put_Completed(completed),
+                               item->put_OrderKey(order)};
+    for (HRESULT hr : results)
+        if (FAILED(hr)) return false;
+    return true;
+}
+
+bool ReadTree(Reader& r, IQovTodoItemCollection* root, std::wstring& error) {
+    struct Level {
+        ComPtr<IQovTodoItemCollection> coll;
+        uint32_t left = 0;
+    };
+    std::vector<Level> stack(1);
+    stack[0].coll = root;
+    if (!r.U32(stack[0].left) || stack[0].left > r.Left() / kMinItemBytes + 1) return false;
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.left == 0) {
+            stack.pop_back();
+            continue;
+        }
+        --level.left;
         ComPtr<IQovTodoItem> item = NewTodoItem();
-        item->put_Text(CQovBstr(text));
-        item->put_Priority(static_cast<LONG>(priority));
-        item->put_Completion(static_cast<LONG>(completion));
-        item->put_Links(CQovBstr(links));
-        item->put_Blank(VBool(blank != 0));
-        item->put_Created(created);
-        item->put_Modified(modified);
-        item->put_Completed(completed);
-        item->put_OrderKey(order);
-        ComPtr<IDispatch> childDisp;
-        ComPtr<IQovTodoItemCollection> children;
-        if (FAILED(item->get_Children(&childDisp)) || !childDisp || FAILED(childDisp.As(&children))) return false;
-        if (!ReadCollection(r, children.Get(), depth + 1)) return false;
-        ComPtr<IDispatch> itemDisp;
-        item.As(&itemDisp);
-        coll->Add(itemDisp.Get());
+        ComPtr<IDispatch> itemDisp, childDisp;
+        Level below;
+        uint32_t children = 0;
+        if (!ReadFields(r, item.Get()) || !r.U32(children) || children > r.Left() / kMinItemBytes + 1 ||
+            FAILED(item.As(&itemDisp)) || FAILED(level.coll->Add(itemDisp.Get())) ||
+            FAILED(item->get_Children(&childDisp)) || !childDisp || FAILED(childDisp.As(&below.coll)))
+            return false;
+        if (children == 0) continue;
+        if (stack.size() + 1 > static_cast<size_t>(MORVEK_TODO_MAX_LEVELS)) {
+            error = wstr::Format(kTooDeepStored, MORVEK_TODO_MAX_LEVELS);
+            LogLine(error);
+            return false;
+        }
+        below.left = children;
+        stack.push_back(std::move(below));
     }
     return true;
 }
@@ -179,22 +262,19 @@ struct Span {
     uint32_t completion;
 };
 
-bool SkipItems(Reader& r, uint32_t count, int depth);
-bool SkipItem(Reader& r, uint32_t& completion, int depth) {
-    std::wstring text, links;
-    uint32_t priority = 0, blank = 0, children = 0;
-    double d = 0;
-    int64_t order = 0;
-    if (!r.Text(text) || !r.U32(priority) || !r.U32(completion) || !r.Text(links) || !r.U32(blank) ||
-        !r.F64(d) || !r.F64(d) || !r.F64(d) || !r.I64(order) || !r.U32(children))
-        return false;
-    return SkipItems(r, children, depth + 1);
-}
-bool SkipItems(Reader& r, uint32_t count, int depth) {
-    if (depth > kMaxDepth) return false;
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t c = 0;
-        if (!SkipItem(r, c, depth)) return false;
+// An item and all its descendants: what is left to skip is counted, not nested.
+bool SkipItem(Reader& r, uint32_t& completion) {
+    uint64_t pending = 1;
+    for (bool first = true; pending > 0; first = false, --pending) {
+        std::wstring text, links;
+        uint32_t priority = 0, c = 0, blank = 0, children = 0;
+        double d = 0;
+        int64_t order = 0;
+        if (!r.Text(text) || !r.U32(priority) || !r.U32(c) || !r.Text(links) || !r.U32(blank) || !r.F64(d) ||
+            !r.F64(d) || !r.F64(d) || !r.I64(order) || !r.U32(children))
+            return false;
+        if (first) completion = c;
+        pending += children;
     }
     return true;
 }
@@ -206,7 +286,7 @@ bool TopLevelSpans(const std::string& bytes, std::vector<Span>& spans) {
     if (!r.U32(count)) return false;
     for (uint32_t i = 0; i < count; ++i) {
         Span s{bytes.size() - r.Left(), 0, 0};
-        if (!SkipItem(r, s.completion, 0)) return false;
+        if (!SkipItem(r, s.completion)) return false;
         s.end = bytes.size() - r.Left();
         spans.push_back(s);
     }
@@ -224,19 +304,22 @@ std::string WithCount(uint32_t count, const std::string& items) {
 ComPtr<IQovTodoItem> NewTodoItem() { return Make<CTodoItem>(); }
 ComPtr<TodoItemCollection> NewTodoItemCollection() { return Make<TodoItemCollection>(); }
 
-HRESULT EncodeTodoItems(IDispatch* collection, std::string& bytes) {
+HRESULT EncodeTodoItems(IDispatch* collection, std::string& bytes, std::wstring& error) {
     Writer w;
-    HRESULT hr = WriteCollection(collection, w, 0);
+    HRESULT hr = WriteTree(collection, w, error);
     if (FAILED(hr)) return hr;
     bytes = std::move(w.out);
     return S_OK;
 }
 
-ComPtr<TodoItemCollection> DecodeTodoItems(const std::string& bytes) {
+ComPtr<TodoItemCollection> DecodeTodoItems(const std::string& bytes, std::wstring& error) {
     auto coll = NewTodoItemCollection();
     if (bytes.empty()) return coll;
     Reader r(bytes);
-    if (!ReadCollection(r, coll.Get(), 0) || !r.AtEnd()) return nullptr;
+    if (!ReadTree(r, coll.Get(), error) || !r.AtEnd()) {
+        if (error.empty()) error = L"The stored task list is damaged, so it is not read.";
+        return nullptr;
+    }
     return coll;
 }
 
