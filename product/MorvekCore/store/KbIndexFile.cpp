@@ -1,5 +1,6 @@
 #include "product/MorvekCore/store/KbIndexFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -8,17 +9,30 @@
 namespace kb::indexfile {
 namespace {
 
-constexpr char kMagic[8] = {'M', 'K', 'B', 'I', 'N', 'D', 'X', '2'};
-constexpr size_t kHeadSize = 8 + 16 + 8 * 5 + 4 + format::kHeadMarks * 12;
+// The file: a fixed head (with its own checksum), blocks of entries in key order, then a table with
+// each block's place, length and checksum. Nothing of it is read at open but the head.
+constexpr char kMagic[8] = {'M', 'K', 'B', 'I', 'N', 'D', 'X', '3'};
+constexpr size_t kHeadsAt = 8 + 16 + 8 * 8;
+constexpr size_t kHeadSize = kHeadsAt + 4 + format::kHeadMarks * 12 + 4;
+constexpr size_t kTableEntry = 16;
+// A block is searched from its start: small enough that this costs little, large enough that the
+// table stays a small part of the file.
+constexpr size_t kBlockBytes = 2048;
+constexpr size_t kBlockEntries = 16;
+constexpr size_t kWriteBuffer = 1u << 20;
 
+void Put32(std::string& s, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
 void Put64(std::string& s, uint64_t v) {
     for (int i = 0; i < 8; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
-uint64_t Get64(const char* p) {
-    uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v |= uint64_t(static_cast<uint8_t>(p[i])) << (8 * i);
+uint32_t Get32(const char* p) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= uint32_t(static_cast<uint8_t>(p[i])) << (8 * i);
     return v;
 }
+uint64_t Get64(const char* p) { return uint64_t(Get32(p)) | uint64_t(Get32(p + 4)) << 32; }
 void PutVarint(std::string& s, uint64_t v) {
     while (v >= 0x80) {
         s.push_back(static_cast<char>((v & 0x7F) | 0x80));
@@ -27,58 +41,38 @@ void PutVarint(std::string& s, uint64_t v) {
     s.push_back(static_cast<char>(v));
 }
 
-}  // namespace
-
-bool Write(const std::wstring& path, const format::Header& journal, const Mark& mark, const Index& data,
-           uint64_t& bytes) {
-    std::string out;
-    try {
-        out.append(kMagic, sizeof(kMagic));
-        out.append(reinterpret_cast<const char*>(journal.fileId), sizeof(journal.fileId));
-        Put64(out, mark.end);
-        Put64(out, mark.lastSeq);
-        Put64(out, mark.live);
-        Put64(out, data.size());
-        Put64(out, mark.gen);
-        out.push_back(static_cast<char>(mark.heads.size()));
-        out.append(3, '\0');
-        for (size_t i = 0; i < format::kHeadMarks; ++i) {
-            const format::HeadMark h = i < mark.heads.size() ? mark.heads[i] : format::HeadMark();
-            Put64(out, h.at);
-            for (int b = 0; b < 4; ++b) out.push_back(static_cast<char>((h.crc >> (8 * b)) & 0xFF));
-        }
-        for (const auto& [key, slot] : data) {
-            PutVarint(out, key.size());
-            out.append(key);
-            out.push_back(slot.held ? 0 : 1);
-            if (slot.held) {
-                PutVarint(out, slot.value.size());
-                out.append(slot.value);
-            } else {
-                PutVarint(out, slot.at);
-                PutVarint(out, slot.size);
-            }
-        }
-        const uint32_t crc = format::Crc32(0, out.data(), out.size());
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((crc >> (8 * i)) & 0xFF));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    const std::wstring tmp = path + L".new";
-    HANDLE h = file::OpenShared(tmp, CREATE_ALWAYS);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    // Not flushed: a copy cut short by a crash fails its checksum and the journal is read instead.
-    const bool written = file::WriteAt(h, 0, out.data(), out.size());
-    CloseHandle(h);
-    if (!written || !MoveFileExW(file::Win32Path(tmp).c_str(), file::Win32Path(path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileW(file::Win32Path(tmp).c_str());
-        return false;
-    }
-    bytes = out.size();
-    return true;
+// A block's checksum covers its number, place and length too: a table entry pointing elsewhere fails.
+uint32_t BlockCrc(uint64_t i, uint64_t at, uint32_t length, const char* bytes) {
+    std::string seed;
+    Put64(seed, i);
+    Put64(seed, at);
+    Put32(seed, length);
+    return format::Crc32(format::Crc32(0, seed.data(), seed.size()), bytes, length);
 }
 
-namespace {
+bool DecodeEntry(std::string_view block, size_t& pos, std::string_view& key, Slot& slot, uint64_t maxEnd) {
+    uint64_t klen = 0, a = 0, b = 0;
+    if (!format::ReadVarint(block, pos, klen) || klen > block.size() - pos) return false;
+    key = block.substr(pos, static_cast<size_t>(klen));
+    pos += static_cast<size_t>(klen);
+    if (pos >= block.size()) return false;
+    const uint8_t kind = static_cast<uint8_t>(block[pos++]);
+    if (kind > 1 || !format::ReadVarint(block, pos, a)) return false;
+    slot.held = kind == 0;
+    if (slot.held) {
+        if (a > block.size() - pos) return false;
+        slot.value.assign(block.substr(pos, static_cast<size_t>(a)));
+        slot.size = a;
+        slot.at = 0;
+        pos += static_cast<size_t>(a);
+    } else {
+        if (!format::ReadVarint(block, pos, b) || a > maxEnd || b > maxEnd - a) return false;
+        slot.value.clear();
+        slot.at = a;
+        slot.size = b;
+    }
+    return true;
+}
 
 // Whether the journal holds, where the index says, the very record heads the index was saved after.
 bool HeadsMatch(HANDLE journalFile, const Mark& m) {
@@ -93,77 +87,247 @@ bool HeadsMatch(HANDLE journalFile, const Mark& m) {
     return true;
 }
 
-uint32_t Get32(const char* p) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= uint32_t(static_cast<uint8_t>(p[i])) << (8 * i);
-    return v;
-}
+// Sequential writes through one buffer.
+class Out {
+public:
+    Out(HANDLE h, uint64_t at) : m_h(h), m_at(at) {}
+    bool Add(const std::string& bytes) {
+        m_buf += bytes;
+        return m_buf.size() < kWriteBuffer || Flush();
+    }
+    bool Flush() {
+        if (!m_buf.empty() && !file::WriteAt(m_h, m_at, m_buf.data(), m_buf.size())) return false;
+        m_at += m_buf.size();
+        m_buf.clear();
+        return true;
+    }
+    uint64_t Pos() const { return m_at + m_buf.size(); }
+
+private:
+    HANDLE m_h;
+    uint64_t m_at;
+    std::string m_buf;
+};
 
 }  // namespace
 
-Verdict Read(const std::wstring& path, const format::Header& journal, uint64_t gen, HANDLE journalFile,
-             uint64_t journalSize, Index& data, Mark& mark) {
+Mapped::~Mapped() {
+    if (m_view) UnmapViewOfFile(m_view);
+    if (m_mapping) CloseHandle(m_mapping);
+    if (m_file != INVALID_HANDLE_VALUE) CloseHandle(m_file);
+}
+
+bool Mapped::Block(uint64_t i, std::string_view& bytes) {
+    if (i >= m_blocks) return false;
+    const char* e = m_view + m_tableAt + i * kTableEntry;
+    const uint64_t at = Get64(e);
+    const uint32_t length = Get32(e + 8);
+    if (at < m_dataAt || at > m_tableAt || length == 0 || length > m_tableAt - at) return false;
+    uint8_t& state = m_checked[static_cast<size_t>(i)];
+    if (state == 0) state = BlockCrc(i, at, length, m_view + at) == Get32(e + 12) ? 1 : 2;
+    if (state != 1) return false;
+    bytes = std::string_view(m_view + at, length);
+    return true;
+}
+
+bool Mapped::FirstKey(uint64_t i, std::string_view& key) {
+    std::string_view block;
+    Slot slot;
+    size_t pos = 0;
+    return Block(i, block) && DecodeEntry(block, pos, key, slot, m_maxEnd);
+}
+
+bool Mapped::BlockOf(std::string_view key, uint64_t& block, bool& none) {
+    // The last block whose first key is <= key, by halving.
+    uint64_t lo = 0, hi = m_blocks;  // answer in [lo, hi)
+    std::string_view first;
+    if (m_blocks == 0) {
+        none = true;
+        return true;
+    }
+    if (!FirstKey(0, first)) return false;
+    if (key < first) {
+        none = true;
+        return true;
+    }
+    none = false;
+    while (hi - lo > 1) {
+        const uint64_t mid = lo + (hi - lo) / 2;
+        if (!FirstKey(mid, first)) return false;
+        if (first <= key) lo = mid;
+        else hi = mid;
+    }
+    block = lo;
+    return true;
+}
+
+Mapped::Look Mapped::Find(std::string_view key, Slot& slot) {
+    uint64_t b = 0;
+    bool none = false;
+    if (!BlockOf(key, b, none)) return Look::kDamaged;
+    if (none) return Look::kAbsent;
+    std::string_view block, k;
+    if (!Block(b, block)) return Look::kDamaged;
+    for (size_t pos = 0; pos < block.size();) {
+        if (!DecodeEntry(block, pos, k, slot, m_maxEnd)) return Look::kDamaged;
+        if (k == key) return Look::kFound;
+        if (k > key) break;
+    }
+    return Look::kAbsent;
+}
+
+Mapped::Look Mapped::Next(std::string_view from, bool inclusive, std::string& key, Slot& slot) {
+    uint64_t b = 0;
+    bool none = false;
+    if (!BlockOf(from, b, none)) return Look::kDamaged;
+    if (none) b = 0;
+    std::string_view block, k;
+    for (; b < m_blocks; ++b) {
+        if (!Block(b, block)) return Look::kDamaged;
+        for (size_t pos = 0; pos < block.size();) {
+            if (!DecodeEntry(block, pos, k, slot, m_maxEnd)) return Look::kDamaged;
+            if (k > from || (inclusive && k == from)) {
+                key.assign(k);
+                return Look::kFound;
+            }
+        }
+    }
+    return Look::kAbsent;
+}
+
+bool Mapped::ForEach(const EntryVisitor& visit) {
+    std::string_view block, k;
+    Slot slot;
+    for (uint64_t b = 0; b < m_blocks; ++b) {
+        if (!Block(b, block)) return false;
+        for (size_t pos = 0; pos < block.size();) {
+            if (!DecodeEntry(block, pos, k, slot, m_maxEnd)) return false;
+            if (!visit(k, slot)) return true;
+        }
+    }
+    return true;
+}
+
+Verdict Open(const std::wstring& path, const format::Header& journal, uint64_t gen, HANDLE journalFile,
+             uint64_t journalSize, std::unique_ptr<Mapped>& out, Mark& mark) {
     constexpr Verdict kUnusable = Verdict::kUnusable;
-    HANDLE h = CreateFileW(file::Win32Path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return kUnusable;
-    std::string in;
-    uint64_t size = 0;
-    bool ok = file::SizeOf(h, size) && size >= kHeadSize + 4 && size < (uint64_t(1) << 31);
+    std::unique_ptr<Mapped> m(new (std::nothrow) Mapped());
+    if (!m) return kUnusable;
+    // Shared for deletion: a newer index replaces this one while it is mapped.
+    m->m_file = CreateFileW(file::Win32Path(path).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (m->m_file == INVALID_HANDLE_VALUE || !file::SizeOf(m->m_file, m->m_size) || m->m_size < kHeadSize ||
+        m->m_size > SIZE_MAX / 2)
+        return kUnusable;
+    m->m_mapping = CreateFileMappingW(m->m_file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (!m->m_mapping) return kUnusable;
+    m->m_view = static_cast<const char*>(MapViewOfFile(m->m_mapping, FILE_MAP_READ, 0, 0, 0));
+    if (!m->m_view) return kUnusable;
+    const char* p = m->m_view;
+    if (std::memcmp(p, kMagic, sizeof(kMagic)) != 0 || std::memcmp(p + 8, journal.fileId, sizeof(journal.fileId)) != 0 ||
+        format::Crc32(0, p, kHeadSize - 4) != Get32(p + kHeadSize - 4))
+        return kUnusable;
+    const char* f = p + 24;
+    Mark got{Get64(f), Get64(f + 8), Get64(f + 16), Get64(f + 24), {}};
+    m->m_count = Get64(f + 32);
+    m->m_blocks = Get64(f + 40);
+    m->m_tableAt = Get64(f + 48);
+    m->m_dataAt = kHeadSize;
+    const size_t heads = static_cast<uint8_t>(p[kHeadsAt]);
+    if (heads > format::kHeadMarks || got.end < format::kHeaderSize || m->m_tableAt < kHeadSize ||
+        m->m_tableAt > m->m_size || m->m_blocks != (m->m_size - m->m_tableAt) / kTableEntry ||
+        (m->m_size - m->m_tableAt) % kTableEntry != 0 || m->m_count < m->m_blocks)
+        return kUnusable;
+    for (size_t i = 0; i < heads; ++i) {
+        const char* h = p + kHeadsAt + 4 + 12 * i;
+        got.heads.push_back(format::HeadMark{Get64(h), Get32(h + 8)});
+    }
+    if (got.gen != gen || got.end > journalSize || !HeadsMatch(journalFile, got)) return Verdict::kStale;
+    m->m_maxEnd = got.end;
     try {
-        if (ok) in.resize(static_cast<size_t>(size));
+        m->m_checked.assign(static_cast<size_t>(m->m_blocks), 0);
+    } catch (const std::bad_alloc&) {
+        return kUnusable;
+    }
+    out = std::move(m);
+    mark = std::move(got);
+    return Verdict::kUsable;
+}
+
+bool Write(const std::wstring& path, const format::Header& journal, const Mark& mark, const EntrySource& entries,
+           uint64_t& bytes) {
+    HANDLE h = file::OpenShared(path, CREATE_ALWAYS);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool ok = true;
+    uint64_t count = 0, blocks = 0, tableAt = 0;
+    try {
+        Out out(h, kHeadSize);
+        std::string table, block;
+        size_t inBlock = 0;
+        auto endBlock = [&]() {
+            if (block.empty()) return true;
+            const uint64_t at = out.Pos();
+            const uint32_t length = static_cast<uint32_t>(block.size());
+            Put64(table, at);
+            Put32(table, length);
+            Put32(table, BlockCrc(blocks++, at, length, block.data()));
+            const bool added = out.Add(block);
+            block.clear();
+            inBlock = 0;
+            return added;
+        };
+        ok = entries([&](std::string_view key, const Slot& slot) {
+            PutVarint(block, key.size());
+            block.append(key);
+            block.push_back(slot.held ? 0 : 1);
+            if (slot.held) {
+                PutVarint(block, slot.value.size());
+                block.append(slot.value);
+            } else {
+                PutVarint(block, slot.at);
+                PutVarint(block, slot.size);
+            }
+            ++count;
+            if (++inBlock < kBlockEntries && block.size() < kBlockBytes) return true;
+            ok = endBlock();
+            return ok;
+        }) && ok;
+        ok = ok && endBlock();
+        tableAt = out.Pos();
+        ok = ok && out.Add(table) && out.Flush();
     } catch (const std::bad_alloc&) {
         ok = false;
     }
-    ok = ok && file::ReadAt(h, 0, in.data(), in.size());
-    CloseHandle(h);
-    if (!ok || std::memcmp(in.data(), kMagic, sizeof(kMagic)) != 0 ||
-        std::memcmp(in.data() + 8, journal.fileId, sizeof(journal.fileId)) != 0)
-        return kUnusable;
-    const size_t body = in.size() - 4;
-    uint32_t crc = 0;
-    for (int i = 0; i < 4; ++i) crc |= uint32_t(static_cast<uint8_t>(in[body + i])) << (8 * i);
-    if (format::Crc32(0, in.data(), body) != crc) return kUnusable;
-    const char* p = in.data() + 24;
-    Mark m{Get64(p), Get64(p + 8), Get64(p + 16), Get64(p + 32), {}};
-    const uint64_t count = Get64(p + 24);
-    const size_t heads = static_cast<uint8_t>(p[40]);
-    if (heads > format::kHeadMarks || m.end < format::kHeaderSize) return kUnusable;
-    for (size_t i = 0; i < heads; ++i) m.heads.push_back(format::HeadMark{Get64(p + 44 + 12 * i), Get32(p + 52 + 12 * i)});
-    if (m.gen != gen || m.end > journalSize || !HeadsMatch(journalFile, m)) return Verdict::kStale;
-    const std::string_view s(in.data(), body);
-    size_t pos = kHeadSize;
-    Index map;
-    try {
-        for (uint64_t i = 0; i < count; ++i) {
-            uint64_t klen = 0, a = 0, b = 0;
-            if (!format::ReadVarint(s, pos, klen) || klen > s.size() - pos) return kUnusable;
-            const std::string_view key = s.substr(pos, static_cast<size_t>(klen));
-            pos += static_cast<size_t>(klen);
-            if (pos >= s.size()) return kUnusable;
-            const bool held = s[pos++] == 0;
-            Slot slot;
-            slot.held = held;
-            if (!format::ReadVarint(s, pos, a)) return kUnusable;
-            if (held) {
-                if (a > s.size() - pos) return kUnusable;
-                slot.value.assign(s.substr(pos, static_cast<size_t>(a)));
-                slot.size = a;
-                pos += static_cast<size_t>(a);
-            } else {
-                if (!format::ReadVarint(s, pos, b) || a + b > m.end || a + b < a) return kUnusable;
-                slot.at = a;
-                slot.size = b;
-            }
-            map.emplace_hint(map.end(), std::string(key), std::move(slot));
+    if (ok) {
+        std::string head(kMagic, sizeof(kMagic));
+        head.append(reinterpret_cast<const char*>(journal.fileId), sizeof(journal.fileId));
+        Put64(head, mark.end);
+        Put64(head, mark.lastSeq);
+        Put64(head, mark.live);
+        Put64(head, mark.gen);
+        Put64(head, count);
+        Put64(head, blocks);
+        Put64(head, tableAt);
+        Put64(head, 0);
+        head.push_back(static_cast<char>(std::min(mark.heads.size(), format::kHeadMarks)));
+        head.append(3, '\0');
+        for (size_t i = 0; i < format::kHeadMarks; ++i) {
+            const format::HeadMark m = i < mark.heads.size() ? mark.heads[i] : format::HeadMark();
+            Put64(head, m.at);
+            Put32(head, m.crc);
         }
-    } catch (const std::bad_alloc&) {
-        return kUnusable;
+        Put32(head, format::Crc32(0, head.data(), head.size()));
+        // Not flushed: a copy cut short by a crash fails its checksums and the journal is read instead.
+        ok = head.size() == kHeadSize && file::WriteAt(h, 0, head.data(), head.size());
     }
-    if (pos != s.size()) return kUnusable;
-    data.swap(map);
-    mark = std::move(m);
-    return Verdict::kUsable;
+    CloseHandle(h);
+    if (!ok) {
+        DeleteFileW(file::Win32Path(path).c_str());
+        return false;
+    }
+    bytes = tableAt + blocks * kTableEntry;
+    return true;
 }
 
 }  // namespace kb::indexfile

@@ -1,14 +1,17 @@
-// The index of a journal, saved beside it: every key with its value held or its place in the journal,
-// as of one record boundary. Opening reads it and replays only the records after that boundary. It
-// is a copy: whatever is wrong with it (missing, damaged, of another journal), the journal is read.
+// The index of a journal, saved beside it: every key in byte order with its value held or its place in
+// the journal, as of one record boundary. Opening maps it and searches it in place, so an open costs
+// the same whatever the knowledge base holds; only the records after that boundary are replayed. It is
+// a copy: whatever is wrong with it (missing, damaged, of another journal, stale), the journal is read.
 #pragma once
 
-#include <cstdint>
-#include <map>
-#include <string>
-#include <vector>
-
 #include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "product/MorvekCore/store/KbFormat.h"
 
@@ -21,7 +24,6 @@ struct Slot {
     uint64_t size = 0;
     bool held = true;
 };
-using Index = std::map<std::string, Slot, std::less<>>;
 
 namespace indexfile {
 
@@ -38,14 +40,54 @@ struct Mark {
 // elsewhere): it must go, or it would come back once the journal grows past it again.
 enum class Verdict { kUsable, kUnusable, kStale };
 
-// Written aside and moved over the old one; bytes: its size. False when it could not be written
-// (nothing is lost: the journal holds everything).
-bool Write(const std::wstring& path, const format::Header& journal, const Mark& mark, const Index& data,
+// Entries in byte order of their keys: visit returns false to stop.
+using EntryVisitor = std::function<bool(std::string_view key, const Slot& slot)>;
+// Calls visit for every entry in order; false when it could not.
+using EntrySource = std::function<bool(const EntryVisitor& visit)>;
+
+// An index file mapped read-only. Every place and length read from it is checked against the file's
+// size before it is followed, and each block of entries against its checksum the first time it is
+// used: damage found later answers kDamaged, never a wrong entry.
+class Mapped {
+public:
+    enum class Look { kFound, kAbsent, kDamaged };
+    ~Mapped();
+    Mapped(const Mapped&) = delete;
+    Mapped& operator=(const Mapped&) = delete;
+
+    uint64_t Bytes() const { return m_size; }
+    uint64_t Count() const { return m_count; }
+    Look Find(std::string_view key, Slot& slot);
+    // The first entry after from (at from, too, when inclusive).
+    Look Next(std::string_view from, bool inclusive, std::string& key, Slot& slot);
+    // Every entry in order; false when a block is damaged (not when visit stops).
+    bool ForEach(const EntryVisitor& visit);
+
+private:
+    friend Verdict Open(const std::wstring&, const format::Header&, uint64_t, HANDLE, uint64_t,
+                        std::unique_ptr<Mapped>&, Mark&);
+    Mapped() = default;
+    bool Block(uint64_t i, std::string_view& bytes);
+    bool FirstKey(uint64_t i, std::string_view& key);
+    // The last block whose first key is at or before key; false when damaged. none: key precedes all.
+    bool BlockOf(std::string_view key, uint64_t& block, bool& none);
+
+    HANDLE m_file = INVALID_HANDLE_VALUE;
+    HANDLE m_mapping = nullptr;
+    const char* m_view = nullptr;
+    uint64_t m_size = 0, m_count = 0, m_blocks = 0, m_tableAt = 0, m_dataAt = 0, m_maxEnd = 0;
+    std::vector<uint8_t> m_checked;  // per block: 0 not yet, 1 sound, 2 damaged
+};
+
+// Maps the index at path when it describes this journal (read through its handle, of journalSize bytes)
+// of generation gen; out and mark are set only then.
+Verdict Open(const std::wstring& path, const format::Header& journal, uint64_t gen, HANDLE journalFile,
+             uint64_t journalSize, std::unique_ptr<Mapped>& out, Mark& mark);
+
+// Writes the entries to a new file at path (the caller moves it into place); bytes: its size. False
+// when it could not be written (nothing is lost: the journal holds everything).
+bool Write(const std::wstring& path, const format::Header& journal, const Mark& mark, const EntrySource& entries,
            uint64_t& bytes);
-// Whether the index at path describes this journal (read through its handle, of journalSize bytes) of
-// generation gen; data and mark are set only when it does.
-Verdict Read(const std::wstring& path, const format::Header& journal, uint64_t gen, HANDLE journalFile,
-             uint64_t journalSize, Index& data, Mark& mark);
 
 }  // namespace indexfile
 }  // namespace kb

@@ -67,6 +67,11 @@ bool ListJournals(const std::wstring& folder, std::vector<uint64_t>& gens, std::
 }
 
 const wchar_t kClosed[] = L"The knowledge base is closed.";
+const wchar_t kIndexDamaged[] = L"The saved index of the knowledge base is damaged; the journal is read again.";
+
+// What came after the saved index: nullopt is a key erased since (over one the index has).
+using Overlay = std::map<std::string, std::optional<Slot>, std::less<>>;
+enum class Look { kFound, kAbsent, kDamaged };
 const wchar_t kCancelled[] = L"The transaction was cancelled.";
 const wchar_t kNoTransaction[] = L"No transaction is open.";
 
@@ -88,7 +93,10 @@ struct Store::Impl {
     // Set: the folder's journal is no longer the file we write (deleted, moved or replaced by someone
     // else). Writes fail until the knowledge base is opened again; reads keep what was read.
     std::wstring lost;
-    Index data;
+    // The state: the saved index, mapped and searched in place, under what was committed after it.
+    std::unique_ptr<indexfile::Mapped> base;
+    Overlay over;
+    uint64_t distrusted = 0;  // the generation whose index turned out damaged: not used again
     std::vector<format::HeadMark> heads;  // the last record heads before end
     uint64_t liveBytes = 0;
     uint64_t indexedEnd = 0;  // the journal up to here is in the saved index
@@ -122,7 +130,8 @@ struct Store::Impl {
         if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
         file = INVALID_HANDLE_VALUE;
         shared.Close();
-        data.clear();
+        base.reset();
+        over.clear();
     }
 
     static void SetSlot(Slot& slot, std::string_view value, uint64_t at) {
@@ -133,21 +142,85 @@ struct Store::Impl {
         else std::string().swap(slot.value);
     }
 
-    static void ApplyTo(Index& map, uint64_t& live, bool erase, std::string_view key, std::string_view value,
-                        uint64_t at) {
-        auto it = map.find(key);
-        if (erase) {
-            if (it != map.end()) {
-                live -= it->first.size() + it->second.size + kEntryOverhead;
-                map.erase(it);
-            }
-        } else if (it != map.end()) {
-            live = live - it->second.size + value.size();
-            SetSlot(it->second, value, at);
-        } else {
-            SetSlot(map.emplace(std::string(key), Slot()).first->second, value, at);
-            live += key.size() + value.size() + kEntryOverhead;
+    static Look LookIn(indexfile::Mapped* index, const Overlay& later, std::string_view key, Slot& slot) {
+        auto it = later.find(key);
+        if (it != later.end()) {
+            if (!it->second) return Look::kAbsent;
+            slot = *it->second;
+            return Look::kFound;
         }
+        if (!index) return Look::kAbsent;
+        switch (index->Find(key, slot)) {
+            case indexfile::Mapped::Look::kFound: return Look::kFound;
+            case indexfile::Mapped::Look::kAbsent: return Look::kAbsent;
+            default: return Look::kDamaged;
+        }
+    }
+
+    // damaged: set when the index could not say what the key held before (live is then off).
+    static void ApplyTo(indexfile::Mapped* index, Overlay& later, uint64_t& live, bool& damaged, bool erase,
+                        std::string_view key, std::string_view value, uint64_t at) {
+        Slot old;
+        const Look was = LookIn(index, later, key, old);
+        if (was == Look::kDamaged) damaged = true;
+        auto it = later.find(key);
+        if (erase) {
+            if (was == Look::kFound) live -= key.size() + old.size + kEntryOverhead;
+            if (!index) {
+                if (it != later.end()) later.erase(it);
+            } else if (it != later.end()) {
+                it->second.reset();
+            } else {
+                later.emplace(std::string(key), std::nullopt);
+            }
+            return;
+        }
+        if (was == Look::kFound) live = live - old.size + value.size();
+        else live += key.size() + value.size() + kEntryOverhead;
+        if (it == later.end()) it = later.emplace(std::string(key), Slot()).first;
+        if (!it->second) it->second.emplace();
+        SetSlot(*it->second, value, at);
+    }
+
+    Look Lookup(std::string_view key, Slot& slot) { return LookIn(base.get(), over, key, slot); }
+
+    // Damage found in the saved index after it was trusted: it is not used again, and the journal is
+    // read in full before the next write.
+    void IndexDamaged() {
+        distrusted = fileGen;
+        if (broken.empty()) broken = kIndexDamaged;
+    }
+
+    // For reads: the state rebuilt from the journal alone. False when that failed too.
+    bool RecoverFromIndex() {
+        IndexDamaged();
+        std::wstring ignored;
+        if (!Reload(fileGen, ignored, false)) return false;
+        broken.clear();
+        return true;
+    }
+
+    // Every live entry in key order: the overlay over the saved index. False when the index is damaged.
+    bool ForEachEntry(const indexfile::EntryVisitor& visit) {
+        auto it = over.begin();
+        bool go = true;
+        auto before = [&](std::string_view k, bool all) {
+            for (; go && it != over.end() && (all || it->first < k); ++it)
+                if (it->second) go = visit(it->first, *it->second);
+        };
+        if (base && !base->ForEach([&](std::string_view k, const Slot& slot) {
+                before(k, false);
+                if (!go) return false;
+                if (it != over.end() && it->first == k) {  // the overlay's word on this key wins
+                    if (it->second) go = visit(it->first, *it->second);
+                    ++it;
+                    return go;
+                }
+                return go = visit(k, slot);
+            }))
+            return false;
+        before({}, true);
+        return true;
     }
 
     // A value, read from the journal when it is not held. False when the read fails.
@@ -204,32 +277,39 @@ struct Store::Impl {
             CloseHandle(h);
             return false;
         }
-        Index map;
+        std::unique_ptr<indexfile::Mapped> mapped;
+        Overlay later;
         const indexfile::Mark none{format::kHeaderSize, hdr.baseSeq, 0, gen, {}};
         indexfile::Mark mark = none;
         const std::wstring indexPath = folder + IndexName(gen);
-        const indexfile::Verdict verdict = indexfile::Read(indexPath, hdr, gen, h, size, map, mark);
+        const indexfile::Verdict verdict = distrusted == gen
+                                               ? indexfile::Verdict::kUnusable
+                                               : indexfile::Open(indexPath, hdr, gen, h, size, mapped, mark);
         // An index that describes records the journal no longer holds would be believed again once
         // the journal grows back past its end: it goes now.
         if (verdict == indexfile::Verdict::kStale && locked) DeleteFileW(file::Win32Path(indexPath).c_str());
         bool indexed = verdict == indexfile::Verdict::kUsable;
         file::Replay r;
         for (;;) {
+            bool damaged = false;
             try {
                 r = file::ReplayRecords(h, hdr, mark.end, size, mark.lastSeq,
                                         [&](bool erase, std::string_view k, std::string_view v, uint64_t at) {
-                                            ApplyTo(map, mark.live, erase, k, v, at);
+                                            ApplyTo(mapped.get(), later, mark.live, damaged, erase, k, v, at);
                                         }, &mark.heads);
             } catch (const std::bad_alloc&) {
                 r.kind = file::Replay::kReadFailed;
                 r.error = ERROR_NOT_ENOUGH_MEMORY;
             }
-            if (!indexed || r.kind == file::Replay::kOk || r.kind == file::Replay::kTorn) break;
-            // Records that do not follow the saved index: it is not to be trusted; the journal is.
+            if (!indexed || (!damaged && (r.kind == file::Replay::kOk || r.kind == file::Replay::kTorn))) break;
+            // Records that do not follow the saved index, or an index that is damaged: it is not to be
+            // trusted; the journal is.
             indexed = false;
-            map.clear();
+            mapped.reset();
+            later.clear();
             mark = none;
-            if (locked) DeleteFileW(file::Win32Path(indexPath).c_str());
+            if (damaged) distrusted = gen;
+            else if (locked) DeleteFileW(file::Win32Path(indexPath).c_str());
         }
         const uint64_t live = mark.live;
         if (r.kind == file::Replay::kDamaged || r.kind == file::Replay::kReadFailed) {
@@ -248,13 +328,14 @@ struct Store::Impl {
         journalPath = path;
         fileGen = gen;
         header = hdr;
-        data.swap(map);
+        base = std::move(mapped);
+        over.swap(later);
         heads.swap(mark.heads);
         liveBytes = live;
         end = r.end;
         lastSeq = r.lastSeq;
         indexedEnd = indexed ? mark.end : format::kHeaderSize;
-        if (!indexed) indexBytes = 0;
+        indexBytes = base ? base->Bytes() : 0;
         return true;
     }
 
@@ -302,15 +383,17 @@ struct Store::Impl {
     // left for the next look.
     file::Replay::Kind ReadOn(uint64_t size, bool locked, std::wstring& error) {
         file::Replay r;
+        bool damaged = false;
         try {
             r = file::ReplayRecords(file, header, end, size, lastSeq,
                                     [&](bool erase, std::string_view k, std::string_view v, uint64_t at) {
-                                        ApplyTo(data, liveBytes, erase, k, v, at);
+                                        ApplyTo(base.get(), over, liveBytes, damaged, erase, k, v, at);
                                     }, &heads);
         } catch (const std::bad_alloc&) {
             r.kind = file::Replay::kReadFailed;
             r.error = ERROR_NOT_ENOUGH_MEMORY;
         }
+        if (damaged) IndexDamaged();
         end = r.end;
         lastSeq = r.lastSeq;
         if (r.kind == file::Replay::kReadFailed) {
@@ -389,12 +472,50 @@ struct Store::Impl {
 
     // The first entry with the prefix after the cursor (from the prefix's start when there is none
     // yet): the transaction's writes over the committed state.
+    // The first committed entry with the prefix after the cursor: the overlay over the saved index.
+    Look NextCommitted(const std::string& prefix, const std::optional<std::string>& cursor, std::string& key,
+                       Slot& slot) {
+        auto within = [&](std::string_view k) { return k.compare(0, prefix.size(), prefix) == 0; };
+        std::string at = cursor ? *cursor : prefix;
+        bool inclusive = !cursor;
+        for (;;) {
+            auto it = inclusive ? over.lower_bound(at) : over.upper_bound(at);
+            std::string indexKey;
+            Slot indexSlot;
+            bool haveIndex = false;
+            if (base) {
+                const auto look = base->Next(at, inclusive, indexKey, indexSlot);
+                if (look == indexfile::Mapped::Look::kDamaged) return Look::kDamaged;
+                haveIndex = look == indexfile::Mapped::Look::kFound && within(indexKey);
+            }
+            const bool haveOver = it != over.end() && within(it->first);
+            if (!haveOver && !haveIndex) return Look::kAbsent;
+            if (haveOver && (!haveIndex || it->first <= indexKey)) {
+                if (!it->second) {  // erased, with the index's entry of the same key
+                    at = it->first;
+                    inclusive = false;
+                    continue;
+                }
+                key = it->first;
+                slot = *it->second;
+                return Look::kFound;
+            }
+            key = std::move(indexKey);
+            slot = std::move(indexSlot);
+            return Look::kFound;
+        }
+    }
+
     bool NextEntry(const std::string& prefix, std::optional<std::string>& cursor, std::string& key,
                    std::string& value) {
         auto within = [&](const std::string& k) { return k.compare(0, prefix.size(), prefix) == 0; };
         for (;;) {
-            auto it = cursor ? data.upper_bound(*cursor) : data.lower_bound(prefix);
-            const bool haveData = it != data.end() && within(it->first);
+            std::string dataKey;
+            Slot dataSlot;
+            Look found = NextCommitted(prefix, cursor, dataKey, dataSlot);
+            if (found == Look::kDamaged && RecoverFromIndex()) found = NextCommitted(prefix, cursor, dataKey, dataSlot);
+            if (found == Look::kDamaged) return false;
+            const bool haveData = found == Look::kFound;
             auto pt = txn.writes.end();
             if (txn.depth > 0) {
                 pt = cursor ? txn.writes.upper_bound(*cursor) : txn.writes.lower_bound(prefix);
@@ -402,15 +523,15 @@ struct Store::Impl {
             }
             const bool havePending = pt != txn.writes.end();
             if (!haveData && !havePending) return false;
-            if (havePending && (!haveData || pt->first <= it->first)) {
+            if (havePending && (!haveData || pt->first <= dataKey)) {
                 cursor = pt->first;
                 if (!pt->second) continue;  // erased by the transaction
                 key = pt->first;
                 value = *pt->second;
                 return true;
             }
-            cursor = key = it->first;
-            if (ValueOf(it->second, value)) return true;
+            cursor = key = dataKey;
+            if (ValueOf(dataSlot, value)) return true;
             Unreadable(key);
         }
     }
@@ -468,9 +589,12 @@ struct Store::Impl {
         lastSeq += 1;
         try {
             const std::string_view payload = std::string_view(record).substr(format::kRecordHeaderSize);
+            bool damaged = false;
             format::ForEachOp(payload, [&](bool erase, std::string_view k, std::string_view v) {
-                ApplyTo(data, liveBytes, erase, k, v, payloadAt + static_cast<uint64_t>(v.data() - payload.data()));
+                ApplyTo(base.get(), over, liveBytes, damaged, erase, k, v,
+                        payloadAt + static_cast<uint64_t>(v.data() - payload.data()));
             });
+            if (damaged) IndexDamaged();
         } catch (const std::bad_alloc&) {
             // The journal holds the commit; the next call reads it all back in.
             broken = L"Not enough memory to hold the knowledge base.";
@@ -490,12 +614,45 @@ struct Store::Impl {
     // Under both locks, caught up. A failure costs only the next open's time.
     void SaveIndex() {
         if (!broken.empty() || !lost.empty()) return;
+        bool damaged = false;
+        const std::wstring path = folder + IndexName(fileGen);
+        if (!WriteIndex(path, header, indexfile::Mark{end, lastSeq, liveBytes, fileGen, heads},
+                        [&](const indexfile::EntryVisitor& visit) {
+                            damaged = !ForEachEntry(visit);
+                            return !damaged;
+                        },
+                        file, end)) {
+            if (damaged) IndexDamaged();
+            return;
+        }
+        indexedEnd = end;
+    }
+
+    // Writes an index of the entries aside, maps it and moves it into place: the store searches it
+    // from now on in place of the old index and the overlay. The old one is let go before the move, so
+    // that it is no longer mapped here when it is replaced.
+    bool WriteIndex(const std::wstring& path, const format::Header& hdr, const indexfile::Mark& mark,
+                    const indexfile::EntrySource& entries, HANDLE journal, uint64_t journalSize) {
+        const std::wstring tmp = path + kNewSuffix;
         uint64_t bytes = 0;
-        if (indexfile::Write(folder + IndexName(fileGen), header, indexfile::Mark{end, lastSeq, liveBytes, fileGen, heads}, data,
-                            bytes)) {
-            indexedEnd = end;
+        if (!indexfile::Write(tmp, hdr, mark, entries, bytes)) return false;
+        std::unique_ptr<indexfile::Mapped> fresh;
+        indexfile::Mark got;
+        if (indexfile::Open(tmp, hdr, mark.gen, journal, journalSize, fresh, got) != indexfile::Verdict::kUsable) {
+            DeleteFileW(file::Win32Path(tmp).c_str());
+            return false;
+        }
+        if (mark.gen == fileGen) {
+            base = std::move(fresh);
+            over.clear();
             indexBytes = bytes;
         }
+        fresh.reset();
+        if (!MoveFileExW(file::Win32Path(tmp).c_str(), file::Win32Path(path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            DeleteFileW(file::Win32Path(tmp).c_str());  // still searched here until the next index
+            return false;
+        }
+        return true;
     }
 
     // Writes every live entry to a new journal; places: where each value is in it, in key order.
@@ -506,7 +663,7 @@ struct Store::Impl {
         off = head.size();
         seq = hdr.baseSeq;
         places.clear();
-        places.reserve(data.size());
+        places.reserve(static_cast<size_t>((base ? base->Count() : 0) + over.size()));
         Batch chunk;
         size_t bytes = 0;
         auto flush = [&]() {
@@ -524,13 +681,19 @@ struct Store::Impl {
             return true;
         };
         std::string value;
-        for (const auto& [k, slot] : data) {
-            if (!ValueOf(slot, value)) return false;
-            bytes += k.size() + value.size();
-            chunk.Put(k, std::move(value));
-            if (bytes >= kCompactRecordBytes && !flush()) return false;
+        bool ok = true;
+        if (!ForEachEntry([&](std::string_view k, const Slot& slot) {
+                ok = ValueOf(slot, value);
+                if (!ok) return false;
+                bytes += k.size() + value.size();
+                chunk.Put(std::string(k), std::move(value));
+                ok = bytes < kCompactRecordBytes || flush();
+                return ok;
+            })) {
+            IndexDamaged();
+            return false;
         }
-        if (!chunk.Empty() && !flush()) return false;
+        if (!ok || (!chunk.Empty() && !flush())) return false;
         return FlushFileBuffers(h) != 0;
     }
 
@@ -579,21 +742,28 @@ struct Store::Impl {
         // let go of it deletes it.
         ++seen;
         CloseHandle(h);
-        CloseHandle(file);
-        DeleteFileW(file::Win32Path(journalPath).c_str());  // refused while others still hold it
-        DeleteFileW(file::Win32Path(folder + IndexName(fileGen)).c_str());
+        // The new journal's index, from the entries as they are with their places in it; then the new
+        // journal is opened as any open does (through that index, when it could be written).
         size_t i = 0;
-        for (auto& entry : data) entry.second.at = entry.second.held ? 0 : places[i], ++i;
-        journalPath = next;
-        journalId = id;
-        fileGen += 1;
-        file = kept;
-        header = hdr;
-        end = off;
-        lastSeq = seq;
-        heads.swap(newHeads);
-        indexedEnd = format::kHeaderSize;
-        SaveIndex();
+        WriteIndex(folder + IndexName(fileGen + 1), hdr, indexfile::Mark{off, seq, liveBytes, fileGen + 1, newHeads},
+                   [&](const indexfile::EntryVisitor& visit) {
+                       return ForEachEntry([&](std::string_view k, const Slot& slot) {
+                           Slot placed = slot;
+                           if (!placed.held) placed.at = places[i];
+                           ++i;
+                           return visit(k, placed);
+                       });
+                   },
+                   kept, off);
+        const uint64_t oldGen = fileGen;
+        std::wstring why;
+        const bool reloaded = Reload(fileGen + 1, why);  // deletes the old journal, unless others hold it
+        CloseHandle(kept);
+        if (!reloaded) {
+            error = broken = why;
+            return false;
+        }
+        DeleteFileW(file::Win32Path(folder + IndexName(oldGen)).c_str());
         return true;
     }
 
@@ -852,10 +1022,12 @@ Found View::Fetch(const std::string& key, std::string& value, std::wstring& erro
             return Found::kYes;
         }
     }
-    auto it = s.data.find(key);
-    if (it == s.data.end()) return Found::kNo;
-    if (s.ValueOf(it->second, value)) return Found::kYes;
-    error = s.Unreadable(key);
+    Slot slot;
+    Look found = s.Lookup(key, slot);
+    if (found == Look::kDamaged && s.RecoverFromIndex()) found = s.Lookup(key, slot);
+    if (found == Look::kAbsent) return Found::kNo;
+    if (found == Look::kFound && s.ValueOf(slot, value)) return Found::kYes;
+    error = found == Look::kDamaged ? std::wstring(kIndexDamaged) : s.Unreadable(key);
     return Found::kUnreadable;
 }
 

@@ -309,14 +309,36 @@ TEST(KbStoreRecovery, TheSavedIndexIsUsedOnlyWhenItIsTheJournalsOwn) {
              const std::wstring theirs = JournalOf(elsewhere.Path());
              ASSERT_TRUE(CopyFileW((theirs.substr(0, theirs.size() - 4) + L".kbx").c_str(), index.c_str(), FALSE));
          }},
+        // Found only when the damaged part is searched, after the open trusted the index.
+        {"a byte in the middle of its entries changed", [&] {
+             HANDLE h = kb::file::OpenShared(index, OPEN_EXISTING);
+             uint64_t size = 0;
+             ASSERT_TRUE(kb::file::SizeOf(h, size));
+             char c = 0;
+             ASSERT_TRUE(kb::file::ReadAt(h, size / 2, &c, 1));
+             c ^= 0x01;
+             ASSERT_TRUE(kb::file::WriteAt(h, size / 2, &c, 1));
+             CloseHandle(h);
+         }},
+        {"its table of blocks pointing outside the file", [&] {
+             HANDLE h = kb::file::OpenShared(index, OPEN_EXISTING);
+             uint64_t size = 0;
+             ASSERT_TRUE(kb::file::SizeOf(h, size));
+             const char outside[8] = {0, 0, 0, 0, 0, 0, 0, 0x40};
+             ASSERT_TRUE(kb::file::WriteAt(h, size - 16, outside, sizeof(outside)));
+             CloseHandle(h);
+         }},
         {"the index cut short", [&] {
              HANDLE h = kb::file::OpenShared(index, OPEN_EXISTING);
              ASSERT_TRUE(kb::file::TruncateAt(h, 60));
              CloseHandle(h);
          }},
     };
+    const std::wstring good = index + L".good";
+    ASSERT_TRUE(CopyFileW(index.c_str(), good.c_str(), FALSE));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_TRUE(CopyFileW(good.c_str(), index.c_str(), FALSE));  // each spoils a sound index
         c.spoil();
         checkAll(300);
     }
