@@ -31,6 +31,14 @@ double Median(int runs, const std::function<void()>& work) {
     return times[times.size() / 2];
 }
 
+// A figure measured three times: the three ratios, their median and range, against the goal.
+void Report(const char* what, std::vector<double> ratios, double goal) {
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("  %s: %.3f, %.3f, %.3f -> median %.3f, range %.3f-%.3f (goal <= %g)%s\n", what, ratios[0], ratios[1],
+                ratios[2], ratios[1], ratios[0], ratios[2], goal, ratios[1] <= goal ? "" : "  ** above the goal");
+    std::fflush(stdout);
+}
+
 std::wstring ProgramFolder() {
     wchar_t buf[MAX_PATH];
     DWORD n = ::GetModuleFileNameW(nullptr, buf, MAX_PATH);
@@ -277,28 +285,45 @@ bool Scale(const std::wstring& root) {
     }
     std::printf("  built in %.1f s\n", Now() - t0);
 
-    const double openSmall = OpenTime(smallFolder), openLarge = OpenTime(largeFolder);
-    std::printf("open: %.1f ms with %d notes, %.1f ms with %d\n", openSmall * 1e3, small, openLarge * 1e3, large);
-    std::printf("  ratio %d / %d = %.2f (goal <= 3)\n", large, small, openLarge / openSmall);
+    std::vector<double> opens;
+    for (int run = 0; run < 3; ++run) {
+        const double openSmall = OpenTime(smallFolder), openLarge = OpenTime(largeFolder);
+        std::printf("open: %.2f ms with %d notes, %.2f ms with %d\n", openSmall * 1e3, small, openLarge * 1e3, large);
+        opens.push_back(openLarge / openSmall);
+    }
+    Report("open 100,000 / 1,000 notes", opens, 3);
 
     auto a = OpenKb(smallFolder);
     auto b = OpenKb(largeFolder);
     if (!a || !b) return false;
     int serial = 0;
-    const double addSmall = AddTime(a.Get(), serial), addLarge = AddTime(b.Get(), serial);
-    std::printf("add one note: %.3f ms with %d notes, %.3f ms with %d\n", addSmall * 1e3, small, addLarge * 1e3, large);
-    std::printf("  ratio %d / %d = %.2f (goal <= 1.5)\n", large, small, addLarge / addSmall);
-    const double findSmall = TitleLookupTime(a.Get(), small), findLarge = TitleLookupTime(b.Get(), large);
-    std::printf("title lookup: %.3f ms with %d notes, %.3f ms with %d\n", findSmall * 1e3, small, findLarge * 1e3,
-                large);
-    std::printf("  ratio %d / %d = %.2f (goal <= 1.5)\n", large, small, findLarge / findSmall);
+    std::vector<double> adds, finds;
+    for (int run = 0; run < 3; ++run) {
+        const double addSmall = AddTime(a.Get(), serial), addLarge = AddTime(b.Get(), serial);
+        std::printf("add one note: %.3f ms with %d notes, %.3f ms with %d\n", addSmall * 1e3, small, addLarge * 1e3,
+                    large);
+        adds.push_back(addLarge / addSmall);
+    }
+    Report("add one note 100,000 / 1,000", adds, 1.5);
+    for (int run = 0; run < 3; ++run) {
+        const double findSmall = TitleLookupTime(a.Get(), small), findLarge = TitleLookupTime(b.Get(), large);
+        std::printf("title lookup: %.3f ms with %d notes, %.3f ms with %d\n", findSmall * 1e3, small,
+                    findLarge * 1e3, large);
+        finds.push_back(findLarge / findSmall);
+    }
+    Report("title lookup 100,000 / 1,000", finds, 1.5);
     a->Close();
     b->Close();
 
-    const unsigned long long disk = BytesBelow(largeFolder), memory = OpenMemory(largeFolder);
-    std::printf("private memory with %d notes open: %.1f MB; their files: %.1f MB (%.0f bytes per note in memory)\n",
-                large, memory / 1048576.0, disk / 1048576.0, static_cast<double>(memory) / large);
-    std::printf("  ratio = %.3f (goal <= 0.25)\n", static_cast<double>(memory) / static_cast<double>(disk));
+    const unsigned long long disk = BytesBelow(largeFolder);
+    std::vector<double> memories;
+    for (int run = 0; run < 3; ++run) {
+        const unsigned long long memory = OpenMemory(largeFolder);
+        std::printf("private memory with %d notes open: %.1f MB; their files: %.1f MB (%.0f bytes per note)\n", large,
+                    memory / 1048576.0, disk / 1048576.0, static_cast<double>(memory) / large);
+        memories.push_back(static_cast<double>(memory) / static_cast<double>(disk));
+    }
+    Report("private memory / bytes on disk, 100,000 notes open", memories, 0.1);
     return true;
 }
 
@@ -334,49 +359,61 @@ int main(int argc, char** argv) {
     // 1. Saving one 100-task list.
     int salt = 1;
     const int runs = 41;
-    double saveBig = Median(runs, [&] { bigList->put_TodoItems(TaskList(100, salt++).Get()); });
-    double saveSmall = Median(runs, [&] { smallList->put_TodoItems(TaskList(100, salt++).Get()); });
-    double listOnly = Median(runs, [&] { TaskList(100, salt++); });
-    std::printf("save one 100-task list: %.3f ms in 10,000 documents, %.3f ms in 100 (building the list alone %.3f ms)\n",
-                saveBig * 1e3, saveSmall * 1e3, listOnly * 1e3);
-    std::printf("  ratio 10,000 / 100 = %.2f (goal <= 1.3)\n", saveBig / saveSmall);
+    std::vector<double> saves, metas, opens;
+    for (int run = 0; run < 3; ++run) {
+        double saveBig = Median(runs, [&] { bigList->put_TodoItems(TaskList(100, salt++).Get()); });
+        double saveSmall = Median(runs, [&] { smallList->put_TodoItems(TaskList(100, salt++).Get()); });
+        double listOnly = Median(runs, [&] { TaskList(100, salt++); });
+        std::printf("save one 100-task list: %.3f ms in 10,000 documents, %.3f ms in 100 (building the list alone "
+                    "%.3f ms)\n",
+                    saveBig * 1e3, saveSmall * 1e3, listOnly * 1e3);
+        saves.push_back(saveBig / saveSmall);
+    }
+    Report("save one list 10,000 / 100 documents", saves, 1.3);
 
     // 2. One meta-value commit against one bare write of the same bytes.
     std::wstring value(40, L'x');  // with section and key, about 100 bytes of UTF-8 in the record
     CQovBstr section(L"QovTodo"), key(L"TodoPos_{6A7B925B-14C7-434B-80E9-2165CD059A79}"), v(value);
-    double meta = Median(runs, [&] { big->SetMeta(section, key, v); });
     std::string bytes(100, 'x');
     std::wstring plain = bigFolder + L"bare.bin";
-    HANDLE h = ::CreateFileW(plain.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    double bare = Median(runs, [&] {
-        DWORD n = 0;
-        ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
-        ::FlushFileBuffers(h);
-    });
-    ::CloseHandle(h);
-    ::DeleteFileW(plain.c_str());
-    std::printf("one meta value commit: %.3f ms; bare WriteFile + FlushFileBuffers of 100 bytes: %.3f ms\n", meta * 1e3,
-                bare * 1e3);
-    std::printf("  ratio = %.2f (goal <= 2)\n", meta / bare);
+    for (int run = 0; run < 3; ++run) {
+        double meta = Median(runs, [&] { big->SetMeta(section, key, v); });
+        HANDLE h = ::CreateFileW(plain.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        double bare = Median(runs, [&] {
+            DWORD n = 0;
+            ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+            ::FlushFileBuffers(h);
+        });
+        ::CloseHandle(h);
+        ::DeleteFileW(plain.c_str());
+        std::printf("one meta value commit: %.3f ms; bare WriteFile + FlushFileBuffers of 100 bytes: %.3f ms\n",
+                    meta * 1e3, bare * 1e3);
+        metas.push_back(meta / bare);
+    }
+    Report("meta commit / bare write+flush", metas, 2);
 
     // 3. Opening the knowledge base against reading its files once.
     big->Close();
     auto files = FilesBelow(bigFolder);
-    unsigned long long total = 0;
-    double read = Median(5, [&] { total = ReadAll(files); });
-    double open = Median(5, [&] {
-        auto db = OpenKb(bigFolder);
-        if (db) db->Close();
-    });
-    double storeOpen = Median(5, [&] {
-        std::wstring error;
-        auto store = kb::Store::Open(bigFolder, L"", error);
-        if (store) store->Close();
-        else std::fwprintf(stderr, L"store open failed: %ls\n", error.c_str());
-    });
-    std::printf("open: %.1f ms (of which the store's own open %.1f ms); reading its %zu files (%.1f MB) once: %.1f ms\n",
-                open * 1e3, storeOpen * 1e3, files.size(), static_cast<double>(total) / 1048576.0, read * 1e3);
-    std::printf("  ratio = %.2f (goal <= 5)\n", open / read);
+    for (int run = 0; run < 3; ++run) {
+        unsigned long long total = 0;
+        double read = Median(5, [&] { total = ReadAll(files); });
+        double open = Median(5, [&] {
+            auto db = OpenKb(bigFolder);
+            if (db) db->Close();
+        });
+        double storeOpen = Median(5, [&] {
+            std::wstring error;
+            auto store = kb::Store::Open(bigFolder, L"", error);
+            if (store) store->Close();
+            else std::fwprintf(stderr, L"store open failed: %ls\n", error.c_str());
+        });
+        std::printf("open: %.2f ms (of which the store's own open %.2f ms); reading its %zu files (%.1f MB) once: "
+                    "%.1f ms\n",
+                    open * 1e3, storeOpen * 1e3, files.size(), static_cast<double>(total) / 1048576.0, read * 1e3);
+        opens.push_back(open / read);
+    }
+    Report("open / reading its bytes once", opens, 5);
 
     small->Close();
     const bool scaled = std::getenv("QOV_BENCH_NO_SCALE") || Scale(root);

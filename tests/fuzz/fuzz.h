@@ -63,6 +63,7 @@ GuardedArena& Arena(int which);
 void AddExchangeTargets(std::vector<Target>& targets);
 void AddFoundationTargets(std::vector<Target>& targets);
 void AddProductTargets(std::vector<Target>& targets);
+void AddStoreTargets(std::vector<Target>& targets);
 
 // Bytes as the UTF-16 text a target sees.
 std::wstring WideOf(const std::string& bytes);

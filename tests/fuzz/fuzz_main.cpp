@@ -283,6 +283,7 @@ int main(int argc, char** argv) {
         AddExchangeTargets(targets);
         AddFoundationTargets(targets);
         AddProductTargets(targets);
+        AddStoreTargets(targets);
     } else {
         AddSelfTestTarget(targets, selfTest);
     }
