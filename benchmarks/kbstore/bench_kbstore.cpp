@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "product/MorvekCore/store/KbFile.h"
 #include "product/MorvekCore/store/KbStore.h"
 
 namespace {
@@ -118,6 +119,125 @@ double TornReopen(const std::wstring& folder, size_t size) {
     return took;
 }
 
+template <class Fn>
+double MedianOf(int runs, Fn fn) {
+    std::vector<double> v;
+    for (int i = 0; i < runs; ++i) {
+        const double t = Now();
+        fn();
+        v.push_back(Now() - t);
+    }
+    return Median(v);
+}
+
+// Where a small commit's time goes: each system call of its path timed alone, against the bare write
+// and flush of the same bytes.
+void ProfileCommitPath(const std::wstring& folder) {
+    const std::wstring lockPath = folder + L"profile.lock", journalPath = folder + L"profile.kbj";
+    HANDLE lock = CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE journal = CreateFileW(journalPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::string head(64, 'h'), record(132, 'r');
+    kb::file::WriteAt(lock, 0, head.data(), head.size());
+    const int runs = 200;
+    uint64_t at = 0, size = 0;
+    char buf[64];
+    kb::file::Identity id;
+    auto writeAndFlush = [&] {
+        kb::file::WriteAt(journal, at, record.data(), record.size());
+        FlushFileBuffers(journal);
+        at += record.size();
+    };
+    // The calls of a commit's path in its order, the shared counter's write among them or not.
+    auto inOrder = [&](bool counter) {
+        OVERLAPPED o{};
+        LockFileEx(lock, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &o);
+        kb::file::ReadAt(lock, 0, buf, 24);
+        kb::file::SizeOf(journal, size);
+        kb::file::IdentityAt(journalPath, id);
+        writeAndFlush();
+        if (counter) kb::file::WriteAt(lock, 8, buf, 8);
+        UnlockFileEx(lock, 0, 1, 0, &o);
+    };
+    const double lockPair = MedianOf(runs, [&] {
+        OVERLAPPED o{};
+        LockFileEx(lock, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &o);
+        UnlockFileEx(lock, 0, 1, 0, &o);
+    });
+    const double readState = MedianOf(runs, [&] { kb::file::ReadAt(lock, 0, buf, 24); });
+    const double sizeOf = MedianOf(runs, [&] { kb::file::SizeOf(journal, size); });
+    const double identity = MedianOf(runs, [&] { kb::file::IdentityAt(journalPath, id); });
+    const double counter = MedianOf(runs, [&] { kb::file::WriteAt(lock, 8, buf, 8); });
+    // Interleaved, so that the disk's changing pace falls on all three alike.
+    std::vector<double> bares, withCounter, withoutCounter;
+    for (int i = 0; i < runs; ++i) {
+        double t = Now();
+        writeAndFlush();
+        bares.push_back(Now() - t);
+        t = Now();
+        inOrder(true);
+        withCounter.push_back(Now() - t);
+        t = Now();
+        inOrder(false);
+        withoutCounter.push_back(Now() - t);
+    }
+    const double bare = Median(bares);
+    CloseHandle(lock);
+    CloseHandle(journal);
+    DeleteFileW(lockPath.c_str());
+    DeleteFileW(journalPath.c_str());
+    std::printf("a small commit's system calls (median of %d, us; share of a bare write+flush of %.1f us):\n", runs,
+                bare * 1e6);
+    const struct {
+        const char* what;
+        double t;
+    } rows[] = {{"lock + unlock a byte of the lock file (taken twice: the lock and the waiters' check)", lockPair},
+                {"read the shared counter", readState},
+                {"the journal's size", sizeOf},
+                {"the identity of the file at the journal's path (open, ask, close)", identity},
+                {"write the shared counter (not flushed)", counter},
+                {"all of these with the write and flush, in a commit's order", Median(withCounter)},
+                {"the same without writing the shared counter", Median(withoutCounter)}};
+    for (const auto& r : rows) std::printf("  %-88s %7.1f us  %.2f\n", r.what, r.t * 1e6, r.t / bare);
+}
+
+// The same bare write and flush appended to the store's own journal (closed; the bytes read as a torn
+// tail and are cut at the next open), interleaved with appends to a fresh file: what one flush of that
+// file costs, whoever asks for it.
+void FlushOfTheJournal(const std::wstring& folder) {
+    WIN32_FIND_DATAW fd{};
+    HANDLE find = FindFirstFileW((folder + L"store-*.kbj").c_str(), &fd);
+    if (find == INVALID_HANDLE_VALUE) return;
+    FindClose(find);
+    HANDLE journal = CreateFileW((folder + fd.cFileName).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::wstring freshPath = folder + L"fresh.bin";
+    HANDLE fresh = CreateFileW(freshPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    uint64_t end = 0, freshAt = 0;
+    kb::file::SizeOf(journal, end);
+    const std::string record(132, '\0');
+    std::vector<double> onJournal, onFresh;
+    for (int i = 0; i < 200; ++i) {
+        double t = Now();
+        kb::file::WriteAt(journal, end, record.data(), record.size());
+        FlushFileBuffers(journal);
+        onJournal.push_back(Now() - t);
+        end += record.size();
+        t = Now();
+        kb::file::WriteAt(fresh, freshAt, record.data(), record.size());
+        FlushFileBuffers(fresh);
+        onFresh.push_back(Now() - t);
+        freshAt += record.size();
+    }
+    CloseHandle(journal);
+    CloseHandle(fresh);
+    DeleteFileW(freshPath.c_str());
+    std::printf("  a bare write+flush appended to the store's own journal, closed: %.1f us = %.2f x one to a fresh file\n",
+                Median(onJournal) * 1e6, Median(onJournal) / Median(onFresh));
+}
+
 }  // namespace
 
 int main() {
@@ -151,6 +271,8 @@ int main() {
     CloseHandle(f);
     DeleteFileW(bare.c_str());
 
+    ProfileCommitPath(bigFolder);
+
     // Opening the big store against reading its files' bytes once.
     big.reset();
     small.reset();
@@ -180,6 +302,8 @@ int main() {
         FindClose(find);
         reads.push_back(Now() - t);
     }
+
+    FlushOfTheJournal(bigFolder);
 
     // Reopening after a torn append of a value full of fake record heads: 8 MB against 2 MB.
     double tornOpen[2] = {};
