@@ -80,6 +80,14 @@ TEST_F(MorvekCoreTexts, EveryUnitSurvivesTheStoredForm) {
         task->get_Links(links.Address());
         EXPECT_EQ(taskText.Text(), text);
         EXPECT_EQ(links.Text(), text);
+
+        // The title alone, as a condition of its own, through the title index and through a scan.
+        for (const std::wstring& where : {L"DOCUMENT_TITLE='" + text + L"'",
+                                          L"DOCUMENT_TITLE='" + text + L"' and DOCUMENT_TITLE<>'x'"}) {
+            ComPtr<IDispatch> byTitle;
+            ASSERT_EQ(db->GetDocumentsByWhere(B(where), &byTitle), S_OK);
+            EXPECT_EQ(Texts(byTitle.Get(), &IQovDocument::get_Title), std::vector<std::wstring>{text});
+        }
     }
     db->Close();
 }
