@@ -12,6 +12,7 @@ namespace {
 
 constexpr size_t kChunk = 16u << 20;        // largest single ReadFile/WriteFile
 constexpr size_t kReadBuffer = 1u << 20;
+constexpr DWORD kShareWaitMs = 3000;
 
 OVERLAPPED At(uint64_t offset) {
     OVERLAPPED o{};
@@ -167,8 +168,16 @@ HANDLE OpenShared(const std::wstring& path, DWORD disposition) {
 }
 
 HANDLE OpenKept(const std::wstring& path, DWORD disposition) {
-    return CreateFileW(Win32Path(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                       nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A process killed while it held the file for deletion (a rewrite removing a journal) keeps that
+    // handle for a moment after it is reported ended: the sharing violation passes, so it is waited out.
+    const DWORD start = GetTickCount();
+    for (;;) {
+        HANDLE h = CreateFileW(Win32Path(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION || GetTickCount() - start > kShareWaitMs)
+            return h;
+        Sleep(10);
+    }
 }
 
 bool IdentityOf(HANDLE h, Identity& id) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <set>
@@ -66,10 +67,20 @@ TEST(KbStoreProcesses, AKilledWriterLosesNoAcknowledgedCommit) {
         SCOPED_TRACE(round);
         InterlockedExchange64(&block->acked, 0);
         Child child;
-        ASSERT_TRUE(child.Start(qtest::ChildCommand("kb_numbered_writer",
-                                                    qtest::QuotedFolder(dir.Path()) + L" " + name + L" " + std::to_wstring(next))));
-        // Let it get going, then kill it at a random instant.
-        for (int i = 0; i < 400 && block->acked == 0; ++i) Sleep(5);
+        // A loaded machine may refuse to start a process for a while: that is waited out and said,
+        // never counted as a failure of the engine.
+        const std::wstring command = qtest::ChildCommand(
+            "kb_numbered_writer", qtest::QuotedFolder(dir.Path()) + L" " + name + L" " + std::to_wstring(next));
+        DWORD startError = 0;
+        bool started = false;
+        for (DWORD waited = 0; !(started = child.Start(command)) && waited < 60000; waited += 500) {
+            startError = GetLastError();
+            Sleep(500);
+        }
+        ASSERT_TRUE(started) << "the writer could not be started within a minute (error " << startError << ")";
+        if (startError) std::printf("round %d: the writer started after CreateProcess failed (error %lu)\n", round, startError);
+        // Let it get going (slowly, on a loaded machine), then kill it at a random instant.
+        for (int i = 0; i < 6000 && block->acked == 0 && child.Running(); ++i) Sleep(5);
         Sleep(std::uniform_int_distribution<int>(0, 150)(rng));
         ASSERT_EQ(child.Running(), true)
             << "the writer stopped by itself";
