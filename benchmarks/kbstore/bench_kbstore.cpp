@@ -200,12 +200,15 @@ void ProfileCommitPath(const std::wstring& folder) {
                 {"all of these with the write and flush, in a commit's order", Median(withCounter)},
                 {"the same without writing the shared counter", Median(withoutCounter)}};
     for (const auto& r : rows) std::printf("  %-88s %7.1f us  %.2f\n", r.what, r.t * 1e6, r.t / bare);
+    std::printf("  (a commit writes and flushes the journal once; its other calls are the rows above them. A\n"
+                "  ratio of a commit to a bare write+flush well above 1 + their sum is the flush's own latency,\n"
+                "  which the rows below show for the store's journal itself)\n");
 }
 
 // The same bare write and flush appended to the store's own journal (closed; the bytes read as a torn
 // tail and are cut at the next open), interleaved with appends to a fresh file: what one flush of that
 // file costs, whoever asks for it.
-void FlushOfTheJournal(const std::wstring& folder) {
+void FlushOfTheJournal(const std::wstring& folder, const char* when) {
     WIN32_FIND_DATAW fd{};
     HANDLE find = FindFirstFileW((folder + L"store-*.kbj").c_str(), &fd);
     if (find == INVALID_HANDLE_VALUE) return;
@@ -234,8 +237,8 @@ void FlushOfTheJournal(const std::wstring& folder) {
     CloseHandle(journal);
     CloseHandle(fresh);
     DeleteFileW(freshPath.c_str());
-    std::printf("  a bare write+flush appended to the store's own journal, closed: %.1f us = %.2f x one to a fresh file\n",
-                Median(onJournal) * 1e6, Median(onJournal) / Median(onFresh));
+    std::printf("  a bare write+flush appended to the store's own journal, %s: %.1f us = %.2f x one to a fresh file\n",
+                when, Median(onJournal) * 1e6, Median(onJournal) / Median(onFresh));
 }
 
 }  // namespace
@@ -272,6 +275,7 @@ int main() {
     DeleteFileW(bare.c_str());
 
     ProfileCommitPath(bigFolder);
+    FlushOfTheJournal(bigFolder, "while the store is open");
 
     // Opening the big store against reading its files' bytes once.
     big.reset();
@@ -303,7 +307,7 @@ int main() {
         reads.push_back(Now() - t);
     }
 
-    FlushOfTheJournal(bigFolder);
+    FlushOfTheJournal(bigFolder, "closed");
 
     // Reopening after a torn append of a value full of fake record heads: 8 MB against 2 MB.
     double tornOpen[2] = {};
