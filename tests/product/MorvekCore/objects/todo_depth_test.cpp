@@ -7,6 +7,7 @@
 #include "product/MorvekCore/store/KbStore.h"
 #include "tests/support/test_child.h"
 #include "tests/support/test_process.h"
+#include "winlayer/comobject.h"
 #include "winlayer/strings.h"
 
 #include <cstdlib>
@@ -109,6 +110,56 @@ std::string StoredChain(int levels) {
     return out;
 }
 
+struct NoCount {
+    static void Created() {}
+    static void Destroyed() {}
+};
+
+// A task of another implementation whose n-th call (from 0: the nine getters, then its children)
+// fails: the engine must not store what it could not read.
+class FailingTask : public CQovComDispatch<IQovTodoItem, NoCount> {
+public:
+    explicit FailingTask(int failAt) : m_failAt(failAt) {}
+    STDMETHODIMP get_Text(BSTR* v) override { return Next() ? Out(v, L"text") : E_FAIL; }
+    STDMETHODIMP put_Text(BSTR) override { return S_OK; }
+    STDMETHODIMP get_Priority(LONG* v) override { return Value(v, 1L); }
+    STDMETHODIMP put_Priority(LONG) override { return S_OK; }
+    STDMETHODIMP get_Completion(LONG* v) override { return Value(v, 2L); }
+    STDMETHODIMP put_Completion(LONG) override { return S_OK; }
+    STDMETHODIMP get_Links(BSTR* v) override { return Next() ? Out(v, L"") : E_FAIL; }
+    STDMETHODIMP put_Links(BSTR) override { return S_OK; }
+    STDMETHODIMP get_Blank(VARIANT_BOOL* v) override { return Value(v, static_cast<VARIANT_BOOL>(VARIANT_FALSE)); }
+    STDMETHODIMP put_Blank(VARIANT_BOOL) override { return S_OK; }
+    STDMETHODIMP get_Created(DATE* v) override { return Value(v, 46000.0); }
+    STDMETHODIMP put_Created(DATE) override { return S_OK; }
+    STDMETHODIMP get_Modified(DATE* v) override { return Value(v, 46000.0); }
+    STDMETHODIMP put_Modified(DATE) override { return S_OK; }
+    STDMETHODIMP get_Completed(DATE* v) override { return Value(v, 46000.0); }
+    STDMETHODIMP put_Completed(DATE) override { return S_OK; }
+    STDMETHODIMP get_OrderKey(LONGLONG* v) override { return Value(v, 7LL); }
+    STDMETHODIMP put_OrderKey(LONGLONG) override { return S_OK; }
+    STDMETHODIMP get_Children(IDispatch** v) override {
+        *v = nullptr;
+        if (!Next()) return E_FAIL;
+        auto kids = Create<IQovTodoItemCollection>(CLSID_QovTodoItemCollection);
+        return kids->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(v));
+    }
+
+private:
+    bool Next() { return m_calls++ != m_failAt; }
+    static HRESULT Out(BSTR* v, const wchar_t* text) {
+        *v = ::SysAllocString(text);
+        return S_OK;
+    }
+    template <class T>
+    HRESULT Value(T* v, T value) {
+        if (!Next()) return E_FAIL;
+        *v = value;
+        return S_OK;
+    }
+    int m_failAt, m_calls = 0;
+};
+
 }  // namespace
 
 // args: folder, document GUID. Exit code: the levels of the document's chain, or 100000 + the first
@@ -198,4 +249,29 @@ TEST_F(MorvekCoreTodoDepth, AStoredListThatCannotBeReadIsAFailureNotAnEmptyList)
     EXPECT_EQ(doc->get_TodoItems(&items), E_FAIL);
     EXPECT_FALSE(items);
     EXPECT_NE(LastErrorText().find(L"Cannot read"), std::wstring::npos) << wstr::ToUtf8(LastErrorText());
+}
+
+TEST_F(MorvekCoreTodoDepth, ATaskThatCannotSayWhatItHoldsIsNotStored) {
+    auto doc = NewDoc(L"/My Tasks/Foreign/", L"Foreign");
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc->put_TodoItems(Chain(3).Get()), S_OK);
+    for (int failAt = 0; failAt < 10; ++failAt) {
+        SCOPED_TRACE(failAt);
+        auto coll = Create<IQovTodoItemCollection>(CLSID_QovTodoItemCollection);
+        ComPtr<IQovTodoItem> task;
+        *task.GetAddressOf() = new FailingTask(failAt);
+        task->AddRef();
+        ASSERT_EQ(coll->Add(task.Get()), S_OK);
+        EXPECT_TRUE(FAILED(doc->put_TodoItems(coll.Get())));
+        ComPtr<IDispatch> items;
+        ASSERT_EQ(doc->get_TodoItems(&items), S_OK);
+        EXPECT_EQ(ChainLevels(items.Get()), 3);  // the list stored before stays
+    }
+    // Every call answering: the same task is stored.
+    auto coll = Create<IQovTodoItemCollection>(CLSID_QovTodoItemCollection);
+    ComPtr<IQovTodoItem> task;
+    *task.GetAddressOf() = new FailingTask(-1);
+    task->AddRef();
+    coll->Add(task.Get());
+    EXPECT_EQ(doc->put_TodoItems(coll.Get()), S_OK);
 }
