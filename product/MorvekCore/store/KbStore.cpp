@@ -864,6 +864,8 @@ struct Store::Impl {
         std::wstring ignored;
         if (!ListJournals(folder, gens, ignored)) return;
         DeleteFileW(file::Win32Path(folder + JournalName(fileGen + 1) + kNewSuffix).c_str());
+        // Indexes are written aside under the lock too: one left there was cut short.
+        DeleteFileW(file::Win32Path(folder + IndexName(fileGen) + kNewSuffix).c_str());
         for (uint64_t g : gens) {
             if (g != fileGen) DeleteFileW(file::Win32Path(folder + JournalName(g)).c_str());
             if (g != fileGen) DeleteFileW(file::Win32Path(folder + IndexName(g)).c_str());
