@@ -77,12 +77,17 @@ BOOL MorvekMoveCompletedItems(CMorvekDatabase* database, IQovDocument* document,
     return TRUE;
 }
 
+BOOL MorvekRecordDayChange(CMorvekDatabase* database, IQovDocument* document, const CQovDateTime& now) {
+    if (!database || !document) return FALSE;
+    return database->SetMeta(kDayChangeSection, MorvekGetDayChangeKey(document), QovDateTimeToString(now));
+}
+
 BOOL MorvekRunDayChange(CMorvekDatabase* database, IQovDocument* document, const CQovDateTime& now) {
     if (!database || !document) return FALSE;
     const std::wstring key = MorvekGetDayChangeKey(document);
     if (!MorvekIsNewDay(database->GetMeta(kDayChangeSection, key), now)) return FALSE;
     MorvekMoveCompletedItems(database, document, now);
-    database->SetMeta(kDayChangeSection, key, QovDateTimeToString(now));
+    MorvekRecordDayChange(database, document, now);
     return TRUE;
 }
 
