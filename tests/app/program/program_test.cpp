@@ -259,53 +259,48 @@ TEST_F(RealProgram, TypedTasksSurviveAKillAndComeBackInTheSameTree) {
 }
 
 // The top-level windows of a process of a class, visible.
+struct ClassSearch {
+    DWORD pid;
+    const wchar_t* className;
+    std::vector<HWND> found;
+};
+BOOL CALLBACK MatchClass(HWND hwnd, LPARAM p) {
+    auto* s = reinterpret_cast<ClassSearch*>(p);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(hwnd, &owner);
+    wchar_t name[64] = {};
+    ::GetClassNameW(hwnd, name, 64);
+    if (owner == s->pid && ::IsWindowVisible(hwnd) && std::wstring(name) == s->className) s->found.push_back(hwnd);
+    return TRUE;
+}
 std::vector<HWND> WindowsOfClass(DWORD pid, const wchar_t* className) {
-    struct Search {
-        DWORD pid;
-        const wchar_t* className;
-        std::vector<HWND> found;
-    } s{pid, className, {}};
-    ::EnumWindows(
-        [](HWND hwnd, LPARAM p) {
-            auto* s = reinterpret_cast<Search*>(p);
-            DWORD owner = 0;
-            ::GetWindowThreadProcessId(hwnd, &owner);
-            wchar_t name[64] = {};
-            ::GetClassNameW(hwnd, name, 64);
-            if (owner == s->pid && ::IsWindowVisible(hwnd) && std::wstring(name) == s->className)
-                s->found.push_back(hwnd);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&s));
+    ClassSearch s{pid, className, {}};
+    ::EnumWindows(&MatchClass, reinterpret_cast<LPARAM>(&s));
     return s.found;
 }
 
 // Every text of a window's children, one after another.
+BOOL CALLBACK AppendText(HWND child, LPARAM p) {
+    wchar_t text[2048] = {};
+    ::SendMessageW(child, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(text));
+    *reinterpret_cast<std::wstring*>(p) += std::wstring(text) + L"\n";
+    return TRUE;
+}
 std::wstring ChildTexts(HWND window) {
     std::wstring texts;
-    ::EnumChildWindows(
-        window,
-        [](HWND child, LPARAM p) {
-            wchar_t text[2048] = {};
-            ::SendMessageW(child, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(text));
-            *reinterpret_cast<std::wstring*>(p) += std::wstring(text) + L"\n";
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&texts));
+    ::EnumChildWindows(window, &AppendText, reinterpret_cast<LPARAM>(&texts));
     return texts;
 }
 
 // The text above a list's tree that says it is not saved, or empty while it is hidden.
+BOOL CALLBACK MatchNotice(HWND child, LPARAM p) {
+    if (::GetDlgCtrlID(child) != 10023) return TRUE;
+    *reinterpret_cast<HWND*>(p) = child;
+    return FALSE;
+}
 std::wstring NoticeOf(HWND todo) {
     HWND notice = nullptr;
-    ::EnumChildWindows(
-        todo,
-        [](HWND child, LPARAM p) {
-            if (::GetDlgCtrlID(child) != 10023) return TRUE;
-            *reinterpret_cast<HWND*>(p) = child;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&notice));
+    ::EnumChildWindows(todo, &MatchNotice, reinterpret_cast<LPARAM>(&notice));
     if (!notice || !(::GetWindowLongW(notice, GWL_STYLE) & WS_VISIBLE)) return L"";
     wchar_t text[1024] = {};
     ::SendMessageW(notice, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text));
@@ -373,6 +368,9 @@ TEST_F(RealProgram, SavesThatFailOnAFullDiskAreShownToldAtExitAndDoneWhenTriedAg
     // Each window says that it holds what is not saved.
     EXPECT_TRUE(WaitFor([&] { return NoticeOf(todo).find(L"Not saved") == 0; })) << NoticeOf(todo);
     EXPECT_TRUE(WaitFor([&] { return NoticeOf(fresh).find(L"Not saved") == 0; })) << NoticeOf(fresh);
+
+    // The end of the session is held while they cannot be saved.
+    EXPECT_EQ(::SendMessageW(MainWindow(), WM_QUERYENDSESSION, 0, 0), 0);
 
     // Exit names both lists and offers to try again; with room again, trying again stores both.
     ::PostMessageW(MainWindow(), WM_COMMAND, ID_TRAY_EXIT, 0);
