@@ -1,11 +1,14 @@
 #include "app/MainDlg.h"
 
+#include "app/MorvekTodoLists.h"
 #include "app/QovProgramIcon.h"
 #include "app/QovTasksCommandLine.h"
 #include "foundation/QovCommandLine.h"
 #include "foundation/QovGlobal.h"
+#include "foundation/QovMessage.h"
 #include "foundation/QovSettings.h"
 #include "foundation/QovTranslate.h"
+#include "kbclient/MorvekDocuments.h"
 #include "kbclient/MorvekSettingsKeys.h"
 #include "ui/QovRegisteredMessages.h"
 #include "ui/QovShowDesktopWatcher.h"
@@ -103,6 +106,30 @@ LRESULT CMainDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
     return TRUE;
 }
 
+// ---- what the todo windows ask ----
+
+BOOL CMainDlg::GetTodoLists(const std::wstring& location, std::vector<ComPtr<IQovDocument>>& documents) {
+    return MorvekGetTodoListDocuments(&m_database, location, documents);
+}
+
+CTodoDlg* CMainDlg::FindTodoWindow(IQovDocument* document) {
+    if (!document) return nullptr;
+    const std::wstring guid = MorvekGetDocumentGUID(document);
+    for (CTodoDlg* todo : m_todoWindows) {
+        ComPtr<IQovDocument> held = todo ? todo->GetDocument() : nullptr;
+        if (held && wstr::EqualNoCase(MorvekGetDocumentGUID(held.Get()), guid)) return todo;
+    }
+    return nullptr;
+}
+
+void CMainDlg::TodoListsChanged() { PostMessage(UM_TODO_LISTS_CHANGED, 0, 0); }
+
+void CMainDlg::NewTodoList() { PostMessage(WM_COMMAND, ID_TRAY_NEW_TODO_LIST, 0); }
+
+void CMainDlg::TellUser(const std::wstring& text) {
+    ShowBalloon(QovGetTranslatedString(IDS_QOVTASKS_TITLE), text, 20000);
+}
+
 // ---- message hooks ----
 
 BOOL CMainDlg::PreTranslateMessage(MSG* pMsg) {
@@ -139,14 +166,36 @@ LRESULT CMainDlg::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
 
 // ---- shutdown ----
 
-void CMainDlg::SaveTodoWindows() {
-    for (CTodoDlg* todo : m_todoWindows)
-        if (todo && todo->IsWindow() && todo->HasUnsavedChanges()) todo->Save();
+std::wstring CMainDlg::SaveTodoWindows() {
+    std::wstring failed;
+    for (CTodoDlg* todo : m_todoWindows) {
+        if (!todo || !todo->IsWindow() || !todo->HasUnsavedChanges()) continue;
+        if (todo->Save() && !todo->HasUnsavedChanges()) continue;
+        const std::wstring why = todo->SaveFailure();
+        failed += L"\n- " + todo->GetWindowTitle() + (why.empty() ? std::wstring() : L": " + why);
+    }
+    return failed;
+}
+
+std::wstring QovUnsavedListsText(const std::wstring& lists) {
+    return QovFormatMessage1(QovTranslate(L"These lists could not be saved:%1\n\nTry Again saves them again, "
+                                          L"Continue ends the program without these changes, Cancel keeps it "
+                                          L"running with them."),
+                             lists);
 }
 
 LRESULT CMainDlg::OnExit(WORD, WORD, HWND, BOOL&) {
-    // What was typed in the last seconds is stored before the windows go.
-    SaveTodoWindows();
+    // What was typed in the last seconds is stored before the windows go; what cannot be is not
+    // dropped without a word.
+    for (;;) {
+        const std::wstring failed = SaveTodoWindows();
+        if (failed.empty()) break;
+        MorvekLog(L"At exit, lists could not be saved:" + failed);
+        const int answer = QovMessageBox(QovUnsavedListsText(failed), MB_CANCELTRYCONTINUE | MB_ICONWARNING, m_hWnd);
+        if (answer == IDTRYAGAIN) continue;
+        if (answer != IDCONTINUE) return 0;
+        break;
+    }
     CloseApp(1);
     return 0;
 }
@@ -183,9 +232,18 @@ LRESULT CMainDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL&) {
 }
 
 LRESULT CMainDlg::OnQueryEndSession(UINT, WPARAM, LPARAM, BOOL&) {
-    RemoveIcon();
     // The session may end without another message: store now.
-    SaveTodoWindows();
+    const std::wstring failed = SaveTodoWindows();
+    if (!failed.empty()) {
+        // The system shows the reason beside the program and lets the user wait, try again or end.
+        const std::wstring reason = QovUnsavedListsText(failed);
+        MorvekLog(L"At the end of the session, lists could not be saved:" + failed);
+        ::ShutdownBlockReasonCreate(m_hWnd, reason.c_str());
+        ShowBalloon(QovGetTranslatedString(IDS_QOVTASKS_TITLE), reason, 30000);
+        return FALSE;
+    }
+    ::ShutdownBlockReasonDestroy(m_hWnd);
+    RemoveIcon();
     return TRUE;
 }
 

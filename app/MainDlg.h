@@ -16,6 +16,7 @@
 #include "app/QovReminders.h"
 #include "app/QovSyncNotice.h"
 #include "app/QovTasksMessages.h"
+#include "app/QovTodoListHost.h"
 #include "app/TodoDlg.h"
 #include "contracts/MorvekControlsInterfaces.h"
 #include "kbclient/MorvekDatabaseEx.h"
@@ -40,7 +41,8 @@ class CMainDlg : public CQovDialogImpl<CMainDlg>,
                  public CQovMessageFilter,
                  public CQovIdleHandler,
                  public CQovTrayIconImpl<CMainDlg>,
-                 public CMorvekSyncSimpleMessageBase<CMainDlg> {
+                 public CMorvekSyncSimpleMessageBase<CMainDlg>,
+                 public IQovTodoListHost {
 public:
     enum { IDD = IDD_QOVTASKS_MAIN };
 
@@ -69,20 +71,28 @@ public:
 
     // Todo windows.
     CTodoDlg* CreateTodoWindow(IQovDocument* document, const std::wstring& title);
-    void ShowTodoList(IQovDocument* document);
+    void ShowTodoList(IQovDocument* document) override;
     BOOL ShowTodoWindows();
     void SaveVisibleTodoLists();
     void RestoreVisibleTodoLists();
     void CreateFirstTodoList();
     void CheckDefaultTodoList();
-    // Stores what every todo window holds unsaved (at exit and at the end of the session).
-    void SaveTodoWindows();
+    // Stores what every todo window holds unsaved (at exit and at the end of the session); the lists
+    // that could not be stored, one a line with the reason, or empty.
+    std::wstring SaveTodoWindows();
     void DestroyTodoWindows();
     void ShowTodoLists(const std::wstring& location);
     const std::list<CTodoDlg*>& TodoWindows() const { return m_todoWindows; }
 
+    // What the todo windows ask of the program.
+    BOOL GetTodoLists(const std::wstring& location, std::vector<ComPtr<IQovDocument>>& documents) override;
+    CTodoDlg* FindTodoWindow(IQovDocument* document) override;
+    void TodoListsChanged() override;
+    void NewTodoList() override;
+    void TellUser(const std::wstring& text) override;
+
     // Note windows of the controls library for linked documents.
-    void OpenDocumentWindow(IQovDocument* document);
+    void OpenDocumentWindow(IQovDocument* document) override;
     void OpenDocumentWindowByGUID(const std::wstring& guid);
     ComPtr<IMorvekControls> GetControlsObject();
 
@@ -198,6 +208,9 @@ private:
     CQovReminders m_reminders{&m_database};
     CQovHotKeyManager m_hotKeys;
 };
+
+// What the user is told when lists could not be saved at the end, and what each choice does.
+std::wstring QovUnsavedListsText(const std::wstring& lists);
 
 // The process-wide main window, set by its constructor and never cleared.
 CMainDlg* QovTasksGetMainDlg();

@@ -26,6 +26,7 @@ UINT DefaultTrayCommand() {
 
 CTodoDlg* CMainDlg::CreateTodoWindow(IQovDocument* document, const std::wstring& title) {
     auto* todo = new CTodoDlg(&m_database, title);
+    todo->SetHost(this);
     todo->Create(nullptr);
     if (document)
         todo->OpenDocument(document);

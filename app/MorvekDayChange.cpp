@@ -1,5 +1,6 @@
 #include "app/MorvekDayChange.h"
 
+#include "app/MorvekTodoList.h"
 #include "app/MorvekTodoLists.h"
 #include "foundation/QovGlobal.h"
 #include "foundation/QovLiteral.h"
@@ -65,16 +66,28 @@ BOOL MorvekMoveCompletedItems(CMorvekDatabase* database, IQovDocument* document,
 
     const std::wstring name = MorvekGetCompletedTodoListTitle(now, MorvekGetDocumentTitle(document));
     const std::wstring location = MorvekGetCompletedTodoListLocation();
-    std::vector<ComPtr<IQovDocument>> found;
-    ComPtr<IQovDocument> target;
-    if (database->GetDocumentsByWhere(MorvekGetCompletedTodoListCondition(name, location), found) && !found.empty())
-        target = found.front();
-    else
-        target = MorvekCreateTodoListDocument(database, location, name);
-    if (!target) return FALSE;
-    MorvekSetCompletedTodoList(target.Get(), TRUE);
-    db->MoveCompletedTodoItems(document, target.Get());
-    return TRUE;
+    // The completed list, its flag and the move are one commit: a list made for a move that did not
+    // happen is not left behind.
+    return MorvekCommit(database, [&] {
+        std::vector<ComPtr<IQovDocument>> found;
+        ComPtr<IQovDocument> target;
+        if (database->GetDocumentsByWhere(MorvekGetCompletedTodoListCondition(name, location), found) && !found.empty())
+            target = found.front();
+        else
+            target = MorvekCreateTodoListDocument(database, location, name);
+        if (!target) return FALSE;
+        MorvekSetCompletedTodoList(target.Get(), TRUE);
+        if (FAILED(db->MoveCompletedTodoItems(document, target.Get()))) {
+            MorvekLog1(L"Failed to move the done tasks of %1", MorvekGetDocumentTitle(document));
+            return FALSE;
+        }
+        return TRUE;
+    });
+}
+
+BOOL MorvekRecordDayChange(CMorvekDatabase* database, IQovDocument* document, const CQovDateTime& now) {
+    if (!database || !document) return FALSE;
+    return database->SetMeta(kDayChangeSection, MorvekGetDayChangeKey(document), QovDateTimeToString(now));
 }
 
 BOOL MorvekRunDayChange(CMorvekDatabase* database, IQovDocument* document, const CQovDateTime& now) {
@@ -82,7 +95,7 @@ BOOL MorvekRunDayChange(CMorvekDatabase* database, IQovDocument* document, const
     const std::wstring key = MorvekGetDayChangeKey(document);
     if (!MorvekIsNewDay(database->GetMeta(kDayChangeSection, key), now)) return FALSE;
     MorvekMoveCompletedItems(database, document, now);
-    database->SetMeta(kDayChangeSection, key, QovDateTimeToString(now));
+    MorvekRecordDayChange(database, document, now);
     return TRUE;
 }
 

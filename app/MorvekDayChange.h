@@ -25,8 +25,10 @@ std::wstring MorvekGetCompletedTodoListTitle(const CQovDateTime& now, const std:
 std::wstring MorvekGetCompletedTodoListCondition(const std::wstring& title, const std::wstring& location);
 
 // Moves the done tasks of the list into its completed list of the month of now (found by title and
-// location, created when missing). TRUE when there was something to move and the move was asked.
+// location, created when missing), in one commit. TRUE when there was something to move and it moved.
 BOOL MorvekMoveCompletedItems(CMorvekDatabase* database, IQovDocument* document, const CQovDateTime& now);
+// Stores now as the list's last day change: a list made today has had today's.
+BOOL MorvekRecordDayChange(CMorvekDatabase* database, IQovDocument* document, const CQovDateTime& now);
 // On a new day: the move, then the record is set to now whatever the move gave. TRUE on a new day.
 BOOL MorvekRunDayChange(CMorvekDatabase* database, IQovDocument* document, const CQovDateTime& now);
 

@@ -61,6 +61,15 @@ void CQovTodoTreeCtrl::SetBackColor(COLORREF color) {
     if (IsWindow()) Invalidate(FALSE);
 }
 
+void CQovTodoTreeCtrl::SetModified(BOOL modified) {
+    m_bModified = modified;
+    if (modified) Notify(QovTodoTreeEvent::Edited, nullptr);
+}
+
+void CQovTodoTreeCtrl::Notify(QovTodoTreeEvent event, HTREEITEM item) {
+    if (m_pOwner) m_pOwner->OnTreeChanged(CQovTodoTreeChange{event, item, GetRecord(item)});
+}
+
 BOOL CQovTodoTreeCtrl::IsEditingLabel() const { return IsWindow() && GetEditControl() != nullptr; }
 
 QOVTODOITEMDATA* CQovTodoTreeCtrl::GetRecord(HTREEITEM item) const {
@@ -237,8 +246,10 @@ void CQovTodoTreeCtrl::SetItemPriority(HTREEITEM item, int value, BOOL notify) {
     SetModified(TRUE);
 }
 
+// Blank rows are no tasks: they neither count for their parent nor take its completion.
 BOOL CQovTodoTreeCtrl::AllDescendantsHave(HTREEITEM item, int value) const {
     for (HTREEITEM child = GetChildItem(item); child; child = GetNextSiblingItem(child)) {
+        if (IsBlankItem(child)) continue;
         if (GetItemCompletion(child) != value) return FALSE;
         if (!AllDescendantsHave(child, value)) return FALSE;
     }
@@ -247,6 +258,7 @@ BOOL CQovTodoTreeCtrl::AllDescendantsHave(HTREEITEM item, int value) const {
 
 void CQovTodoTreeCtrl::SetDescendantsCompletion(HTREEITEM item, int value) {
     for (HTREEITEM child = GetChildItem(item); child; child = GetNextSiblingItem(child)) {
+        if (IsBlankItem(child)) continue;
         SetItemCompletion(child, value, FALSE);
         SetDescendantsCompletion(child, value);
     }
@@ -261,9 +273,7 @@ void CQovTodoTreeCtrl::OnItemCompletionChanged(HTREEITEM item, int, int) {
         w = QOV_TODO_DONE;
     for (HTREEITEM up = GetParentItem(item); up; up = GetParentItem(up))
         SetItemCompletion(up, AllDescendantsHave(up, w) ? w : QOV_TODO_MIXED, FALSE);
-    if (HWND parent = GetParent())
-        ::SendMessageW(parent, ::QovNotifyParentCommand, reinterpret_cast<WPARAM>(L"OnItemCheckStateChanged"),
-                       reinterpret_cast<LPARAM>(GetRecord(item)));
+    Notify(QovTodoTreeEvent::CompletionChanged, item);
 }
 
 // ---- structure ----
@@ -309,8 +319,40 @@ BOOL CQovTodoTreeCtrl::MoveItemDown(HTREEITEM item) {
     return TRUE;
 }
 
+int CQovTodoTreeCtrl::GetItemLevel(HTREEITEM item) const {
+    int level = 0;
+    for (HTREEITEM up = item; up; up = GetParentItem(up)) ++level;
+    return level;
+}
+
+int CQovTodoTreeCtrl::GetSubtreeLevels(HTREEITEM item) const {
+    if (!item) return 0;
+    // Walked without recursion: a subtree may be as deep as a list allows.
+    int deepest = 1;
+    int level = 1;
+    HTREEITEM h = item;
+    for (;;) {
+        if (HTREEITEM child = GetChildItem(h)) {
+            h = child;
+            deepest = std::max(deepest, ++level);
+            continue;
+        }
+        while (h != item && !GetNextSiblingItem(h)) {
+            h = GetParentItem(h);
+            --level;
+        }
+        if (h == item) return deepest;
+        h = GetNextSiblingItem(h);
+    }
+}
+
 BOOL CQovTodoTreeCtrl::IndentTask(HTREEITEM item) {
     if (!CanIndentItem(item)) return FALSE;
+    // One level down for the whole subtree: a list deeper than the shared limit could not be stored.
+    if (GetItemLevel(item) + GetSubtreeLevels(item) > MORVEK_TODO_MAX_LEVELS) {
+        Notify(QovTodoTreeEvent::TooDeep, item);
+        return FALSE;
+    }
     HTREEITEM newParent = GetPrevSiblingItem(item);
     // After the parent's last task, so a blank row among its children stays last.
     HTREEITEM copy = CopySubtree(item, newParent, LastTaskChild(newParent), this, FALSE, TRUE);

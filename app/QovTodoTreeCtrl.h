@@ -11,16 +11,38 @@
 #include <vector>
 
 #include "app/QovTodoItemData.h"
+#include "contracts/MorvekTodoLimits.h"
 #include "kbclient/MorvekDatabase.h"
 #include "resources/QovTasksResource.h"
 #include "ui/QovTreeCtrl.h"
 
-// What the tree asks of the window that shows it: the list's document and storing the list.
+// What the tree tells the window that shows it, after the fact.
+enum class QovTodoTreeEvent {
+    Edited,             // a task, its place or the tree's structure changed
+    CompletionChanged,  // the user changed the completion of the item's task
+    MovedAway,          // the item's task went to another list and left this one
+    TooDeep,            // an indent was refused: it would nest tasks deeper than a list may hold
+};
+struct CQovTodoTreeChange {
+    QovTodoTreeEvent event;
+    HTREEITEM item;
+    const QOVTODOITEMDATA* record;  // the item's task; null when the item is gone
+};
+
+// The window that shows the tree: it keeps the list and reaches other lists and windows; the tree
+// only shows the tasks and reports what the user did.
 class CQovTodoTreeOwner {
 public:
     virtual ~CQovTodoTreeOwner() = default;
+    virtual void OnTreeChanged(const CQovTodoTreeChange& change) = 0;
     virtual ComPtr<IQovDocument> GetOwnerDocument() = 0;
-    virtual BOOL SaveOwner() = 0;
+    // The lists of a location a task may move to.
+    virtual BOOL GetTodoLists(const std::wstring& location, std::vector<ComPtr<IQovDocument>>& documents) = 0;
+    // TRUE once the target holds the task.
+    virtual BOOL MoveTaskToList(const QOVTODOITEMDATA& record, IQovDocument* target) = 0;
+    // TRUE once the day's list holds the task first.
+    virtual BOOL CopyTaskToDay(const QOVTODOITEMDATA& record, const CQovDateTime& date) = 0;
+    virtual void OpenDocumentWindow(IQovDocument* document) = 0;
 };
 
 // The image of the completion list that marks a task with links.
@@ -75,7 +97,8 @@ public:
     void SetDatabase(CMorvekDatabase* database) { m_pDatabase = database; }
     void SetOwner(CQovTodoTreeOwner* owner) { m_pOwner = owner; }
     void SetBackColor(COLORREF color);
-    void SetModified(BOOL modified) { m_bModified = modified; }
+    // Set: the owner hears of an edit.
+    void SetModified(BOOL modified);
     BOOL IsModified() const { return m_bModified; }
     // Whether a task's text is being edited.
     BOOL IsEditingLabel() const;
@@ -127,6 +150,9 @@ public:
     BOOL MoveItemToList(HTREEITEM item, IQovDocument* target);
     // Puts the item with its sub-tasks first in the daily todo document of the date.
     BOOL CopyItemToTodoList(HTREEITEM item, const CQovDateTime& date);
+    // Levels of the item (a top-level task is 1) and of its subtree (the item alone is 1).
+    int GetItemLevel(HTREEITEM item) const;
+    int GetSubtreeLevels(HTREEITEM item) const;
     const std::map<UINT, ComPtr<IQovDocument>>& MoveToTargets() const { return m_moveTargets; }
 
     QOV_BEGIN_MSG_MAP(CQovTodoTreeCtrl)
@@ -177,6 +203,7 @@ private:
     HTREEITEM InsertUnsorted(HTREEITEM parent, const QOVTODOITEMDATA& record);
     BOOL InsertRecordTree(HTREEITEM parent, const QOVTODOITEMDATA& record, BOOL topLevel);
     BOOL AllDescendantsHave(HTREEITEM item, int value) const;
+    void Notify(QovTodoTreeEvent event, HTREEITEM item);
     void SetDescendantsCompletion(HTREEITEM item, int value);
     void SwapOrderKeys(HTREEITEM a, HTREEITEM b);
     void SelectAndEdit(HTREEITEM item);

@@ -2,7 +2,6 @@
 // documents from the link icon), moving a task to another list and copying it to a day's list.
 #include "app/QovTodoTreeCtrl.h"
 
-#include "app/MainDlg.h"
 #include "app/MorvekTodoLists.h"
 #include "app/TodoLinksDlg.h"
 #include "foundation/QovGlobal.h"
@@ -16,18 +15,6 @@ namespace {
 
 constexpr size_t kMaxMoveTargets = ID_TASK_MOVE_TO_LAST - ID_TASK_MOVE_TO_FIRST;
 constexpr size_t kMaxMenuTitle = 50;
-
-// The todo window of the program that shows the list, if one is open.
-CTodoDlg* OpenWindowOf(IQovDocument* document) {
-    CMainDlg* main = QovTasksGetMainDlg();
-    if (!main || !document) return nullptr;
-    const std::wstring guid = MorvekGetDocumentGUID(document);
-    for (CTodoDlg* todo : main->TodoWindows()) {
-        ComPtr<IQovDocument> held = todo && todo->IsWindow() ? todo->GetDocument() : nullptr;
-        if (held && wstr::EqualNoCase(MorvekGetDocumentGUID(held.Get()), guid)) return todo;
-    }
-    return nullptr;
-}
 
 std::wstring MenuTitle(const std::wstring& title) {
     return title.size() > kMaxMenuTitle ? title.substr(0, kMaxMenuTitle) + L"..." : title;
@@ -57,7 +44,7 @@ void CQovTodoTreeCtrl::OpenLink(const std::wstring& guid) {
         if (controls) controls->EditCalendarEvent(document.Get(), &changed);
         return;
     }
-    if (CMainDlg* main = QovTasksGetMainDlg()) main->OpenDocumentWindow(document.Get());
+    if (m_pOwner) m_pOwner->OpenDocumentWindow(document.Get());
 }
 
 void CQovTodoTreeCtrl::OpenItemLink(HTREEITEM item) {
@@ -99,9 +86,8 @@ void CQovTodoTreeCtrl::BuildMoveToMenu(int completion, HMENU menu) {
     const std::wstring location =
         completion == QOV_TODO_DONE ? MorvekGetCompletedTodoListLocation() : MorvekGetTodoListLocation();
     std::vector<ComPtr<IQovDocument>> documents;
-    MorvekGetTodoListDocuments(m_pDatabase, location, documents);
     ComPtr<IQovDocument> own = m_pOwner ? m_pOwner->GetOwnerDocument() : nullptr;
-    if (own) {
+    if (own && m_pOwner->GetTodoLists(location, documents)) {
         const std::wstring ownGuid = MorvekGetDocumentGUID(own.Get());
         for (const ComPtr<IQovDocument>& document : documents) {
             if (m_moveTargets.size() >= kMaxMoveTargets) break;
@@ -125,29 +111,12 @@ void CQovTodoTreeCtrl::OnMoveToList(UINT id) {
 
 BOOL CQovTodoTreeCtrl::MoveItemToList(HTREEITEM item, IQovDocument* target) {
     QOVTODOITEMDATA record;
-    if (!target || IsBlankItem(item) || !ItemToRecord(item, record)) return FALSE;
-    const std::wstring title = MorvekGetDocumentTitle(target);
-    // What the target's window holds unsaved goes in first, or its next save would drop the task.
-    CTodoDlg* targetWindow = OpenWindowOf(target);
-    if (targetWindow && targetWindow->HasUnsavedChanges() && !targetWindow->Save()) {
-        MorvekLog1(L"Failed to save todo list: %1", title);
-        return FALSE;
-    }
-    QovTodoItemArray records;
-    if (!MorvekGetTodoItems(target, records)) {
-        MorvekLog1(L"Failed to get todo list data from %1", title);
-        return FALSE;
-    }
-    records.push_back(std::move(record));
-    if (!MorvekSetTodoItems(target, records)) {
-        MorvekLog1(L"Failed to set todo list data from %1", title);
-        return FALSE;
-    }
+    if (!target || !m_pOwner || IsBlankItem(item) || !ItemToRecord(item, record)) return FALSE;
+    if (!m_pOwner->MoveTaskToList(record, target)) return FALSE;
     DeleteItem(item);
-    SetModified(TRUE);
+    m_bModified = TRUE;
     NotifyScrollChanged();
-    if (m_pOwner) m_pOwner->SaveOwner();
-    if (targetWindow && targetWindow->CanReload()) targetWindow->LoadDocument();
+    Notify(QovTodoTreeEvent::MovedAway, nullptr);
     return TRUE;
 }
 
@@ -166,27 +135,6 @@ void CQovTodoTreeCtrl::CopyItemToDay(HTREEITEM item, BOOL chooseDay) {
 
 BOOL CQovTodoTreeCtrl::CopyItemToTodoList(HTREEITEM item, const CQovDateTime& date) {
     QOVTODOITEMDATA record;
-    if (!ItemToRecord(item, record)) return FALSE;
-    ComPtr<IQovDocument> document;
-    if (!MorvekGetDailyTodoDocument(m_pDatabase, date, TRUE, TRUE, document)) {
-        MorvekLog(L"Failed to get todo list document!");
-        return FALSE;
-    }
-    if (!document) {
-        MorvekLog(L"Failed to create document!");
-        return FALSE;
-    }
-    const std::wstring title = MorvekGetDocumentTitle(document.Get());
-    QovTodoItemArray records;
-    // A day's list that cannot be read is not written over with this task alone.
-    if (!MorvekGetTodoItems(document.Get(), records)) {
-        MorvekLog1(L"Failed to get todo list data from %1", title);
-        return FALSE;
-    }
-    records.insert(records.begin(), std::move(record));
-    if (!MorvekSetTodoItems(document.Get(), records)) {
-        MorvekLog1(L"Failed to set todo list data from %1", title);
-        return FALSE;
-    }
-    return TRUE;
+    if (!m_pOwner || !ItemToRecord(item, record)) return FALSE;
+    return m_pOwner->CopyTaskToDay(record, date);
 }

@@ -5,10 +5,10 @@
 #include "app/MorvekControlsCalls.h"
 #include "app/MorvekDayChange.h"
 #include "app/MorvekTodoLists.h"
-#include "app/QovTasksMessages.h"
 #include "foundation/QovGlobal.h"
 #include "kbclient/MorvekKbCall.h"
 #include "foundation/QovLiteral.h"
+#include "foundation/QovMessage.h"
 #include "foundation/QovParamList.h"
 #include "foundation/QovProductIni.h"
 #include "foundation/QovTranslate.h"
@@ -20,6 +20,9 @@
 namespace {
 
 constexpr COLORREF kDefaultBackground = 0xC5FECB;
+// The text above the tree of a list that could not be read.
+constexpr int kNoticeId = 10023;
+constexpr int kNoticeHeight = 64;
 
 // A wait cursor for the scope of a store.
 class CWaitCursor {
@@ -36,7 +39,7 @@ private:
 }  // namespace
 
 CTodoDlg::CTodoDlg(CMorvekDatabase* database, const std::wstring& title)
-    : m_pDatabase(database), m_tree(database), m_strTitle(title) {
+    : m_pDatabase(database), m_tree(database), m_list(database, title) {
     m_tree.SetOwner(this);
     m_nMenuId = IDR_QOVTASKS_TODO_WINDOW;
     m_clrBackground = kDefaultBackground;
@@ -44,18 +47,20 @@ CTodoDlg::CTodoDlg(CMorvekDatabase* database, const std::wstring& title)
         QovGetProductIniString(L"Todo", L"DefaultBackgroundColor", QovColorToHtmlText(kDefaultBackground).c_str()));
 }
 
-CTodoDlg::~CTodoDlg() = default;
+CTodoDlg::~CTodoDlg() {
+    if (m_hNoticeBrush) ::DeleteObject(m_hNoticeBrush);
+}
 
 // ---- the small-window base ----
 
 std::wstring CTodoDlg::GetWindowTitle() {
-    if (m_document) {
-        std::wstring title = MorvekGetDocumentTitle(m_document.Get());
-        if (MorvekIsDefaultTodoList(m_document.Get())) title += QovGetTranslatedString(IDS_QOVTASKS_DEFAULT_MARK);
+    if (ComPtr<IQovDocument> document = m_list.GetDocument()) {
+        std::wstring title = MorvekGetDocumentTitle(document.Get());
+        if (MorvekIsDefaultTodoList(document.Get())) title += QovGetTranslatedString(IDS_QOVTASKS_DEFAULT_MARK);
         return title;
     }
-    if (m_strTitle.empty()) m_strTitle = QovGetTranslatedString(IDS_QOVTASKS_NEW_LIST_TITLE);
-    return m_strTitle;
+    if (m_list.GetTitle().empty()) m_list.SetTitle(QovGetTranslatedString(IDS_QOVTASKS_NEW_LIST_TITLE));
+    return m_list.GetTitle();
 }
 
 RECT* CTodoDlg::GetCaptionRect(RECT* rc) {
@@ -79,6 +84,9 @@ void CTodoDlg::SetBackgroundColor(COLORREF color) {
     Base::SetBackgroundColor(color);
     m_btnNewList.SetBackgroundColor(GetFrameColor());
     m_tree.SetBackColor(color);
+    if (m_hNoticeBrush) ::DeleteObject(m_hNoticeBrush);
+    m_hNoticeBrush = ::CreateSolidBrush(color);
+    if (m_notice) ::InvalidateRect(m_notice, nullptr, TRUE);
 }
 
 void CTodoDlg::CreateControls() {
@@ -91,6 +99,16 @@ void CTodoDlg::RecalcLayout() {
     Base::RecalcLayout();
     if (m_btnNewList.IsWindow())
         m_btnNewList.SetWindowPos(nullptr, RECT{Scale(8), Scale(5), Scale(26), Scale(23)}, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The notice takes the top of the body, the tree the rest.
+    if (m_notice && ::IsWindowVisible(m_notice) && m_container.IsWindow()) {
+        RECT body = m_container.WindowRect();
+        ScreenToClient(&body);
+        RECT notice{body.left, body.top, body.right, std::min<LONG>(body.bottom, body.top + Scale(kNoticeHeight))};
+        ::SetWindowPos(m_notice, nullptr, notice.left, notice.top, notice.right - notice.left,
+                       notice.bottom - notice.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        body.top = notice.bottom;
+        m_container.SetWindowPos(nullptr, body, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 void CTodoDlg::UpdateZOrderIcon() {
@@ -104,31 +122,60 @@ void CTodoDlg::UpdateZOrderIcon() {
 void CTodoDlg::HideWindow() {
     if (m_appBar.IsDocked()) DockWindow(QOV_DOCK_NONE);
     Base::HideWindow();
-    QovTasksPostToMainWindow(UM_TODO_LISTS_CHANGED, 0, 0);
+    ListsChanged();
 }
 
-BOOL CTodoDlg::HasUnsavedChanges() { return m_tree.IsWindow() && (m_tree.IsModified() || m_bModified); }
+BOOL CTodoDlg::HasUnsavedChanges() {
+    return m_tree.IsWindow() && (m_list.IsModified() || m_bTreeAhead || m_bModified);
+}
 
 BOOL CTodoDlg::Save() {
-    const BOOL treeModified = m_tree.IsModified();
+    TakeTreeEdits();
     const BOOL lookModified = m_bModified;
-    if (!treeModified && !lookModified) return TRUE;
-    if (!m_document && !treeModified) return TRUE;  // a new list keeps its look until it is stored
-    // Tasks, look and a new document's placement go to the knowledge base as one commit.
-    HRESULT begin = m_pDatabase ? m_pDatabase->BeginUpdate() : E_POINTER;
-    BOOL ok = TRUE;
-    if (treeModified && !SaveTodoItems()) ok = FALSE;
-    if (ok && lookModified && !SaveLook()) ok = FALSE;
-    if (SUCCEEDED(begin) && FAILED(m_pDatabase->EndUpdate())) {
-        MorvekLog(L"Failed to update document!");
-        ok = FALSE;
-    }
-    if (!ok) {
-        // Nothing may count as stored that the commit did not keep: the next tick tries again.
-        if (treeModified) m_tree.SetModified(TRUE);
-        if (lookModified) SetModifiedFlag(TRUE);
+    if (!m_list.IsModified() && !lookModified) return TRUE;
+    if (!m_list.HasDocument() && !m_list.IsModified()) return TRUE;  // a new list keeps its look until it is stored
+    // Showing the other version now would take away the task being typed: it waits for the edit.
+    if (IsEditingLabel() && m_list.ChangedSinceRead()) return FALSE;
+    CWaitCursor wait;
+    if (!CreateDocument()) {
+        UpdateNotice();
         return FALSE;
     }
+    const MorvekTodoSave result =
+        m_list.Save(lookModified ? std::function<BOOL(IQovDocument*)>([this](IQovDocument* d) { return WriteLook(d); })
+                                 : nullptr,
+                    lookModified);
+    return ShowSaveResult(result, lookModified);
+}
+
+BOOL CTodoDlg::ShowSaveResult(MorvekTodoSave result, BOOL lookWritten) {
+    switch (result) {
+    case MorvekTodoSave::Failed:
+        // Nothing counts as stored that the commit did not keep: the next tick tries again, and the
+        // window says that it holds what is not stored.
+        UpdateNotice();
+        return FALSE;
+    case MorvekTodoSave::Conflict:
+        ShowRecords();
+        TellUser(QovFormatMessage2(QovTranslate(L"\"%1\" was changed elsewhere (by a synchronisation or another "
+                                                L"program) while you edited it. It now shows that version; "
+                                                L"your changes are kept in the list \"%2\"."),
+                                   MorvekGetDocumentTitle(m_list.GetDocument().Get()),
+                                   MorvekGetDocumentTitle(m_list.GetConflictCopy().Get())));
+        ListsChanged();
+        break;
+    case MorvekTodoSave::Reloaded:
+        ShowRecords();
+        break;
+    case MorvekTodoSave::Rescued:
+    case MorvekTodoSave::Saved:
+    case MorvekTodoSave::Nothing:
+        m_tree.SetModified(FALSE);
+        break;
+    }
+    // A list that could not be read keeps no look either: nothing of it is written.
+    if (lookWritten) SetModifiedFlag(FALSE);
+    UpdateNotice();
     Invalidate(TRUE);
     return TRUE;
 }
@@ -146,24 +193,29 @@ void CTodoDlg::UpdatePopupMenu(HMENU menu) {
 
 // ---- look and placement ----
 
-BOOL CTodoDlg::SaveLook() {
-    if (!m_document) return FALSE;
-    CWaitCursor wait;
+BOOL CTodoDlg::WriteLook(IQovDocument* document) {
     CQovParamList list;
     list.SetColor(L"c", m_clrBackground);
     list.SetInt(L"ts", static_cast<int>(m_nTransparency));
     list.SetInt(L"lk", GetZOrderMode());
     list.SetInt(L"mh", m_nNormalHeight);
-    if (!MorvekSetDocumentParam(m_document.Get(), L"Todo", list.GetText())) return FALSE;
+    return MorvekSetDocumentParam(document, L"Todo", list.GetText());
+}
+
+BOOL CTodoDlg::SaveLook() {
+    if (!m_list.HasDocument() || m_list.LoadFailed()) return FALSE;
+    CWaitCursor wait;
+    if (!m_list.WriteDocument([this](IQovDocument* d) { return WriteLook(d); })) return FALSE;
     SetModifiedFlag(FALSE);
     return TRUE;
 }
 
 BOOL CTodoDlg::LoadLook() {
-    if (!IsWindow() || !m_document) return FALSE;
+    ComPtr<IQovDocument> document = m_list.GetDocument();
+    if (!IsWindow() || !document) return FALSE;
     RestorePlacement();
     CQovParamList list;
-    MorvekGetDocumentParamList(m_document.Get(), L"Todo", list);
+    MorvekGetDocumentParamList(document.Get(), L"Todo", list);
     const COLORREF color = list.GetColor(L"c", m_clrBackground);
     const int transparency = list.GetInt(L"ts", static_cast<int>(m_nTransparency));
     m_nNormalHeight = list.GetInt(L"mh", m_nNormalHeight);
@@ -177,8 +229,9 @@ BOOL CTodoDlg::LoadLook() {
 }
 
 BOOL CTodoDlg::SavePlacement() {
-    if (m_bLoading || !m_document || !IsWindow() || !m_pDatabase) return FALSE;
-    const std::wstring guid = MorvekGetDocumentGUID(m_document.Get());
+    ComPtr<IQovDocument> document = m_list.GetDocument();
+    if (m_bLoading || !document || !IsWindow() || !m_pDatabase) return FALSE;
+    const std::wstring guid = MorvekGetDocumentGUID(document.Get());
     RECT rc = WindowRect();
     if (m_appBar.IsDocked()) {
         // The floating rectangle stays stored while the window is docked.
@@ -197,11 +250,13 @@ BOOL CTodoDlg::SavePlacement() {
 }
 
 BOOL CTodoDlg::RestorePlacement() {
-    if (!IsWindow() || !m_document || !m_pDatabase) return FALSE;
+    ComPtr<IQovDocument> document = m_list.GetDocument();
+    if (!IsWindow() || !document || !m_pDatabase) return FALSE;
     if (m_appBar.IsDocked()) return TRUE;
-    const std::wstring text = m_pDatabase->GetMeta(L"TodoPos", MorvekGetDocumentGUID(m_document.Get()));
+    const std::wstring text = m_pDatabase->GetMeta(L"TodoPos", MorvekGetDocumentGUID(document.Get()));
     if (text.empty()) {
-        PlaceRandomly();
+        // Placed once, when the window was made: that place is kept and stored once loading ends.
+        m_bStorePlace = TRUE;
         return TRUE;
     }
     CQovParamList list(text);
@@ -227,18 +282,24 @@ BOOL CTodoDlg::RestorePlacement() {
 // ---- the list's document ----
 
 BOOL CTodoDlg::OpenDocument(IQovDocument* document) {
-    m_document = document;
+    m_list.SetDocument(document);
     // On the first opening of a day the done tasks leave for the month's completed list.
-    if (m_document) MorvekRunDayChange(m_pDatabase, m_document.Get(), QovGetCurrentTime());
+    if (document) MorvekRunDayChange(m_pDatabase, document, QovGetCurrentTime());
     BOOL ok = LoadDocument();
     m_bLoading = FALSE;
+    if (m_bStorePlace) {
+        m_bStorePlace = FALSE;
+        SavePlacement();
+    }
     return ok;
 }
 
 void CTodoDlg::NewTodoList() {
     SetWindowText(GetWindowTitle());
+    m_bFilling = TRUE;
     m_tree.EnsureBlankItem(nullptr, TRUE);
     m_tree.SetModified(FALSE);
+    m_bFilling = FALSE;
     m_bLoading = FALSE;
 }
 
@@ -248,85 +309,196 @@ BOOL CTodoDlg::LoadDocument() {
 }
 
 BOOL CTodoDlg::Reload() {
+    // What was typed into a list that could not be read goes to its own list first.
     if (!Save()) return FALSE;
     return LoadDocument();
 }
 
+CMorvekTodoList& CTodoDlg::List() {
+    TakeTreeEdits();
+    return m_list;
+}
+
+void CTodoDlg::TakeTreeEdits() {
+    if (!m_bTreeAhead) return;
+    QovTodoItemArray records;
+    if (!m_tree.GetRecords(records)) return;
+    m_list.SetRecords(std::move(records));
+    m_bTreeAhead = FALSE;
+}
+
 BOOL CTodoDlg::LoadTodoItems() {
     if (!IsWindow()) return FALSE;
-    QovTodoItemArray records;
-    if (m_document && !MorvekGetTodoItems(m_document.Get(), records)) {
-        // What the tree shows stays, and nothing is written over the list until a load succeeds.
-        MorvekLog1(L"Failed to get todo list data from %1", MorvekGetDocumentTitle(m_document.Get()));
-        m_bLoadFailed = TRUE;
-        return FALSE;
-    }
-    m_bLoadFailed = FALSE;
+    // A list that cannot be read keeps what the window holds, and says so.
+    const BOOL ok = m_list.Load();
+    ShowRecords();
+    UpdateNotice();
+    return ok;
+}
+
+void CTodoDlg::ShowRecords() {
+    m_bFilling = TRUE;
     {
         CQovTreeCtrlStateKeeper<CQovTodoTreeCtrl> keeper(m_tree);
         m_tree.DeleteItem(TVI_ROOT);
         SetWindowText(GetWindowTitle());
+        QovTodoItemArray records = m_list.Records();
         // Not a change: they reach the document only with the next real one.
-        if (MorvekIsDefaultTodoList(m_document.Get())) MorvekAddTodayEventItems(m_pDatabase, QovGetCurrentTime(), records);
+        ComPtr<IQovDocument> document = m_list.GetDocument();
+        if (!m_list.LoadFailed() && MorvekIsDefaultTodoList(document.Get()))
+            MorvekAddTodayEventItems(m_pDatabase, QovGetCurrentTime(), records);
         m_tree.InsertItems(records);
         Invalidate(TRUE);
         m_tree.EnsureBlankItem(nullptr, TRUE);
         m_tree.SetModified(FALSE);
     }
+    m_bFilling = FALSE;
+    m_bTreeAhead = FALSE;
     m_tree.ExpandAll(nullptr, TVE_EXPAND);
     UpdateScrollButtons();
-    return TRUE;
+}
+
+void CTodoDlg::UpdateNotice() {
+    if (!m_notice) return;
+    const std::wstring failure = SaveFailure();
+    const BOOL show = m_list.LoadFailed() || !failure.empty();
+    if (show) {
+        const std::wstring text =
+            !failure.empty()
+                ? QovFormatMessage1(QovTranslate(L"Not saved: %1. Your changes stay in this window and are stored "
+                                                 L"as soon as that is possible."),
+                                    failure)
+                : QovFormatMessage1(QovTranslate(L"This list could not be read. It is left as it is and read again "
+                                                 L"at the next start. What you type here is kept in the list "
+                                                 L"\"%1\"."),
+                                    MorvekRescueListTitle(m_list.GetTitle()));
+        ::SetWindowTextW(m_notice, text.c_str());
+    }
+    if ((::IsWindowVisible(m_notice) != FALSE) == (show != FALSE)) return;
+    ::ShowWindow(m_notice, show ? SW_SHOWNA : SW_HIDE);
+    RecalcLayout();
+}
+
+std::wstring CTodoDlg::SaveFailure() const {
+    return m_list.IsModified() || m_bModified ? m_list.SaveError() : std::wstring();
 }
 
 BOOL CTodoDlg::CreateDocument() {
-    if (m_document) return TRUE;
-    m_document = MorvekCreateTodoListDocument(m_pDatabase, MorvekGetTodoListLocation(), GetWindowTitle());
-    if (!m_document) {
+    if (m_list.HasDocument()) return TRUE;
+    m_list.SetTitle(GetWindowTitle());
+    if (!m_list.CreateDocument(MorvekGetTodoListLocation())) {
         MorvekLog(L"Failed to create todolist2 document!");
         return FALSE;
     }
+    // Made today: its done tasks stay until a day really changes.
+    MorvekRecordDayChange(m_pDatabase, m_list.GetDocument().Get(), QovGetCurrentTime());
     SavePlacement();
-    QovTasksPostToMainWindow(UM_TODO_LISTS_CHANGED, 0, 0);
+    ListsChanged();
     return TRUE;
 }
 
 BOOL CTodoDlg::SaveTodoItems() {
-    if (m_bLoadFailed) {
-        MorvekLog1(L"Failed to save todo list: its tasks could not be read: %1", GetWindowTitle());
-        return FALSE;
-    }
+    TakeTreeEdits();
     CWaitCursor wait;
-    if (!CreateDocument() || !m_document) {
-        MorvekLog(L"Failed to create todolist2 document!");
-        return FALSE;
-    }
-    ComPtr<IQovTodoItemCollection> collection = m_tree.GetTodoItemCollection();
-    if (!collection) {
-        MorvekLog(L"Failed to get todo item data!");
-        return FALSE;
-    }
-    if (FAILED(m_document->put_TodoItems(collection.Get()))) {
-        MorvekLog(L"Failed to update document!");
-        return FALSE;
-    }
-    m_tree.SetModified(FALSE);
-    return TRUE;
+    if (!CreateDocument()) return FALSE;
+    return ShowSaveResult(m_list.Save(), FALSE);
 }
 
 BOOL CTodoDlg::OnDocumentModified(const std::wstring& guid) {
-    if (!m_document) return FALSE;
+    ComPtr<IQovDocument> document = m_list.GetDocument();
+    if (!document) return FALSE;
     // A reload would end the edit of a task's text; the next message or save catches up.
     if (IsEditingLabel()) return FALSE;
-    if (wstr::EqualNoCase(guid, MorvekGetDocumentGUID(m_document.Get()))) {
+    if (wstr::EqualNoCase(guid, MorvekGetDocumentGUID(document.Get()))) {
         if (HasUnsavedChanges()) return FALSE;
         Reload();
         return TRUE;
     }
-    if (!MorvekIsDefaultTodoList(m_document.Get()) || !m_pDatabase) return FALSE;
+    if (!MorvekIsDefaultTodoList(document.Get()) || !m_pDatabase) return FALSE;
     ComPtr<IQovDocument> changed = m_pDatabase->GetDocumentByGUID(guid);
     if (!changed || !wstr::EqualNoCase(MorvekGetDocumentType(changed.Get()), L"event")) return FALSE;
     Reload();
     return TRUE;
+}
+
+// ---- what the tree tells ----
+
+void CTodoDlg::OnTreeChanged(const CQovTodoTreeChange& change) {
+    if (m_bFilling) return;
+    switch (change.event) {
+    case QovTodoTreeEvent::Edited:
+        m_bTreeAhead = TRUE;
+        m_list.SetModified(TRUE);
+        break;
+    case QovTodoTreeEvent::CompletionChanged:
+        m_bTreeAhead = TRUE;
+        m_list.SetModified(TRUE);
+        OnTaskCompleted(change.record);
+        break;
+    case QovTodoTreeEvent::MovedAway:
+        m_bTreeAhead = TRUE;
+        m_list.SetModified(TRUE);
+        Save();
+        break;
+    case QovTodoTreeEvent::TooDeep:
+        TellUser(QovFormatMessage1(QovTranslate(L"Tasks can be nested at most %1 levels deep: this task stays "
+                                                L"where it is."),
+                                   std::to_wstring(MORVEK_TODO_MAX_LEVELS)));
+        break;
+    }
+}
+
+BOOL CTodoDlg::GetTodoLists(const std::wstring& location, std::vector<ComPtr<IQovDocument>>& documents) {
+    if (m_pHost) return m_pHost->GetTodoLists(location, documents);
+    return MorvekGetTodoListDocuments(m_pDatabase, location, documents);
+}
+
+BOOL CTodoDlg::MoveTaskToList(const QOVTODOITEMDATA& record, IQovDocument* target) {
+    // A window that holds the target takes the task into what it holds, so its next save keeps both.
+    CTodoDlg* window = m_pHost ? m_pHost->FindTodoWindow(target) : nullptr;
+    if (window && window != this && window->IsWindow()) return window->TakeTask(record);
+    return MorvekAddTaskToDocument(m_pDatabase, target, record, FALSE);
+}
+
+BOOL CTodoDlg::TakeTask(const QOVTODOITEMDATA& record) {
+    if (m_list.LoadFailed()) {
+        MorvekLog1(L"Failed to get todo list data from %1", m_list.GetTitle());
+        return FALSE;
+    }
+    TakeTreeEdits();
+    m_list.AddRecord(record);
+    m_bFilling = TRUE;
+    m_tree.InsertItems(QovTodoItemArray{record});
+    m_bFilling = FALSE;
+    Save();
+    return TRUE;
+}
+
+BOOL CTodoDlg::CopyTaskToDay(const QOVTODOITEMDATA& record, const CQovDateTime& date) {
+    ComPtr<IQovDocument> document;
+    if (!MorvekGetDailyTodoDocument(m_pDatabase, date, TRUE, TRUE, document)) {
+        MorvekLog(L"Failed to get todo list document!");
+        return FALSE;
+    }
+    if (!document) {
+        MorvekLog(L"Failed to create document!");
+        return FALSE;
+    }
+    // A day's list that cannot be read is not written over with this task alone.
+    return MorvekAddTaskToDocument(m_pDatabase, document.Get(), record, TRUE);
+}
+
+void CTodoDlg::OpenDocumentWindow(IQovDocument* document) {
+    if (m_pHost) m_pHost->OpenDocumentWindow(document);
+}
+
+void CTodoDlg::TellUser(const std::wstring& text) {
+    MorvekLog(L"Told the user: " + text);
+    if (m_pHost) m_pHost->TellUser(text);
+}
+
+void CTodoDlg::ListsChanged() {
+    if (m_pHost) m_pHost->TodoListsChanged();
 }
 
 BOOL CTodoDlg::PreTranslateDockKeys(MSG* msg) {
@@ -346,6 +518,10 @@ BOOL CTodoDlg::PreTranslateDockKeys(MSG* msg) {
 LRESULT CTodoDlg::OnCreate(UINT, WPARAM, LPARAM, BOOL&) {
     m_btnNewList.Create(m_hWnd, RECT{}, nullptr, 0, 0, IDC_TODO_NEW_LIST);
     m_tree.Create(m_hWnd, RECT{0, 0, 100, 100}, nullptr, 0, 0, IDC_TODO_TREE);
+    m_notice = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_LEFT | SS_NOPREFIX, 0, 0, 10, 10, m_hWnd,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kNoticeId)), QovGetResourceInstance(),
+                                 nullptr);
+    if (m_notice) ::SendMessageW(m_notice, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), 0);
     QovTranslateWindow(m_hWnd);
     CreateControls();
     m_btnNewList.SetIcon(IDI_QOVTASKS_NEW_LIST, 16, 16);
@@ -382,20 +558,23 @@ LRESULT CTodoDlg::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
     return 0;
 }
 
-LRESULT CTodoDlg::OnNotifyParentCommand(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
-    const auto* name = reinterpret_cast<const wchar_t*>(wParam);
-    if (!name || !wstr::EqualNoCase(name, L"OnItemCheckStateChanged")) return 0;
-    const auto* record = reinterpret_cast<const QOVTODOITEMDATA*>(lParam);
-    if (!record || record->completion != QOV_TODO_DONE) return 0;
-    try {
-        ComPtr<IQovCalendarEvent> event = GetLinkedEvent(record);
-        if (event && QovGetProductIniInt(L"Event", L"CompleteEventWhileTodoCompleted", 1) != 0) {
-            event->put_Completed(VARIANT_TRUE);
-            event->Save();
-        }
-    } catch (...) {
+LRESULT CTodoDlg::OnCtlColorStatic(UINT, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+    if (reinterpret_cast<HWND>(lParam) != m_notice || !m_hNoticeBrush) {
+        bHandled = FALSE;
+        return 0;
     }
-    return 0;
+    HDC dc = reinterpret_cast<HDC>(wParam);
+    ::SetBkColor(dc, m_clrBackground);
+    ::SetTextColor(dc, 0x0000C0);
+    return reinterpret_cast<LRESULT>(m_hNoticeBrush);
+}
+
+void CTodoDlg::OnTaskCompleted(const QOVTODOITEMDATA* record) {
+    if (!record || record->completion != QOV_TODO_DONE) return;
+    ComPtr<IQovCalendarEvent> event = GetLinkedEvent(record);
+    if (!event || QovGetProductIniInt(L"Event", L"CompleteEventWhileTodoCompleted", 1) == 0) return;
+    if (FAILED(event->put_Completed(VARIANT_TRUE)) || FAILED(event->Save()))
+        MorvekLog1(L"Failed to complete the event of the task %1", record->text);
 }
 
 ComPtr<IQovCalendarEvent> CTodoDlg::GetLinkedEvent(const QOVTODOITEMDATA* record) {
@@ -418,16 +597,18 @@ ComPtr<IQovCalendarEvent> CTodoDlg::GetLinkedEvent(const QOVTODOITEMDATA* record
 }
 
 LRESULT CTodoDlg::OnNewListButton(WORD, WORD, HWND, BOOL&) {
-    QovTasksPostToMainWindow(WM_COMMAND, ID_TRAY_NEW_TODO_LIST, 0);
+    if (m_pHost) m_pHost->NewTodoList();
     return 0;
 }
 
 LRESULT CTodoDlg::OnChangeTitle(WORD, WORD, HWND, BOOL&) {
-    const std::wstring current = m_document ? MorvekGetDocumentTitle(m_document.Get()) : std::wstring();
+    ComPtr<IQovDocument> document = m_list.GetDocument();
+    const std::wstring current = document ? MorvekGetDocumentTitle(document.Get()) : std::wstring();
     std::wstring title;
     if (MorvekInputBoxText(IDS_QOVTASKS_CHANGE_TITLE, IDS_QOVTASKS_LIST_TITLE_PROMPT, current, title)) {
-        m_strTitle = title;
-        if (m_document) m_document->put_Title(CQovBstr(title));
+        m_list.SetTitle(title);
+        if (document && !m_list.WriteDocument([&](IQovDocument* d) { return SUCCEEDED(d->put_Title(CQovBstr(title))); }))
+            MorvekLog1(L"Failed to change the title of %1", current);
         SetWindowText(GetWindowTitle());
         Invalidate(TRUE);
     }
@@ -442,13 +623,26 @@ LRESULT CTodoDlg::OnAutoHideCommand(WORD, WORD, HWND, BOOL&) {
 }
 
 LRESULT CTodoDlg::OnSetDefault(WORD, WORD, HWND, BOOL&) {
-    if (!m_document) SaveTodoItems();
-    if (!m_document) return 0;
+    if (!m_list.HasDocument()) SaveTodoItems();
+    if (!m_list.HasDocument()) return 0;
+    auto setFlag = [](const wchar_t* value) {
+        return [value](IQovDocument* d) { return MorvekSetDocumentParam(d, L"DefaultTodoList", value); };
+    };
     std::vector<ComPtr<IQovDocument>> documents;
-    MorvekGetTodoListDocuments(m_pDatabase, MorvekGetTodoListLocation(), documents);
-    for (const ComPtr<IQovDocument>& document : documents)
-        if (MorvekIsDefaultTodoList(document.Get())) MorvekSetDocumentParam(document.Get(), L"DefaultTodoList", L"0");
-    MorvekSetDocumentParam(m_document.Get(), L"DefaultTodoList", L"1");
+    GetTodoLists(MorvekGetTodoListLocation(), documents);
+    const std::wstring own = MorvekGetDocumentGUID(m_list.GetDocument().Get());
+    for (const ComPtr<IQovDocument>& document : documents) {
+        if (!MorvekIsDefaultTodoList(document.Get()) || wstr::EqualNoCase(MorvekGetDocumentGUID(document.Get()), own))
+            continue;
+        // Through the window that holds it, so its next save does not take the flag for a change
+        // made elsewhere.
+        CTodoDlg* window = m_pHost ? m_pHost->FindTodoWindow(document.Get()) : nullptr;
+        if (window && window != this && window->List().HasDocument())
+            window->List().WriteDocument(setFlag(L"0"));
+        else
+            MorvekSetDocumentParam(document.Get(), L"DefaultTodoList", L"0");
+    }
+    m_list.WriteDocument(setFlag(L"1"));
     SetWindowText(GetWindowTitle());
     Invalidate(TRUE);
     return 0;

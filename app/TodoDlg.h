@@ -1,13 +1,15 @@
 // The desktop window of one todo list: a small window of the framework whose body is the task tree
-// and whose content is one document of /My Tasks/Inbox/. It loads the document, stores the tasks
-// back (each save one commit of the knowledge base), follows changes made elsewhere and asks the
-// main window for a new list.
+// and whose content is one list of /My Tasks/Inbox/. It keeps the list (the tasks, their document
+// and what is not stored yet), tells it what the user did in the tree, stores it (each save one
+// commit of the knowledge base), follows changes made elsewhere and asks its host for other lists.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 
+#include "app/MorvekTodoList.h"
+#include "app/QovTodoListHost.h"
 #include "app/QovTodoSettings.h"
 #include "app/QovTodoTreeCtrl.h"
 #include "kbclient/MorvekDatabase.h"
@@ -59,25 +61,40 @@ public:
     // A document changed elsewhere (an object message).
     virtual BOOL OnDocumentModified(const std::wstring& guid);
 
-    // What the task tree asks of its window.
-    ComPtr<IQovDocument> GetOwnerDocument() override { return m_document; }
-    BOOL SaveOwner() override { return Save(); }
+    // What the task tree tells and asks its window.
+    void OnTreeChanged(const CQovTodoTreeChange& change) override;
+    ComPtr<IQovDocument> GetOwnerDocument() override { return m_list.GetDocument(); }
+    BOOL GetTodoLists(const std::wstring& location, std::vector<ComPtr<IQovDocument>>& documents) override;
+    BOOL MoveTaskToList(const QOVTODOITEMDATA& record, IQovDocument* target) override;
+    BOOL CopyTaskToDay(const QOVTODOITEMDATA& record, const CQovDateTime& date) override;
+    void OpenDocumentWindow(IQovDocument* document) override;
 
-    ComPtr<IQovDocument> GetDocument() const { return m_document; }
+    // The program around the window; none in a window of its own.
+    void SetHost(IQovTodoListHost* host) { m_pHost = host; }
+    // A task moved here from another list: held and stored at once. FALSE when this list cannot take it.
+    BOOL TakeTask(const QOVTODOITEMDATA& record);
+    // The list with what the tree shows of it.
+    CMorvekTodoList& List();
+
+    ComPtr<IQovDocument> GetDocument() const { return m_list.GetDocument(); }
     BOOL IsEditingLabel() const { return m_tree.IsEditingLabel(); }
     // A reload would neither cut off the user's typing nor drop what is not stored yet.
     BOOL CanReload() { return !IsEditingLabel() && !HasUnsavedChanges(); }
     // Ctrl+Alt+Left, Right, Down dock left, right or not at all.
     BOOL PreTranslateDockKeys(MSG* msg);
-    // Whether the last load failed: saving is refused until a load succeeds.
-    BOOL LoadFailed() const { return m_bLoadFailed; }
+    // Whether the last load failed: the list is not written until a load succeeds.
+    BOOL LoadFailed() const { return m_list.LoadFailed(); }
+    // Why what the window holds could not be stored; empty when nothing waits for a save.
+    std::wstring SaveFailure() const;
+    // The text that says so in the window; hidden otherwise.
+    HWND NoticeWindow() const { return m_notice; }
     CQovTodoTreeCtrl& Tree() { return m_tree; }
 
     QOV_BEGIN_MSG_MAP(CTodoDlg)
         QOV_MESSAGE_HANDLER(WM_CREATE, OnCreate)
         QOV_MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
         QOV_MESSAGE_HANDLER(WM_TIMER, OnTimer)
-        QOV_REGISTERED_MESSAGE_HANDLER(::QovNotifyParentCommand, OnNotifyParentCommand)
+        QOV_MESSAGE_HANDLER(WM_CTLCOLORSTATIC, OnCtlColorStatic)
         QOV_COMMAND_HANDLER(IDC_TODO_NEW_LIST, 0, OnNewListButton)
         QOV_COMMAND_ID_HANDLER(ID_TODO_CHANGE_TITLE, OnChangeTitle)
         QOV_COMMAND_ID_HANDLER(ID_TODO_SET_DEFAULT, OnSetDefault)
@@ -90,7 +107,7 @@ public:
     LRESULT OnCreate(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnTimer(UINT, WPARAM, LPARAM, BOOL&);
-    LRESULT OnNotifyParentCommand(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnCtlColorStatic(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnNewListButton(WORD, WORD, HWND, BOOL&);
     LRESULT OnChangeTitle(WORD, WORD, HWND, BOOL&);
     LRESULT OnSetDefault(WORD, WORD, HWND, BOOL&);
@@ -99,11 +116,31 @@ public:
 protected:
     // The calendar event a task links to as its only link, or empty.
     ComPtr<IQovCalendarEvent> GetLinkedEvent(const QOVTODOITEMDATA* record);
+    // A task marked done completes the calendar event it links to alone.
+    void OnTaskCompleted(const QOVTODOITEMDATA* record);
+    // The look's parameter written into a document.
+    BOOL WriteLook(IQovDocument* document);
+    // What the tree changed since the list last heard of it.
+    void TakeTreeEdits();
+    // The tree filled once with what the list holds.
+    void ShowRecords();
+    // What a save did, shown: a list read again, the user told of a conflict copy.
+    BOOL ShowSaveResult(MorvekTodoSave result, BOOL lookWritten);
+    void UpdateNotice();
+    void TellUser(const std::wstring& text);
+    void ListsChanged();
 
     CMorvekDatabase* m_pDatabase;
+    IQovTodoListHost* m_pHost = nullptr;
     CQovVistaIconButton m_btnNewList;
     CQovTodoTreeCtrl m_tree;
-    std::wstring m_strTitle;
-    ComPtr<IQovDocument> m_document;
-    BOOL m_bLoadFailed = FALSE;
+    CMorvekTodoList m_list;
+    HWND m_notice = nullptr;
+    HBRUSH m_hNoticeBrush = nullptr;
+    // The tree is being filled from the list: not an edit.
+    BOOL m_bFilling = FALSE;
+    // The tree holds edits the list has not taken yet.
+    BOOL m_bTreeAhead = FALSE;
+    // The list had no stored place: the one it got is stored.
+    BOOL m_bStorePlace = FALSE;
 };

@@ -253,6 +253,22 @@ protected:
         return true;
     }
     static std::vector<std::wstring> Shown(CTodoDlg& todo) { return qtest::TopLevelTexts(todo.Tree()); }
+    // A list holding one task, shown here and synchronised to the other knowledge base, which is
+    // open in m_other at otherPath.
+    CTodoDlg* ListSyncedToTheOther(const std::wstring& task, std::wstring& guid, std::wstring& otherPath) {
+        Setting(L"TargetFolder", m_target);
+        guid = MakeLists(1)[0];
+        CMainDlg& main = Start();
+        ComPtr<IQovDocument> doc = Db()->GetDocumentByGUID(guid);
+        EXPECT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(task, 0, 0)}));
+        main.ShowTodoList(doc.Get());
+        CTodoDlg* todo = WindowOf(guid);
+        if (!todo || !SyncEnds([&] { main.SendMessage(WM_COMMAND, ID_TRAY_SYNC, 0); }, m_kb)) return nullptr;
+        otherPath = m_dir.Path() + L"other\\";
+        m_other = kbdbt::OpenKb(otherPath);
+        if (!m_other || !SyncEnds([&] { MorvekStartSync(otherPath, TRUE); }, otherPath)) return nullptr;
+        return todo;
+    }
     CTodoDlg* WindowOf(const std::wstring& guid) {
         for (CTodoDlg* todo : m_main->TodoWindows())
             if (todo->GetDocument() && wstr::EqualNoCase(MorvekGetDocumentGUID(todo->GetDocument().Get()), guid))
@@ -265,21 +281,11 @@ protected:
 };
 
 TEST_F(MainWindowSync, TheTraysSyncAndADueSyncBringBothKnowledgeBasesToTheSameTasks) {
-    Setting(L"TargetFolder", m_target);
-    const std::wstring guid = MakeLists(1)[0];
-    CMainDlg& main = Start();
-    ComPtr<IQovDocument> doc = Db()->GetDocumentByGUID(guid);
-    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"From here", 0, 0)}));
-    main.ShowTodoList(doc.Get());
-    CTodoDlg* todo = WindowOf(guid);
-    ASSERT_TRUE(todo);
-    ASSERT_TRUE(SyncEnds([&] { main.SendMessage(WM_COMMAND, ID_TRAY_SYNC, 0); }, m_kb));
-
     // The other computer gets the list, adds a task and sends it back.
-    const std::wstring otherPath = m_dir.Path() + L"other\\";
-    m_other = kbdbt::OpenKb(otherPath);
-    ASSERT_TRUE(m_other);
-    ASSERT_TRUE(SyncEnds([&] { MorvekStartSync(otherPath, TRUE); }, otherPath));
+    std::wstring guid, otherPath;
+    CTodoDlg* todo = ListSyncedToTheOther(L"From here", guid, otherPath);
+    ASSERT_TRUE(todo);
+    CMainDlg& main = *m_main;
     CMorvekDatabase other;
     other.Attach(m_other.Get());
     ComPtr<IQovDocument> there = other.GetDocumentByGUID(guid);
@@ -311,6 +317,50 @@ TEST_F(MainWindowSync, TheTraysSyncAndADueSyncBringBothKnowledgeBasesToTheSameTa
     other.Attach(nullptr);
 }
 
+TEST_F(MainWindowSync, AnEditHeldWhileASyncBringsAnotherVersionEndsInAConflictCopyAndABubble) {
+    // The other computer changes the list and sends it.
+    std::wstring guid, otherPath;
+    CTodoDlg* todo = ListSyncedToTheOther(L"Shared", guid, otherPath);
+    ASSERT_TRUE(todo);
+    CMainDlg& main = *m_main;
+    ComPtr<IQovDocument> doc = Db()->GetDocumentByGUID(guid);
+    {
+        CMorvekDatabase other;
+        other.Attach(m_other.Get());
+        ComPtr<IQovDocument> there = other.GetDocumentByGUID(guid);
+        ASSERT_TRUE(there);
+        ASSERT_TRUE(MorvekSetTodoItems(there.Get(), {QOVTODOITEMDATA(L"Shared", 0, 0), QOVTODOITEMDATA(L"From there", 0, 0)}));
+        other.Attach(nullptr);
+    }
+    ASSERT_TRUE(SyncEnds([&] { MorvekStartSync(otherPath, TRUE); }, otherPath));
+
+    // Here a task is typed and not stored yet when the sync receives that version.
+    ASSERT_TRUE(qtest::TypeIntoLabel(todo->Tree(), todo->Tree().EnsureBlankItem(nullptr, FALSE), L"Typed here"));
+    todo->Tree().EndEditLabelNow(TRUE);
+    ASSERT_TRUE(SyncEnds([&] { main.SendMessage(WM_COMMAND, ID_TRAY_SYNC, 0); }, m_kb));
+    EXPECT_EQ(Shown(*todo), (std::vector<std::wstring>{L"Shared", L"Typed here", L"<New Task>"})) << "not reloaded";
+    Balloons().clear();
+
+    ASSERT_TRUE(todo->Save());
+    EXPECT_EQ(Shown(*todo), (std::vector<std::wstring>{L"Shared", L"From there", L"<New Task>"}));
+    QovTodoItemArray items;
+    ASSERT_TRUE(MorvekGetTodoItems(doc.Get(), items));
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[1].text, L"From there");
+    std::vector<ComPtr<IQovDocument>> docs;
+    MorvekGetTodoListDocuments(Db(), MorvekGetTodoListLocation(), docs);
+    ComPtr<IQovDocument> copy;
+    for (const ComPtr<IQovDocument>& d : docs)
+        if (MorvekGetDocumentTitle(d.Get()) == MorvekGetDocumentTitle(doc.Get()) + L" (conflict)") copy = d;
+    ASSERT_TRUE(copy);
+    items.clear();
+    ASSERT_TRUE(MorvekGetTodoItems(copy.Get(), items));
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[1].text, L"Typed here");
+    ASSERT_EQ(Balloons().size(), 1u);
+    EXPECT_NE(Balloons()[0].find(L"(conflict)"), std::wstring::npos) << Balloons()[0];
+}
+
 TEST_F(MainWindowSync, TheEndOfASyncReloadsOnlyWindowsThatLoseNothing) {
     const std::vector<std::wstring> guids = MakeLists(3);
     CMainDlg& main = Start();
@@ -334,10 +384,21 @@ TEST_F(MainWindowSync, TheEndOfASyncReloadsOnlyWindowsThatLoseNothing) {
     ASSERT_TRUE(editing.Tree().EditLabel(editing.Tree().EnsureBlankItem(nullptr, FALSE)));
     ASSERT_TRUE(editing.IsEditingLabel());
 
+    // The window holding a task not stored yet lost the focus: that save found the synchronised
+    // version and kept both (a window that does not save meanwhile is the next test's).
+    unsaved.SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
+
     main.SendMessage(::MorvekSyncEnd, 0, 0);
     EXPECT_TRUE(editing.IsEditingLabel());
     EXPECT_EQ(Shown(editing).size(), 1u) << "only the blank row being typed into";
-    EXPECT_EQ(Shown(unsaved), (std::vector<std::wstring>{L"Not stored yet", L"<New Task>"}));
+    EXPECT_EQ(Shown(unsaved), (std::vector<std::wstring>{L"Synchronised", L"<New Task>"}));
+    std::vector<ComPtr<IQovDocument>> docs;
+    MorvekGetTodoListDocuments(Db(), MorvekGetTodoListLocation(), docs);
+    QovTodoItemArray kept;
+    for (const ComPtr<IQovDocument>& d : docs)
+        if (MorvekGetDocumentTitle(d.Get()) == MorvekGetDocumentTitle(unsaved.GetDocument().Get()) + L" (conflict)") MorvekGetTodoItems(d.Get(), kept);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].text, L"Not stored yet");
     EXPECT_EQ(Shown(clean), (std::vector<std::wstring>{L"Synchronised", L"<New Task>"}));
     editing.Tree().EndEditLabelNow(TRUE);
 }

@@ -65,9 +65,9 @@ public:
     DWORD Id() const { return m_pi.dwProcessId; }
     HANDLE Handle() const { return m_pi.hProcess; }
 
-    // A visible top-level window of the process with a task tree and the title.
-    HWND Window(const std::wstring& title) const {
-        Search s{m_pi.dwProcessId, &title, nullptr};
+    // A visible top-level window of the process with a task tree and the title (other than except).
+    HWND Window(const std::wstring& title, HWND except = nullptr) const {
+        Search s{m_pi.dwProcessId, &title, except, nullptr};
         ::EnumWindows(&Program::MatchWindow, reinterpret_cast<LPARAM>(&s));
         return s.found;
     }
@@ -111,13 +111,14 @@ private:
     struct Search {
         DWORD pid;
         const std::wstring* title;
+        HWND except;
         HWND found;
     };
     static BOOL CALLBACK MatchWindow(HWND hwnd, LPARAM p) {
         auto* s = reinterpret_cast<Search*>(p);
         DWORD pid = 0;
         ::GetWindowThreadProcessId(hwnd, &pid);
-        if (pid != s->pid || !::IsWindowVisible(hwnd) || !TreeOf(hwnd)) return TRUE;
+        if (pid != s->pid || hwnd == s->except || !::IsWindowVisible(hwnd) || !TreeOf(hwnd)) return TRUE;
         wchar_t text[256] = {};
         ::GetWindowTextW(hwnd, text, 256);
         if (*s->title != text) return TRUE;
@@ -165,21 +166,31 @@ class RealProgram : public ::testing::Test {
 protected:
     void SetUp() override { m_kb = m_dir.Path() + L"kb\\"; }
     std::wstring Arguments() const { return L"/DatabasePath=" + m_kb; }
-    // The lists of the knowledge base as this process reads them: titles and their tasks.
-    QovTodoItemArray Tasks(const std::wstring& title) {
-        QovTodoItemArray items;
+    // The lists of the knowledge base as this process reads them, each with its title and tasks.
+    std::vector<std::pair<std::wstring, QovTodoItemArray>> Lists() {
+        std::vector<std::pair<std::wstring, QovTodoItemArray>> lists;
         ComPtr<IQovDatabase> db = kbdbt::OpenKb(m_kb);
-        if (!db) return items;
+        if (!db) return lists;
         {
             CMorvekDatabase wrapper;
             wrapper.Attach(db.Get());
             std::vector<ComPtr<IQovDocument>> docs;
             MorvekGetTodoListDocuments(&wrapper, MorvekGetTodoListLocation(), docs);
-            for (const ComPtr<IQovDocument>& doc : docs)
-                if (MorvekGetDocumentTitle(doc.Get()) == title) MorvekGetTodoItems(doc.Get(), items);
+            for (const ComPtr<IQovDocument>& doc : docs) {
+                QovTodoItemArray items;
+                MorvekGetTodoItems(doc.Get(), items);
+                lists.emplace_back(MorvekGetDocumentTitle(doc.Get()), std::move(items));
+            }
             wrapper.Attach(nullptr);
         }
         db->Close();
+        return lists;
+    }
+    // The tasks of the lists with that title.
+    QovTodoItemArray Tasks(const std::wstring& title) {
+        QovTodoItemArray items;
+        for (auto& [listTitle, tasks] : Lists())
+            if (listTitle == title) items.insert(items.end(), tasks.begin(), tasks.end());
         return items;
     }
     bool Stored(const std::wstring& title, const std::wstring& task) {
@@ -245,6 +256,147 @@ TEST_F(RealProgram, TypedTasksSurviveAKillAndComeBackInTheSameTree) {
     ::PostMessageW(MainWindow(), WM_COMMAND, ID_TRAY_EXIT, 0);
     EXPECT_EQ(second.Wait(), 1);
     EXPECT_TRUE(Stored(listTitle, L"Pay the rent"));
+}
+
+// The top-level windows of a process of a class, visible.
+struct ClassSearch {
+    DWORD pid;
+    const wchar_t* className;
+    std::vector<HWND> found;
+};
+BOOL CALLBACK MatchClass(HWND hwnd, LPARAM p) {
+    auto* s = reinterpret_cast<ClassSearch*>(p);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(hwnd, &owner);
+    wchar_t name[64] = {};
+    ::GetClassNameW(hwnd, name, 64);
+    if (owner == s->pid && ::IsWindowVisible(hwnd) && std::wstring(name) == s->className) s->found.push_back(hwnd);
+    return TRUE;
+}
+std::vector<HWND> WindowsOfClass(DWORD pid, const wchar_t* className) {
+    ClassSearch s{pid, className, {}};
+    ::EnumWindows(&MatchClass, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+// Every text of a window's children, one after another.
+BOOL CALLBACK AppendText(HWND child, LPARAM p) {
+    wchar_t text[2048] = {};
+    ::SendMessageW(child, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(text));
+    *reinterpret_cast<std::wstring*>(p) += std::wstring(text) + L"\n";
+    return TRUE;
+}
+std::wstring ChildTexts(HWND window) {
+    std::wstring texts;
+    ::EnumChildWindows(window, &AppendText, reinterpret_cast<LPARAM>(&texts));
+    return texts;
+}
+
+// The text above a list's tree that says it is not saved, or empty while it is hidden.
+BOOL CALLBACK MatchNotice(HWND child, LPARAM p) {
+    if (::GetDlgCtrlID(child) != 10023) return TRUE;
+    *reinterpret_cast<HWND*>(p) = child;
+    return FALSE;
+}
+std::wstring NoticeOf(HWND todo) {
+    HWND notice = nullptr;
+    ::EnumChildWindows(todo, &MatchNotice, reinterpret_cast<LPARAM>(&notice));
+    if (!notice || !(::GetWindowLongW(notice, GWL_STYLE) & WS_VISIBLE)) return L"";
+    wchar_t text[1024] = {};
+    ::SendMessageW(notice, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+// Writes until the file system is full; the file stays until deleted.
+bool FillUp(const std::wstring& path) {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    std::vector<char> block(64 * 1024, 'x');
+    for (DWORD size = 64 * 1024; size >= 1; size /= 2) {
+        DWORD written = 0;
+        while (::WriteFile(file, block.data(), size, &written, nullptr) && written == size) {
+        }
+    }
+    ::FlushFileBuffers(file);
+    ::CloseHandle(file);
+    return true;
+}
+
+TEST_F(RealProgram, SavesThatFailOnAFullDiskAreShownToldAtExitAndDoneWhenTriedAgain) {
+    const std::wstring fs = L"Z:\\tmp\\qov-smallfs\\";
+    ULARGE_INTEGER total{};
+    if (!::GetDiskFreeSpaceExW(fs.c_str(), nullptr, &total, nullptr) || total.QuadPart > 16u * 1024 * 1024)
+        GTEST_SKIP() << "no small file system of its own at " << fs << " (mounting it needs root)";
+    m_kb = fs + L"kb" + std::to_wstring(::GetTickCount()) + L"\\";
+    const std::wstring filler = fs + L"filler.bin";
+    ::DeleteFileW(filler.c_str());
+    // A list whose every save writes more than the last page of a file has free.
+    std::wstring guid;
+    {
+        ComPtr<IQovDatabase> db = kbdbt::OpenKb(m_kb);
+        ASSERT_TRUE(db);
+        ComPtr<IDispatch> d;
+        ComPtr<IQovDocument> doc;
+        ASSERT_TRUE(SUCCEEDED(db->CreateDocument(CQovBstr(MorvekGetTodoListLocation()), CQovBstr(L"Errands"), &d)));
+        ASSERT_TRUE(SUCCEEDED(d.As(&doc)));
+        QovTodoItemArray tasks;
+        for (int i = 0; i < 80; ++i) tasks.emplace_back(L"Stored before " + std::to_wstring(i) + std::wstring(60, L'.'), 0, 0);
+        ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), tasks));
+        guid = MorvekGetDocumentGUID(doc.Get());
+        doc.Reset();
+        d.Reset();
+        db->Close();
+    }
+    const std::wstring listTitle = L"Errands";
+    Program program(Arguments() + L" /Command=edit_todolist /DocumentGUID=" + guid);
+    ASSERT_TRUE(program.Started());
+    HWND todo = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (todo = program.Window(listTitle)) != nullptr; })) << "no todo window";
+    HWND tree = Program::TreeOf(todo);
+
+    ASSERT_TRUE(FillUp(filler));
+    // A task typed into the list, and the first task of a new list, whose document cannot be made.
+    Type(tree, Last(tree), L"Typed on a full disk");
+    EndEdit(tree);
+    ::PostMessageW(MainWindow(), WM_COMMAND, ID_TRAY_NEW_BLANK_TODO_LIST, 0);
+    HWND fresh = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (fresh = program.Window(L"New todo list")) != nullptr; })) << "no new list";
+    HWND freshTree = Program::TreeOf(fresh);
+    Type(freshTree, Root(freshTree), L"First of a new list");
+    EndEdit(freshTree);
+    for (HWND window : {todo, fresh}) ::PostMessageW(window, WM_TIMER, QOV_TODO_SAVE_TIMER, 0);
+    // Each window says that it holds what is not saved.
+    EXPECT_TRUE(WaitFor([&] { return NoticeOf(todo).find(L"Not saved") == 0; })) << NoticeOf(todo);
+    EXPECT_TRUE(WaitFor([&] { return NoticeOf(fresh).find(L"Not saved") == 0; })) << NoticeOf(fresh);
+
+    // The end of the session is held while they cannot be saved.
+    EXPECT_EQ(::SendMessageW(MainWindow(), WM_QUERYENDSESSION, 0, 0), 0);
+
+    // Exit names both lists and offers to try again; with room again, trying again stores both.
+    ::PostMessageW(MainWindow(), WM_COMMAND, ID_TRAY_EXIT, 0);
+    std::vector<HWND> boxes;
+    ASSERT_TRUE(WaitFor([&] { return !(boxes = WindowsOfClass(program.Id(), L"#32770")).empty(); }, 30000))
+        << "Exit ended without a word";
+    const std::wstring said = ChildTexts(boxes[0]);
+    // Each list by its title (the default mark may not have been stored before the disk was full),
+    // with the reason.
+    EXPECT_NE(said.find(L"- Errands"), std::wstring::npos) << said;
+    EXPECT_NE(said.find(L"- New todo list: "), std::wstring::npos) << said;
+    EXPECT_NE(said.find(L"Try Again"), std::wstring::npos) << said;
+    EXPECT_EQ(program.Wait(2000), -1) << "it must wait for the answer";
+    ASSERT_TRUE(::DeleteFileW(filler.c_str()));
+    ::PostMessageW(boxes[0], WM_COMMAND, MAKEWPARAM(IDTRYAGAIN, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(boxes[0], IDTRYAGAIN)));
+    EXPECT_EQ(program.Wait(30000), 1);
+    EXPECT_TRUE(Stored(listTitle, L"Typed on a full disk"));
+    EXPECT_EQ(Tasks(listTitle).size(), 81u);
+    // The new list exists once, with its task: its document was made when there was room.
+    const auto lists = Lists();
+    ASSERT_EQ(lists.size(), 2u);
+    int withTask = 0;
+    for (const auto& [title, tasks] : lists)
+        for (const QOVTODOITEMDATA& task : tasks) withTask += task.text == L"First of a new list";
+    EXPECT_EQ(withTask, 1);
 }
 
 TEST_F(RealProgram, ASecondStartHandsItsCommandLineToTheRunningOne) {

@@ -11,20 +11,52 @@
 #include "app/MorvekTodoLists.h"
 #include "app/TodoDlg.h"
 #include "foundation/QovMessage.h"
+#include "foundation/QovParamList.h"
 #include "kbclient/MorvekDocumentParams.h"
 #include "kbclient/MorvekDocuments.h"
 #include "kbclient/MorvekMailbox.h"
+#include "tests/app/todowin/kb_damage.h"
 #include "tests/support/kb_fixture.h"
 #include "tests/support/label_typing.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/test_paint.h"
 #include "tests/support/test_screenshot.h"
 #include "tests/support/two_monitors.h"
+#include "ui/QovMonitors.h"
 #include "winlayer/strings.h"
 
 namespace {
 
-class TodoWindow : public kbdbt::KbFixture {
+// The program around the windows, as far as they ask of it: the bubbles they show are kept.
+class TestHost : public IQovTodoListHost {
+public:
+    explicit TestHost(CMorvekDatabase* db) : m_db(db) {}
+    BOOL GetTodoLists(const std::wstring& location, std::vector<ComPtr<IQovDocument>>& documents) override {
+        return MorvekGetTodoListDocuments(m_db, location, documents);
+    }
+    CTodoDlg* FindTodoWindow(IQovDocument* document) override {
+        for (CTodoDlg* todo : windows) {
+            ComPtr<IQovDocument> held = todo->GetDocument();
+            if (held && document &&
+                wstr::EqualNoCase(MorvekGetDocumentGUID(held.Get()), MorvekGetDocumentGUID(document)))
+                return todo;
+        }
+        return nullptr;
+    }
+    void ShowTodoList(IQovDocument*) override {}
+    void TodoListsChanged() override {}
+    void NewTodoList() override {}
+    void OpenDocumentWindow(IQovDocument*) override {}
+    void TellUser(const std::wstring& text) override { bubbles.push_back(text); }
+
+    std::vector<CTodoDlg*> windows;
+    std::vector<std::wstring> bubbles;
+
+private:
+    CMorvekDatabase* m_db;
+};
+
+class TodoWindow : public kbdbt::DamageableKbFixture {
 protected:
     void SetUp() override {
         KbFixture::SetUp();
@@ -37,6 +69,8 @@ protected:
     CTodoDlg& Window(IQovDocument* document, const std::wstring& title = L"") {
         m_windows.push_back(std::make_unique<CTodoDlg>(&m_db, title));
         CTodoDlg& todo = *m_windows.back();
+        todo.SetHost(&m_host);
+        m_host.windows.push_back(&todo);
         EXPECT_TRUE(todo.Create(nullptr));
         if (document)
             todo.OpenDocument(document);
@@ -64,7 +98,13 @@ protected:
         return docs;
     }
     static std::vector<std::wstring> Shown(CTodoDlg& todo) { return qtest::TopLevelTexts(todo.Tree()); }
+    ComPtr<IQovDocument> InboxList(const std::wstring& title) {
+        for (const ComPtr<IQovDocument>& doc : Inbox())
+            if (MorvekGetDocumentTitle(doc.Get()) == title) return doc;
+        return nullptr;
+    }
 
+    TestHost m_host{&m_db};
     std::vector<std::unique_ptr<CTodoDlg>> m_windows;
 };
 
@@ -135,20 +175,217 @@ TEST_F(TodoWindow, ChangesMadeElsewhereComeInOnlyWhenNothingWouldBeLost) {
     EXPECT_TRUE(todo.HasUnsavedChanges());
 }
 
-TEST_F(TodoWindow, AListThatCouldNotBeReadIsNeverWrittenOver) {
-    qtest::ScratchDir other(L"kbother");
-    ComPtr<IQovDocument> unreadable = kbdbt::DocumentOfClosedKb(other.Path() + L"kb\\", MorvekGetTodoListLocation(), L"Gone");
-    ASSERT_TRUE(unreadable);
+TEST_F(TodoWindow, AListThatCouldNotBeReadSaysSoKeepsWhatIsTypedAndIsNeverWrittenOver) {
+    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Projects");
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"On the disk", 0, 0)}));
+    const std::wstring guid = MorvekGetDocumentGUID(doc.Get());
+    doc.Reset();
+    DamageAndReopen();
+    doc = m_db.GetDocumentByGUID(guid);
+    ASSERT_TRUE(doc);
 
     qtest::LogTail log;
-    CTodoDlg& todo = Window(unreadable.Get());
+    CTodoDlg& todo = Window(doc.Get());
     EXPECT_TRUE(todo.LoadFailed());
-    todo.Tree().EnsureBlankItem(nullptr, TRUE);
+    EXPECT_TRUE(log.Has(L"Failed to get todo list data from Projects")) << log.Text();
+    // Its title, and in the window itself that it could not be read.
+    EXPECT_EQ(todo.GetWindowTitle(), L"Projects");
+    HWND notice = todo.NoticeWindow();
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(::GetWindowLongW(notice, GWL_STYLE) & WS_VISIBLE);
+    wchar_t text[512] = {};
+    ::GetWindowTextW(notice, text, 512);
+    EXPECT_NE(std::wstring(text).find(L"could not be read"), std::wstring::npos) << text;
+    const std::wstring rescueTitle = MorvekRescueListTitle(L"Projects");
+    EXPECT_NE(std::wstring(text).find(rescueTitle), std::wstring::npos) << text;
+
+    // What is typed is kept in a list named after it; the damaged one is not written.
     Type(todo, L"Typed after the failure");
-    EXPECT_FALSE(todo.Save());
-    EXPECT_NE(log.Text().find(L"Failed to save todo list: its tasks could not be read"), std::wstring::npos) << log.Text();
-    EXPECT_FALSE(log.Has(L"Failed to update document!"));
-    EXPECT_TRUE(todo.HasUnsavedChanges());
+    EXPECT_TRUE(todo.Save());
+    EXPECT_FALSE(todo.HasUnsavedChanges());
+    ComPtr<IQovDocument> rescue = InboxList(rescueTitle);
+    ASSERT_TRUE(rescue);
+    EXPECT_EQ(Stored(rescue.Get()), std::vector<std::wstring>{L"Typed after the failure"});
+    QovTodoItemArray items;
+    EXPECT_FALSE(MorvekGetTodoItems(doc.Get(), items));
+
+    // Read again when asked: still unreadable, the window keeps what was typed and says so.
+    EXPECT_FALSE(todo.Reload());
+    EXPECT_TRUE(todo.LoadFailed());
+    EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"Typed after the failure", L"<New Task>"}));
+    EXPECT_TRUE(::GetWindowLongW(notice, GWL_STYLE) & WS_VISIBLE);
+    EXPECT_EQ(Inbox().size(), 2u);
+}
+
+TEST_F(TodoWindow, AListChangedByAnotherProgramWhileItHoldsAnEditKeepsBothVersions) {
+    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Shared");
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"First", 0, 0)}));
+    const std::wstring guid = MorvekGetDocumentGUID(doc.Get());
+    CTodoDlg& todo = Window(doc.Get());
+    Type(todo, L"Typed here");
+    {
+        // Another program on the same knowledge base.
+        ComPtr<IQovDatabase> other = kbdbt::OpenKb(m_dir.Path() + L"kb\\");
+        ASSERT_TRUE(other);
+        CMorvekDatabase db;
+        db.Attach(other.Get());
+        ASSERT_TRUE(MorvekSetTodoItems(db.GetDocumentByGUID(guid).Get(),
+                                       {QOVTODOITEMDATA(L"First", 0, 0), QOVTODOITEMDATA(L"From elsewhere", 0, 0)}));
+        db.Attach(nullptr);
+        other->Close();
+    }
+    CMorvekObjectMessage message(MorvekGetObjectMessageName(MORVEK_OBJECT_DOCUMENT));
+    message.SendObjectEvent(MORVEK_OBJECT_DOCUMENT, MORVEK_OBJECT_EVENT_MODIFIED, guid);
+    EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"First", L"Typed here", L"<New Task>"})) << "not reloaded";
+
+    todo.SendMessage(WM_TIMER, QOV_TODO_SAVE_TIMER, 0);
+    EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"First", L"From elsewhere", L"<New Task>"}));
+    EXPECT_EQ(Stored(doc.Get()), (std::vector<std::wstring>{L"First", L"From elsewhere"}));
+    ComPtr<IQovDocument> copy = InboxList(L"Shared (conflict)");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(Stored(copy.Get()), (std::vector<std::wstring>{L"First", L"Typed here"}));
+    EXPECT_FALSE(todo.HasUnsavedChanges());
+    ASSERT_EQ(m_host.bubbles.size(), 1u);
+    EXPECT_NE(m_host.bubbles[0].find(L"Shared (conflict)"), std::wstring::npos) << m_host.bubbles[0];
+}
+
+TEST_F(TodoWindow, TheListHearsOfEveryEditOfTheTree) {
+    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Edits");
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"Alpha", 0, 0), QOVTODOITEMDATA(L"Beta", 0, 0)}));
+    m_db.SetMeta(L"QovTasksMCT", MorvekGetDayChangeKey(doc.Get()), QovDateTimeToString(QovGetCurrentTime()));
+    CTodoDlg& todo = Window(doc.Get());
+    CQovTodoTreeCtrl& tree = todo.Tree();
+    auto find = [&](const wchar_t* text) {
+        for (HTREEITEM h = tree.GetRootItem(); h; h = tree.GetNextSiblingItem(h))
+            if (tree.GetItemText(h) == text) return h;
+        return static_cast<HTREEITEM>(nullptr);
+    };
+    auto command = [&](const wchar_t* text, UINT id) {
+        tree.SelectItem(find(text));
+        tree.SendMessage(WM_COMMAND, id, 0);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> edit;
+        std::function<bool(const QovTodoItemArray&)> holds;
+    } edits[] = {
+        {"typing", [&] { Type(todo, L"Gamma"); },
+         [](const QovTodoItemArray& r) { return r.size() == 3 && r[2].text == L"Gamma"; }},
+        {"completion", [&] { command(L"Alpha", ID_TASK_DONE); },
+         [](const QovTodoItemArray& r) { return r[0].completion == QOV_TODO_DONE; }},
+        {"priority", [&] { command(L"Gamma", ID_TASK_PRIORITY_URGENT); },
+         [](const QovTodoItemArray& r) { return r[0].text == L"Gamma" && r[0].priority == QOV_PRIORITY_URGENT; }},
+        {"indent", [&] { command(L"Beta", ID_TASK_INDENT); },
+         [](const QovTodoItemArray& r) { return r.size() == 2 && r[1].children.size() == 1; }},
+    };
+    for (const auto& e : edits) {
+        e.edit();
+        EXPECT_TRUE(todo.HasUnsavedChanges()) << e.name;
+        const QovTodoItemArray& records = todo.List().Records();
+        EXPECT_TRUE(e.holds(records)) << e.name;
+        ASSERT_TRUE(todo.Save()) << e.name;
+        EXPECT_FALSE(todo.HasUnsavedChanges()) << e.name;
+    }
+    QovTodoItemArray stored;
+    ASSERT_TRUE(MorvekGetTodoItems(doc.Get(), stored));
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1].text, L"Alpha");
+    ASSERT_EQ(stored[1].children.size(), 1u);
+    EXPECT_EQ(stored[1].children[0].text, L"Beta");
+}
+
+TEST_F(TodoWindow, IndentStopsAtTheDepthAListMayHoldAndSaysSoInABubble) {
+    CTodoDlg& todo = Window(nullptr, L"Deep");
+    CQovTodoTreeCtrl& tree = todo.Tree();
+    // A chain as deep as a list may be, and beside its deepest tasks one more each.
+    HTREEITEM parent = nullptr;
+    std::vector<HTREEITEM> chain;
+    {
+        CQovRedrawLock lock(tree);
+        for (int level = 1; level <= MORVEK_TODO_MAX_LEVELS; ++level) {
+            parent = tree.InsertItem(parent, QOVTODOITEMDATA(L"Level " + std::to_wstring(level), 0, 0));
+            ASSERT_TRUE(parent);
+            chain.push_back(parent);
+        }
+    }
+    HTREEITEM atLimit = tree.InsertItem(chain[MORVEK_TODO_MAX_LEVELS - 2], QOVTODOITEMDATA(L"At the limit", 0, 0));
+    HTREEITEM belowLimit = tree.InsertItem(chain[MORVEK_TODO_MAX_LEVELS - 3], QOVTODOITEMDATA(L"One above", 0, 0));
+    HTREEITEM withChild = tree.InsertItem(chain[MORVEK_TODO_MAX_LEVELS - 4], QOVTODOITEMDATA(L"With a child", 0, 0));
+    ASSERT_TRUE(atLimit && belowLimit && withChild);
+    HTREEITEM child = tree.InsertItem(withChild, QOVTODOITEMDATA(L"Its child", 0, 0));
+    ASSERT_TRUE(child);
+    ASSERT_TRUE(tree.InsertItem(child, QOVTODOITEMDATA(L"Its grandchild", 0, 0)));
+    ASSERT_TRUE(tree.InsertItem(withChild, QOVTODOITEMDATA(L"Its second child", 0, 0)));
+    EXPECT_EQ(tree.GetItemLevel(atLimit), MORVEK_TODO_MAX_LEVELS);
+    EXPECT_EQ(tree.GetSubtreeLevels(withChild), 3);
+
+    const struct {
+        const char* name;
+        HTREEITEM item;
+        bool moves;
+    } cases[] = {
+        {"a task at the limit", atLimit, false},
+        {"a task whose sub-tasks would pass it", withChild, false},
+        {"a task one level above it", belowLimit, true},
+    };
+    size_t bubbles = 0;
+    for (const auto& c : cases) {
+        const int level = tree.GetItemLevel(c.item);
+        const std::wstring text = tree.GetItemText(c.item);
+        tree.SelectItem(c.item);
+        tree.SendMessage(WM_COMMAND, ID_TASK_INDENT, 0);
+        HTREEITEM now = tree.GetSelectedItem();
+        EXPECT_EQ(tree.GetItemText(now), text) << c.name;
+        EXPECT_EQ(tree.GetItemLevel(now), c.moves ? level + 1 : level) << c.name;
+        if (!c.moves) ++bubbles;
+        ASSERT_EQ(m_host.bubbles.size(), bubbles) << c.name;
+    }
+    EXPECT_NE(m_host.bubbles[0].find(std::to_wstring(MORVEK_TODO_MAX_LEVELS)), std::wstring::npos);
+}
+
+TEST_F(TodoWindow, ANewListKeepsItsDoneTasksAcrossARestartOnTheDayItWasMade) {
+    CTodoDlg& first = Window(nullptr, L"Fresh");
+    Type(first, L"Done today");
+    first.Tree().SelectItem(first.Tree().GetRootItem());
+    first.Tree().SendMessage(WM_COMMAND, ID_TASK_DONE, 0);
+    ASSERT_TRUE(first.Save());
+    ComPtr<IQovDocument> doc = first.GetDocument();
+    ASSERT_TRUE(doc);
+    const CQovDateTime today = QovGetCurrentTime();
+    const CQovDateTime tomorrow = today + CQovDateTimeSpan(1, 0, 0, 0);
+    const std::wstring record = m_db.GetMeta(L"QovTasksMCT", MorvekGetDayChangeKey(doc.Get()));
+    EXPECT_FALSE(MorvekIsNewDay(record, today)) << record;
+    EXPECT_TRUE(MorvekIsNewDay(record, tomorrow)) << record;
+    first.DestroyWindow();
+
+    // Started again the same day: the done task is still there.
+    CTodoDlg& again = Window(doc.Get());
+    EXPECT_EQ(Shown(again), (std::vector<std::wstring>{L"Done today", L"<New Task>"}));
+    // A day later it leaves for the month's completed list.
+    EXPECT_TRUE(MorvekRunDayChange(&m_db, doc.Get(), tomorrow));
+    EXPECT_TRUE(Stored(doc.Get()).empty());
+}
+
+TEST_F(TodoWindow, AListWithoutAStoredPlaceIsPlacedOnceAndThatPlaceIsStored) {
+    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Placed");
+    m_windows.push_back(std::make_unique<CTodoDlg>(&m_db, L""));
+    CTodoDlg& todo = *m_windows.back();
+    ASSERT_TRUE(todo.Create(nullptr));
+    const RECT made = todo.WindowRect();
+    // Long enough for another random place to differ.
+    ::Sleep(60);
+    todo.OpenDocument(doc.Get());
+    const RECT now = todo.WindowRect();
+    EXPECT_TRUE(::EqualRect(&made, &now)) << now.left << "," << now.top << " was " << made.left << "," << made.top;
+    const RECT work = QovGetNearestMonitor(made).work;
+    RECT inside{};
+    ::IntersectRect(&inside, &made, &work);
+    EXPECT_TRUE(::EqualRect(&inside, &made));
+    CQovParamList stored(m_db.GetMeta(L"TodoPos", MorvekGetDocumentGUID(doc.Get())));
+    EXPECT_EQ(stored.GetInt(L"l", -1), made.left);
+    EXPECT_EQ(stored.GetInt(L"t", -1), made.top);
+    EXPECT_EQ(stored.GetInt(L"r", -1), made.right);
+    EXPECT_EQ(stored.GetInt(L"b", -1), made.bottom);
 }
 
 TEST_F(TodoWindow, ChangeTitleAndSetDefaultGoToTheDocuments) {

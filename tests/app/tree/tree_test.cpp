@@ -386,6 +386,34 @@ TEST_F(TaskTree, CompletionSpreadsDownAndUpTheTree) {
     EXPECT_GE(m_tree.GetRecord(Find(L"x"))->completed, before);
 }
 
+TEST_F(TaskTree, BlankRowsNeitherCountForTheirParentNorTakeItsCompletion) {
+    // R(p(x blank) blank): the rows where sub-tasks would be typed are no tasks.
+    const struct {
+        const wchar_t* changed;
+        int value;
+        std::vector<std::pair<const wchar_t*, int>> after;
+    } cases[] = {
+        {L"x", 4, {{L"p", 4}, {L"R", 4}}},
+        {L"R", 4, {{L"p", 4}, {L"x", 4}}},
+        {L"x", 2, {{L"p", 5}, {L"R", 5}}},
+    };
+    for (const auto& c : cases) {
+        QovTodoItemArray records = {QOVTODOITEMDATA(L"R", 0, 0)};
+        records[0].children = {QOVTODOITEMDATA(L"p", 0, 0)};
+        records[0].children[0].children = {QOVTODOITEMDATA(L"x", 0, 0)};
+        m_tree.DeleteItem(TVI_ROOT);
+        ASSERT_TRUE(m_tree.InsertItems(records));
+        HTREEITEM underP = m_tree.EnsureBlankItem(Find(L"p"), TRUE);
+        HTREEITEM underR = m_tree.EnsureBlankItem(Find(L"R"), TRUE);
+        ASSERT_TRUE(underP && underR);
+        m_tree.SetItemCompletion(Find(c.changed), c.value, TRUE);
+        for (const auto& [text, value] : c.after)
+            EXPECT_EQ(m_tree.GetItemCompletion(Find(text)), value) << c.changed << "=" << c.value << ": " << text;
+        EXPECT_EQ(m_tree.GetItemCompletion(underP), 0) << c.changed << "=" << c.value;
+        EXPECT_EQ(m_tree.GetItemCompletion(underR), 0) << c.changed << "=" << c.value;
+    }
+}
+
 // Pixels of the item's text row close to a colour (the text may be smoothed at its edges).
 struct Ink {
     int count = 0;

@@ -1,0 +1,196 @@
+// The todo list model on a real knowledge base, without any window: a save stores in one commit and
+// never replaces a version it has not read (a conflict copy keeps one side, named as the sync names
+// its copies), the list's own writes are no change made elsewhere, a list that cannot be read is
+// never written and what is typed into it goes to a list named after it.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/MorvekTodoList.h"
+#include "app/MorvekTodoLists.h"
+#include "kbclient/MorvekDocumentParams.h"
+#include "kbclient/MorvekDocuments.h"
+#include "tests/app/todowin/kb_damage.h"
+
+namespace {
+
+std::vector<std::wstring> Texts(const QovTodoItemArray& records) {
+    std::vector<std::wstring> texts;
+    for (const QOVTODOITEMDATA& record : records) texts.push_back(record.text);
+    return texts;
+}
+
+std::vector<std::wstring> Stored(IQovDocument* document) {
+    QovTodoItemArray records;
+    EXPECT_TRUE(MorvekGetTodoItems(document, records));
+    return Texts(records);
+}
+
+class TodoListModel : public kbdbt::DamageableKbFixture {
+protected:
+    std::vector<ComPtr<IQovDocument>> Inbox() {
+        std::vector<ComPtr<IQovDocument>> docs;
+        MorvekGetTodoListDocuments(&m_db, MorvekGetTodoListLocation(), docs);
+        return docs;
+    }
+    ComPtr<IQovDocument> InboxList(const std::wstring& title) {
+        for (const ComPtr<IQovDocument>& doc : Inbox())
+            if (MorvekGetDocumentTitle(doc.Get()) == title) return doc;
+        return nullptr;
+    }
+};
+
+TEST_F(TodoListModel, ASaveStoresWhatChangedAndReadsBackTheSame) {
+    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Home");
+    QOVTODOITEMDATA parent(L"Garden", 2, 1);
+    parent.children = {QOVTODOITEMDATA(L"Seeds", 4, 0)};
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {parent}));
+    CMorvekTodoList list(&m_db, L"");
+    list.SetDocument(doc.Get());
+    ASSERT_TRUE(list.Load());
+    EXPECT_FALSE(list.IsModified());
+    EXPECT_EQ(list.Save(), MorvekTodoSave::Nothing);
+    QovTodoItemArray records = list.Records();
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_EQ(records[0].children.size(), 1u);
+    records.emplace_back(L"Windows", 0, 0);
+    list.SetRecords(records);
+    const LONGLONG before = list.LoadedStamp();
+    EXPECT_EQ(list.Save(), MorvekTodoSave::Saved);
+    EXPECT_FALSE(list.IsModified());
+    EXPECT_NE(list.LoadedStamp(), before);
+    EXPECT_EQ(Stored(doc.Get()), (std::vector<std::wstring>{L"Garden", L"Windows"}));
+    // The stamp it holds is the stored one: the next save is no conflict.
+    list.AddRecord(QOVTODOITEMDATA(L"Roof", 0, 0));
+    EXPECT_EQ(list.Save(), MorvekTodoSave::Saved);
+    EXPECT_EQ(Inbox().size(), 1u);
+}
+
+TEST_F(TodoListModel, AVersionWrittenElsewhereIsNeverReplacedAndOursGoesToAConflictCopy) {
+    const struct {
+        const char* name;
+        std::function<void(const std::wstring& guid)> writeElsewhere;
+    } writers[] = {
+        {"another program on the same folder",
+         [&](const std::wstring& guid) {
+             ComPtr<IQovDatabase> other = kbdbt::OpenKb(m_dir.Path() + L"kb\\");
+             ASSERT_TRUE(other);
+             CMorvekDatabase db;
+             db.Attach(other.Get());
+             ASSERT_TRUE(MorvekSetTodoItems(db.GetDocumentByGUID(guid).Get(), {QOVTODOITEMDATA(L"Theirs", 0, 0)}));
+             db.Attach(nullptr);
+             other->Close();
+         }},
+        {"this program past the list",
+         [&](const std::wstring& guid) {
+             ASSERT_TRUE(MorvekSetTodoItems(m_db.GetDocumentByGUID(guid).Get(), {QOVTODOITEMDATA(L"Theirs", 0, 0)}));
+         }},
+    };
+    int copies = 0;
+    for (const auto& w : writers) {
+        const std::wstring title = L"Shared " + std::to_wstring(copies);
+        ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), title);
+        ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"Before", 0, 0)}));
+        CMorvekTodoList list(&m_db, L"");
+        list.SetDocument(doc.Get());
+        ASSERT_TRUE(list.Load());
+        list.AddRecord(QOVTODOITEMDATA(L"Mine", 0, 0));
+        w.writeElsewhere(MorvekGetDocumentGUID(doc.Get()));
+
+        EXPECT_EQ(list.Save(), MorvekTodoSave::Conflict) << w.name;
+        ++copies;
+        EXPECT_EQ(Stored(doc.Get()), std::vector<std::wstring>{L"Theirs"}) << w.name;
+        ComPtr<IQovDocument> copy = list.GetConflictCopy();
+        ASSERT_TRUE(copy) << w.name;
+        EXPECT_EQ(MorvekGetDocumentTitle(copy.Get()), title + L" (conflict)") << w.name;
+        EXPECT_EQ(MorvekGetDocumentLocation(copy.Get()), MorvekGetTodoListLocation()) << w.name;
+        EXPECT_EQ(Stored(copy.Get()), (std::vector<std::wstring>{L"Before", L"Mine"})) << w.name;
+        // The list now holds the stored version, and saves on top of it.
+        EXPECT_EQ(Texts(list.Records()), std::vector<std::wstring>{L"Theirs"}) << w.name;
+        EXPECT_FALSE(list.IsModified()) << w.name;
+        list.AddRecord(QOVTODOITEMDATA(L"After", 0, 0));
+        EXPECT_EQ(list.Save(), MorvekTodoSave::Saved) << w.name;
+        EXPECT_EQ(Stored(doc.Get()), (std::vector<std::wstring>{L"Theirs", L"After"})) << w.name;
+    }
+    EXPECT_EQ(Inbox().size(), 2u * copies);
+}
+
+TEST_F(TodoListModel, TheListsOwnWritesAreNoChangeMadeElsewhere) {
+    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Work");
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"Report", 0, 0)}));
+    CMorvekTodoList list(&m_db, L"");
+    list.SetDocument(doc.Get());
+    ASSERT_TRUE(list.Load());
+    ASSERT_TRUE(list.WriteDocument([](IQovDocument* d) { return SUCCEEDED(d->put_Title(CQovBstr(L"Office"))); }));
+    ASSERT_TRUE(list.WriteDocument([](IQovDocument* d) { return MorvekSetDocumentParam(d, L"DefaultTodoList", L"1"); }));
+    list.AddRecord(QOVTODOITEMDATA(L"Mail", 0, 0));
+    EXPECT_EQ(list.Save(), MorvekTodoSave::Saved);
+    EXPECT_FALSE(list.GetConflictCopy());
+
+    // A look written while the tasks changed elsewhere: no copy, and the other version is read.
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"Synchronised", 0, 0)}));
+    auto look = [](IQovDocument* d) { return MorvekSetDocumentParam(d, L"Todo", L"c=FFC0CB/ts=0/lk=0/mh=112"); };
+    EXPECT_EQ(list.Save(look, TRUE), MorvekTodoSave::Reloaded);
+    EXPECT_FALSE(list.GetConflictCopy());
+    EXPECT_EQ(Texts(list.Records()), std::vector<std::wstring>{L"Synchronised"});
+    EXPECT_EQ(MorvekGetDocumentParam(doc.Get(), L"Todo"), L"c=FFC0CB/ts=0/lk=0/mh=112");
+    EXPECT_EQ(Inbox().size(), 1u);
+}
+
+TEST_F(TodoListModel, AListThatCannotBeReadIsNeverWrittenAndWhatIsTypedGoesToAListNamedAfterIt) {
+    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Projects");
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"Lost to the disk", 0, 0)}));
+    const std::wstring guid = MorvekGetDocumentGUID(doc.Get());
+    doc.Reset();
+    DamageAndReopen();
+    doc = m_db.GetDocumentByGUID(guid);
+    ASSERT_TRUE(doc);
+
+    CMorvekTodoList list(&m_db, L"");
+    list.SetDocument(doc.Get());
+    EXPECT_FALSE(list.Load());
+    EXPECT_TRUE(list.LoadFailed());
+    EXPECT_EQ(list.GetTitle(), L"Projects");
+    // A look alone writes nothing to it.
+    EXPECT_EQ(list.Save([](IQovDocument*) { return TRUE; }, TRUE), MorvekTodoSave::Nothing);
+
+    list.AddRecord(QOVTODOITEMDATA(L"Typed meanwhile", 0, 0));
+    EXPECT_EQ(list.Save(), MorvekTodoSave::Rescued);
+    const std::wstring rescueTitle = MorvekRescueListTitle(L"Projects");
+    EXPECT_NE(rescueTitle.find(L"Projects"), std::wstring::npos);
+    ComPtr<IQovDocument> rescue = InboxList(rescueTitle);
+    ASSERT_TRUE(rescue);
+    EXPECT_EQ(Stored(rescue.Get()), std::vector<std::wstring>{L"Typed meanwhile"});
+    list.AddRecord(QOVTODOITEMDATA(L"And more", 0, 0));
+    EXPECT_EQ(list.Save(), MorvekTodoSave::Rescued);
+    EXPECT_EQ(Stored(rescue.Get()), (std::vector<std::wstring>{L"Typed meanwhile", L"And more"}));
+    EXPECT_EQ(Inbox().size(), 2u) << "one list for what was typed";
+
+    // Read again when asked: still damaged, still untouched.
+    EXPECT_FALSE(list.Load());
+    QovTodoItemArray records;
+    EXPECT_FALSE(MorvekGetTodoItems(doc.Get(), records));
+    EXPECT_EQ(Texts(list.Records()), (std::vector<std::wstring>{L"Typed meanwhile", L"And more"}));
+}
+
+TEST_F(TodoListModel, TasksGoIntoOtherListsInOneCommitAndNeverIntoOneThatCannotBeRead) {
+    ComPtr<IQovDocument> target = NewDoc(MorvekGetTodoListLocation(), L"Target");
+    ASSERT_TRUE(MorvekSetTodoItems(target.Get(), {QOVTODOITEMDATA(L"Old", 0, 0)}));
+    QOVTODOITEMDATA moved(L"Moved", 0, 0);
+    moved.children = {QOVTODOITEMDATA(L"Below", 0, 0)};
+    ASSERT_TRUE(MorvekAddTaskToDocument(&m_db, target.Get(), moved, FALSE));
+    ASSERT_TRUE(MorvekAddTaskToDocument(&m_db, target.Get(), QOVTODOITEMDATA(L"First", 0, 0), TRUE));
+    QovTodoItemArray records;
+    ASSERT_TRUE(MorvekGetTodoItems(target.Get(), records));
+    EXPECT_EQ(Texts(records), (std::vector<std::wstring>{L"First", L"Old", L"Moved"}));
+    ASSERT_EQ(records[2].children.size(), 1u);
+
+    const std::wstring guid = MorvekGetDocumentGUID(target.Get());
+    target.Reset();
+    DamageAndReopen();
+    target = m_db.GetDocumentByGUID(guid);
+    EXPECT_FALSE(MorvekAddTaskToDocument(&m_db, target.Get(), moved, FALSE));
+    EXPECT_FALSE(MorvekGetTodoItems(target.Get(), records));
+}
+
+}  // namespace
