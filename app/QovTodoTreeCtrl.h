@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/QovTodoItemData.h"
 #include "kbclient/MorvekDatabase.h"
+#include "kbclient/MorvekTodoItems.h"
 #include "resources/QovTasksResource.h"
 #include "ui/QovTreeCtrl.h"
 
