@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "app/QovTodoItemData.h"
 #include "kbclient/MorvekDatabase.h"
+#include "kbclient/MorvekTodoItems.h"
 
 // Its parameter "CompletedTodoList" is "1" (null-safe).
 BOOL MorvekIsCompletedTodoList(IQovDocument* document);

@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "app/QovTodoItemData.h"
 #include "kbclient/MorvekDatabase.h"
+#include "kbclient/MorvekTodoItems.h"
 
 // What a save did.
 enum class MorvekTodoSave {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/QovTodoItemData.h"
 #include "kbclient/MorvekDatabase.h"
+#include "kbclient/MorvekTodoItems.h"
 
 // "/My Tasks/Inbox/" and "/My Tasks/Completed/".
 std::wstring MorvekGetTodoListLocation();

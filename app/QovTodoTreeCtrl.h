@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/QovTodoItemData.h"
 #include "contracts/MorvekTodoLimits.h"
 #include "kbclient/MorvekDatabase.h"
+#include "kbclient/MorvekTodoItems.h"
 #include "resources/QovTasksResource.h"
 #include "ui/QovTreeCtrl.h"
 

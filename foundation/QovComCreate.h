@@ -14,6 +14,8 @@
 // Loads the DLL (never freed, so it stays loaded for the process), asks its DllGetClassObject for a
 // class factory and lets the factory create the object with the given interface. A path that is not
 // absolute is taken relative to the program folder, so no search path decides which DLL is loaded.
+// The loaded DLL's entry and each class factory it gave are kept for the process, so a later
+// creation of the same class is the factory's call alone (a save creates one object per task).
 // Returns E_FAIL when the DLL cannot be loaded or has no DllGetClassObject, else the failing
 // HRESULT of the factory steps; each failure is one log line. `module` is not used.
 HRESULT QovDllCreateInstance(const std::wstring& dllPath, REFCLSID clsid, REFIID iid, void** object,

@@ -156,11 +156,7 @@ std::wstring Cached(std::wstring& cache, Fill fill) {
     return cache;
 }
 
-}  // namespace
-
-// ---- Program file and folder ----
-
-std::wstring QovGetAppFileName() {
+std::wstring LookUpAppFileName() {
     wchar_t module[kLongBuf] = {};
     DWORD n = ::GetModuleFileNameW(nullptr, module, kLongBuf);
     if (n == 0 || n >= kLongBuf) return std::wstring();
@@ -172,7 +168,21 @@ std::wstring QovGetAppFileName() {
     return r;
 }
 
-std::wstring QovGetAppPath() { return QovExtractFilePath(QovGetAppFileName()); }
+}  // namespace
+
+// ---- Program file and folder ----
+
+// Looked up once: the program file does not move while it runs, and under Wine the long-path lookup
+// walks every folder of the path (once per created object, it was most of a save's time).
+std::wstring QovGetAppFileName() {
+    static const std::wstring name = LookUpAppFileName();
+    return name;
+}
+
+std::wstring QovGetAppPath() {
+    static const std::wstring path = QovExtractFilePath(QovGetAppFileName());
+    return path;
+}
 
 std::wstring QovGetModulePath(HMODULE module) {
     wchar_t buf[kLongBuf] = {};

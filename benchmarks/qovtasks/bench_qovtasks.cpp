@@ -2,7 +2,7 @@
 //  - start of QovTasks.exe until all 20 lists of 200 tasks are shown, in a knowledge base of 10,000
 //    documents, over the start of a bare program until its one window is shown (goal <= 1.5);
 //  - a todo window's save of a 1,000-task list over the engine's one commit of the same tasks
-//    (goal <= 2);
+//    (goal <= 2), median and range of three runs;
 //  - the program's private memory with the 20 lists open over the bare program's.
 #include <windows.h>
 #include <psapi.h>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/MorvekDayChange.h"
 #include "app/MorvekTodoLists.h"
 #include "app/TodoDlg.h"
 #include "benchmarks/bench_clock.h"
@@ -158,6 +159,19 @@ void StartupFigures(const std::wstring& scratch) {
            programBytes / 1048576.0, bareBytes / 1048576.0, bareBytes ? double(programBytes) / double(bareBytes) : 0.0);
 }
 
+struct Spread {
+    double median, low, high;
+};
+
+Spread SpreadOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? Spread{0, 0, 0} : Spread{values[values.size() / 2], values.front(), values.back()};
+}
+
+// A todo window's save of a 1,000-task list against one engine commit of the very tasks the save
+// writes (read back from what it stored), in three runs of five saves and five commits each. Each
+// run also shows where the save's time goes: creating the task objects from records, the commit, and
+// the rest (collecting the records from the window).
 void SaveFigures(const std::wstring& scratch) {
     ComPtr<IQovDatabase> engine = OpenKb(scratch + L"save-kb\\");
     if (!engine) {
@@ -167,30 +181,65 @@ void SaveFigures(const std::wstring& scratch) {
     {
         CMorvekDatabase db;
         db.Attach(engine.Get());
-        const QovTodoItemArray tasks = MakeTasks(1000);
         ComPtr<IDispatch> d;
         engine->CreateDocument(CQovBstr(MorvekGetTodoListLocation()), CQovBstr(L"Thousand"), &d);
         ComPtr<IQovDocument> doc;
         d.As(&doc);
-        MorvekSetTodoItems(doc.Get(), tasks);
+        // Today's day change is done before the tasks arrive, so opening the window moves none of the
+        // done tasks away: the save writes all 1,000.
+        MorvekRunDayChange(&db, doc.Get(), QovGetCurrentTime());
+        MorvekSetTodoItems(doc.Get(), MakeTasks(1000));
         CTodoDlg todo(&db, L"");
         todo.Create(nullptr);
         todo.OpenDocument(doc.Get());
-        std::vector<double> saves, commits;
-        for (int run = 0; run < 7; ++run) {
-            todo.Tree().SetModified(TRUE);
-            double t = QovBenchNow();
-            todo.Save();
-            saves.push_back(QovBenchNow() - t);
-            ComPtr<IQovTodoItemCollection> collection = MorvekCreateTodoItemCollection(tasks);
-            t = QovBenchNow();
-            doc->put_TodoItems(collection.Get());
-            commits.push_back(QovBenchNow() - t);
+        todo.Tree().SetModified(TRUE);
+        QovTodoItemArray stored;
+        if (!todo.Save() || !MorvekGetTodoItems(doc.Get(), stored)) {
+            printf("save: the list could not be saved or read back\n");
+            todo.DestroyWindow();
+            db.Attach(nullptr);
+            engine->Close();
+            return;
+        }
+        std::vector<double> ratios, saveTimes, commitTimes, buildTimes;
+        for (int run = 0; run < 3; ++run) {
+            std::vector<double> saves, commits, builds;
+            for (int i = 0; i < 5; ++i) {
+                todo.Tree().SetModified(TRUE);
+                double t = QovBenchNow();
+                todo.Save();
+                saves.push_back(QovBenchNow() - t);
+                ComPtr<IQovTodoItemCollection> collection = MorvekCreateTodoItemCollection(stored);
+                t = QovBenchNow();
+                doc->put_TodoItems(collection.Get());
+                commits.push_back(QovBenchNow() - t);
+                t = QovBenchNow();
+                collection = MorvekCreateTodoItemCollection(stored);
+                builds.push_back(QovBenchNow() - t);
+            }
+            const double s = SpreadOf(saves).median, c = SpreadOf(commits).median;
+            ratios.push_back(c > 0 ? s / c : 0.0);
+            saveTimes.push_back(s);
+            commitTimes.push_back(c);
+            buildTimes.push_back(SpreadOf(builds).median);
         }
         todo.DestroyWindow();
-        const double s = Median(saves), c = Median(commits);
-        printf("saving a 1,000-task list: %.4f s; one engine commit of the same tasks: %.4f s; ratio %.2f (goal <= 2)\n", s,
-               c, c > 0 ? s / c : 0.0);
+        size_t tasks = 0;
+        for (std::vector<const QovTodoItemArray*> open{&stored}; !open.empty();) {
+            const QovTodoItemArray* level = open.back();
+            open.pop_back();
+            tasks += level->size();
+            for (const QOVTODOITEMDATA& task : *level) open.push_back(&task.children);
+        }
+        const Spread r = SpreadOf(ratios), s = SpreadOf(saveTimes), c = SpreadOf(commitTimes);
+        const Spread build = SpreadOf(buildTimes);
+        printf("saving a 1,000-task list (%u records written by both): %.4f s [%.4f-%.4f]; one engine commit of "
+               "the same tasks: %.4f s [%.4f-%.4f]\n",
+               static_cast<unsigned>(tasks), s.median, s.low, s.high, c.median, c.low, c.high);
+        printf("  save / commit: median %.2f, range %.2f-%.2f over 3 runs (goal <= 2)\n", r.median, r.low, r.high);
+        printf("  of a save: creating its task objects %.4f s [%.4f-%.4f], the commit %.4f s, the rest %.4f s\n",
+               build.median, build.low, build.high, c.median, s.median - build.median - c.median);
+        fflush(stdout);
         db.Attach(nullptr);
     }
     engine->Close();

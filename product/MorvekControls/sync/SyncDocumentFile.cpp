@@ -103,40 +103,60 @@ std::vector<std::wstring> SplitAt(const std::wstring& text, wchar_t separator) {
     return parts;
 }
 
-void FormatTodo(const SyncTodoItem& item, int depth, std::wstring& out) {
-    out += L"\r\nTodo=" + std::to_wstring(depth) + L"\t" + Escape(item.text) + L"\t" +
-           std::to_wstring(item.priority) + L"\t" + std::to_wstring(item.completion) + L"\t" +
-           Escape(item.links) + L"\t" + (item.blank ? L"1" : L"0") + L"\t" + DateBits(item.created) + L"\t" +
-           DateBits(item.modified) + L"\t" + DateBits(item.completed) + L"\t" +
-           Hex64(static_cast<unsigned long long>(item.orderKey));
-    for (const auto& child : item.children) FormatTodo(child, depth + 1, out);
+// Parents before their children, each line with its depth (0 for the top level); walked with a
+// stack of its own, so a tree as deep as the limit is no deeper on the call stack than a flat one.
+void FormatTodos(const QovTodoItemArray& items, std::wstring& out) {
+    std::vector<std::pair<const QovTodoItemArray*, size_t>> stack{{&items, 0}};
+    while (!stack.empty()) {
+        auto& [siblings, next] = stack.back();
+        if (next == siblings->size()) {
+            stack.pop_back();
+            continue;
+        }
+        const QOVTODOITEMDATA& item = (*siblings)[next++];
+        out += L"\r\nTodo=" + std::to_wstring(stack.size() - 1) + L"\t" + Escape(item.text) + L"\t" +
+               std::to_wstring(item.priority) + L"\t" + std::to_wstring(item.completion) + L"\t" +
+               Escape(item.GetLinksText()) + L"\t" + (item.blank ? L"1" : L"0") + L"\t" + DateBits(item.created) +
+               L"\t" + DateBits(item.modified) + L"\t" + DateBits(item.completed) + L"\t" +
+               Hex64(static_cast<unsigned long long>(item.orderKey));
+        if (!item.children.empty()) stack.emplace_back(&item.children, 0);
+    }
 }
 
 // levels[d] is where an item of depth d goes; an item opens the level below it for its children.
-bool ParseTodo(const std::wstring& value, std::vector<std::vector<SyncTodoItem>*>& levels, size_t& count,
+bool ParseTodo(const std::wstring& value, std::vector<QovTodoItemArray*>& levels, size_t& count,
                std::wstring& reason) {
     std::vector<std::wstring> f = SplitAt(value, L'\t');
     if (f.size() != 10) return false;
     LONG depth = 0;
     if (!ParseLong(f[0], depth) || depth < 0 || static_cast<size_t>(depth) >= levels.size()) return false;
-    if (static_cast<size_t>(depth) >= kSyncMaxTodoLevels) {
-        reason = wstr::Format(L"tasks nested deeper than %u levels", static_cast<unsigned>(kSyncMaxTodoLevels));
+    if (static_cast<size_t>(depth) >= static_cast<size_t>(MORVEK_TODO_MAX_LEVELS)) {
+        reason = wstr::Format(L"tasks nested deeper than %d levels", MORVEK_TODO_MAX_LEVELS);
         return false;
     }
     if (++count > kSyncMaxTodoItems) {
         reason = wstr::Format(L"more than %u tasks", static_cast<unsigned>(kSyncMaxTodoItems));
         return false;
     }
-    SyncTodoItem item;
+    QOVTODOITEMDATA item;
+    std::wstring links;
+    LONG priority = 0, completion = 0;
+    DATE created = 0, modified = 0, completed = 0;
     unsigned long long order = 0;
-    if (!Unescape(f[1], item.text) || !ParseLong(f[2], item.priority) || !ParseLong(f[3], item.completion) ||
-        !Unescape(f[4], item.links) || (f[5] != L"0" && f[5] != L"1") || !ParseDate(f[6], item.created) ||
-        !ParseDate(f[7], item.modified) || !ParseDate(f[8], item.completed) || !ParseHex64(f[9], order))
+    if (!Unescape(f[1], item.text) || !ParseLong(f[2], priority) || !ParseLong(f[3], completion) ||
+        !Unescape(f[4], links) || (f[5] != L"0" && f[5] != L"1") || !ParseDate(f[6], created) ||
+        !ParseDate(f[7], modified) || !ParseDate(f[8], completed) || !ParseHex64(f[9], order))
         return false;
+    item.priority = priority;
+    item.completion = completion;
+    item.SetLinksText(links);
     item.blank = f[5] == L"1";
+    item.created = CQovDateTime(created);
+    item.modified = CQovDateTime(modified);
+    item.completed = CQovDateTime(completed);
     item.orderKey = static_cast<LONGLONG>(order);
     levels.resize(static_cast<size_t>(depth) + 1);
-    std::vector<SyncTodoItem>* siblings = levels.back();
+    QovTodoItemArray* siblings = levels.back();
     siblings->push_back(std::move(item));
     levels.push_back(&siblings->back().children);
     return true;
@@ -151,7 +171,7 @@ bool ParseDocument(const std::wstring& text, SyncDocument& doc, std::wstring& re
         if (!line.empty() && line.back() == L'\r') line.pop_back();
     if (lines.empty() || lines[0] != kHeader) return false;
     bool haveGuid = false, haveTitle = false, haveLocation = false, haveType = false, haveBody = false;
-    std::vector<std::vector<SyncTodoItem>*> levels{&doc.todoItems};
+    std::vector<QovTodoItemArray*> levels{&doc.todoItems};
     size_t todoCount = 0;
     for (size_t i = 1; i < lines.size(); ++i) {
         const std::wstring& line = lines[i];
@@ -244,7 +264,7 @@ std::wstring SyncFormatDocument(const SyncDocument& doc) {
     out += L"\r\nType=" + Escape(doc.type);
     out += L"\r\nBody=" + Escape(doc.body);
     for (const auto& [name, value] : doc.params) out += L"\r\nParam=" + Escape(name) + L"\t" + Escape(value);
-    for (const auto& item : doc.todoItems) FormatTodo(item, 0, out);
+    FormatTodos(doc.todoItems, out);
     return out;
 }
 

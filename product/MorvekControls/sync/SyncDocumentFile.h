@@ -14,9 +14,9 @@
 // digits of the DATE's bits and the order key 16 hexadecimal digits, so every value round-trips.
 //
 // Any program (or person) may put files in the folder, so reading is bounded: a file larger than
-// kSyncMaxFileBytes, a task tree deeper than kSyncMaxTodoLevels, more than kSyncMaxTodoItems tasks or
-// kSyncMaxParams parameters is refused whole. The knowledge base refuses deeper trees itself, so every
-// list a user can build fits.
+// kSyncMaxFileBytes, a task tree deeper than MORVEK_TODO_MAX_LEVELS (the knowledge base's own limit,
+// so every list a user can build fits), more than kSyncMaxTodoItems tasks or kSyncMaxParams
+// parameters is refused whole.
 #pragma once
 
 #include <windows.h>
@@ -25,23 +25,12 @@
 #include <utility>
 #include <vector>
 
+#include "contracts/MorvekTodoLimits.h"
+#include "kbclient/MorvekTodoItems.h"
+
 constexpr unsigned long long kSyncMaxFileBytes = 64ull * 1024 * 1024;
-constexpr size_t kSyncMaxTodoLevels = 256;
 constexpr size_t kSyncMaxTodoItems = 100000;
 constexpr size_t kSyncMaxParams = 10000;
-
-struct SyncTodoItem {
-    std::wstring text;
-    std::wstring links;
-    LONG priority = 0;
-    LONG completion = 0;
-    bool blank = false;
-    DATE created = 0;
-    DATE modified = 0;
-    DATE completed = 0;
-    LONGLONG orderKey = 0;
-    std::vector<SyncTodoItem> children;
-};
 
 struct SyncDocument {
     std::wstring guid;  // lower case, with braces
@@ -52,7 +41,7 @@ struct SyncDocument {
     std::wstring body;
     // Sorted by lower-cased name (the engine compares names without case).
     std::vector<std::pair<std::wstring, std::wstring>> params;
-    std::vector<SyncTodoItem> todoItems;
+    QovTodoItemArray todoItems;
 };
 
 // "{abc...}" from any GUID text: trimmed, lower case, braces added when missing.

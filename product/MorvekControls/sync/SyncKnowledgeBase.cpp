@@ -5,7 +5,7 @@
 #include "foundation/QovMd5.h"
 #include "foundation/QovPath.h"
 #include "kbclient/MorvekCollections.h"
-#include "kbclient/MorvekPrograms.h"
+#include "kbclient/MorvekTodoItems.h"
 #include "product/MorvekControls/sync/SyncTestHold.h"
 #include "winlayer/strings.h"
 
@@ -15,60 +15,6 @@ std::wstring Text(IQovDocument* doc, HRESULT (STDMETHODCALLTYPE IQovDocument::*g
     CQovBstr value;
     if (FAILED((doc->*get)(value.Address()))) ok = false;
     return value.Text();
-}
-
-// Bounded as the folder's reader is, so that nothing is sent that the other side must refuse.
-bool ReadTodoItems(IDispatch* collection, std::vector<SyncTodoItem>& items, size_t level) {
-    ComPtr<IQovTodoItemCollection> coll;
-    if (level >= kSyncMaxTodoLevels || !collection || FAILED(collection->QueryInterface(IID_PPV_ARGS(&coll))))
-        return false;
-    LONG count = 0;
-    if (FAILED(coll->Count(&count))) return false;
-    for (LONG i = 0; i < count; ++i) {
-        ComPtr<IDispatch> element;
-        ComPtr<IQovTodoItem> todo;
-        if (FAILED(coll->Item(i, &element)) || FAILED(element.As(&todo))) return false;
-        SyncTodoItem item;
-        CQovBstr text, links;
-        VARIANT_BOOL blank = VARIANT_FALSE;
-        ComPtr<IDispatch> children;
-        if (FAILED(todo->get_Text(text.Address())) || FAILED(todo->get_Links(links.Address())) ||
-            FAILED(todo->get_Priority(&item.priority)) || FAILED(todo->get_Completion(&item.completion)) ||
-            FAILED(todo->get_Blank(&blank)) || FAILED(todo->get_Created(&item.created)) ||
-            FAILED(todo->get_Modified(&item.modified)) || FAILED(todo->get_Completed(&item.completed)) ||
-            FAILED(todo->get_OrderKey(&item.orderKey)) || FAILED(todo->get_Children(&children)) ||
-            !ReadTodoItems(children.Get(), item.children, level + 1))
-            return false;
-        item.text = text.Text();
-        item.links = links.Text();
-        item.blank = blank != VARIANT_FALSE;
-        items.push_back(std::move(item));
-    }
-    return true;
-}
-
-bool AddTodoItems(const std::vector<SyncTodoItem>& items, IQovTodoItemCollection* target) {
-    for (const auto& item : items) {
-        ComPtr<IQovTodoItem> todo = MorvekCreateTodoItemObject();
-        if (!todo) return false;
-        todo->put_Text(CQovBstr(item.text));
-        todo->put_Links(CQovBstr(item.links));
-        todo->put_Priority(item.priority);
-        todo->put_Completion(item.completion);
-        todo->put_Blank(item.blank ? VARIANT_TRUE : VARIANT_FALSE);
-        todo->put_Created(item.created);
-        todo->put_Modified(item.modified);
-        todo->put_Completed(item.completed);
-        todo->put_OrderKey(item.orderKey);
-        ComPtr<IDispatch> children;
-        ComPtr<IQovTodoItemCollection> childCollection;
-        ComPtr<IDispatch> asDispatch;
-        if (FAILED(todo->get_Children(&children)) || FAILED(children.As(&childCollection)) ||
-            !AddTodoItems(item.children, childCollection.Get()) || FAILED(todo.As(&asDispatch)) ||
-            FAILED(target->Add(asDispatch.Get())))
-            return false;
-    }
-    return true;
 }
 
 // Every write to the knowledge base goes through here, so that a test can stop the run before any one.
@@ -122,7 +68,7 @@ bool CSyncKnowledgeBase::ReadDocument(IQovDocument* document, SyncDocument& doc)
     doc.location = Text(document, &IQovDocument::get_Location, ok);
     doc.type = Text(document, &IQovDocument::get_Type, ok);
     doc.body = Text(document, &IQovDocument::GetBody, ok);
-    ComPtr<IDispatch> params, todoItems;
+    ComPtr<IDispatch> params;
     std::vector<ComPtr<IQovDocumentParam>> list;
     if (!ok || FAILED(document->get_Params(&params)) || !MorvekCollectionToVector(params.Get(), list)) return false;
     for (const auto& param : list) {
@@ -131,7 +77,9 @@ bool CSyncKnowledgeBase::ReadDocument(IQovDocument* document, SyncDocument& doc)
         doc.params.emplace_back(name.Text(), value.Text());
     }
     SyncSortParams(doc);
-    return SUCCEEDED(document->get_TodoItems(&todoItems)) && ReadTodoItems(todoItems.Get(), doc.todoItems, 0);
+    // The program's own reader: bounded as the folder's reader is, so nothing is sent that the other
+    // side must refuse, and a list it cannot read whole is not sent at all.
+    return MorvekGetTodoItems(document, doc.todoItems) != FALSE;
 }
 
 bool CSyncKnowledgeBase::ReadDocument(IQovDocument* document, SyncDocument& doc, std::wstring& version) {
@@ -186,10 +134,8 @@ bool CSyncKnowledgeBase::WriteContent(IQovDocument* document, const SyncDocument
     }
     for (const auto& [name, value] : doc.params)
         if (!Step([&] { return document->SetParam(CQovBstr(name), CQovBstr(value)); })) return false;
-    ComPtr<IQovTodoItemCollection> items = MorvekCreateTodoItemCollectionObject();
-    ComPtr<IDispatch> itemsDispatch;
-    return items && AddTodoItems(doc.todoItems, items.Get()) && SUCCEEDED(items.As(&itemsDispatch)) &&
-           Step([&] { return document->put_TodoItems(itemsDispatch.Get()); });
+    ComPtr<IQovTodoItemCollection> items = MorvekCreateTodoItemCollection(doc.todoItems);
+    return items && Step([&] { return document->put_TodoItems(items.Get()); });
 }
 
 bool CSyncKnowledgeBase::ApplyDocument(const SyncDocument& doc, ComPtr<IQovDocument>& document) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "foundation/QovComCreate.h"
 #include "foundation/QovPath.h"
 #include "contracts/MorvekCoreInterfaces.h"
@@ -36,6 +38,37 @@ TEST(ComCreate, CreatesFromProgramFolderDllEveryTimeAndKeepsItLoaded) {
     first.Reset();
     second.Reset();
     EXPECT_NE(::GetModuleHandleW(TestDllPath().c_str()), nullptr);
+}
+
+// A save creates an object per task: after the first creation of a class, a creation is the
+// factory's call alone. Failures are not kept: each is tried and logged again.
+TEST(ComCreate, TheFactoryOfAClassIsAskedForOnceAndFailuresAgainEachTime) {
+    ASSERT_TRUE(QovCreateAppDllObject<IQovTestValue>(kDllName, CLSID_QovTestObject));
+    auto requests = reinterpret_cast<LONG(STDAPICALLTYPE*)()>(
+        ::GetProcAddress(::GetModuleHandleW(TestDllPath().c_str()), "QovTestClassObjectRequests"));
+    ASSERT_TRUE(requests);
+    const LONG before = requests();
+    std::vector<LONG> serials;
+    for (int i = 0; i < 5; ++i) {
+        ComPtr<IQovTestValue> object = QovCreateAppDllObject<IQovTestValue>(kDllName, CLSID_QovTestObject);
+        ASSERT_TRUE(object);
+        LONG serial = 0;
+        object->GetSerial(&serial);
+        serials.push_back(serial);
+    }
+    EXPECT_EQ(requests(), before);
+    for (size_t i = 1; i < serials.size(); ++i) EXPECT_GT(serials[i], serials[i - 1]);
+    // The same DLL by its full path is the same library and the same factory.
+    EXPECT_TRUE(QovCreateDllObject<IQovTestValue>(TestDllPath(), CLSID_QovTestObject));
+    EXPECT_EQ(requests(), before);
+
+    const CLSID otherClsid = {0x5, 0x6, 0x7, {8, 9, 10, 11, 12, 13, 14, 15}};
+    for (int i = 1; i <= 2; ++i) {
+        qtest::LogTail log;
+        EXPECT_FALSE(QovCreateAppDllObject<IQovTestValue>(kDllName, otherClsid));
+        EXPECT_TRUE(log.Has(L"Failed to create IClassFactory: " + TestDllPath()));
+        EXPECT_EQ(requests(), before + i);
+    }
 }
 
 TEST(ComCreate, RelativeNameMeansProgramFolderNeverCurrentFolder) {

@@ -17,23 +17,23 @@ SyncDocument SampleDocument() {
     doc.type = L"todolist";
     doc.body = L"<p>line one\r\nline two\nline three\r</p>=x";
     doc.params = {{L"Todo", L"Color=FFEE00/Opacity=80"}, {L"default", L"1"}};
-    SyncTodoItem parent;
+    QOVTODOITEMDATA parent;
     parent.text = L"Parent\twith tab";
     parent.priority = 4;
     parent.completion = 2;
-    parent.links = L"{A};{B}";
+    parent.links = {L"{A}", L"{B}"};
     parent.created = 46000.123456789012;
     parent.modified = -1.5;
     parent.completed = 0;
     parent.orderKey = -42;
-    SyncTodoItem child;
+    QOVTODOITEMDATA child;
     child.text = L"Child";
-    child.blank = true;
-    SyncTodoItem grandChild;
+    child.blank = TRUE;
+    QOVTODOITEMDATA grandChild;
     grandChild.text = L"Grand child = deep";
     child.children.push_back(grandChild);
     parent.children.push_back(child);
-    SyncTodoItem second;
+    QOVTODOITEMDATA second;
     second.text = L"Second top";
     second.orderKey = 0x7FFFFFFFFFFFFFFFLL;
     doc.todoItems = {parent, second};
@@ -60,7 +60,7 @@ TEST(SyncFormat, DocumentRoundTripsThroughTheFile) {
     ASSERT_EQ(1u, back.todoItems[0].children[0].children.size());
     EXPECT_EQ(L"Grand child = deep", back.todoItems[0].children[0].children[0].text);
     EXPECT_EQ(doc.body, back.body);
-    EXPECT_EQ(-1.5, back.todoItems[0].modified);
+    EXPECT_EQ(-1.5, static_cast<DATE>(back.todoItems[0].modified));
     EXPECT_EQ(-42, back.todoItems[0].orderKey);
     EXPECT_EQ(L"default", back.params[0].first);  // sorted without case
 
@@ -142,9 +142,9 @@ TEST(SyncFormat, FilesBeyondTheBoundsAreRefused) {
         std::wstring text;
         const wchar_t* reason;  // nullptr: accepted
     } cases[] = {
-        {"deepest tree", nested(kSyncMaxTodoLevels), nullptr},
-        {"one level deeper", nested(kSyncMaxTodoLevels + 1), L"tasks nested deeper than 256 levels"},
-        {"20000 levels", nested(20000), L"tasks nested deeper than 256 levels"},
+        {"deepest tree", nested(MORVEK_TODO_MAX_LEVELS), nullptr},
+        {"one level deeper", nested(MORVEK_TODO_MAX_LEVELS + 1), L"tasks nested deeper than 10000 levels"},
+        {"20000 levels", nested(20000), L"tasks nested deeper than 10000 levels"},
         {"most tasks", flat(kSyncMaxTodoItems, L"\r\nTodo=0" + task), nullptr},
         {"one task more", flat(kSyncMaxTodoItems + 1, L"\r\nTodo=0" + task), L"more than 100000 tasks"},
         {"one parameter more", flat(kSyncMaxParams + 1, L"\r\nParam=p\tv"), L"more than 10000 parameters"},
@@ -162,8 +162,8 @@ TEST(SyncFormat, FilesBeyondTheBoundsAreRefused) {
     }
     // The deepest tree goes back out exactly as it came in.
     SyncDocument deep;
-    ASSERT_TRUE(SyncParseDocument(nested(kSyncMaxTodoLevels), deep));
-    EXPECT_EQ(nested(kSyncMaxTodoLevels), SyncFormatDocument(deep));
+    ASSERT_TRUE(SyncParseDocument(nested(MORVEK_TODO_MAX_LEVELS), deep));
+    EXPECT_EQ(nested(MORVEK_TODO_MAX_LEVELS), SyncFormatDocument(deep));
 
     // A file too large is refused before it is read.
     qtest::ScratchDir dir(L"syncbig");

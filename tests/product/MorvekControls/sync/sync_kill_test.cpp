@@ -74,7 +74,7 @@ TEST_F(SyncKillTest, KilledWhileReceivingEndsWithTheOtherSidesVersions) {
     after.title = L"Shopping";
     after.todoItems[0].text = L"oat milk";
     after.todoItems[0].children.pop_back();
-    SyncTodoItem bread = after.todoItems[1];
+    QOVTODOITEMDATA bread = after.todoItems[1];
     bread.text = L"bread";
     after.todoItems.push_back(bread);
 

@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "contracts/MorvekTodoLimits.h"
 #include "kbclient/MorvekPrograms.h"
+#include "kbclient/MorvekTodoItems.h"
 #include "sync_fixture.h"
+#include "tests/support/todo_trees.h"
 
 namespace {
 
@@ -301,7 +304,50 @@ TEST_F(SyncProcessTest, NestedFileIsRefusedAndTheNextFilesStillSync) {
     EXPECT_EQ(m_a.Snapshot(), m_b.Snapshot());
     EXPECT_EQ(bytes, qtest::ReadBytes(nestedPath));
     EXPECT_NE(std::wstring::npos,
-              ReadLog().find(L"Sync: cannot read " + nestedPath + L" (tasks nested deeper than 256 levels); skipped"));
+              ReadLog().find(L"Sync: cannot read " + nestedPath + L" (tasks nested deeper than 10000 levels); skipped"));
+}
+
+// Lists as deep as a user can make them cross from one knowledge base to another through two sync
+// processes whole; a folder file one level deeper than the limit is refused with its reason while
+// the lists beside it are taken.
+TEST_F(SyncProcessTest, DeepListsCrossWholeAndOnePastTheLimitIsRefused) {
+    const int depths[] = {100, 255, 300, 1000, 10000};
+    std::map<std::wstring, int> lists;
+    for (int depth : depths) {
+        SCOPED_TRACE(depth);
+        ComPtr<IDispatch> d;
+        ComPtr<IQovDocument> doc;
+        ASSERT_HRESULT_SUCCEEDED(
+            m_a.db->CreateDocument(CQovBstr(L"/My Tasks/Inbox/"), CQovBstr(L"Depth " + std::to_wstring(depth)), &d));
+        ASSERT_HRESULT_SUCCEEDED(d.As(&doc));
+        ASSERT_HRESULT_SUCCEEDED(doc->put_Type(CQovBstr(L"todolist")));
+        ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), qtest::DeepTodoTree(depth)));
+        CQovBstr guid;
+        ASSERT_HRESULT_SUCCEEDED(doc->get_GUID(guid.Address()));
+        lists[SyncNormalizeGuid(guid.Text())] = depth;
+    }
+    EXPECT_EQ(S_OK, Sync(m_a));
+
+    SyncDocument tooDeep;
+    tooDeep.guid = L"{00000000-1111-4222-8333-555555555555}";
+    tooDeep.title = L"Too deep";
+    tooDeep.location = L"/My Tasks/Inbox/";
+    tooDeep.type = L"todolist";
+    tooDeep.todoItems = qtest::DeepTodoTree(MORVEK_TODO_MAX_LEVELS + 1);
+    const std::wstring tooDeepPath = m_target + SyncFileNameOf(tooDeep.guid);
+    ASSERT_TRUE(qtest::WriteBytes(tooDeepPath, qtest::Utf16Bytes(SyncFormatDocument(tooDeep), true)));
+
+    EXPECT_EQ(kSkipped, Sync(m_b));
+    auto received = m_b.Documents();
+    for (const auto& [guid, depth] : lists) {
+        SCOPED_TRACE(depth);
+        ASSERT_EQ(1u, received.count(guid));
+        EXPECT_EQ(depth, QovTodoItemLevels(received[guid].todoItems));
+        EXPECT_TRUE(QovSameTodoItems(qtest::DeepTodoTree(depth), received[guid].todoItems));
+    }
+    EXPECT_FALSE(m_b.Doc(tooDeep.guid));
+    EXPECT_NE(std::wstring::npos, ReadLog().find(L"Sync: cannot read " + tooDeepPath +
+                                                 L" (tasks nested deeper than 10000 levels); skipped"));
 }
 
 // One folder spelt /Projects/ on one side and /projects/ on the other: the knowledge base keeps each

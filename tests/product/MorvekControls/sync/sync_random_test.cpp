@@ -30,8 +30,8 @@ protected:
         static const wchar_t* const words[] = {L"milk", L"bread", L"report", L"call", L"plan", L"fix", L"read"};
         return std::wstring(words[Pick(7)]) + L" " + std::to_wstring(Pick(100));
     }
-    SyncTodoItem Task() {
-        SyncTodoItem item;
+    QOVTODOITEMDATA Task() {
+        QOVTODOITEMDATA item;
         item.text = Word();
         item.priority = Pick(5);
         item.completion = Pick(3);
@@ -39,7 +39,7 @@ protected:
         return item;
     }
     // Every task of a tree, parents before their children, so one can be picked at random.
-    static void Collect(std::vector<SyncTodoItem>& items, std::vector<std::pair<std::vector<SyncTodoItem>*, size_t>>& all) {
+    static void Collect(std::vector<QOVTODOITEMDATA>& items, std::vector<std::pair<std::vector<QOVTODOITEMDATA>*, size_t>>& all) {
         for (size_t i = 0; i < items.size(); ++i) {
             all.emplace_back(&items, i);
             Collect(items[i].children, all);
@@ -102,7 +102,7 @@ protected:
             EXPECT_HRESULT_SUCCEEDED(document->SetParam(CQovBstr(L"Todo"), CQovBstr(L"Color=" + std::to_wstring(Pick(9)))));
             break;
         default: {
-            std::vector<std::pair<std::vector<SyncTodoItem>*, size_t>> all;
+            std::vector<std::pair<std::vector<QOVTODOITEMDATA>*, size_t>> all;
             Collect(doc.todoItems, all);
             if (all.empty() || what == 5) {
                 auto& siblings = all.empty() || Pick(2) ? doc.todoItems : (*all[Pick(static_cast<int>(all.size()))].first);

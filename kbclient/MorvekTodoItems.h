@@ -1,6 +1,9 @@
-// The in-memory record of one task, and the conversion of records to and from the engine's todo
-// item objects. Records are plain values: the task tree, the program and tests load, edit and save
-// them without any window.
+// The in-memory record of one task, and the one reader and writer between trees of records and the
+// engine's todo item objects, for the program and the sync alike. Records are plain values: the task
+// tree, the program, the sync and the tests load, edit and save them without any window.
+//
+// Every engine call is checked, trees are walked with a stack of their own (never down the call
+// stack), and a tree deeper than MORVEK_TODO_MAX_LEVELS is refused whole with a log line, never cut.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "contracts/MorvekCoreInterfaces.h"
+#include "contracts/MorvekTodoLimits.h"
 #include "foundation/QovDateTime.h"
 #include "foundation/QovTypes.h"
 #include "winlayer/com.h"
@@ -42,10 +46,12 @@ struct QOVTODOITEMDATA {
 
     QOVTODOITEMDATA() { InitTimes(); }
     QOVTODOITEMDATA(const std::wstring& text, int completion, int priority);
-    QOVTODOITEMDATA(const QOVTODOITEMDATA&) = default;
-    QOVTODOITEMDATA& operator=(const QOVTODOITEMDATA&) = default;
-    QOVTODOITEMDATA(QOVTODOITEMDATA&&) = default;
-    QOVTODOITEMDATA& operator=(QOVTODOITEMDATA&&) = default;
+    // Copies, compares and destroys take a tree of any depth level by level, not down the stack.
+    QOVTODOITEMDATA(const QOVTODOITEMDATA& other);
+    QOVTODOITEMDATA& operator=(const QOVTODOITEMDATA& other);
+    QOVTODOITEMDATA(QOVTODOITEMDATA&&) noexcept = default;
+    QOVTODOITEMDATA& operator=(QOVTODOITEMDATA&& other) noexcept;
+    ~QOVTODOITEMDATA();
 
     // The second copy form: every field but the children, which start empty.
     static QOVTODOITEMDATA FieldsOf(const QOVTODOITEMDATA& other);
@@ -54,12 +60,23 @@ struct QOVTODOITEMDATA {
     void InitTimes();
     // Every field but the children.
     void CopyFields(const QOVTODOITEMDATA& other);
+    // Every field but the children is the same.
+    bool SameFields(const QOVTODOITEMDATA& other) const;
 
     std::wstring GetLinksText() const;
     BOOL SetLinksText(const std::wstring& text);
+
+private:
+    struct NoTimes {};
+    explicit QOVTODOITEMDATA(NoTimes) {}
 };
 
 using QovTodoItemArray = std::vector<QOVTODOITEMDATA>;
+
+// Whole trees the same, every field and every child in order.
+bool QovSameTodoItems(const QovTodoItemArray& a, const QovTodoItemArray& b);
+// Levels of the tree: 0 for no records, 1 for top-level records only.
+int QovTodoItemLevels(const QovTodoItemArray& records);
 
 // (seconds since 1970 of the local time) x 1000 + counter, in 64 bits.
 LONGLONG QovMakeTodoOrderKey(const CQovDateTime& created, int counter);
@@ -67,12 +84,18 @@ LONGLONG QovMakeTodoOrderKey(const CQovDateTime& created, int counter);
 // Depth first: whether a record's links hold the GUID (without regard to case).
 BOOL MorvekTodoItemsHaveLink(const QovTodoItemArray& records, const std::wstring& guid);
 
-// Conversions. Readers append; a failed read keeps what was appended before it. A failed write never
-// reaches the document: the collection is stored only when every record was written.
+// Conversions. A read appends the records read; a read that fails (any engine call failing, an
+// element that is no todo item, a tree deeper than the limit) appends nothing, logs why and answers
+// FALSE, so an unreadable list is never taken for a shorter or empty one. A document without a todo
+// item collection holds no tasks (TRUE). A write that fails never reaches the document: the
+// collection is stored only when every record was written.
 BOOL MorvekGetTodoItems(IQovDocument* document, QovTodoItemArray& records);
 BOOL MorvekSetTodoItems(IQovDocument* document, const QovTodoItemArray& records);
 ComPtr<IQovTodoItemCollection> MorvekCreateTodoItemCollection(const QovTodoItemArray& records);
 BOOL MorvekReadTodoItemCollection(IQovTodoItemCollection* collection, QovTodoItemArray& records);
+// One item and its sub-items into the record (its children replaced).
 BOOL MorvekReadTodoItem(IQovTodoItem* item, QOVTODOITEMDATA& record);
 BOOL MorvekFillTodoItemCollection(const QovTodoItemArray& records, IQovTodoItemCollection* collection);
+// One record and its sub-records into the item; an item without a child collection takes a record
+// without children only.
 BOOL MorvekWriteTodoItem(const QOVTODOITEMDATA& record, IQovTodoItem* item);

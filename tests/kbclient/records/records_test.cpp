@@ -2,7 +2,7 @@
 // todo item objects, and writes that must not report success when a task would be dropped.
 #include <gtest/gtest.h>
 
-#include "app/QovTodoItemData.h"
+#include "kbclient/MorvekTodoItems.h"
 #include "tests/fixtures/comdll/fake_collection.h"
 #include "tests/support/kb_fixture.h"
 
