@@ -264,16 +264,14 @@ BOOL CTodoDlg::LoadTodoItems() {
     m_bLoadFailed = FALSE;
     {
         CQovTreeCtrlStateKeeper<CQovTodoTreeCtrl> keeper(m_tree);
-        m_tree.DeleteItem(TVI_ROOT);
         SetWindowText(GetWindowTitle());
         // Not a change: they reach the document only with the next real one.
         if (MorvekIsDefaultTodoList(m_document.Get())) MorvekAddTodayEventItems(m_pDatabase, QovGetCurrentTime(), records);
-        m_tree.InsertItems(records);
+        // Built once in its final state, sorted, expanded and with its blank row, while the keeper
+        // holds the redraw.
+        m_tree.LoadItems(records);
         Invalidate(TRUE);
-        m_tree.EnsureBlankItem(nullptr, TRUE);
-        m_tree.SetModified(FALSE);
     }
-    m_tree.ExpandAll(nullptr, TVE_EXPAND);
     UpdateScrollButtons();
     return TRUE;
 }
