@@ -22,16 +22,33 @@ UINT DefaultTrayCommand() {
                                                                          : ID_TRAY_SHOW_ALL_TODO_LISTS;
 }
 
-}  // namespace
-
-CTodoDlg* CMainDlg::CreateTodoWindow(IQovDocument* document, const std::wstring& title) {
-    auto* todo = new CTodoDlg(&m_database, title);
-    todo->SetHost(this);
+// A todo window for the document (none: a new list), created and loaded in its final look and
+// place, not shown yet.
+CTodoDlg* NewTodoWindow(CMorvekDatabase* database, IQovTodoListHost* host, IQovDocument* document,
+                        const std::wstring& title) {
+    auto* todo = new CTodoDlg(database, title);
+    todo->SetHost(host);
     todo->Create(nullptr);
     if (document)
         todo->OpenDocument(document);
     else
         todo->NewTodoList();
+    return todo;
+}
+
+// The window of the list with the GUID (without regard to case), or null.
+CTodoDlg* FindTodoWindow(const std::list<CTodoDlg*>& windows, const std::wstring& guid) {
+    for (CTodoDlg* todo : windows) {
+        ComPtr<IQovDocument> held = todo ? todo->GetDocument() : nullptr;
+        if (held && wstr::EqualNoCase(MorvekGetDocumentGUID(held.Get()), guid)) return todo;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CTodoDlg* CMainDlg::CreateTodoWindow(IQovDocument* document, const std::wstring& title) {
+    CTodoDlg* todo = NewTodoWindow(&m_database, this, document, title);
     todo->ShowWindow(SW_SHOW);
     m_todoWindows.push_back(todo);
     return todo;
@@ -58,14 +75,15 @@ void CMainDlg::ShowTodoList(IQovDocument* document) {
 }
 
 BOOL CMainDlg::ShowTodoWindows() {
-    BOOL shown = FALSE;
+    std::vector<CTodoDlg*> showing;
     for (CTodoDlg* todo : m_todoWindows) {
         if (!todo || !todo->IsWindow()) continue;
         if (!(todo->GetStyle() & WS_VISIBLE) && !todo->GetDocument()) continue;
-        todo->ShowWindowEx();
-        shown = TRUE;
+        showing.push_back(todo);
     }
-    return shown;
+    // Each comes on top in list order; only the last is activated, as it would end up active anyway.
+    for (size_t i = 0; i < showing.size(); ++i) showing[i]->ShowWindowEx(i + 1 == showing.size());
+    return !showing.empty();
 }
 
 void CMainDlg::SaveVisibleTodoLists() {
@@ -86,8 +104,10 @@ void CMainDlg::RestoreVisibleTodoLists() {
     const std::wstring location = MorvekGetTodoListLocation();
     for (const std::wstring& guid : guids) {
         ComPtr<IQovDocument> document = m_database.GetDocumentByGUID(guid);
-        if (document && wstr::EqualNoCase(MorvekGetDocumentLocation(document.Get()), location))
-            ShowTodoList(document.Get());
+        if (!document || !wstr::EqualNoCase(MorvekGetDocumentLocation(document.Get()), location)) continue;
+        // Made hidden in its final state; the start shows every window once (ShowTodoWindows).
+        if (!FindTodoWindow(m_todoWindows, MorvekGetDocumentGUID(document.Get())))
+            m_todoWindows.push_back(NewTodoWindow(&m_database, this, document.Get(), L""));
     }
 }
 

@@ -153,32 +153,72 @@ HTREEITEM CQovTodoTreeCtrl::InsertUnsorted(HTREEITEM parent, const QOVTODOITEMDA
     return item;
 }
 
-// A whole list at once: each level is sorted once when its items are in, which gives the order that
-// sorting after every item would.
+namespace {
+
+// The siblings in the order CompareItems gives them (stable for equal keys), so that a level goes in
+// sorted and is never sorted in the tree.
+std::vector<const QOVTODOITEMDATA*> SortedLevel(const QovTodoItemArray& records) {
+    std::vector<const QOVTODOITEMDATA*> level;
+    level.reserve(records.size());
+    for (const QOVTODOITEMDATA& record : records) level.push_back(&record);
+    std::stable_sort(level.begin(), level.end(), [](const QOVTODOITEMDATA* a, const QOVTODOITEMDATA* b) {
+        if (a->blank != b->blank) return !a->blank;
+        if (a->blank) return false;
+        if (a->priority != b->priority) return a->priority > b->priority;
+        return a->orderKey < b->orderKey;
+    });
+    return level;
+}
+
+}  // namespace
+
+// A whole list at once, each item in its final state: its level sorted beforehand and inserted in
+// order, an item with children expanded from its insertion on, no sort, expansion or notification per
+// item.
 BOOL CQovTodoTreeCtrl::InsertRecordTree(HTREEITEM parent, const QOVTODOITEMDATA& record, BOOL topLevel) {
-    HTREEITEM item = InsertUnsorted(parent, record);
+    auto* copy = new QOVTODOITEMDATA(QOVTODOITEMDATA::FieldsOf(record));
+    TVINSERTSTRUCTW tvis{};
+    tvis.hParent = parent ? parent : TVI_ROOT;
+    tvis.hInsertAfter = TVI_LAST;
+    tvis.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_STATE;
+    tvis.item.pszText = const_cast<LPWSTR>(copy->text.c_str());
+    tvis.item.lParam = reinterpret_cast<LPARAM>(copy);
+    tvis.item.state = record.children.empty() ? 0 : TVIS_EXPANDED;
+    tvis.item.stateMask = TVIS_EXPANDED;
+    HTREEITEM item = CQovTreeViewCtrl::InsertItem(&tvis);
     if (!item) {
+        delete copy;
         MorvekLog(topLevel ? L"Failed to insert todo item!" : L"Failed to insert child todo item!");
         return FALSE;
     }
-    for (const QOVTODOITEMDATA& child : record.children)
-        if (!InsertRecordTree(item, child, FALSE)) return FALSE;
-    if (!record.children.empty()) {
-        Expand(item, TVE_EXPAND);
-        SortChildren(item, FALSE);
-    }
+    for (const QOVTODOITEMDATA* child : SortedLevel(record.children))
+        if (!InsertRecordTree(item, *child, FALSE)) return FALSE;
     return TRUE;
 }
 
 BOOL CQovTodoTreeCtrl::InsertItems(const QovTodoItemArray& records) {
+    // After the tasks a level may already hold, as sorting the whole level again would place them.
+    const BOOL intoEmpty = GetRootItem() == nullptr;
     BOOL ok = TRUE;
-    for (const QOVTODOITEMDATA& record : records) {
-        if (!InsertRecordTree(nullptr, record, TRUE)) {
-            ok = FALSE;
-            break;
-        }
-    }
-    SortChildren(nullptr, FALSE);
+    for (const QOVTODOITEMDATA* record : SortedLevel(records))
+        if (ok && !InsertRecordTree(nullptr, *record, TRUE)) ok = FALSE;
+    if (!intoEmpty) SortChildren(nullptr, FALSE);
+    NotifyScrollChanged();
+    return ok;
+}
+
+BOOL CQovTodoTreeCtrl::LoadItems(const QovTodoItemArray& records) {
+    DeleteItem(TVI_ROOT);
+    QOVTODOITEMDATA blank(NewTaskText(), 0, 0);
+    blank.blank = TRUE;
+    std::vector<const QOVTODOITEMDATA*> level = SortedLevel(records);
+    level.push_back(&blank);
+    BOOL ok = TRUE;
+    for (const QOVTODOITEMDATA* record : level)
+        if (ok && !InsertRecordTree(nullptr, *record, TRUE)) ok = FALSE;
+    // A list cut short still takes new tasks.
+    if (!ok) EnsureBlankItem(nullptr, TRUE);
+    SetModified(FALSE);
     NotifyScrollChanged();
     return ok;
 }

@@ -113,6 +113,10 @@ public:
     HTREEITEM InsertItem(HTREEITEM parent, const QOVTODOITEMDATA& record);
     // Every record with its children, under the root.
     BOOL InsertItems(const QovTodoItemArray& records);
+    // The whole content of a list just read, built once in its final state: the records sorted and
+    // expanded, the blank row last under the root; nothing counts as a change. The caller keeps the
+    // tree from redrawing meanwhile.
+    BOOL LoadItems(const QovTodoItemArray& records);
     // The item and its sub-items that are no blank rows, as one record.
     BOOL ItemToRecord(HTREEITEM item, QOVTODOITEMDATA& record);
     BOOL GetRecords(QovTodoItemArray& records);

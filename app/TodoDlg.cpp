@@ -340,21 +340,19 @@ void CTodoDlg::ShowRecords() {
     m_bFilling = TRUE;
     {
         CQovTreeCtrlStateKeeper<CQovTodoTreeCtrl> keeper(m_tree);
-        m_tree.DeleteItem(TVI_ROOT);
         SetWindowText(GetWindowTitle());
         QovTodoItemArray records = m_list.Records();
         // Not a change: they reach the document only with the next real one.
         ComPtr<IQovDocument> document = m_list.GetDocument();
         if (!m_list.LoadFailed() && MorvekIsDefaultTodoList(document.Get()))
             MorvekAddTodayEventItems(m_pDatabase, QovGetCurrentTime(), records);
-        m_tree.InsertItems(records);
+        // Built once in its final state, sorted, expanded and with its blank row, while the keeper
+        // holds the redraw.
+        m_tree.LoadItems(records);
         Invalidate(TRUE);
-        m_tree.EnsureBlankItem(nullptr, TRUE);
-        m_tree.SetModified(FALSE);
     }
     m_bFilling = FALSE;
     m_bTreeAhead = FALSE;
-    m_tree.ExpandAll(nullptr, TVE_EXPAND);
     UpdateScrollButtons();
 }
 

@@ -1,5 +1,8 @@
 #include "ui/QovIconButton.h"
 
+#include <map>
+#include <tuple>
+
 namespace {
 
 void FillColor(HDC dc, const RECT& rc, COLORREF color) {
@@ -37,6 +40,24 @@ void QovDrawIconButtonFace(HDC dc, const RECT& rc, COLORREF background, int draw
         int y = rc.top + (rc.bottom - rc.top - cy) / 2;
         ::DrawIconEx(dc, x, y, icon, cx, cy, 0, nullptr, DI_NORMAL);
     }
+}
+
+HICON QovSharedModuleIcon(UINT id, int cx, int cy) {
+    if (!id) return nullptr;
+    struct Key {
+        HINSTANCE module;
+        UINT id;
+        int cx, cy;
+        bool operator<(const Key& o) const { return std::tie(module, id, cx, cy) < std::tie(o.module, o.id, o.cx, o.cy); }
+    };
+    static std::map<Key, HICON> icons;
+    const Key key{QovGetResourceInstance(), id, cx, cy};
+    auto it = icons.find(key);
+    if (it != icons.end()) return it->second;
+    // A missing resource is not remembered: it is looked for again next time.
+    HICON icon = QovLoadModuleIcon(id, cx, cy);
+    if (icon) icons.emplace(key, icon);
+    return icon;
 }
 
 HICON QovLoadModuleIcon(UINT id, int cx, int cy) {

@@ -29,6 +29,9 @@ void QovDrawIconButtonFace(HDC dc, const RECT& rc, COLORREF background, int draw
                            int cx, int cy);
 // An icon resource of the program module at the given size (null when it cannot be loaded).
 HICON QovLoadModuleIcon(UINT id, int cx, int cy);
+// The same, loaded once per module, resource and size and kept for the life of the process: every
+// small window's buttons show the same few icons. Never destroy it.
+HICON QovSharedModuleIcon(UINT id, int cx, int cy);
 
 template <class T>
 class CQovVistaIconButtonImpl
@@ -131,8 +134,8 @@ private:
     void ReplaceIcon(HICON& icon, BOOL& own, UINT id) {
         if (own && icon) ::DestroyIcon(icon);
         const SIZE size = GetIconSize();
-        icon = QovLoadModuleIcon(id, size.cx, size.cy);
-        own = icon != nullptr;
+        icon = QovSharedModuleIcon(id, size.cx, size.cy);
+        own = FALSE;
         Repaint();
     }
     void Repaint() {

@@ -196,7 +196,10 @@ public:
     }
     virtual BOOL SavePlacement() { return FALSE; }
     virtual BOOL RestorePlacement() { return FALSE; }
-    virtual BOOL ShowWindowEx() {
+    // Shown on top of the other windows and saved; with activate (the usual form) it also becomes the
+    // active window with the focus in its body. A hidden window is shown once: showing it activates
+    // it and puts it on top, so it is not brought to the top again.
+    virtual BOOL ShowWindowEx(BOOL activate = TRUE) {
         RECT rc = this->WindowRect();
         RECT old = rc;
         if (rc.right - rc.left < 20) rc.right = rc.left + Scale(300);
@@ -206,9 +209,13 @@ public:
         if (!m_appBar.IsDocked()) QovBringRectOntoMonitors(rc, CaptionHeight());
         if (!::EqualRect(&rc, &old))
             this->SetWindowPos(nullptr, rc, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-        if (!(this->GetStyle() & WS_VISIBLE)) this->ShowWindow(SW_SHOW);
-        this->BringWindowToTop();
-        FocusChild();
+        if (!activate)
+            this->SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        else if (!(this->GetStyle() & WS_VISIBLE))
+            this->ShowWindow(SW_SHOW);
+        else
+            this->BringWindowToTop();
+        if (activate) FocusChild();
         return Save();
     }
     virtual BOOL HasUnsavedChanges() { return m_bModified; }

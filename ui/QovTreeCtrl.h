@@ -279,9 +279,13 @@ public:
     // Everything sized for dpi: fonts, glyphs, images, indent and item height, then a repaint.
     void ApplyDpi(UINT dpi) {
         if (!dpi) return;
-        m_nDpi = dpi;
-        for (const DpiFont& f : m_dpiFonts) QovCreateUIFontForDpi(*f.font, f.flags, dpi);
-        QovCreateTreeExpandGlyphs(m_glyphs, dpi);
+        // The fonts and glyphs are made for m_nDpi whenever it changes: a new window at that DPI
+        // (the usual case) need not make them again.
+        if (dpi != m_nDpi || m_glyphs.IsNull()) {
+            m_nDpi = dpi;
+            for (const DpiFont& f : m_dpiFonts) QovCreateUIFontForDpi(*f.font, f.flags, dpi);
+            QovCreateTreeExpandGlyphs(m_glyphs, dpi);
+        }
         if (!this->TreeWnd().IsWindow()) return;
         if (m_nStripId) LoadNormalImageStrip();
         this->TreeWnd().SetIndent(static_cast<UINT>(Scale(QOV_TREE_INDENT)));

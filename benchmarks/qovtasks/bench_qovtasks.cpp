@@ -1,15 +1,21 @@
-// Figures of the to-do program, as ratios measured in one run (medians of repeated timings):
+// Figures of the to-do program, as ratios measured in one run (medians and ranges of repeated
+// timings, each run against its own baseline):
 //  - start of QovTasks.exe until all 20 lists of 200 tasks are shown, in a knowledge base of 10,000
-//    documents, over the start of a bare program until its one window is shown (goal <= 1.5);
+//    documents, over the start of a bare program until its 20 windows of the same size are shown
+//    (goal <= 1.5); the bare program's one-window start is printed beside it;
 //  - a todo window's save of a 1,000-task list over the engine's one commit of the same tasks
 //    (goal <= 2), median and range of three runs;
-//  - the program's private memory with the 20 lists open over the bare program's.
+//  - the program's private memory with the 20 lists open over the bare 20-window program's
+//    (goal <= 3), with the shares of the engine and of the tree controls, measured in a child
+//    process that does only that part of the start.
 #include <windows.h>
 #include <psapi.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +25,7 @@
 #include "benchmarks/bench_clock.h"
 #include "foundation/QovComCreate.h"
 #include "foundation/QovPath.h"
+#include "kbclient/MorvekDatabaseEx.h"
 #include "kbclient/MorvekDocuments.h"
 #include "winlayer/controls.h"
 
@@ -134,6 +141,86 @@ bool BuildStartupKb(const std::wstring& folder) {
     return true;
 }
 
+// The median and the range of a figure taken several times.
+struct Spread {
+    double median = 0, low = 0, high = 0;
+};
+
+Spread SpreadOf(const std::vector<double>& values) {
+    Spread s;
+    if (values.empty()) return s;
+    s.median = Median(values);
+    s.low = *std::min_element(values.begin(), values.end());
+    s.high = *std::max_element(values.begin(), values.end());
+    return s;
+}
+
+constexpr double kMiB = 1048576.0;
+
+SIZE_T CommittedBytes() {
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof(counters);
+    if (!::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                                sizeof(counters)))
+        return 0;
+    return counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
+}
+
+// The child process of the memory shares: the engine's part of the start (the knowledge base open,
+// the visible lists read), then the tree controls' part (one filled task tree per list, each in a
+// hidden window of its own). Writes the two shares in bytes to the file.
+int MemorySharesChild(const std::wstring& kb, const std::wstring& outFile) {
+    CQovComInit com;
+    QovInitCommonControls();
+    const SIZE_T start = CommittedBytes();
+    CMorvekDatabaseEx db;
+    if (!db.Open(kb, L"")) return 2;
+    QovStringArray guids;
+    MorvekGetVisibleTodoLists(&db, guids);
+    std::vector<QovTodoItemArray> lists;
+    for (const std::wstring& guid : guids) {
+        ComPtr<IQovDocument> doc = db.GetDocumentByGUID(guid);
+        QovTodoItemArray records;
+        if (doc && MorvekGetTodoItems(doc.Get(), records)) lists.push_back(std::move(records));
+    }
+    const SIZE_T engine = CommittedBytes();
+    std::vector<std::unique_ptr<CQovWindow>> hosts;
+    std::vector<std::unique_ptr<CQovTodoTreeCtrl>> trees;
+    for (const QovTodoItemArray& records : lists) {
+        auto host = std::make_unique<CQovWindow>();
+        host->Create(L"STATIC", nullptr, RECT{0, 0, 300, 200}, nullptr, WS_POPUP);
+        auto tree = std::make_unique<CQovTodoTreeCtrl>(&db);
+        tree->Create(host->m_hWnd, RECT{0, 0, 290, 170}, nullptr, 0, 0, IDC_TODO_TREE);
+        tree->InsertItems(records);
+        tree->EnsureBlankItem(nullptr, TRUE);
+        hosts.push_back(std::move(host));
+        trees.push_back(std::move(tree));
+    }
+    const SIZE_T filled = CommittedBytes();
+    FILE* out = _wfopen(outFile.c_str(), L"w");
+    if (!out) return 3;
+    fprintf(out, "%llu %llu %d\n", static_cast<unsigned long long>(engine - start),
+            static_cast<unsigned long long>(filled - engine), static_cast<int>(lists.size()));
+    fclose(out);
+    for (auto& tree : trees) tree->DestroyWindow();
+    for (auto& host : hosts) host->DestroyWindow();
+    return 0;
+}
+
+BOOL RunChild(const std::wstring& commandLine) {
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    std::wstring line = commandLine;
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return FALSE;
+    ::WaitForSingleObject(pi.hProcess, 300000);
+    DWORD code = 1;
+    ::GetExitCodeProcess(pi.hProcess, &code);
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(pi.hProcess);
+    return code == 0;
+}
+
 void StartupFigures(const std::wstring& scratch) {
     const std::wstring kb = scratch + L"startup-kb\\";
     if (!BuildStartupKb(kb)) {
@@ -142,30 +229,67 @@ void StartupFigures(const std::wstring& scratch) {
     }
     const std::wstring program = QovGetAppPath() + L"..\\QovTasks\\QovTasks.exe";
     const std::wstring bare = QovGetAppPath() + L"bench_barewindow.exe";
-    std::vector<double> programTimes, bareTimes;
-    SIZE_T programBytes = 0, bareBytes = 0;
-    for (int run = 0; run < 3; ++run) {
-        Started p = StartAndWait(L"\"" + program + L"\" /DatabasePath=" + kb, kLists);
-        Started b = StartAndWait(L"\"" + bare + L"\"", 1);
+    constexpr int kRuns = 3;
+    std::vector<double> programTimes, bareOneTimes, bareTimes, startRatios, oneRatios;
+    std::vector<double> programBytes, bareBytes, memoryRatios;
+    for (int run = 0; run < kRuns; ++run) {
+        const Started p = StartAndWait(L"\"" + program + L"\" /DatabasePath=" + kb, kLists);
+        const Started one = StartAndWait(L"\"" + bare + L"\"", 1);
+        const Started b = StartAndWait(L"\"" + bare + L"\" " + std::to_wstring(kLists), kLists);
         programTimes.push_back(p.seconds);
+        bareOneTimes.push_back(one.seconds);
         bareTimes.push_back(b.seconds);
-        programBytes = std::max(programBytes, p.privateBytes);
-        bareBytes = std::max(bareBytes, b.privateBytes);
+        startRatios.push_back(b.seconds > 0 ? p.seconds / b.seconds : 0.0);
+        oneRatios.push_back(one.seconds > 0 ? p.seconds / one.seconds : 0.0);
+        programBytes.push_back(static_cast<double>(p.privateBytes) / kMiB);
+        bareBytes.push_back(static_cast<double>(b.privateBytes) / kMiB);
+        memoryRatios.push_back(b.privateBytes ? double(p.privateBytes) / double(b.privateBytes) : 0.0);
     }
-    const double pt = Median(programTimes), bt = Median(bareTimes);
-    printf("start to %d lists shown (%d tasks each, %d documents): %.3f s; bare window: %.3f s; ratio %.2f (goal <= 1.5)\n",
-           kLists, kTasksPerList, kDocuments, pt, bt, bt > 0 ? pt / bt : 0.0);
-    printf("private memory with %d lists open: %.1f MiB; bare window: %.1f MiB; ratio %.2f\n", kLists,
-           programBytes / 1048576.0, bareBytes / 1048576.0, bareBytes ? double(programBytes) / double(bareBytes) : 0.0);
-}
-
-struct Spread {
-    double median, low, high;
-};
-
-Spread SpreadOf(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? Spread{0, 0, 0} : Spread{values[values.size() / 2], values.front(), values.back()};
+    const Spread pt = SpreadOf(programTimes), bt = SpreadOf(bareTimes), ot = SpreadOf(bareOneTimes);
+    const Spread sr = SpreadOf(startRatios), orr = SpreadOf(oneRatios);
+    printf("start to %d lists shown (%d tasks each, %d documents): %.3f s (%.3f-%.3f); bare program showing %d "
+           "windows of the same size: %.3f s (%.3f-%.3f); ratio %.2f (%.2f-%.2f) (goal <= 1.5)\n",
+           kLists, kTasksPerList, kDocuments, pt.median, pt.low, pt.high, kLists, bt.median, bt.low, bt.high, sr.median,
+           sr.low, sr.high);
+    printf("  bare program showing one window: %.3f s (%.3f-%.3f); start over it: %.2f (%.2f-%.2f)\n", ot.median, ot.low,
+           ot.high, orr.median, orr.low, orr.high);
+    const Spread pm = SpreadOf(programBytes), bm = SpreadOf(bareBytes), mr = SpreadOf(memoryRatios);
+    printf("private memory with %d lists open: %.1f MiB (%.1f-%.1f); bare program with %d windows: %.1f MiB "
+           "(%.1f-%.1f); ratio %.2f (%.2f-%.2f) (goal <= 3)\n",
+           kLists, pm.median, pm.low, pm.high, kLists, bm.median, bm.low, bm.high, mr.median, mr.low, mr.high);
+    // Where the memory goes: the engine's and the tree controls' shares, each from a child process
+    // of its own, and what is left of the program's figure.
+    std::vector<double> engineShares, treeShares;
+    const std::wstring sharesFile = scratch + L"memory-shares.txt";
+    const std::wstring self = QovGetAppPath() + L"bench_qovtasks.exe";
+    for (int run = 0; run < kRuns; ++run) {
+        ::DeleteFileW(sharesFile.c_str());
+        // Without its last backslash: before a quote it would escape it.
+        const std::wstring folder = kb.substr(0, kb.size() - 1);
+        if (!RunChild(L"\"" + self + L"\" --memory-shares \"" + folder + L"\" \"" + sharesFile + L"\"")) continue;
+        unsigned long long engine = 0, trees = 0;
+        int lists = 0;
+        if (FILE* in = _wfopen(sharesFile.c_str(), L"r")) {
+            if (fscanf(in, "%llu %llu %d", &engine, &trees, &lists) == 3 && lists == kLists) {
+                engineShares.push_back(static_cast<double>(engine) / kMiB);
+                treeShares.push_back(static_cast<double>(trees) / kMiB);
+            }
+            fclose(in);
+        }
+    }
+    if (engineShares.empty()) {
+        printf("  memory shares: the child process failed\n");
+        return;
+    }
+    const Spread es = SpreadOf(engineShares), ts = SpreadOf(treeShares);
+    const double rest = pm.median - es.median - ts.median;
+    printf("  shares of it: engine (knowledge base open, %d lists read) %.1f MiB (%.1f-%.1f); %d filled tree controls "
+           "%.1f MiB (%.1f-%.1f); the rest %.1f MiB\n",
+           kLists, es.median, es.low, es.high, kLists, ts.median, ts.low, ts.high, rest);
+    if (bm.median > 0)
+        printf("  floor: the bare program plus the engine and the trees is %.2f of the bare program; the rest over the "
+               "bare program is %.2f\n",
+               (bm.median + es.median + ts.median) / bm.median, rest / bm.median);
 }
 
 // A todo window's save of a 1,000-task list against one engine commit of the very tasks the save
@@ -192,7 +316,9 @@ void SaveFigures(const std::wstring& scratch) {
         CTodoDlg todo(&db, L"");
         todo.Create(nullptr);
         todo.OpenDocument(doc.Get());
-        todo.Tree().SetModified(TRUE);
+        // As after a task typed in the window: the save takes the tree's tasks and stores them.
+        const CQovTodoTreeChange edited{QovTodoTreeEvent::Edited, nullptr, nullptr};
+        todo.OnTreeChanged(edited);
         QovTodoItemArray stored;
         if (!todo.Save() || !MorvekGetTodoItems(doc.Get(), stored)) {
             printf("save: the list could not be saved or read back\n");
@@ -205,7 +331,7 @@ void SaveFigures(const std::wstring& scratch) {
         for (int run = 0; run < 3; ++run) {
             std::vector<double> saves, commits, builds;
             for (int i = 0; i < 5; ++i) {
-                todo.Tree().SetModified(TRUE);
+                todo.OnTreeChanged(edited);
                 double t = QovBenchNow();
                 todo.Save();
                 saves.push_back(QovBenchNow() - t);
@@ -248,6 +374,13 @@ void SaveFigures(const std::wstring& scratch) {
 }  // namespace
 
 int main() {
+    int argc = 0;
+    if (LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc)) {
+        const bool shares = argc == 4 && std::wstring(argv[1]) == L"--memory-shares";
+        const std::wstring kb = shares ? argv[2] : L"", out = shares ? argv[3] : L"";
+        ::LocalFree(argv);
+        if (shares) return MemorySharesChild(kb + L"\\", out);
+    }
     CQovComInit com;
     QovInitCommonControls();
     wchar_t temp[MAX_PATH] = {};

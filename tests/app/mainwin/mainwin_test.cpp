@@ -124,8 +124,14 @@ TEST_F(MainWindow, VisibleListsComeBackButNotOneMovedAway) {
     std::vector<std::wstring> moved = MakeLists(1, L"/Archive/");
     SetMeta(L"QovTodo", L"VisibleTodoLists", inbox[0] + L";" + moved[0] + L";" + wstr::Lower(inbox[2]));
     SetMeta(L"QovTasks", L"Update4", L"1");
-    Start();
+    CMainDlg& main = Start();
     EXPECT_EQ(VisibleTitles(), (std::vector<std::wstring>{L"List 0(default)", L"List 2"}));
+    // Shown once each, in list order: the last stands above the first.
+    ASSERT_EQ(main.TodoWindows().size(), 2u);
+    HWND first = main.TodoWindows().front()->m_hWnd, last = main.TodoWindows().back()->m_hWnd;
+    bool firstBelow = false;
+    for (HWND h = ::GetWindow(last, GW_HWNDNEXT); h && !firstBelow; h = ::GetWindow(h, GW_HWNDNEXT)) firstBelow = h == first;
+    EXPECT_TRUE(firstBelow);
 }
 
 TEST_F(MainWindow, TheTrayMenuShowsTheFirstTwentyListsAndShowAllOpensThem) {

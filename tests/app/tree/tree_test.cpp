@@ -269,6 +269,41 @@ TEST_F(TaskTree, BlankRowsNeverTakeTasksBelowThem) {
     EXPECT_EQ(Shape(), L"A(a1 a2 a3) B C <New Task> X");
 }
 
+// A loaded list stands in its final state at once: each level in priority and order-key order,
+// every task with sub-tasks expanded and in view, the blank row last under the root only, nothing
+// counted as a change; loading again replaces the whole content.
+TEST_F(TaskTree, ALoadedListIsSortedExpandedAndEndsInItsBlankRow) {
+    struct Case {
+        std::vector<std::pair<const wchar_t*, int>> top;  // text, priority, in stored order
+        std::vector<std::pair<const wchar_t*, int>> below;  // sub-tasks of the first
+        const wchar_t* shape;
+    } cases[] = {
+        {{{L"n1", 0}, {L"low", -1}, {L"urgent", 3}, {L"n2", 0}, {L"imp", 1}},
+         {{L"c", 0}, {L"d", 2}, {L"e", 0}},
+         L"urgent imp n1(d c e) n2 low <New Task>"},
+        {{{L"only", 0}}, {{L"x", -1}, {L"y", 1}}, L"only(y x) <New Task>"},
+        {{}, {}, L"<New Task>"},
+    };
+    for (const Case& c : cases) {
+        QovTodoItemArray records;
+        for (const auto& [text, priority] : c.top) records.push_back(QOVTODOITEMDATA(text, 0, priority));
+        for (const auto& [text, priority] : c.below) records[0].children.push_back(QOVTODOITEMDATA(text, 0, priority));
+        m_tree.SetModified(TRUE);
+        ASSERT_TRUE(m_tree.LoadItems(records));
+        EXPECT_EQ(Shape(), c.shape);
+        EXPECT_FALSE(m_tree.IsModified());
+        int items = 0, visible = 0;
+        for (HTREEITEM h = QovTreeNextItemInOrder(m_tree, nullptr); h; h = QovTreeNextItemInOrder(m_tree, h)) {
+            ++items;
+            if (m_tree.GetChildItem(h)) EXPECT_TRUE(m_tree.GetItemState(h, TVIS_EXPANDED) & TVIS_EXPANDED);
+            if (h != m_tree.EnsureBlankItem(nullptr, FALSE)) EXPECT_FALSE(m_tree.IsBlankItem(h));
+        }
+        for (HTREEITEM h = m_tree.GetRootItem(); h; h = m_tree.GetNextVisibleItem(h)) ++visible;
+        EXPECT_EQ(visible, items) << c.shape;
+        EXPECT_TRUE(m_tree.IsBlankItem(m_tree.GetNextItem(nullptr, TVGN_LASTVISIBLE)));
+    }
+}
+
 TEST_F(TaskTree, RecordsComeBackWithoutBlankRows) {
     HTREEITEM a = Find(L"A");
     m_tree.EnsureBlankItem(a, TRUE);

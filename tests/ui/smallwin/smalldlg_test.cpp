@@ -526,6 +526,28 @@ TEST_F(SmallDlg, ShowWindowExKeepsAWindowOnItsMonitorAndBringsAStrayOneBack) {
     }
 }
 
+// Shown without activation the window still comes on top and is saved, and the active window stays
+// active; the usual form activates it.
+TEST_F(SmallDlg, ShowWindowExWithoutActivationComesOnTopAndLeavesTheActiveWindow) {
+    CTestDlg active;
+    ASSERT_TRUE(active.Create(nullptr, RECT{kX + 40, kY + 40, kX + 40 + kW, kY + 40 + kH}));
+    active.m_bLoading = FALSE;
+    dlg.ShowWindow(SW_HIDE);
+    active.ShowWindowEx();
+    ASSERT_EQ(::GetActiveWindow(), active.m_hWnd);
+    dlg.saves = 0;
+    EXPECT_TRUE(dlg.ShowWindowEx(FALSE));
+    EXPECT_TRUE(dlg.IsWindowVisible());
+    EXPECT_EQ(dlg.saves, 1);
+    EXPECT_EQ(::GetActiveWindow(), active.m_hWnd);
+    bool activeBelow = false;
+    for (HWND h = ::GetWindow(dlg, GW_HWNDNEXT); h && !activeBelow; h = ::GetWindow(h, GW_HWNDNEXT)) activeBelow = h == active.m_hWnd;
+    EXPECT_TRUE(activeBelow);
+    EXPECT_TRUE(dlg.ShowWindowEx());
+    EXPECT_EQ(::GetActiveWindow(), dlg.m_hWnd);
+    active.DestroyWindow();
+}
+
 TEST_F(SmallDlg, PlaceRandomlyStaysInTheWorkAreaOfTheWindowsMonitor) {
     qtest::TwoMonitors monitors;
     struct Case {
