@@ -121,6 +121,9 @@ BOOL CMainDlg::PreTranslateMessage(MSG* pMsg) {
 
 BOOL CMainDlg::OnIdle() {
     SyncIfDue();
+    // Whatever showed or hid a list (a command, a hand-over, the window itself), the set stored is
+    // the set on the screen, so the lists open at the end come back at the next start.
+    SaveVisibleTodoLists(FALSE);
     return FALSE;
 }
 
@@ -145,8 +148,9 @@ void CMainDlg::SaveTodoWindows() {
 }
 
 LRESULT CMainDlg::OnExit(WORD, WORD, HWND, BOOL&) {
-    // What was typed in the last seconds is stored before the windows go.
+    // What was typed in the last seconds, and which lists are open, are stored before the windows go.
     SaveTodoWindows();
+    SaveVisibleTodoLists();
     CloseApp(1);
     return 0;
 }
@@ -157,16 +161,13 @@ LRESULT CMainDlg::OnCloseForAutoUpdate(UINT, WPARAM, LPARAM, BOOL&) {
 }
 
 void CMainDlg::DestroyTodoWindows() {
-    try {
-        for (CTodoDlg*& todo : m_todoWindows) {
-            if (!todo) continue;
-            if (todo->IsWindow()) todo->DestroyWindow();
-            delete todo;
-            todo = nullptr;
-        }
-        m_todoWindows.clear();
-    } catch (...) {
+    for (CTodoDlg*& todo : m_todoWindows) {
+        if (!todo) continue;
+        if (todo->IsWindow()) todo->DestroyWindow();
+        delete todo;
+        todo = nullptr;
     }
+    m_todoWindows.clear();
 }
 
 LRESULT CMainDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL&) {
@@ -186,11 +187,15 @@ LRESULT CMainDlg::OnQueryEndSession(UINT, WPARAM, LPARAM, BOOL&) {
     RemoveIcon();
     // The session may end without another message: store now.
     SaveTodoWindows();
+    SaveVisibleTodoLists();
     return TRUE;
 }
 
 LRESULT CMainDlg::OnEndSession(UINT, WPARAM wParam, LPARAM, BOOL&) {
-    if (wParam) SaveTodoWindows();
+    if (wParam) {
+        SaveTodoWindows();
+        SaveVisibleTodoLists();
+    }
     return 0;
 }
 
