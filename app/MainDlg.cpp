@@ -148,6 +148,9 @@ BOOL CMainDlg::PreTranslateMessage(MSG* pMsg) {
 
 BOOL CMainDlg::OnIdle() {
     SyncIfDue();
+    // Whatever showed or hid a list (a command, a hand-over, the window itself), the set stored is
+    // the set on the screen, so the lists open at the end come back at the next start.
+    SaveVisibleTodoLists(FALSE);
     return FALSE;
 }
 
@@ -185,8 +188,8 @@ std::wstring QovUnsavedListsText(const std::wstring& lists) {
 }
 
 LRESULT CMainDlg::OnExit(WORD, WORD, HWND, BOOL&) {
-    // What was typed in the last seconds is stored before the windows go; what cannot be is not
-    // dropped without a word.
+    // What was typed in the last seconds, and which lists are open, are stored before the windows go;
+    // what cannot be is not dropped without a word.
     for (;;) {
         const std::wstring failed = SaveTodoWindows();
         if (failed.empty()) break;
@@ -196,6 +199,7 @@ LRESULT CMainDlg::OnExit(WORD, WORD, HWND, BOOL&) {
         if (answer != IDCONTINUE) return 0;
         break;
     }
+    SaveVisibleTodoLists();
     CloseApp(1);
     return 0;
 }
@@ -206,16 +210,13 @@ LRESULT CMainDlg::OnCloseForAutoUpdate(UINT, WPARAM, LPARAM, BOOL&) {
 }
 
 void CMainDlg::DestroyTodoWindows() {
-    try {
-        for (CTodoDlg*& todo : m_todoWindows) {
-            if (!todo) continue;
-            if (todo->IsWindow()) todo->DestroyWindow();
-            delete todo;
-            todo = nullptr;
-        }
-        m_todoWindows.clear();
-    } catch (...) {
+    for (CTodoDlg*& todo : m_todoWindows) {
+        if (!todo) continue;
+        if (todo->IsWindow()) todo->DestroyWindow();
+        delete todo;
+        todo = nullptr;
     }
+    m_todoWindows.clear();
 }
 
 LRESULT CMainDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL&) {
@@ -234,6 +235,7 @@ LRESULT CMainDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL&) {
 LRESULT CMainDlg::OnQueryEndSession(UINT, WPARAM, LPARAM, BOOL&) {
     // The session may end without another message: store now.
     const std::wstring failed = SaveTodoWindows();
+    SaveVisibleTodoLists();
     if (!failed.empty()) {
         // The system shows the reason beside the program and lets the user wait, try again or end.
         const std::wstring reason = QovUnsavedListsText(failed);
@@ -248,7 +250,10 @@ LRESULT CMainDlg::OnQueryEndSession(UINT, WPARAM, LPARAM, BOOL&) {
 }
 
 LRESULT CMainDlg::OnEndSession(UINT, WPARAM wParam, LPARAM, BOOL&) {
-    if (wParam) SaveTodoWindows();
+    if (wParam) {
+        SaveTodoWindows();
+        SaveVisibleTodoLists();
+    }
     return 0;
 }
 

@@ -73,7 +73,10 @@ public:
     CTodoDlg* CreateTodoWindow(IQovDocument* document, const std::wstring& title);
     void ShowTodoList(IQovDocument* document) override;
     BOOL ShowTodoWindows();
-    void SaveVisibleTodoLists();
+    // Stores the set of lists the visible todo windows show when it changed since the last store;
+    // a set whose store failed is tried again only with afterFailure (not on every idle turn).
+    // FALSE when it could not be collected whole or stored.
+    BOOL SaveVisibleTodoLists(BOOL afterFailure = TRUE);
     void RestoreVisibleTodoLists();
     void CreateFirstTodoList();
     void CheckDefaultTodoList();
@@ -191,6 +194,9 @@ private:
     void TellSync(const std::wstring& text);
 
     std::list<CTodoDlg*> m_todoWindows;
+    // The set of visible lists as last stored, and the one whose store failed last.
+    std::wstring m_strVisibleListsStored;
+    std::wstring m_strVisibleListsFailed;
     std::map<UINT, ComPtr<IQovDocument>> m_trayLists;
     std::map<HWND, ComPtr<IQovDocument>> m_noteWindows;
     CMorvekDatabaseEx m_database;

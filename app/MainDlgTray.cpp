@@ -9,6 +9,7 @@
 #include "foundation/QovGlobal.h"
 #include "foundation/QovMessage.h"
 #include "foundation/QovPath.h"
+#include "foundation/QovStringList.h"
 #include "foundation/QovTranslate.h"
 #include "kbclient/MorvekDocuments.h"
 #include "kbclient/MorvekPrograms.h"
@@ -56,22 +57,32 @@ CTodoDlg* CMainDlg::CreateTodoWindow(IQovDocument* document, const std::wstring&
 
 void CMainDlg::ShowTodoList(IQovDocument* document) {
     if (!document) return;
-    const std::wstring guid = MorvekGetDocumentGUID(document);
+    CTodoDlg* shown = nullptr;
     try {
+        const std::wstring guid = MorvekGetDocumentGUID(document);
         for (CTodoDlg* todo : m_todoWindows) {
-            if (!todo) continue;
-            ComPtr<IQovDocument> held = todo->GetDocument();
-            if (!held || !wstr::EqualNoCase(MorvekGetDocumentGUID(held.Get()), guid)) continue;
-            if (!todo->IsWindow()) {
-                todo->Create(nullptr);
-                todo->OpenDocument(held.Get());
+            ComPtr<IQovDocument> held = todo ? todo->GetDocument() : nullptr;
+            if (held && wstr::EqualNoCase(MorvekGetDocumentGUID(held.Get()), guid)) {
+                shown = todo;
+                break;
             }
-            todo->ShowWindowEx();
-            return;
         }
-    } catch (...) {
+    } catch (const std::exception&) {
+        // A search cut short may have missed the list's window: a second window on the same list
+        // would save over the first, so nothing is opened.
+        MorvekLogOutOfMemory(L"show todo list");
+        return;
     }
-    CreateTodoWindow(document, L"")->ShowWindowEx();
+    if (!shown) {
+        CreateTodoWindow(document, L"")->ShowWindowEx();
+        return;
+    }
+    if (!shown->IsWindow()) {
+        ComPtr<IQovDocument> held = shown->GetDocument();
+        shown->Create(nullptr);
+        shown->OpenDocument(held.Get());
+    }
+    shown->ShowWindowEx();
 }
 
 BOOL CMainDlg::ShowTodoWindows() {
@@ -86,21 +97,35 @@ BOOL CMainDlg::ShowTodoWindows() {
     return !showing.empty();
 }
 
-void CMainDlg::SaveVisibleTodoLists() {
+BOOL CMainDlg::SaveVisibleTodoLists(BOOL afterFailure) {
     QovStringArray guids;
+    std::wstring text;
     try {
         for (CTodoDlg* todo : m_todoWindows) {
             if (!todo || !todo->IsWindow() || !(todo->GetStyle() & WS_VISIBLE)) continue;
             if (ComPtr<IQovDocument> document = todo->GetDocument()) guids.push_back(MorvekGetDocumentGUID(document.Get()));
         }
-    } catch (...) {
+        if (!QovJoinText(guids, text, L";")) return FALSE;
+    } catch (const std::exception&) {
+        // A part of the set stored as the whole would close the other lists at the next start.
+        MorvekLogOutOfMemory(L"collect the visible todo lists");
+        return FALSE;
     }
-    MorvekSetVisibleTodoLists(&m_database, guids);
+    if (text == m_strVisibleListsStored) return TRUE;
+    if (!afterFailure && text == m_strVisibleListsFailed) return FALSE;
+    if (!MorvekSetVisibleTodoLists(&m_database, guids)) {
+        m_strVisibleListsFailed = text;
+        return FALSE;
+    }
+    m_strVisibleListsStored = text;
+    m_strVisibleListsFailed.clear();
+    return TRUE;
 }
 
 void CMainDlg::RestoreVisibleTodoLists() {
     QovStringArray guids;
     MorvekGetVisibleTodoLists(&m_database, guids);
+    QovJoinText(guids, m_strVisibleListsStored, L";");
     const std::wstring location = MorvekGetTodoListLocation();
     for (const std::wstring& guid : guids) {
         ComPtr<IQovDocument> document = m_database.GetDocumentByGUID(guid);

@@ -253,6 +253,6 @@ BOOL MorvekGetVisibleTodoLists(CMorvekDatabase* database, QovStringArray& guids)
 BOOL MorvekSetVisibleTodoLists(CMorvekDatabase* database, const QovStringArray& guids) {
     if (!database) return FALSE;
     std::wstring text;
-    QovJoinText(guids, text, L";");
-    return database->SetMeta(L"QovTodo", L"VisibleTodoLists", text);
+    // A join that ran out of memory never empties the stored set.
+    return QovJoinText(guids, text, L";") && database->SetMeta(L"QovTodo", L"VisibleTodoLists", text);
 }

@@ -88,7 +88,8 @@ BOOL CMorvekRemindedEvents::Store() {
     if (!m_database) return FALSE;
     QovStringArray keys(m_keys.begin(), m_keys.end());
     std::wstring text;
-    QovJoinText(keys, text, L";");
+    // A join that ran out of memory (its line is written) never forgets the reminded events.
+    if (!QovJoinText(keys, text, L";")) return FALSE;
     if (m_database->SetMeta(L"QovTodo", L"RemindedEvents", text)) return TRUE;
     MorvekLog(L"Failed to store the reminded events");
     return FALSE;

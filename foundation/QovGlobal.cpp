@@ -84,9 +84,11 @@ void CMorvekGlobal::WriteLog(const std::wstring& message) {
     static bool writing = false;
     if (writing || GlobalBuilding()) return;
     writing = true;
+    // The log is where failures go: a line it cannot take (no memory even for the file's name) has
+    // nowhere else to go, and must not take the caller down with it.
     try {
         QovAppendLogLine(MorvekGetLogFileName(), message);
-    } catch (...) {
+    } catch (const std::exception&) {
     }
     writing = false;
 }
@@ -110,6 +112,10 @@ CMorvekGlobal* MorvekGetGlobal() {
 void MorvekLog(const std::wstring& line) { MorvekGetGlobal()->WriteLog(line); }
 
 void MorvekLog1(const wchar_t* tmpl, const std::wstring& arg) { MorvekLog(QovFormatMessage1(tmpl, arg)); }
+
+void MorvekLogOutOfMemory(const wchar_t* action, const std::wstring& name) {
+    MorvekLog(std::wstring(L"Failed to ") + action + (name.empty() ? L"" : L": " + name) + L": out of memory");
+}
 
 // ---- Log file ----
 
@@ -138,24 +144,26 @@ struct FileCloser {
 };
 }  // namespace
 
-void QovAppendLogLine(const std::wstring& logFileName, const std::wstring& message) {
+bool QovAppendLogLine(const std::wstring& logFileName, const std::wstring& message) {
     try {
         if (QovGetFileSize(logFileName) > kMaxLogSize || QovGetTextFileBom(logFileName) != QOV_BOM_UTF16LE)
             ::DeleteFileW(logFileName.c_str());
         const bool exists = QovIsFileExists(logFileName);
         FileCloser file{_wfopen(logFileName.c_str(), exists ? L"r+b" : L"wb")};
-        if (!file.f) return;
+        if (!file.f) return false;
         if (exists) {
-            fseek(file.f, 0, SEEK_END);
+            if (fseek(file.f, 0, SEEK_END) != 0) return false;
         } else {
             static const unsigned char bom[2] = {0xFF, 0xFE};
-            fwrite(bom, 1, sizeof(bom), file.f);
+            if (fwrite(bom, 1, sizeof(bom), file.f) != sizeof(bom)) return false;
         }
         // wchar_t is UTF-16LE on every target, so the characters go out as they are.
-        std::wstring line = LogLine(message);
-        fwrite(line.data(), sizeof(wchar_t), line.size(), file.f);
-        fflush(file.f);
-    } catch (...) {
+        const std::wstring line = LogLine(message);
+        const bool written = fwrite(line.data(), sizeof(wchar_t), line.size(), file.f) == line.size();
+        return fflush(file.f) == 0 && written;
+    } catch (const std::exception&) {
+        // The log cannot take a line about itself: the caller has the answer.
+        return false;
     }
 }
 

@@ -63,10 +63,14 @@ CMorvekGlobal* MorvekGetGlobal();
 void MorvekLog(const std::wstring& line);
 // The same with every %1 of the template replaced by the argument.
 void MorvekLog1(const wchar_t* tmpl, const std::wstring& arg);
+// "Failed to <action>: <name>: out of memory" ("Failed to <action>: out of memory" without a name):
+// the line of a piece of work the string and container classes could not get memory for.
+void MorvekLogOutOfMemory(const wchar_t* action, const std::wstring& name = std::wstring());
 
 // Appends one line to a UTF-16LE log file: program name, date, time, (tick count): message.
-// The file restarts when it is over 1 MiB or lacks the FF FE mark. Never fails to its caller.
-void QovAppendLogLine(const std::wstring& logFileName, const std::wstring& message);
+// The file restarts when it is over 1 MiB or lacks the FF FE mark. False when the line could not
+// be written (the file cannot be opened or written, or no memory for the line); it never raises.
+bool QovAppendLogLine(const std::wstring& logFileName, const std::wstring& message);
 void QovAppendLogLineId(const std::wstring& logFileName, UINT id);
 void QovAppendLogLine1(const std::wstring& logFileName, const std::wstring& tmpl, const std::wstring& a1);
 void QovAppendLogLineId1(const std::wstring& logFileName, UINT id, const std::wstring& a1);

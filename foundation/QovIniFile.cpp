@@ -98,9 +98,9 @@ bool CQovIniFileEx::LoadFromText(const std::wstring& text) { return AppendText(t
 
 bool CQovIniFileEx::SaveToFile(const std::wstring& path) const {
     std::wstring text;
-    GetText(text);
-    // The writer replaces the file atomically, so a failed save keeps the old file.
-    return QovSaveUnicodeTextFile(path, text);
+    // A join that ran out of memory is no empty file; the writer replaces the file atomically, so a
+    // failed save keeps the old file.
+    return QovJoinText(m_lines, text, L"\r\n") && QovSaveUnicodeTextFile(path, text);
 }
 
 void CQovIniFileEx::GetText(std::wstring& out) const {

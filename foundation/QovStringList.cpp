@@ -1,5 +1,6 @@
 #include "foundation/QovStringList.h"
 
+#include "foundation/QovGlobal.h"
 #include "foundation/QovTextFile.h"
 #include "winlayer/strings.h"
 
@@ -77,7 +78,7 @@ bool QovSplitTextByText(const std::wstring& text, const std::wstring& separator,
     return true;
 }
 
-void QovJoinText(const QovStringArray& items, std::wstring& out, const wchar_t* separator) {
+bool QovJoinText(const QovStringArray& items, std::wstring& out, const wchar_t* separator) {
     try {
         std::wstring sep = wstr::FromPtr(separator);
         std::wstring joined;
@@ -89,8 +90,10 @@ void QovJoinText(const QovStringArray& items, std::wstring& out, const wchar_t* 
             joined += items[i];
         }
         out.swap(joined);
-    } catch (...) {
-        // Out of memory: the output stays as it was.
+        return true;
+    } catch (const std::exception&) {
+        MorvekLogOutOfMemory(L"join texts");
+        return false;
     }
 }
 
@@ -173,8 +176,8 @@ bool QovLoadTextFileLines(const std::wstring& path, QovStringArray& lines) {
 
 bool QovSaveTextFileLines(const std::wstring& path, const QovStringArray& lines, const wchar_t* separator) {
     std::wstring text;
-    QovJoinText(lines, text, separator);
-    return QovSaveUnicodeTextFile(path, text);
+    // A join that ran out of memory is not saved as an empty file.
+    return QovJoinText(lines, text, separator) && QovSaveUnicodeTextFile(path, text);
 }
 
 bool QovJoinTextFiles(const std::wstring& firstPath, const std::wstring& secondPath,
@@ -186,13 +189,9 @@ bool QovJoinTextFiles(const std::wstring& firstPath, const std::wstring& secondP
 }
 
 bool QovRemoveCR(std::wstring& text) {
-    try {
-        if (text.find(L'\r') == std::wstring::npos) return true;
-        text.erase(std::remove(text.begin(), text.end(), L'\r'), text.end());
-        return true;
-    } catch (...) {
-        return false;
-    }
+    // Removing in place allocates nothing.
+    text.erase(std::remove(text.begin(), text.end(), L'\r'), text.end());
+    return true;
 }
 
 bool QovNormalizeCRLF(std::wstring& text) {
@@ -207,7 +206,8 @@ bool QovNormalizeCRLF(std::wstring& text) {
         }
         text.swap(out);
         return true;
-    } catch (...) {
+    } catch (const std::exception&) {
+        MorvekLogOutOfMemory(L"normalize line breaks");
         return false;
     }
 }

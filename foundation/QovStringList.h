@@ -13,8 +13,8 @@ bool QovSplitText(const wchar_t* text, wchar_t separator, QovStringArray& out);
 // False (nothing appended) for an empty separator.
 bool QovSplitTextByText(const std::wstring& text, const std::wstring& separator, bool caseSensitive,
                         QovStringArray& out);
-// A null separator joins without one.
-void QovJoinText(const QovStringArray& items, std::wstring& out, const wchar_t* separator);
+// A null separator joins without one. Out of memory: false, a line, and out as it was.
+bool QovJoinText(const QovStringArray& items, std::wstring& out, const wchar_t* separator);
 
 // Finding and editing lists.
 int QovFindInArray(const QovStringArray& items, const std::wstring& text);       // without case; -1

@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "foundation/QovGlobal.h"
 #include "foundation/QovPath.h"
 #include "winlayer/strings.h"
 
@@ -434,7 +435,8 @@ bool QovDecodeText(char* buffer, size_t size, std::wstring& text, unsigned flags
         if (wstr::FindNoCase(ext, L".php") != std::wstring::npos) codePage = CP_UTF8;
         MultiByteToUnicode(codePage, buffer, len, text);
         return true;
-    } catch (...) {
+    } catch (const std::exception&) {
+        MorvekLogOutOfMemory(L"decode text", fileName);
         return false;
     }
 }
@@ -446,7 +448,8 @@ bool QovDecodeTextMemory(const void* bytes, size_t size, std::wstring& text, uns
         std::vector<char> buffer(size + kZeroPad, 0);
         if (size) std::memcpy(buffer.data(), bytes, size);
         return QovDecodeText(buffer.data(), size, text, flags, codePage, fileName);
-    } catch (...) {
+    } catch (const std::exception&) {
+        MorvekLogOutOfMemory(L"decode text", fileName);
         return false;
     }
 }
@@ -457,7 +460,8 @@ bool QovLoadTextFileEx(const std::wstring& path, std::wstring& text, unsigned fl
         size_t size = 0;
         if (!ReadWholeFile(path, buffer, size)) return false;
         return QovDecodeText(buffer.data(), size, text, flags, codePage, path);
-    } catch (...) {
+    } catch (const std::exception&) {
+        MorvekLogOutOfMemory(L"load text file", path);
         return false;
     }
 }
@@ -485,7 +489,8 @@ bool QovLoadAnsiTextFile(const std::wstring& path, std::string& text, unsigned f
             NormalizeInPlace(buffer.data(), size, (flags & QOV_TEXT_KEEP_CRLF) != 0);
         text.assign(buffer.data(), len);
         return true;
-    } catch (...) {
+    } catch (const std::exception&) {
+        MorvekLogOutOfMemory(L"load text file", path);
         return false;
     }
 }
@@ -518,7 +523,9 @@ std::wstring QovMultiByteToUnicode(UINT codePage, const std::string& text) {
     std::wstring out;
     try {
         MultiByteToUnicode(codePage, text.data(), text.size(), out);
-    } catch (...) {
+    } catch (const std::exception&) {
+        out.clear();  // no part of a text passes for the whole
+        MorvekLogOutOfMemory(L"convert text from code page", std::to_wstring(codePage));
     }
     return out;
 }
@@ -546,7 +553,9 @@ std::string QovUnicodeToMultiByte(UINT codePage, const std::wstring& source) {
             }
         }
         if (!ok) out = wstr::ToAnsi(text);
-    } catch (...) {
+    } catch (const std::exception&) {
+        out.clear();  // no part of a text passes for the whole
+        MorvekLogOutOfMemory(L"convert text to code page", std::to_wstring(codePage));
     }
     return out;
 }
@@ -571,7 +580,8 @@ bool QovUtf8ToUnicode(const char* utf8, std::wstring& text) {
         const int got = ::MultiByteToWideChar(CP_UTF8, 0, utf8, ClampInt(len), buffer.data(), ClampInt(len));
         text.assign(buffer.data(), got > 0 ? static_cast<size_t>(got) : 0);
         return got > 0;
-    } catch (...) {
+    } catch (const std::exception&) {
+        MorvekLogOutOfMemory(L"convert text from UTF-8");
         return false;
     }
 }
@@ -589,7 +599,8 @@ bool QovUnicodeToUtf8(const std::wstring& text, std::string& utf8) {
         if (got <= 0) return false;
         utf8.assign(buffer.data(), static_cast<size_t>(got));
         return true;
-    } catch (...) {
+    } catch (const std::exception&) {
+        MorvekLogOutOfMemory(L"convert text to UTF-8");
         return false;
     }
 }
@@ -616,7 +627,8 @@ void QovApplyCharReplacements(UINT codePage, std::wstring& text) {
             if (replacement.find(key) != std::wstring_view::npos) continue;
             wstr::ReplaceAll(text, std::wstring_view(&key, 1), replacement);
         }
-    } catch (...) {
+    } catch (const std::exception&) {
+        MorvekLogOutOfMemory(L"apply character replacements", std::to_wstring(codePage));
     }
 }
 

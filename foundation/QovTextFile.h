@@ -70,8 +70,10 @@ bool QovSaveBytesToFile(const void* bytes, size_t size, const std::wstring& path
 
 // codePage 0 is the ANSI code page. The code page's replacement table (strconv\<cp>.txt in the
 // program folder) is applied first.
+// Out of memory: empty, with a line (never a part of the text).
 std::string QovUnicodeToMultiByte(UINT codePage, const std::wstring& text);
 // codePage 0 detects (QovDetectCodePage). A leading EF BB BF on more than three bytes means UTF-8.
+// Out of memory: empty, with a line.
 std::wstring QovMultiByteToUnicode(UINT codePage, const std::string& text);
 std::string QovUnicodeToAnsi(const std::wstring& text);
 std::string QovUnicodeToUtf8Text(const std::wstring& text);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/QovAtomicFile.h"
+#include "foundation/QovGlobal.h"
 #include "foundation/QovPath.h"
 #include "foundation/QovTextFile.h"
 
@@ -73,7 +74,8 @@ bool WriteMarkedText(const std::wstring& text, Write write) {
     try {
         const std::wstring body = WithCrLf(text);
         return write(kUtf16Mark, 2) && write(body.data(), body.size() * sizeof(wchar_t));
-    } catch (...) {
+    } catch (const std::exception&) {
+        MorvekLogOutOfMemory(L"write text");
         return false;
     }
 }
@@ -84,7 +86,8 @@ bool QovConvertToCRLF(const std::wstring& text, std::wstring& out) {
     try {
         out = WithCrLf(text);
         return true;
-    } catch (...) {
+    } catch (const std::exception&) {
+        MorvekLogOutOfMemory(L"convert line breaks");
         return false;
     }
 }
@@ -93,7 +96,8 @@ bool QovSaveUnicodeTextFile(const std::wstring& path, const std::wstring& text) 
     try {
         const std::wstring body = WithCrLf(text);
         return WriteWholeFile(path, kUtf16Mark, 2, body.data(), body.size() * sizeof(wchar_t));
-    } catch (...) {
+    } catch (const std::exception&) {
+        MorvekLogOutOfMemory(L"save text file", path);
         return false;
     }
 }
@@ -118,7 +122,8 @@ bool QovSaveMultiByteTextFile(const std::wstring& path, const std::string& text,
         // Text mode writes CR LF line breaks; pairs already there are not doubled.
         const std::string body = binary ? text : WithCrLf(text);
         return WriteWholeFile(path, kUtf8Mark, utf8Bom ? 3 : 0, body.data(), body.size());
-    } catch (...) {
+    } catch (const std::exception&) {
+        MorvekLogOutOfMemory(L"save text file", path);
         return false;
     }
 }
@@ -130,7 +135,8 @@ bool QovSaveBytesToFile(const void* bytes, size_t size, const std::wstring& path
         if (!folder.empty() && ::GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
             ::CreateDirectoryW(folder.c_str(), nullptr);
         return WriteWholeFile(path, nullptr, 0, bytes, size);
-    } catch (...) {
+    } catch (const std::exception&) {
+        MorvekLogOutOfMemory(L"save file", path);
         return false;
     }
 }

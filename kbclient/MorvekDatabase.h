@@ -1,7 +1,8 @@
 // The handle on one open knowledge base: the engine's database object, with every operation turned
 // into a plain result (BOOL, text, reference-counted pointer, filled vector) and one log line on
 // failure. List operations append to the caller's vector and never clear it. No operation touches
-// an unattached object: each fails (quietly or with its own line) instead.
+// an unattached object: each fails with a line (the guard's or its own) instead, and no failure
+// passes for an empty or zero answer without one.
 #pragma once
 
 #include <windows.h>
@@ -37,7 +38,8 @@ public:
     ComPtr<IDispatch> GetObjects(const std::wstring& kind);
     ComPtr<IDispatch> GetObjectsSince(const std::wstring& kind, const CQovDateTime& since);
 
-    // Engine pass-throughs, in the engine's order.
+    // Engine pass-throughs, in the engine's order. Unattached, BeginUpdate and EndUpdate answer
+    // E_UNEXPECTED; GetDocumentCount answers -1 on failure, IsReadOnly TRUE (unknown is read-only).
     HRESULT BeginUpdate();
     HRESULT EndUpdate();
     BOOL IsOpened();

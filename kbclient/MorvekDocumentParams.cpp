@@ -118,13 +118,20 @@ BOOL MorvekSetRecentDocument(IQovDocument* document, BOOL recent) {
 // ---- Meta values ----
 
 std::wstring CMorvekDatabase::GetMeta(const std::wstring& section, const std::wstring& key) {
+    if (!IsAttached(m_database.Get())) return std::wstring();
     CQovBstr value;
-    if (m_database) m_database->GetMeta(CQovBstr(section), CQovBstr(key), value.Address());
+    if (FAILED(m_database->GetMeta(CQovBstr(section), CQovBstr(key), value.Address()))) {
+        MorvekLog1(L"Failed to get meta value: %1", section + L"/" + key);
+        return std::wstring();
+    }
     return value.Text();
 }
 
 BOOL CMorvekDatabase::SetMeta(const std::wstring& section, const std::wstring& key, const std::wstring& value) {
-    return m_database && SUCCEEDED(m_database->SetMeta(CQovBstr(section), CQovBstr(key), CQovBstr(value)));
+    if (!IsAttached(m_database.Get())) return FALSE;
+    if (SUCCEEDED(m_database->SetMeta(CQovBstr(section), CQovBstr(key), CQovBstr(value)))) return TRUE;
+    MorvekLog1(L"Failed to set meta value: %1", section + L"/" + key);
+    return FALSE;
 }
 
 LONGLONG CMorvekDatabase::GetMetaInt64(const std::wstring& section, const std::wstring& key, LONGLONG defaultValue) {

@@ -61,7 +61,7 @@ BOOL CMorvekDatabase::GetAllDocumentTitles(QovStringArray& titles) {
 }
 
 BOOL CMorvekDatabase::GetDocumentsByWhere(const std::wstring& condition, ComPtr<IDispatch>& documents) {
-    if (!m_database) return FALSE;
+    if (!IsAttached(m_database.Get())) return FALSE;
     documents.Reset();
     if (FAILED(m_database->GetDocumentsByWhere(CQovBstr(condition), &documents))) {
         MorvekLog1(L"Failed to get documents by condition: %1", condition);
@@ -99,7 +99,7 @@ BOOL CMorvekDatabase::GetDocumentsBySQL(const std::wstring& sql, const std::wstr
 }
 
 BOOL CMorvekDatabase::Search(const std::wstring& text, LONG a, LONG b, LONG c, ComPtr<IDispatch>& documents) {
-    if (!m_database) return FALSE;
+    if (!IsAttached(m_database.Get())) return FALSE;
     documents.Reset();
     if (FAILED(m_database->Search(CQovBstr(text), a, b, c, &documents))) {
         MorvekLog1(L"Failed to search %1", text);
@@ -116,7 +116,7 @@ BOOL CMorvekDatabase::Search(const std::wstring& text, LONG a, LONG b, LONG c,
 }
 
 BOOL CMorvekDatabase::GetRecentDocuments(LONG a, const std::wstring& text, LONG b, ComPtr<IDispatch>& documents) {
-    if (!m_database) return FALSE;
+    if (!IsAttached(m_database.Get())) return FALSE;
     documents.Reset();
     if (FAILED(m_database->GetRecentDocuments(a, CQovBstr(text), b, &documents))) {
         MorvekLog(L"Failed to get recent documents");
@@ -145,12 +145,16 @@ BOOL CMorvekDatabase::GetVirtualFolders(QovStringArray& names) {
         MorvekLog(L"Failed to get virtual folders");
         return FALSE;
     }
-    return QovVariantToStringArray(*list.Get(), names) ? TRUE : FALSE;
+    if (QovVariantToStringArray(*list.Get(), names)) return TRUE;
+    MorvekLog(L"Failed to get virtual folders");
+    return FALSE;
 }
 
 BOOL CMorvekDatabase::GetVirtualFolderDocuments(const std::wstring& name, ComPtr<IDispatch>& documents) {
     documents.Reset();
-    if (!m_database || FAILED(m_database->GetVirtualFolderDocuments(CQovBstr(name), &documents))) {
+    if (!IsAttached(m_database.Get())) return FALSE;
+    if (FAILED(m_database->GetVirtualFolderDocuments(CQovBstr(name), &documents))) {
+        MorvekLog1(L"Failed to get virtual folder documents: %1", name);
         documents.Reset();
         return FALSE;
     }
@@ -170,8 +174,12 @@ BOOL CMorvekDatabase::GetVirtualFolderDocuments(const std::wstring& name,
 }
 
 std::wstring CMorvekDatabase::GetVirtualFolderText(const std::wstring& name) {
+    if (!IsAttached(m_database.Get())) return std::wstring();
     CQovBstr text;
-    if (m_database) m_database->GetVirtualFolderText(CQovBstr(name), text.Address());
+    if (FAILED(m_database->GetVirtualFolderText(CQovBstr(name), text.Address()))) {
+        MorvekLog1(L"Failed to get virtual folder text: %1", name);
+        return std::wstring();
+    }
     return text.Text();
 }
 

@@ -8,8 +8,12 @@
 using namespace morvekkb;
 
 ComPtr<IQovDocument> CMorvekDatabase::GetDocumentByGUID(const std::wstring& guid) {
+    if (!IsAttached(m_database.Get())) return nullptr;
     ComPtr<IDispatch> document;
-    if (!m_database || FAILED(m_database->GetDocumentByGUID(CQovBstr(guid), &document))) return nullptr;
+    const HRESULT hr = m_database->GetDocumentByGUID(CQovBstr(guid), &document);
+    // A GUID the base does not hold is an answer, not a failure.
+    if (FAILED(hr) && hr != HRESULT_FROM_WIN32(ERROR_NOT_FOUND)) MorvekLog1(L"Failed to get document: %1", guid);
+    if (FAILED(hr)) return nullptr;
     return QueryAs<IQovDocument>(document.Get());
 }
 

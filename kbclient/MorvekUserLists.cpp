@@ -111,7 +111,7 @@ BOOL MorvekAddUserTagsText(const std::wstring& name, const std::wstring& text) {
     QovSplitText(normalized, L';', pieces);
     for (std::wstring& piece : pieces) piece = wstr::Trim(piece, kBlanks);
     std::wstring joined;
-    QovJoinText(pieces, joined, L"; ");
+    if (!QovJoinText(pieces, joined, L"; ")) return FALSE;
     QovStringArray list;
     MorvekGetUserTagsTextList(list);
     if (QovFindInArray(list, joined) < 0) {

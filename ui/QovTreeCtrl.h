@@ -13,10 +13,12 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <exception>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "foundation/QovGlobal.h"
 #include "ui/QovRegisteredMessages.h"
 #include "ui/QovScaledImages.h"
 #include "ui/QovSkin.h"
@@ -184,24 +186,19 @@ public:
         }
     }
 
-    // The item and its following siblings come, in order, right after their old parent.
+    // The item and its following siblings come, in order, right after their old parent. All or
+    // nothing: FALSE, with a line, and the tree as it was when a copy cannot be made.
     BOOL OutdentItem(HTREEITEM item) {
         CQovTreeViewCtrl& tv = this->TreeWnd();
         HTREEITEM parent = item ? tv.GetParentItem(item) : nullptr;
         if (!parent) return FALSE;
         HTREEITEM grandParent = tv.GetParentItem(parent);
         CQovRedrawLock lock(tv.m_hWnd);
-        try {
-            std::vector<HTREEITEM> moving = ItemAndFollowing(item);
-            for (auto it = moving.rbegin(); it != moving.rend(); ++it)
-                CopySubtree(*it, grandParent ? grandParent : TVI_ROOT, parent, CopyEvents(), FALSE, TRUE);
-        } catch (...) {
-        }
-        return TRUE;
+        return MoveSiblings(item, FALSE, grandParent ? grandParent : TVI_ROOT, parent, L"Failed to outdent tree items");
     }
 
     // The item (with itemOnly) or the item and its following siblings become the last children of
-    // the previous sibling.
+    // the previous sibling; all or nothing, as OutdentItem.
     BOOL IndentItem(HTREEITEM item, BOOL itemOnly) {
         CQovTreeViewCtrl& tv = this->TreeWnd();
         HTREEITEM newParent = item ? tv.GetPrevSiblingItem(item) : nullptr;
@@ -209,13 +206,7 @@ public:
         HTREEITEM after = LastChild(newParent);
         if (!after) after = TVI_FIRST;
         CQovRedrawLock lock(tv.m_hWnd);
-        try {
-            std::vector<HTREEITEM> moving = itemOnly ? std::vector<HTREEITEM>{item} : ItemAndFollowing(item);
-            for (auto it = moving.rbegin(); it != moving.rend(); ++it)
-                CopySubtree(*it, newParent, after, CopyEvents(), FALSE, TRUE);
-        } catch (...) {
-        }
-        return TRUE;
+        return MoveSiblings(item, itemOnly, newParent, after, L"Failed to indent tree items");
     }
 
     // Moves item with its subtree under newParent (NULL or TVI_ROOT: the root) after insertAfter.
@@ -439,6 +430,39 @@ private:
         return items;
     }
 
+    // The item (and without itemOnly its following siblings) with their subtrees go, in their order,
+    // under newParent after `after`; the item's copy ends selected. Every copy is made before any
+    // source goes, so a copy that cannot be made (or the string and container classes running out
+    // of memory) takes back the copies made so far: the line, FALSE, and the tree as it was.
+    BOOL MoveSiblings(HTREEITEM item, BOOL itemOnly, HTREEITEM newParent, HTREEITEM after, const wchar_t* failLine) {
+        CQovTreeViewCtrl& tv = this->TreeWnd();
+        std::vector<HTREEITEM> moving, copies;
+        bool complete = false;
+        try {
+            moving = itemOnly ? std::vector<HTREEITEM>{item} : ItemAndFollowing(item);
+            copies.reserve(moving.size());
+            complete = true;
+            for (auto it = moving.rbegin(); it != moving.rend() && complete; ++it) {
+                HTREEITEM copy = CopyItemTree(*it, newParent, after, CopyEvents());
+                if (copy) copies.push_back(copy);
+                complete = copy != nullptr;
+            }
+        } catch (const std::exception&) {
+            complete = false;
+        }
+        if (!complete) {
+            for (HTREEITEM copy : copies) tv.DeleteItem(copy);
+            MorvekLog(failLine);
+            return FALSE;
+        }
+        for (HTREEITEM source : moving) {
+            if (m_hHeldItem == source) m_hHeldItem = nullptr;
+            tv.DeleteItem(source);
+        }
+        tv.SelectItem(copies.back());
+        return TRUE;
+    }
+
     // A copy of source and its subtree; a copy that fails part way is taken back whole.
     HTREEITEM CopyItemTree(HTREEITEM source, HTREEITEM parent, HTREEITEM after, Events* events) {
         CQovTreeViewCtrl& tv = this->TreeWnd();
@@ -461,12 +485,17 @@ private:
         tvis.item.lParam = events ? events->CopyItemData(source) : from.lParam;
         HTREEITEM copy = tv.InsertItem(&tvis);
         if (!copy) return nullptr;
-        for (HTREEITEM child = tv.GetChildItem(source); child; child = tv.GetNextSiblingItem(child)) {
-            if (!CopyItemTree(child, copy, TVI_LAST, events)) {
-                tv.DeleteItem(copy);
-                return nullptr;
+        // Until the last child is copied, the copy goes again on every way out, an exception's too.
+        struct Undo {
+            CQovTreeViewCtrl& tv;
+            HTREEITEM item;
+            ~Undo() {
+                if (item) tv.DeleteItem(item);
             }
-        }
+        } undo{tv, copy};
+        for (HTREEITEM child = tv.GetChildItem(source); child; child = tv.GetNextSiblingItem(child))
+            if (!CopyItemTree(child, copy, TVI_LAST, events)) return nullptr;
+        undo.item = nullptr;
         if (tv.GetChildItem(copy)) tv.Expand(copy, (from.state & TVIS_EXPANDED) ? TVE_EXPAND : TVE_COLLAPSE);
         return copy;
     }

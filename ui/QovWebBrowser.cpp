@@ -87,11 +87,8 @@ HRESULT CQovWebBrowserBase::ExecDocumentCommand(const GUID* group, DWORD id, DWO
     if (!document) return E_FAIL;
     ComPtr<IOleCommandTarget> target;
     if (FAILED(document.As(&target))) return E_NOINTERFACE;
-    try {
-        return target->Exec(group, id, option, in, out);
-    } catch (...) {
-        return E_FAIL;
-    }
+    // A COM call raises nothing: its failure is the HRESULT.
+    return target->Exec(group, id, option, in, out);
 }
 
 HRESULT CQovWebBrowserBase::DoNavigate(bool second, LPCWSTR url, long flags, LPCWSTR targetFrame,

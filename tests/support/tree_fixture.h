@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,11 @@ public:
     std::map<HTREEITEM, BOOL> highlighted;
     std::vector<RECT> textRects, secondRects;
 
+    // The copy of data that runs out of memory: 1 for the next one, 0 for none.
+    int failingCopy = 0;
+
     LPARAM CopyItemData(HTREEITEM source) override {
+        if (failingCopy && --failingCopy == 0) throw std::bad_alloc();
         LPARAM old = GetItemData(source);
         data.push_back(old >= 0 && old < static_cast<LPARAM>(data.size()) ? data[old] : L"?");
         return static_cast<LPARAM>(data.size() - 1);

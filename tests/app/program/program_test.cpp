@@ -193,6 +193,37 @@ protected:
             if (listTitle == title) items.insert(items.end(), tasks.begin(), tasks.end());
         return items;
     }
+    // Lists with these titles, made before the program runs, of which only the first is stored as
+    // visible; their GUIDs in the same order (none when the knowledge base cannot be made).
+    std::vector<std::wstring> MakeListsShowingTheFirst(const std::vector<std::wstring>& titles) {
+        std::vector<std::wstring> guids;
+        ComPtr<IQovDatabase> db = kbdbt::OpenKb(m_kb);
+        if (!db) return guids;
+        for (const std::wstring& title : titles) {
+            ComPtr<IDispatch> created;
+            db->CreateDocument(CQovBstr(MorvekGetTodoListLocation()), CQovBstr(title), &created);
+            ComPtr<IQovDocument> document;
+            if (created) created.As(&document);
+            guids.push_back(MorvekGetDocumentGUID(document.Get()));
+        }
+        if (!guids.empty()) db->SetMeta(CQovBstr(L"QovTodo"), CQovBstr(L"VisibleTodoLists"), CQovBstr(guids[0]));
+        db->Close();
+        return guids;
+    }
+    // The set of visible lists as stored in the knowledge base.
+    std::wstring VisibleLists() {
+        ComPtr<IQovDatabase> db = kbdbt::OpenKb(m_kb);
+        if (!db) return L"<no knowledge base>";
+        CQovBstr text;
+        db->GetMeta(CQovBstr(L"QovTodo"), CQovBstr(L"VisibleTodoLists"), text.Address());
+        db->Close();
+        return text.Text();
+    }
+    // The visible window of a list, titled with or without the default list's mark.
+    static HWND ListWindow(Program& program, const std::wstring& title) {
+        HWND window = program.Window(title);
+        return window ? window : program.Window(title + L"(default)");
+    }
     bool Stored(const std::wstring& title, const std::wstring& task) {
         for (const QOVTODOITEMDATA& item : Tasks(title))
             if (item.text == task) return true;
@@ -400,21 +431,10 @@ TEST_F(RealProgram, SavesThatFailOnAFullDiskAreShownToldAtExitAndDoneWhenTriedAg
 }
 
 TEST_F(RealProgram, ASecondStartHandsItsCommandLineToTheRunningOne) {
-    std::wstring hiddenGuid;
-    {
-        // A list titled like the program is shown; another list is not.
-        ComPtr<IQovDatabase> db = kbdbt::OpenKb(m_kb);
-        ASSERT_TRUE(db);
-        ComPtr<IDispatch> a, b;
-        db->CreateDocument(CQovBstr(MorvekGetTodoListLocation()), CQovBstr(L"QovTasks"), &a);
-        db->CreateDocument(CQovBstr(MorvekGetTodoListLocation()), CQovBstr(L"Hidden list"), &b);
-        ComPtr<IQovDocument> shown, hidden;
-        a.As(&shown);
-        b.As(&hidden);
-        hiddenGuid = MorvekGetDocumentGUID(hidden.Get());
-        db->SetMeta(CQovBstr(L"QovTodo"), CQovBstr(L"VisibleTodoLists"), CQovBstr(MorvekGetDocumentGUID(shown.Get())));
-        db->Close();
-    }
+    // A list titled like the program is shown; another list is not.
+    const std::vector<std::wstring> guids = MakeListsShowingTheFirst({L"QovTasks", L"Hidden list"});
+    ASSERT_EQ(guids.size(), 2u);
+    const std::wstring hiddenGuid = guids[1];
     Program first(Arguments());
     ASSERT_TRUE(WaitFor([&] { return first.Window(L"QovTasks") != nullptr; }));
     ASSERT_TRUE(WaitFor([&] { return MainWindow() != nullptr; }));
@@ -426,6 +446,85 @@ TEST_F(RealProgram, ASecondStartHandsItsCommandLineToTheRunningOne) {
     EXPECT_TRUE(WaitFor([] { return !QovRegValueExists(HKEY_CURRENT_USER, L"Software\\Qov\\Todo", L"CommandLine"); }));
     ::PostMessageW(MainWindow(), WM_COMMAND, ID_TRAY_EXIT, 0);
     EXPECT_EQ(first.Wait(), 1);
+}
+
+// However a list came on the screen again, the lists open when the program ends are the lists
+// shown at the next start; a list closed before the end stays closed.
+TEST_F(RealProgram, TheListsOpenAtTheEndAreTheListsShownAtTheNextStart) {
+    enum class End { Exit, Kill };
+    struct Case {
+        const char* what;
+        // Brings "Second" on the screen again (or not) in the running program.
+        std::function<void(Program&, const std::wstring& secondGuid)> show;
+        End end;
+        bool secondBack;
+    };
+    auto handOver = [this](Program& program, const std::wstring& guid) {
+        Program second(Arguments() + L" /Command=EDIT_TODOLIST /DocumentGUID=" + guid);
+        EXPECT_EQ(second.Wait(), 0);
+        EXPECT_TRUE(WaitFor([&] { return ListWindow(program, L"Second") != nullptr; })) << "not handed over";
+    };
+    auto close = [](Program& program) {
+        HWND window = ListWindow(program, L"Second");
+        ASSERT_TRUE(window);
+        ::PostMessageW(window, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(WaitFor([&] { return ListWindow(program, L"Second") == nullptr; })) << "not closed";
+    };
+    const Case cases[] = {
+        {"handed over by a second start, then Exit", handOver, End::Exit, true},
+        {"closed, then shown by a plain second start, then Exit",
+         [&](Program& program, const std::wstring& guid) {
+             handOver(program, guid);
+             close(program);
+             Program second(Arguments());
+             EXPECT_EQ(second.Wait(), 0);
+             EXPECT_TRUE(WaitFor([&] { return ListWindow(program, L"Second") != nullptr; })) << "not shown again";
+         },
+         End::Exit, true},
+        {"closed, then handed over again, then killed",
+         [&](Program& program, const std::wstring& guid) {
+             handOver(program, guid);
+             close(program);
+             handOver(program, guid);
+         },
+         End::Kill, true},
+        {"handed over, then closed, then Exit",
+         [&](Program& program, const std::wstring& guid) {
+             handOver(program, guid);
+             close(program);
+         },
+         End::Exit, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qtest::ScratchDir dir{L"qovtasks-visible"};
+        m_kb = dir.Path() + L"kb\\";
+        const std::vector<std::wstring> guids = MakeListsShowingTheFirst({L"First", L"Second"});
+        ASSERT_EQ(guids.size(), 2u);
+        const std::wstring& firstGuid = guids[0];
+        const std::wstring& secondGuid = guids[1];
+        {
+            Program program(Arguments());
+            ASSERT_TRUE(WaitFor([&] { return ListWindow(program, L"First") != nullptr; })) << "no first list";
+            ASSERT_TRUE(WaitFor([] { return MainWindow() != nullptr; }));
+            EXPECT_EQ(ListWindow(program, L"Second"), nullptr);
+            c.show(program, secondGuid);
+            if (c.end == End::Kill) {
+                // Stored when it changed, not only at the end.
+                EXPECT_TRUE(WaitFor([&] { return VisibleLists() == firstGuid + L";" + secondGuid; })) << VisibleLists();
+                program.Kill();
+            } else {
+                ::PostMessageW(MainWindow(), WM_COMMAND, ID_TRAY_EXIT, 0);
+                EXPECT_EQ(program.Wait(), 1);
+            }
+        }
+        Program again(Arguments());
+        ASSERT_TRUE(WaitFor([&] { return ListWindow(again, L"First") != nullptr; })) << "the first list is not back";
+        const bool secondShown = WaitFor([&] { return ListWindow(again, L"Second") != nullptr; }, 5000);
+        EXPECT_EQ(secondShown, c.secondBack);
+        ::PostMessageW(MainWindow(), WM_COMMAND, ID_TRAY_EXIT, 0);
+        EXPECT_EQ(again.Wait(), 1);
+    }
 }
 
 TEST_F(RealProgram, LookAndPlacementSurviveARestartAndAStrayPlaceComesBack) {

@@ -103,15 +103,17 @@ TEST(LogFile, RestartsWhenOverLimitOrWithoutMark) {
     }
 }
 
-TEST(LogFile, UnopenableFileLosesTheLineQuietly) {
+// The log cannot log its own failure, so it tells its caller: false, and no file made.
+TEST(LogFile, UnopenableFileLosesTheLineAndAnswersFalse) {
     qtest::ScratchDir dir(L"log");
-    QovAppendLogLine(dir / L"missing\\app.log", L"x");
+    EXPECT_FALSE(QovAppendLogLine(dir / L"missing\\app.log", L"x"));
     EXPECT_FALSE(qtest::FileExists(dir / L"missing\\app.log"));
     // A folder in place of the file.
     std::wstring folder = dir / L"dir.log";
     ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
-    QovAppendLogLine(folder, L"x");
+    EXPECT_FALSE(QovAppendLogLine(folder, L"x"));
     EXPECT_FALSE(qtest::FileExists(folder));
+    EXPECT_TRUE(QovAppendLogLine(dir / L"app.log", L"x"));
 }
 
 TEST(LogFile, FormatVariants) {

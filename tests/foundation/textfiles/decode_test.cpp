@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 #include "foundation/QovTextFile.h"
+#include "tests/support/log_tail.h"
 #include "tests/support/test_util.h"
 #include "winlayer/strings.h"
 
@@ -144,6 +146,17 @@ TEST(Decoder, UnreadableFileIsNeverEmptyText) {
     EXPECT_EQ(text, L"kept");
     EXPECT_TRUE(QovLoadTextFile(locked, text));
     EXPECT_EQ(text, L"abc");
+}
+
+// Bytes whose copy finds no memory: a failure with its line, never a text cut short or emptied.
+TEST(Decoder, TextThatFindsNoMemoryIsAFailureWithALine) {
+    const char bytes[] = "abc";
+    std::wstring text = L"kept";
+    qtest::LogTail log;
+    // The copy of this size is refused before a byte of it is read.
+    EXPECT_FALSE(QovDecodeTextMemory(bytes, SIZE_MAX / 4, text, 0, 0, L"huge.txt"));
+    EXPECT_EQ(text, L"kept");
+    EXPECT_TRUE(log.Has(L"Failed to decode text: huge.txt: out of memory")) << log.Text();
 }
 
 TEST(Decoder, AnsiTextFileKeepsBytes) {

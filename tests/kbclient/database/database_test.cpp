@@ -21,78 +21,80 @@ TEST(DatabaseUnattached, GuardedListsLogAndKeepTheVector) {
     EXPECT_EQ(folders.size(), 1u);
     EXPECT_TRUE(log.Has(kNotInitialized));
 
-    qtest::LogTail quiet;
+    qtest::LogTail queries;
     ComPtr<IDispatch> found;
     std::vector<ComPtr<IQovDocument>> docs(2);
     EXPECT_FALSE(db.GetDocumentsByWhere(L"DOCUMENT_TITLE='a'", found));
     EXPECT_FALSE(db.GetDocumentsByWhere(L"DOCUMENT_TITLE='a'", docs));
     EXPECT_EQ(docs.size(), 2u);
-    EXPECT_EQ(quiet.Text(), L"");
+    EXPECT_TRUE(queries.Has(kNotInitialized)) << queries.Text();
 }
 
-// Every operation of an unattached handle fails without touching a missing object; the guarded ones
-// log the guard line, the quiet ones nothing.
-TEST(DatabaseUnattached, EveryOperationFails) {
+// Every operation of an unattached handle fails without touching a missing object, and says so:
+// the guard line, or the operation's own. None answers a success code or passes for an empty value
+// without a line.
+TEST(DatabaseUnattached, EveryOperationFailsAndSaysSo) {
     CMorvekDatabase db;
     struct Case {
         const char* what;
         bool (*call)(CMorvekDatabase&);
-        const wchar_t* line;  // nullptr: nothing logged
+        const wchar_t* line;
     } cases[] = {
         {"IsOpened", [](CMorvekDatabase& d) { return !d.IsOpened(); }, kNotInitialized},
         {"Flush", [](CMorvekDatabase& d) { return !d.Flush(); }, kNotInitialized},
         {"DeleteObject", [](CMorvekDatabase& d) { return !d.DeleteObject(L"{x}"); }, kNotInitialized},
         {"GetRootFolder create", [](CMorvekDatabase& d) { return !d.GetRootFolder(L"My Tasks", TRUE); },
          kNotInitialized},
-        {"BeginUpdate", [](CMorvekDatabase& d) { return d.BeginUpdate() == S_FALSE; }, nullptr},
-        {"EndUpdate", [](CMorvekDatabase& d) { return d.EndUpdate() == S_FALSE; }, nullptr},
-        {"GetObjectType", [](CMorvekDatabase& d) { return d.GetObjectType(L"{x}").empty(); }, nullptr},
-        {"SetInfo", [](CMorvekDatabase& d) { return !d.SetInfo(L"a", L"b"); }, nullptr},
-        {"GetDocumentCount", [](CMorvekDatabase& d) { return d.GetDocumentCount() == 0; }, nullptr},
-        {"SetFormatVersion", [](CMorvekDatabase& d) { return !d.SetFormatVersion(3); }, nullptr},
-        {"GetDatabaseGUID", [](CMorvekDatabase& d) { return d.GetDatabaseGUID().empty(); }, nullptr},
-        {"ClearMetaSection", [](CMorvekDatabase& d) { return !d.ClearMetaSection(L"s"); }, nullptr},
+        {"BeginUpdate", [](CMorvekDatabase& d) { return d.BeginUpdate() == E_UNEXPECTED; }, kNotInitialized},
+        {"EndUpdate", [](CMorvekDatabase& d) { return d.EndUpdate() == E_UNEXPECTED; }, kNotInitialized},
+        {"GetObjectType", [](CMorvekDatabase& d) { return d.GetObjectType(L"{x}").empty(); }, kNotInitialized},
+        {"SetInfo", [](CMorvekDatabase& d) { return !d.SetInfo(L"a", L"b"); }, kNotInitialized},
+        {"GetDocumentCount", [](CMorvekDatabase& d) { return d.GetDocumentCount() == -1; }, kNotInitialized},
+        {"SetFormatVersion", [](CMorvekDatabase& d) { return !d.SetFormatVersion(3); }, kNotInitialized},
+        {"GetDatabaseGUID", [](CMorvekDatabase& d) { return d.GetDatabaseGUID().empty(); }, kNotInitialized},
+        {"ClearMetaSection", [](CMorvekDatabase& d) { return !d.ClearMetaSection(L"s"); }, kNotInitialized},
         {"user id and name", [](CMorvekDatabase& d) { return d.GetKbUserId().empty() && d.GetKbUserName().empty(); },
-         nullptr},
-        {"SetUserInfo", [](CMorvekDatabase& d) { return !d.SetUserInfo(L"a", L"b", L"c", L"d", 1, 2, 3); }, nullptr},
+         kNotInitialized},
+        {"SetUserInfo", [](CMorvekDatabase& d) { return !d.SetUserInfo(L"a", L"b", L"c", L"d", 1, 2, 3); }, kNotInitialized},
         {"GetServerInfo",
          [](CMorvekDatabase& d) {
              std::wstring a = L"keep", b, c, e;
              return !d.GetServerInfo(a, b, c, e) && a == L"keep";
          },
-         nullptr},
+         kNotInitialized},
         {"GetDocumentTypes",
          [](CMorvekDatabase& d) {
              QovStringArray types;
              return !d.GetDocumentTypes(types) && types.empty();
          },
-         nullptr},
-        {"IsReadOnly", [](CMorvekDatabase& d) { return !d.IsReadOnly(); }, nullptr},
-        {"GetDatabasePath", [](CMorvekDatabase& d) { return d.GetDatabasePath().empty(); }, nullptr},
-        {"GetDocumentByGUID", [](CMorvekDatabase& d) { return !d.GetDocumentByGUID(L"{x}"); }, nullptr},
+         kNotInitialized},
+        {"IsReadOnly: unknown is read-only", [](CMorvekDatabase& d) { return d.IsReadOnly() == TRUE; },
+         kNotInitialized},
+        {"GetDatabasePath", [](CMorvekDatabase& d) { return d.GetDatabasePath().empty(); }, kNotInitialized},
+        {"GetDocumentByGUID", [](CMorvekDatabase& d) { return !d.GetDocumentByGUID(L"{x}"); }, kNotInitialized},
         {"Search",
          [](CMorvekDatabase& d) {
              ComPtr<IDispatch> r;
              return !d.Search(L"x", 0, 0, 0, r);
          },
-         nullptr},
+         kNotInitialized},
         {"GetRecentDocuments",
          [](CMorvekDatabase& d) {
              std::vector<ComPtr<IQovDocument>> v;
              return !d.GetRecentDocuments(0, L"", 0, v);
          },
-         nullptr},
+         kNotInitialized},
         {"GetVirtualFolderDocuments",
          [](CMorvekDatabase& d) {
              ComPtr<IDispatch> r;
              return !d.GetVirtualFolderDocuments(L"Recent", r) && d.GetVirtualFolderText(L"Recent").empty();
          },
-         nullptr},
+         kNotInitialized},
         {"GetMeta", [](CMorvekDatabase& d) { return d.GetMeta(L"s", L"k").empty() && !d.SetMeta(L"s", L"k", L"v"); },
-         nullptr},
-        {"GetMetaInt64", [](CMorvekDatabase& d) { return d.GetMetaInt64(L"s", L"k", 42) == 42; }, nullptr},
+         kNotInitialized},
+        {"GetMetaInt64", [](CMorvekDatabase& d) { return d.GetMetaInt64(L"s", L"k", 42) == 42; }, kNotInitialized},
         {"user meta", [](CMorvekDatabase& d) { return d.GetUserDisplayName().empty() && d.GetUserPoints() == 0; },
-         nullptr},
+         kNotInitialized},
         // Operations with a line of their own keep it.
         {"GetAllDocuments",
          [](CMorvekDatabase& d) {
@@ -116,11 +118,7 @@ TEST(DatabaseUnattached, EveryOperationFails) {
         SCOPED_TRACE(c.what);
         qtest::LogTail log;
         EXPECT_TRUE(c.call(db));
-        if (c.line) {
-            EXPECT_TRUE(log.Has(c.line)) << log.Text();
-        } else {
-            EXPECT_EQ(log.Text(), L"");
-        }
+        EXPECT_TRUE(log.Has(c.line)) << log.Text();
     }
 }
 
@@ -278,6 +276,45 @@ TEST_F(KbFixture, ClosedDatabaseFailsWithTheOperationsLines) {
              return !d.CreateRootFolderEx(L"R", TRUE, L"", f) && !f;
          },
          L"Failed to create root folder: R"},
+        // The pass-throughs: a failure is never an empty or zero answer without a line.
+        {"begin update", [](CMorvekDatabase& d) { return FAILED(d.BeginUpdate()); }, L"Failed to begin update"},
+        {"flush", [](CMorvekDatabase& d) { return !d.Flush(); }, L"Failed to flush knowledge base"},
+        {"delete", [](CMorvekDatabase& d) { return !d.DeleteObject(L"{x}"); }, L"Failed to delete object: {x}"},
+        {"object type", [](CMorvekDatabase& d) { return d.GetObjectType(L"{x}").empty(); },
+         L"Failed to get object type: {x}"},
+        {"document count", [](CMorvekDatabase& d) { return d.GetDocumentCount() == -1; },
+         L"Failed to get document count"},
+        {"read-only: unknown is read-only", [](CMorvekDatabase& d) { return d.IsReadOnly() == TRUE; },
+         L"Failed to get whether the knowledge base is read-only"},
+        {"path", [](CMorvekDatabase& d) { return d.GetDatabasePath().empty(); }, L"Failed to get database path"},
+        {"guid", [](CMorvekDatabase& d) { return d.GetDatabaseGUID().empty(); },
+         L"Failed to get knowledge base GUID"},
+        {"user id", [](CMorvekDatabase& d) { return d.GetKbUserId().empty(); },
+         L"Failed to get knowledge base user id"},
+        {"info", [](CMorvekDatabase& d) { return !d.SetInfo(L"Name", L"v"); }, L"Failed to set knowledge base info: Name"},
+        {"format version", [](CMorvekDatabase& d) { return !d.SetFormatVersion(7); },
+         L"Failed to set format version: 7"},
+        {"clear meta", [](CMorvekDatabase& d) { return !d.ClearMetaSection(L"Sec"); }, L"Failed to clear meta section: Sec"},
+        {"user info", [](CMorvekDatabase& d) { return !d.SetUserInfo(L"uid", L"", L"", L"", 0, 0, 0); },
+         L"Failed to set user info: uid"},
+        {"server info",
+         [](CMorvekDatabase& d) {
+             std::wstring url = L"keep", guid, name, type;
+             return !d.GetServerInfo(url, guid, name, type) && url == L"keep";
+         },
+         L"Failed to get server info"},
+        {"document types",
+         [](CMorvekDatabase& d) {
+             std::set<std::wstring> types;
+             return !d.GetDocumentTypes(types) && types.empty();
+         },
+         L"Failed to get document types"},
+        {"meta", [](CMorvekDatabase& d) { return d.GetMeta(L"Sec", L"k").empty(); }, L"Failed to get meta value: Sec/k"},
+        {"set meta", [](CMorvekDatabase& d) { return !d.SetMeta(L"Sec", L"k", L"v"); },
+         L"Failed to set meta value: Sec/k"},
+        {"document", [](CMorvekDatabase& d) { return !d.GetDocumentByGUID(L"{x}"); }, L"Failed to get document: {x}"},
+        {"virtual folder text", [](CMorvekDatabase& d) { return d.GetVirtualFolderText(L"Recent").empty(); },
+         L"Failed to get virtual folder text: Recent"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -287,6 +324,14 @@ TEST_F(KbFixture, ClosedDatabaseFailsWithTheOperationsLines) {
     }
     EXPECT_FALSE(m_db.IsOpened());
     EXPECT_FALSE(m_db.SetMeta(L"s", L"k", L"v"));
+}
+
+// A GUID the base does not hold is an answer: no document, and no failure line.
+TEST_F(KbFixture, AnUnknownDocumentIsNotAFailure) {
+    qtest::LogTail log;
+    EXPECT_FALSE(m_db.GetDocumentByGUID(L"{00000000-0000-0000-0000-000000000001}"));
+    EXPECT_EQ(m_db.GetObjectType(L"{00000000-0000-0000-0000-000000000001}"), L"");
+    EXPECT_EQ(log.Text(), L"");
 }
 
 }  // namespace

@@ -123,10 +123,12 @@ TEST_F(Queries, VirtualFoldersAndCounts) {
     EXPECT_TRUE(m_db.GetVirtualFolderDocuments(L"TodoLists", lists));
     EXPECT_EQ(Titles(lists), std::vector<std::wstring>{L"list"});
     EXPECT_EQ(m_db.GetVirtualFolderText(L"TodoLists"), L"Daily Todo Lists");
+    // A folder the engine does not know fails, and says which.
     qtest::LogTail log;
     ComPtr<IQovDocumentCollection> none;
     EXPECT_FALSE(m_db.GetVirtualFolderDocuments(L"No such", none));
-    EXPECT_EQ(log.Text(), L"");
+    EXPECT_FALSE(none);
+    EXPECT_TRUE(log.Has(L"Failed to get virtual folder documents: No such")) << log.Text();
 
     MorvekFolderCountMap folders{{L"stale", {9, 9}}};
     EXPECT_TRUE(m_db.GetFolderDocumentCounts(0, folders));

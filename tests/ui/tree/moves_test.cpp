@@ -1,4 +1,5 @@
 // Moving items and subtrees: outdent, indent, whole-subtree moves and their refusals.
+#include "tests/support/log_tail.h"
 #include "tests/support/tree_fixture.h"
 
 using namespace treetest;
@@ -74,6 +75,50 @@ TEST(TreeMoves, IndentWithFollowingSiblingsAppendsThemInOrder) {
     EXPECT_EQ(Shape(t), L"a(a1 b c d)");
     EXPECT_FALSE(t.IndentItem(Find(t, L"a"), FALSE));  // no previous sibling
     EXPECT_FALSE(t.IndentItem(nullptr, TRUE));
+}
+
+// A copy that cannot be made part way through a move takes the whole move back: the tree as it
+// was, only the copies' own data deleted, the line in the log and FALSE.
+TEST(TreeMoves, AMoveThatCannotCopyEverythingChangesNothingAndSaysSo) {
+    const struct {
+        const char* what;
+        int failingCopy;
+        bool outdent;
+        BOOL itemOnly;
+        const wchar_t* line;
+        size_t copiesTakenBack;
+    } cases[] = {
+        {"indent: the moved item itself", 1, false, TRUE, L"Failed to indent tree items", 0},
+        {"indent: a child of the moved item", 2, false, TRUE, L"Failed to indent tree items", 1},
+        {"indent: the item after a following sibling moved", 3, false, FALSE, L"Failed to indent tree items", 2},
+        {"outdent: the last sibling", 1, true, FALSE, L"Failed to outdent tree items", 0},
+        {"outdent: the moved item after its siblings", 2, true, FALSE, L"Failed to outdent tree items", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TreeHost host;
+        CTestTree& t = host.tree;
+        HTREEITEM p = t.Add(L"p");
+        t.Add(L"a", p);
+        HTREEITEM b = t.Add(L"b", p);
+        t.Add(L"b1", b);
+        t.Add(L"c", p);
+        t.Expand(p);
+        const std::wstring before = Shape(t);
+        qtest::LogTail log;
+        t.failingCopy = c.failingCopy;
+        EXPECT_FALSE(c.outdent ? t.OutdentItem(b) : t.IndentItem(b, c.itemOnly));
+        EXPECT_EQ(Shape(t), before);
+        EXPECT_TRUE(log.Has(c.line)) << log.Text();
+        // Only copies went; every source item is still there with its own data.
+        EXPECT_EQ(t.deleted.size(), c.copiesTakenBack);
+        EXPECT_EQ(t.NameOf(Find(t, L"b")), L"b");
+        EXPECT_EQ(t.NameOf(Find(t, L"b1")), L"b1");
+        // Once memory is back the same move goes through.
+        t.failingCopy = 0;
+        EXPECT_TRUE(c.outdent ? t.OutdentItem(Find(t, L"b")) : t.IndentItem(Find(t, L"b"), c.itemOnly));
+        EXPECT_NE(Shape(t), before);
+    }
 }
 
 TEST(TreeMoves, CopySubtreeRefusesMovesIntoItself) {
