@@ -11,26 +11,9 @@
 namespace {
 
 const char* const kExportNames[QOVTOOLS_EXPORT_COUNT] = {
-    "QovToolsSetLogFileName", "QovToolsSetTempPath", "QovToolsSetSettingsFileName", "QovToolsSetSkin",
-    "QovToolsDocument2Html", "QovToolsDocument2Mht", "QovToolsDocument2Zip", "QovToolsCompressHtml2Zip",
-    "QovToolsHtml2Html", "QovToolsZip2Html", "QovToolsHtmlGetContent", "QovToolsHtml2Text",
-    "QovToolsHtml2TextAndImage", "QovToolsRtfText2Html", "QovToolsRtfFile2Html", "QovToolsRtfText2Text",
-    "QovToolsRtfFile2Text", "QovToolsConvertToHtmlFile", "QovToolsConvertToHtmlFile2",
-    "QovToolsHtmlContentRulesManagerDlg", "QovToolsHtmlContentRulesDownloadAll", "QovToolsHtmlContentRulesUploadAll",
-    "QovToolsExtractTags", "QovToolsEnumTableCells", "QovToolsURLDownloadToTempFile",
-    "QovToolsURLDownloadGetHtmlText", "QovToolsEnumLinks", "QovToolsLoadUnicodeTextFromFile",
-    "QovToolsTagGetAttribute", "QovToolsTagSetAttribute", "QovToolsFTSDeleteDocument", "QovToolsFTSUpdateDocument",
-    "QovToolsFTSSearchDocument", "QovToolsFTSOptimizeIndex", "QovToolsDocumentGetSelection",
-    "QovToolsShowBubbleWindow", "QovToolsShowBubbleWindowEx", "QovToolsShowBubbleWindow2",
-    "QovToolsShowBubbleWindow2Ex", "QovToolsRunScript", "QovToolsRunScript2", "QovToolsParseHtml",
-    "QovToolsEncrypt_AES256_CBC_PKCS5", "QovToolsDecrypt_AES256_CBC_PKCS5", "QovToolsEncrypt_RSA",
-    "QovToolsDecrypt_RSA", "QovToolsGenerateKeyPair_RSA", "QovToolsHtml2Mht", "QovToolsMht2Html", "QovToolsLoadMime",
-    "QovToolsCreateMimeMessageCreator", "QovToolsPDF2Html", "QovToolsPDF2Text", "QovToolsCreateHtmlEditor",
-    "QovToolsScreenCapture", "QovToolsScreenCaptureToFile", "QovToolsCreateHtmlDocumentByHtmlText",
-    "QovToolsCreateHtmlDocumentByHtmlFileName", "QovToolsHtmlDocumentToHtmlResourceFile",
-    "QovToolsHtmlResourceFileGetExtInfo", "QovToolsHtmlResourceFileToHtmlDocument",
-    "QovToolsHtmlResourceFileClearFiles", "QovToolsPublishHtml", "QovToolsSetSecuteText",
-    "QovToolsHtmlResource2HtmlResource",
+#define QOVTOOLS_EXPORT_NAME(name) "QovTools" #name,
+    QOVTOOLS_EXPORT_LIST(QOVTOOLS_EXPORT_NAME)
+#undef QOVTOOLS_EXPORT_NAME
 };
 
 // The library's callbacks, each filling the caller's container.

@@ -1,4 +1,4 @@
-// The tools library QovTools.dll, loaded once per object and never freed: its 65 exports looked up by
+// The tools library QovTools.dll, loaded once per object and never freed: its exports looked up by
 // name into a table, and the library told where the log file, the settings file, the temp folder
 // and the skin are. A missing library is logged once; a missing export makes its wrapper answer
 // E_FAIL. Beside it, the conversion of an imported file to HTML built on the library.
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "contracts/QovToolsExportList.h"
 #include "contracts/QovToolsInterfaces.h"
 #include "foundation/QovTypes.h"
 
@@ -35,26 +36,11 @@ private:
     int m_rows = 0;
 };
 
-// The exports in the order of the library's table.
+// The exports, QOVTOOLS_<name> for the library's export "QovTools<name>".
 enum QovToolsExport : int {
-    QOVTOOLS_SetLogFileName, QOVTOOLS_SetTempPath, QOVTOOLS_SetSettingsFileName, QOVTOOLS_SetSkin,
-    QOVTOOLS_Document2Html, QOVTOOLS_Document2Mht, QOVTOOLS_Document2Zip, QOVTOOLS_CompressHtml2Zip,
-    QOVTOOLS_Html2Html, QOVTOOLS_Zip2Html, QOVTOOLS_HtmlGetContent, QOVTOOLS_Html2Text,
-    QOVTOOLS_Html2TextAndImage, QOVTOOLS_RtfText2Html, QOVTOOLS_RtfFile2Html, QOVTOOLS_RtfText2Text,
-    QOVTOOLS_RtfFile2Text, QOVTOOLS_ConvertToHtmlFile, QOVTOOLS_ConvertToHtmlFile2,
-    QOVTOOLS_HtmlContentRulesManagerDlg, QOVTOOLS_HtmlContentRulesDownloadAll, QOVTOOLS_HtmlContentRulesUploadAll,
-    QOVTOOLS_ExtractTags, QOVTOOLS_EnumTableCells, QOVTOOLS_URLDownloadToTempFile, QOVTOOLS_URLDownloadGetHtmlText,
-    QOVTOOLS_EnumLinks, QOVTOOLS_LoadUnicodeTextFromFile, QOVTOOLS_TagGetAttribute, QOVTOOLS_TagSetAttribute,
-    QOVTOOLS_FTSDeleteDocument, QOVTOOLS_FTSUpdateDocument, QOVTOOLS_FTSSearchDocument, QOVTOOLS_FTSOptimizeIndex,
-    QOVTOOLS_DocumentGetSelection, QOVTOOLS_ShowBubbleWindow, QOVTOOLS_ShowBubbleWindowEx,
-    QOVTOOLS_ShowBubbleWindow2, QOVTOOLS_ShowBubbleWindow2Ex, QOVTOOLS_RunScript, QOVTOOLS_RunScript2,
-    QOVTOOLS_ParseHtml, QOVTOOLS_Encrypt_AES256_CBC_PKCS5, QOVTOOLS_Decrypt_AES256_CBC_PKCS5, QOVTOOLS_Encrypt_RSA,
-    QOVTOOLS_Decrypt_RSA, QOVTOOLS_GenerateKeyPair_RSA, QOVTOOLS_Html2Mht, QOVTOOLS_Mht2Html, QOVTOOLS_LoadMime,
-    QOVTOOLS_CreateMimeMessageCreator, QOVTOOLS_PDF2Html, QOVTOOLS_PDF2Text, QOVTOOLS_CreateHtmlEditor,
-    QOVTOOLS_ScreenCapture, QOVTOOLS_ScreenCaptureToFile, QOVTOOLS_CreateHtmlDocumentByHtmlText,
-    QOVTOOLS_CreateHtmlDocumentByHtmlFileName, QOVTOOLS_HtmlDocumentToHtmlResourceFile,
-    QOVTOOLS_HtmlResourceFileGetExtInfo, QOVTOOLS_HtmlResourceFileToHtmlDocument, QOVTOOLS_HtmlResourceFileClearFiles,
-    QOVTOOLS_PublishHtml, QOVTOOLS_SetSecuteText, QOVTOOLS_HtmlResource2HtmlResource,
+#define QOVTOOLS_EXPORT_INDEX(name) QOVTOOLS_##name,
+    QOVTOOLS_EXPORT_LIST(QOVTOOLS_EXPORT_INDEX)
+#undef QOVTOOLS_EXPORT_INDEX
     QOVTOOLS_EXPORT_COUNT
 };
 

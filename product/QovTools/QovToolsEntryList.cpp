@@ -4,7 +4,7 @@
 
 #include "contracts/QovDllEntry.h"
 
-extern "C" __declspec(dllexport) const char* const* WINAPI QovGetDllEntries() {
+extern "C" const char* const* WINAPI QovGetDllEntries() {
     static const char* const entries[] = {"QovToolsShowBubbleWindow2Ex", nullptr};
     return entries;
 }

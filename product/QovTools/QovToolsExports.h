@@ -10,7 +10,8 @@
 
 #include "contracts/QovToolsInterfaces.h"
 
-#define QOVTOOLS_API extern "C" __declspec(dllexport)
+// Exported through the library's .def, which the build writes from contracts/QovToolsExportList.h.
+#define QOVTOOLS_API extern "C"
 
 // ---- Set-up by the host. NULL or "" clears the value. ----
 // The log file every failure line goes to.

@@ -9,7 +9,8 @@
 #include "contracts/MorvekCoreInterfaces.h"
 #include "foundation/QovTypes.h"
 
-#define CONTROLS_ENTRY extern "C" __declspec(dllexport) HRESULT WINAPI
+// Exported through MorvekControls.def.
+#define CONTROLS_ENTRY extern "C" HRESULT WINAPI
 
 // The "/Name=value" switches of an entry's argument line.
 QovStringArray ControlsEntryArguments(LPCWSTR arguments);

@@ -3,7 +3,7 @@
 
 #include "contracts/QovDllEntry.h"
 
-extern "C" __declspec(dllexport) const char* const* WINAPI QovGetDllEntries() {
+extern "C" const char* const* WINAPI QovGetDllEntries() {
     static const char* const entries[] = {"MorvekSync",          "MorvekImportFiles",           "MorvekPasteToQov",
                                           "MorvekTrackDocument", "MorvekTrackAttachment",       "MorvekCopySelection",
                                           "MorvekClipScreenshot", "MorvekURLDownloadToDocument", nullptr};

@@ -65,7 +65,7 @@ BOOL ControlsDataStoreChoice(HWND owner, const std::wstring& first, const std::w
     return TRUE;
 }
 
-extern "C" __declspec(dllexport) HRESULT WINAPI MorvekSelectDataStore(BSTR registryStore, BSTR portableStore,
+extern "C" HRESULT WINAPI MorvekSelectDataStore(BSTR registryStore, BSTR portableStore,
                                                                       BSTR* chosen) {
     if (!chosen) return E_POINTER;
     *chosen = nullptr;

@@ -14,19 +14,19 @@ HRESULT NotAvailable(const wchar_t* name, std::initializer_list<BSTR*> outs) {
 
 }  // namespace
 
-extern "C" __declspec(dllexport) HRESULT WINAPI MorvekGetTokenFromServer(LONG, BSTR* token, BSTR* second) {
+extern "C" HRESULT WINAPI MorvekGetTokenFromServer(LONG, BSTR* token, BSTR* second) {
     return NotAvailable(L"MorvekGetTokenFromServer", {token, second});
 }
 
-extern "C" __declspec(dllexport) HRESULT WINAPI MorvekGetTokenFromServer2(LONG, LONG, LONG, BSTR* token, BSTR* second) {
+extern "C" HRESULT WINAPI MorvekGetTokenFromServer2(LONG, LONG, LONG, BSTR* token, BSTR* second) {
     return NotAvailable(L"MorvekGetTokenFromServer2", {token, second});
 }
 
-extern "C" __declspec(dllexport) HRESULT WINAPI MorvekGetCertFromServer(LONG, BSTR* text1, BSTR* text2, BSTR* text3,
+extern "C" HRESULT WINAPI MorvekGetCertFromServer(LONG, BSTR* text1, BSTR* text2, BSTR* text3,
                                                                         BSTR* text4, BSTR* text5) {
     return NotAvailable(L"MorvekGetCertFromServer", {text1, text2, text3, text4, text5});
 }
 
-extern "C" __declspec(dllexport) HRESULT WINAPI MorvekSetCertToServer(LONG, BSTR, BSTR, BSTR, BSTR, BSTR* result) {
+extern "C" HRESULT WINAPI MorvekSetCertToServer(LONG, BSTR, BSTR, BSTR, BSTR, BSTR* result) {
     return NotAvailable(L"MorvekSetCertToServer", {result});
 }

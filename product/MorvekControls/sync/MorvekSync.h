@@ -25,4 +25,4 @@
 
 #include <windows.h>
 
-extern "C" __declspec(dllexport) HRESULT WINAPI MorvekSync(LPCWSTR arguments);
+extern "C" HRESULT WINAPI MorvekSync(LPCWSTR arguments);

@@ -100,7 +100,7 @@ HRESULT RunSync(const std::wstring& databasePath, const SyncMessages& messages, 
 
 }  // namespace
 
-extern "C" __declspec(dllexport) HRESULT WINAPI MorvekSync(LPCWSTR arguments) {
+extern "C" HRESULT WINAPI MorvekSync(LPCWSTR arguments) {
     QovStringArray items;
     QovParseCommandLine(arguments ? arguments : L"", items);
     const std::wstring databasePath = QovGetCommandLineValue(items, L"DatabasePath");
