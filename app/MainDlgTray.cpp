@@ -37,15 +37,6 @@ CTodoDlg* NewTodoWindow(CMorvekDatabase* database, IQovTodoListHost* host, IQovD
     return todo;
 }
 
-// The window of the list with the GUID (without regard to case), or null.
-CTodoDlg* FindTodoWindow(const std::list<CTodoDlg*>& windows, const std::wstring& guid) {
-    for (CTodoDlg* todo : windows) {
-        ComPtr<IQovDocument> held = todo ? todo->GetDocument() : nullptr;
-        if (held && wstr::EqualNoCase(MorvekGetDocumentGUID(held.Get()), guid)) return todo;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 CTodoDlg* CMainDlg::CreateTodoWindow(IQovDocument* document, const std::wstring& title) {
@@ -131,7 +122,7 @@ void CMainDlg::RestoreVisibleTodoLists() {
         ComPtr<IQovDocument> document = m_database.GetDocumentByGUID(guid);
         if (!document || !wstr::EqualNoCase(MorvekGetDocumentLocation(document.Get()), location)) continue;
         // Made hidden in its final state; the start shows every window once (ShowTodoWindows).
-        if (!FindTodoWindow(m_todoWindows, MorvekGetDocumentGUID(document.Get())))
+        if (!FindTodoWindow(document.Get()))
             m_todoWindows.push_back(NewTodoWindow(&m_database, this, document.Get(), L""));
     }
 }
