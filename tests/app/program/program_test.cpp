@@ -386,6 +386,18 @@ TEST_F(RealProgram, SavesThatFailOnAFullDiskAreShownToldAtExitAndDoneWhenTriedAg
     HWND tree = Program::TreeOf(todo);
 
     ASSERT_TRUE(FillUp(filler));
+    // The journal's last page may still have room for a small commit: use it up, so that the new
+    // list's document below cannot be made either.
+    {
+        ComPtr<IQovDatabase> db = kbdbt::OpenKb(m_kb);
+        ASSERT_TRUE(db);
+        int taken = 0;
+        while (taken < 1000 && SUCCEEDED(db->SetMeta(CQovBstr(L"TestFiller"), CQovBstr(std::to_wstring(taken)),
+                                                     CQovBstr(std::wstring(16, L'x')))))
+            ++taken;
+        ASSERT_LT(taken, 1000) << "the file system never filled up";
+        db->Close();
+    }
     // A task typed into the list, and the first task of a new list, whose document cannot be made.
     Type(tree, Last(tree), L"Typed on a full disk");
     EndEdit(tree);
