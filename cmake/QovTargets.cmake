@@ -54,7 +54,8 @@ endfunction()
 
 # qov_test_program(name DIR dir [LIBS libs...] [NEEDS targets...] [TIMEOUT s]): one GoogleTest
 # program from every .cpp in dir, run once by ctest (through Wine), so one Wine start covers all of
-# its cases. NEEDS names the programs and DLLs it starts or loads from the program folder: they are
+# its cases. It compiles with the shared precompiled header (qov_precompile_headers) and, in a build
+# whose tests cannot run here (QOV_SHIP_ONLY), is built only when named. NEEDS names the programs and DLLs it starts or loads from the program folder: they are
 # built before it, a missing one fails the configuration, and the program runs no case unless each
 # is in its folder (tests/support/test_main.cpp).
 function(qov_test_program name)
@@ -69,6 +70,8 @@ function(qov_test_program name)
   file(GENERATE OUTPUT ${needs_src} CONTENT
        "namespace qtest {\nextern const wchar_t* const kDeclaredNeeds[];\nconst wchar_t* const kDeclaredNeeds[] = {${needs}nullptr};\n}\n")
   add_executable(${name} ${srcs} ${needs_src})
+  # The list of needs includes nothing: the shared headers would only cost it time.
+  set_source_files_properties(${needs_src} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${A_DIR})
   qov_include_root(own PATHS ${rel})
   target_include_directories(${name} PRIVATE ${own})
@@ -78,6 +81,9 @@ function(qov_test_program name)
   endforeach()
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 600)
+  endif()
+  if(QOV_SHIP_ONLY)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
   endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
@@ -107,5 +113,57 @@ function(qov_add_subfolders dir)
     if(IS_DIRECTORY ${sub})
       add_subdirectory(${sub})
     endif()
+  endforeach()
+endfunction()
+
+# Precompiled headers. The platform headers dominate compile time (windows.h alone is about half of
+# a typical source's), so every C++ target of the project compiles with one shared precompiled
+# header of them, built once per build tree. It holds no more: a larger one costs a small source
+# more to load than it saves, and GCC reports false -Warray-bounds warnings inside the standard
+# library's string code when <string> comes from a precompiled header. winsock2.h comes first
+# because it must come before windows.h wherever a source uses it.
+set(QOV_PCH_HEADERS <winsock2.h> <windows.h>)
+
+# qov_collect_targets(var DIR dir TYPES types...): the targets of those types (EXECUTABLE,
+# STATIC_LIBRARY ...) that dir and its sub-folders of the repository define (not GoogleTest's).
+function(qov_collect_targets var)
+  cmake_parse_arguments(A "" "DIR" "TYPES" ${ARGN})
+  set(found "")
+  get_property(targets DIRECTORY ${A_DIR} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(type IN_LIST A_TYPES)
+      list(APPEND found ${t})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${A_DIR} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    cmake_path(IS_PREFIX PROJECT_SOURCE_DIR ${sub} NORMALIZE inside)
+    if(inside)
+      qov_collect_targets(more DIR ${sub} TYPES ${A_TYPES})
+      list(APPEND found ${more})
+    endif()
+  endforeach()
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
+# Called once at the end of the top-level CMakeLists, when every target is defined: each C++ target
+# without precompiled headers of its own reuses the shared one.
+function(qov_precompile_headers)
+  # Its owner is built when a target that reuses it is. A target compiled with other -std, -O or -g,
+  # or other definitions of macros these headers test, cannot use it (-Winvalid-pch says so).
+  set(src ${CMAKE_BINARY_DIR}/pch/qov_pch.cpp)
+  file(CONFIGURE OUTPUT ${src} CONTENT "// The owner of the shared precompiled header.\n")
+  add_library(qov_pch OBJECT EXCLUDE_FROM_ALL ${src})
+  target_precompile_headers(qov_pch PRIVATE ${QOV_PCH_HEADERS})
+  qov_collect_targets(targets DIR ${PROJECT_SOURCE_DIR}
+                      TYPES EXECUTABLE STATIC_LIBRARY SHARED_LIBRARY MODULE_LIBRARY OBJECT_LIBRARY)
+  foreach(t ${targets})
+    get_target_property(own ${t} PRECOMPILE_HEADERS)
+    get_target_property(reused ${t} PRECOMPILE_HEADERS_REUSE_FROM)
+    if(t STREQUAL "qov_pch" OR own OR reused)
+      continue()
+    endif()
+    target_precompile_headers(${t} REUSE_FROM qov_pch)
   endforeach()
 endfunction()

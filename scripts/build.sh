@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds the given architectures (default: x86_64 i686) under $QOV_BUILD_ROOT (default build/);
-# QOV_TARGETS limits the build to those targets (default: everything).
+# QOV_TARGETS limits the build to those targets (default: everything; for i686 what ships, the tests
+# and benchmarks only when named).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 root=${QOV_BUILD_ROOT:-$top/build}
