@@ -31,6 +31,13 @@ BOOL QovTasksPostToMainWindow(UINT message, WPARAM wParam, LPARAM lParam) {
     return main && main->IsWindow() ? main->PostMessage(message, wParam, lParam) : FALSE;
 }
 
+BOOL QovTasksSendToMainWindow(UINT message, WPARAM wParam, LPARAM lParam) {
+    CMainDlg* main = QovTasksGetMainDlg();
+    if (!main || !main->IsWindow()) return FALSE;
+    main->SendMessage(message, wParam, lParam);
+    return TRUE;
+}
+
 std::wstring QovGetDoubleClickAction() {
     IQovSettingsBase* settings = MorvekGetSettings();
     return settings ? settings->GetString(L"QovTodo", L"DoubleClickAction", L"ShowAllTodoLists") : L"ShowAllTodoLists";

@@ -120,7 +120,9 @@ public:
     void DestroyRemindWindows();
     const CQovReminders& Reminders() const { return m_reminders; }
     // Reloads the windows of the default list after a reminder completed one of its tasks.
-    void ReloadDefaultTodoList();
+    // Completes the tasks linking a completed event wherever they are and reloads the windows
+    // showing them.
+    void CompleteEventTodoItems(IQovCalendarEvent* event);
 
     // Global hot keys and the options sheet.
     void RegisterHotKeys();

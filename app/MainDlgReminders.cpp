@@ -2,6 +2,8 @@
 #include "app/MainDlg.h"
 
 #include "app/MorvekTodoLists.h"
+#include "kbclient/MorvekDocuments.h"
+#include "winlayer/strings.h"
 
 void CMainDlg::LoadRemindEvents() { m_reminders.Load(QovGetReminderTime()); }
 
@@ -11,14 +13,23 @@ void CMainDlg::ShowRemindWindow(IQovCalendarEvent* event) { m_reminders.Show(eve
 
 void CMainDlg::DestroyRemindWindows() { m_reminders.DestroyWindows(); }
 
-void CMainDlg::ReloadDefaultTodoList() {
+void CMainDlg::CompleteEventTodoItems(IQovCalendarEvent* event) {
+    // What was typed is stored first, so the completion is written over the version shown.
+    for (CTodoDlg* todo : m_todoWindows)
+        if (todo && todo->IsWindow() && !todo->IsEditingLabel() && todo->HasUnsavedChanges()) todo->Save();
+    std::vector<std::wstring> changed;
+    if (!MorvekCompleteEventTodoItemsIn(&m_database, event, &changed))
+        MorvekLog(L"Failed to complete the tasks linking the event");
     for (CTodoDlg* todo : m_todoWindows) {
-        if (!todo || !todo->IsWindow() || todo->IsEditingLabel()) continue;
+        if (!todo || !todo->IsWindow() || todo->IsEditingLabel() || todo->HasUnsavedChanges()) continue;
         ComPtr<IQovDocument> document = todo->GetDocument();
-        if (!document || !MorvekIsDefaultTodoList(document.Get())) continue;
-        // What was typed is kept: stored first, then read back with the completed task.
-        if (todo->HasUnsavedChanges() && !todo->Save()) continue;
-        todo->Reload();
+        if (!document) continue;
+        const std::wstring guid = MorvekGetDocumentGUID(document.Get());
+        for (const std::wstring& list : changed) {
+            if (!wstr::EqualNoCase(list, guid)) continue;
+            todo->Reload();
+            break;
+        }
     }
 }
 
@@ -32,7 +43,9 @@ LRESULT CMainDlg::OnCalendarEventModified(UINT, WPARAM, LPARAM, BOOL&) {
     return 0;
 }
 
-LRESULT CMainDlg::OnReminderDone(UINT, WPARAM, LPARAM, BOOL&) {
-    ReloadDefaultTodoList();
+// lParam: the completed event, sent by a reminder window of this process; posted without one by
+// anyone else, which asks for nothing.
+LRESULT CMainDlg::OnReminderDone(UINT, WPARAM, LPARAM lParam, BOOL&) {
+    if (lParam) CompleteEventTodoItems(reinterpret_cast<IQovCalendarEvent*>(lParam));
     return 0;
 }

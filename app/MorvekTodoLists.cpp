@@ -219,29 +219,69 @@ BOOL MorvekCompleteEventTodoItems(IQovCalendarEvent* event) {
     return MorvekCompleteEventTodoItemsIn(&database, event);
 }
 
-BOOL MorvekCompleteEventTodoItemsIn(CMorvekDatabase* database, IQovCalendarEvent* event) {
+namespace {
+
+// Completes every open task, at any level, whose links hold the GUID. TRUE when one changed.
+BOOL CompleteTasksLinking(QovTodoItemArray& items, const std::wstring& guid) {
+    BOOL changed = FALSE;
+    std::vector<QovTodoItemArray*> pending{&items};
+    while (!pending.empty()) {
+        QovTodoItemArray* level = pending.back();
+        pending.pop_back();
+        for (QOVTODOITEMDATA& item : *level) {
+            if (item.completion != QOV_TODO_DONE) {
+                for (const std::wstring& link : item.links) {
+                    if (!wstr::EqualNoCase(link, guid)) continue;
+                    item.completion = QOV_TODO_DONE;
+                    changed = TRUE;
+                    break;
+                }
+            }
+            if (!item.children.empty()) pending.push_back(&item.children);
+        }
+    }
+    return changed;
+}
+
+}  // namespace
+
+BOOL MorvekCompleteEventTodoItemsIn(CMorvekDatabase* database, IQovCalendarEvent* event,
+                                    std::vector<std::wstring>* changed) {
     if (!event) return FALSE;
     CQovBstr guid;
-    event->get_GUID(guid.Address());
+    if (FAILED(event->get_GUID(guid.Address())) || guid.Text().empty()) {
+        MorvekLog(L"Failed to get the event's GUID");
+        return FALSE;
+    }
     DATE start = 0;
     event->get_Start(&start);
-    ComPtr<IQovDocument> document;
-    if (!MorvekGetDailyTodoDocument(database, CQovDateTime(start), FALSE, FALSE, document)) {
+    // Its tasks may have moved from the day's old daily list into any list of the todo folder.
+    std::vector<ComPtr<IQovDocument>> lists;
+    if (!MorvekGetTodoListDocuments(database, MorvekGetTodoListLocation(), lists)) return FALSE;
+    ComPtr<IQovDocument> daily;
+    if (!MorvekGetDailyTodoDocument(database, CQovDateTime(start), FALSE, FALSE, daily)) {
         MorvekLog(L"Failed to get todo items!");
         return FALSE;
     }
-    if (!document) return FALSE;
-    QovTodoItemArray items;
-    if (!MorvekGetTodoItems(document.Get(), items)) return FALSE;
-    for (QOVTODOITEMDATA& item : items) {
-        if (item.completion != QOV_TODO_DONE && item.links.size() == 1 &&
-            wstr::EqualNoCase(item.links[0], guid.Text())) {
-            item.completion = QOV_TODO_DONE;
-            break;
+    if (daily) lists.push_back(daily);
+    BOOL ok = TRUE;
+    for (const ComPtr<IQovDocument>& list : lists) {
+        QovTodoItemArray items;
+        // A list that cannot be read is left as it is: writing it would lose its tasks.
+        if (!MorvekGetTodoItems(list.Get(), items)) {
+            MorvekLog1(L"Failed to get todo list data from %1", MorvekGetDocumentTitle(list.Get()));
+            ok = FALSE;
+            continue;
         }
+        if (!CompleteTasksLinking(items, guid.Text())) continue;
+        if (!MorvekSetTodoItems(list.Get(), items)) {
+            MorvekLog(L"Failed to update document!");
+            ok = FALSE;
+            continue;
+        }
+        if (changed) changed->push_back(MorvekGetDocumentGUID(list.Get()));
     }
-    MorvekSetTodoItems(document.Get(), items);
-    return TRUE;
+    return ok;
 }
 
 BOOL MorvekGetVisibleTodoLists(CMorvekDatabase* database, QovStringArray& guids) {

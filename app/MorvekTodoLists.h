@@ -53,9 +53,12 @@ BOOL MorvekTakeOpenTodoItems(CMorvekDatabase* database, QovTodoItemArray& items,
 // done unless a read or write failed. TRUE when the default list's tasks were changed.
 BOOL MorvekRunUpdate4(CMorvekDatabase* database, IQovDocument* defaultList);
 
-// Completes the first open task of the event's day that links only this event.
+// Completes every open task linking the event, at any level, in the lists of the todo folder and in
+// the event day's daily list; each list that changed is stored in a commit of its own and its GUID
+// appended to changed. FALSE when a list could not be read or stored (the others still are).
 BOOL MorvekCompleteEventTodoItems(IQovCalendarEvent* event);
-BOOL MorvekCompleteEventTodoItemsIn(CMorvekDatabase* database, IQovCalendarEvent* event);
+BOOL MorvekCompleteEventTodoItemsIn(CMorvekDatabase* database, IQovCalendarEvent* event,
+                                    std::vector<std::wstring>* changed = nullptr);
 
 // [QovTodo] VisibleTodoLists: GUID texts joined by ";".
 BOOL MorvekGetVisibleTodoLists(CMorvekDatabase* database, QovStringArray& guids);

@@ -11,3 +11,5 @@ static_assert(UM_TODO_COMMAND_LINE == 4025 && UM_TODO_LISTS_CHANGED == 4028);
 
 // Posts to the main window when there is one (a todo window can live without it, as in tests).
 BOOL QovTasksPostToMainWindow(UINT message, WPARAM wParam, LPARAM lParam);
+// Sends to the main window when there is one; FALSE without one.
+BOOL QovTasksSendToMainWindow(UINT message, WPARAM wParam, LPARAM lParam);

@@ -76,8 +76,10 @@ LRESULT CRemindEventDlg::OnMissionCompleted(WORD, WORD, HWND, BOOL&) {
     DestroyWindow();
     if (!MorvekCompleteEvent(m_event.Get())) MorvekLog(L"Failed to complete the event");
     if (QovGetProductIniBool(L"Event", L"CompleteTodoWhileEventCompleted", TRUE)) {
-        MorvekCompleteEventTodoItems(m_event.Get());
-        QovTasksPostToMainWindow(UM_TODO_EVENT_COMPLETED, 0, 0);
+        // The main window stores its windows' changes first and shows the result; without one the
+        // lists are written directly.
+        if (!QovTasksSendToMainWindow(UM_TODO_EVENT_COMPLETED, 0, reinterpret_cast<LPARAM>(m_event.Get())))
+            MorvekCompleteEventTodoItems(m_event.Get());
     }
     Answered(Answer::Completed);
     return 0;

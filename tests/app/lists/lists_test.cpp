@@ -119,22 +119,56 @@ TEST_F(TodoLists, TakingOpenTasksGoesFromTheLastAndSkipsDoneOnes) {
     EXPECT_FALSE(MorvekTakeOpenTodoItems(&m_db, items, target));
 }
 
-TEST_F(TodoLists, CompletingAnEventCompletesOnlyItsFirstOpenTask) {
+TEST_F(TodoLists, CompletingAnEventCompletesItsTasksWhereverTheyAre) {
     ComPtr<IDispatch> eventDispatch;
     ASSERT_HRESULT_SUCCEEDED(m_engine->CreateCalendarEvent(CQovBstr(L"Call"), QovGetCurrentTime(), QovGetCurrentTime(),
                                                            &eventDispatch));
     ComPtr<IQovCalendarEvent> event;
     eventDispatch.As(&event);
-    QOVTODOITEMDATA first(L"First", 0, 0), second(L"Second", 0, 0);
-    first.links = second.links = {wstr::Lower(MorvekGetEventGUID(event.Get()))};
-    ComPtr<IQovDocument> daily = Daily(0, {first, second});
+    const std::wstring guid = wstr::Lower(MorvekGetEventGUID(event.Get()));
+    auto linked = [&](const wchar_t* text, QovStringArray links = {}) {
+        QOVTODOITEMDATA task(text, 0, 0);
+        task.links = links.empty() ? QovStringArray{guid} : links;
+        return task;
+    };
+    // Moved to the default list and indented there, in another list beside a note's link, in the
+    // day's old daily list; a task linking something else stays open.
+    QOVTODOITEMDATA parent(L"Parent", 0, 0);
+    parent.children = {linked(L"Moved"), QOVTODOITEMDATA(L"Plain", 0, 0)};
+    ComPtr<IQovDocument> inbox = List(L"Default", L"1"), other = List(L"Other"), untouched = List(L"Untouched");
+    ASSERT_TRUE(MorvekSetTodoItems(inbox.Get(), {parent}));
+    ASSERT_TRUE(MorvekSetTodoItems(other.Get(), {linked(L"Both", {L"{note}", wstr::Upper(guid)}), linked(L"Again")}));
+    ASSERT_TRUE(MorvekSetTodoItems(untouched.Get(), {linked(L"Elsewhere", {L"{note}"})}));
+    ComPtr<IQovDocument> daily = Daily(0, {linked(L"Daily")});
     ASSERT_TRUE(daily);
-    EXPECT_TRUE(MorvekCompleteEventTodoItems(event.Get()));
+
+    std::vector<std::wstring> changed;
+    EXPECT_TRUE(MorvekCompleteEventTodoItemsIn(&m_db, event.Get(), &changed));
+    EXPECT_EQ(changed, (std::vector<std::wstring>{MorvekGetDocumentGUID(inbox.Get()), MorvekGetDocumentGUID(other.Get()),
+                                                  MorvekGetDocumentGUID(daily.Get())}));
     QovTodoItemArray items;
-    ASSERT_TRUE(MorvekGetTodoItems(daily.Get(), items));
+    ASSERT_TRUE(MorvekGetTodoItems(inbox.Get(), items));
+    ASSERT_EQ(items.size(), 1u);
+    ASSERT_EQ(items[0].children.size(), 2u);
+    EXPECT_EQ(items[0].children[0].completion, QOV_TODO_DONE);
+    EXPECT_EQ(items[0].children[1].completion, 0);
+    items.clear();
+    ASSERT_TRUE(MorvekGetTodoItems(other.Get(), items));
     ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[0].completion, 4);
-    EXPECT_EQ(items[1].completion, 0);
+    EXPECT_EQ(items[0].completion, QOV_TODO_DONE);
+    EXPECT_EQ(items[1].completion, QOV_TODO_DONE);
+    items.clear();
+    ASSERT_TRUE(MorvekGetTodoItems(daily.Get(), items));
+    EXPECT_EQ(items.at(0).completion, QOV_TODO_DONE);
+    items.clear();
+    ASSERT_TRUE(MorvekGetTodoItems(untouched.Get(), items));
+    EXPECT_EQ(items.at(0).completion, 0);
+
+    // Nothing left to complete: nothing is written.
+    changed.clear();
+    EXPECT_TRUE(MorvekCompleteEventTodoItems(event.Get()));
+    EXPECT_TRUE(MorvekCompleteEventTodoItemsIn(&m_db, event.Get(), &changed));
+    EXPECT_TRUE(changed.empty());
 }
 
 TEST_F(TodoLists, VisibleListsRoundTrip) {

@@ -277,18 +277,37 @@ TEST_F(Reminders, TheMainWindowRemindsOnItsTimerAndReloadsOnTheMessages) {
         EXPECT_TRUE(main.Reminders().Windows().empty());
         EXPECT_TRUE(main.Reminders().Upcoming().empty());
 
-        // A completion from a reminder window: the default list's window shows what is stored now.
+        // Completed from a reminder window: the task linking the event in the default list, where
+        // the day change put it, is done in the window, and what was typed there meanwhile stays.
         ASSERT_EQ(main.TodoWindows().size(), 1u);
         CTodoDlg* todo = main.TodoWindows().front();
         ComPtr<IQovDocument> list = todo->GetDocument();
         ASSERT_TRUE(list);
-        QOVTODOITEMDATA linked(L"Standup notes", QOV_TODO_DONE, 0);
+        QOVTODOITEMDATA linked(L"Standup notes", 0, 0);
         linked.links = {guid};
         ASSERT_TRUE(MorvekSetTodoItems(list.Get(), {linked}));
-        main.SendMessage(UM_TODO_EVENT_COMPLETED, 0, 0);
-        HTREEITEM first = todo->Tree().GetRootItem();
-        ASSERT_TRUE(first);
-        EXPECT_EQ(todo->Tree().GetItemText(first), L"Standup notes");
+        ASSERT_TRUE(todo->Reload());
+        ASSERT_TRUE(qtest::TypeIntoLabel(todo->Tree(), todo->Tree().EnsureBlankItem(nullptr, FALSE), L"Typed meanwhile"));
+        todo->Tree().EndEditLabelNow(TRUE);
+        qtest::PumpMessages();
+        ASSERT_TRUE(todo->HasUnsavedChanges());
+        main.SendMessage(UM_TODO_EVENT_COMPLETED, 0, 0);  // posted without an event: asks for nothing
+        main.ShowRemindWindow(events[0].Get());
+        ASSERT_EQ(main.Reminders().Windows().size(), 1u);
+        ctest::Click(main.Reminders().Windows().front()->m_hWnd, IDC_REMINDER_COMPLETED);
+        qtest::PumpMessages();
+        EXPECT_FALSE(todo->HasUnsavedChanges());
+        for (const QovTodoItemArray& items : {todo->List().Records(), [&] {
+                                                  QovTodoItemArray stored;
+                                                  EXPECT_TRUE(MorvekGetTodoItems(list.Get(), stored));
+                                                  return stored;
+                                              }()}) {
+            ASSERT_EQ(items.size(), 2u);
+            EXPECT_EQ(items[0].text, L"Standup notes");
+            EXPECT_EQ(items[0].completion, QOV_TODO_DONE);
+            EXPECT_EQ(items[1].text, L"Typed meanwhile");
+        }
+        EXPECT_EQ(todo->Tree().GetItemText(todo->Tree().GetRootItem()), L"Standup notes");
         main.DestroyWindow();
     }
     QovGetAppModule().RemoveMessageLoop();
