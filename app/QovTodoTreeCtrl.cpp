@@ -320,13 +320,21 @@ BOOL CQovTodoTreeCtrl::ApplyChange(const CQovTodoTreeChange& change, QovTodoItem
     case QovTodoTreeEvent::ChildrenChanged: return ApplyLevel(change.item, records);
     case QovTodoTreeEvent::Edited:
     case QovTodoTreeEvent::CompletionChanged: {
-        if (!change.item) return FALSE;
-        std::vector<size_t> path;
-        if (!GetTaskPath(change.item, path)) return TRUE;  // a blank row holds no task
-        std::vector<HTREEITEM> chain;
-        for (HTREEITEM h = change.item; h; h = GetParentItem(h)) chain.push_back(h);
-        std::reverse(chain.begin(), chain.end());
         const BOOL completion = change.event == QovTodoTreeEvent::CompletionChanged;
+        HTREEITEM item = change.item;
+        if (!item) return FALSE;
+        if (completion && IsBlankItem(item)) {
+            // A blank row holds no task, but its completion reaches the parents it has.
+            item = GetParentItem(item);
+            if (!item) return TRUE;
+        }
+        std::vector<size_t> path;
+        // No task there (a blank row, or below one): nothing to follow, unless parents changed.
+        if (!GetTaskPath(item, path)) return !completion;
+        const BOOL subtree = completion && item == change.item;
+        std::vector<HTREEITEM> chain;
+        for (HTREEITEM h = item; h; h = GetParentItem(h)) chain.push_back(h);
+        std::reverse(chain.begin(), chain.end());
         QovTodoItemArray* level = &records;
         for (size_t i = 0; i < path.size(); ++i) {
             const QOVTODOITEMDATA* shown = GetRecord(chain[i]);
@@ -339,7 +347,7 @@ BOOL CQovTodoTreeCtrl::ApplyChange(const CQovTodoTreeChange& change, QovTodoItem
                 level = &record.children;
                 continue;
             }
-            if (!completion) {
+            if (!subtree) {
                 record.CopyFields(*shown);
                 return TRUE;
             }

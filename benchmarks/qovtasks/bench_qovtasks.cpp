@@ -297,7 +297,7 @@ void StartupFigures(const std::wstring& scratch) {
 // run also shows where the save's time goes: creating the task objects from records, the commit, and
 // the rest (the look for a version stored elsewhere, which reads the tasks back after the baseline's
 // commit, and the list's own bookkeeping); and, apart, what the list's following of the typed task
-// took before the save.
+// and of a change of the top level took before the save.
 void SaveFigures(const std::wstring& scratch) {
     ComPtr<IQovDatabase> engine = OpenKb(scratch + L"save-kb\\");
     if (!engine) {
@@ -331,13 +331,19 @@ void SaveFigures(const std::wstring& scratch) {
             engine->Close();
             return;
         }
-        std::vector<double> ratios, saveTimes, commitTimes, buildTimes, followTimes;
+        std::vector<double> ratios, saveTimes, commitTimes, buildTimes, followTimes, levelTimes;
+        // A task typed into the top level's blank row changes that level: the list reads it again
+        // (not what is below its tasks), once as the row becomes a task and once for the next blank row.
+        const CQovTodoTreeChange topLevel{QovTodoTreeEvent::ChildrenChanged, nullptr, nullptr};
         for (int run = 0; run < 3; ++run) {
             std::vector<double> saves, commits, builds;
             for (int i = 0; i < 5; ++i) {
                 double t = QovBenchNow();
                 todo.OnTreeChanged(edited);
                 followTimes.push_back(QovBenchNow() - t);
+                t = QovBenchNow();
+                todo.OnTreeChanged(topLevel);
+                levelTimes.push_back(QovBenchNow() - t);
                 t = QovBenchNow();
                 todo.Save();
                 saves.push_back(QovBenchNow() - t);
@@ -372,8 +378,10 @@ void SaveFigures(const std::wstring& scratch) {
         printf("  of a save: creating its task objects %.4f s [%.4f-%.4f], the commit %.4f s, the rest %.4f s\n",
                build.median, build.low, build.high, c.median, s.median - build.median - c.median);
         const Spread follow = SpreadOf(followTimes);
-        printf("  before it, the list following the typed task: %.4f s [%.4f-%.4f]\n", follow.median, follow.low,
-               follow.high);
+        const Spread level = SpreadOf(levelTimes);
+        printf("  before it, the list following the typed task: %.4f s [%.4f-%.4f]; following a change of the top "
+               "level (each of a new task's two): %.4f s [%.4f-%.4f]\n",
+               follow.median, follow.low, follow.high, level.median, level.low, level.high);
         fflush(stdout);
         db.Attach(nullptr);
     }

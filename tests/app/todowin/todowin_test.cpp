@@ -327,6 +327,15 @@ TEST_F(TodoWindow, TheListFollowsEachEditWhereItHappenedAndSavesWithoutReadingTh
              ASSERT_TRUE(qtest::FinishLabel(tree, L"D1"));
          }},
         {"a parent done with its sub-tasks", [&] { command(L"Alpha", ID_TASK_DONE); }},
+        {"a blank row's completion, which its parent follows", [&] {
+             command(L"A2", ID_TASK_NEW);
+             tree.EndEditLabelNow(TRUE);
+             HTREEITEM blank = tree.EnsureBlankItem(find(L"Alpha"), FALSE);
+             ASSERT_TRUE(blank);
+             tree.SetItemCompletion(blank, QOV_TODO_DONE, TRUE);
+             tree.SetItemCompletion(blank, QOV_TODO_START, TRUE);
+             ASSERT_EQ(tree.GetItemCompletion(find(L"Alpha")), QOV_TODO_MIXED);
+         }},
         {"a sub-task started again, its parent mixed", [&] { command(L"A1", ID_TASK_START); }},
         {"a priority that sorts the level", [&] { command(L"Delta", ID_TASK_PRIORITY_URGENT); }},
         {"moved down", [&] { command(L"Beta two", ID_TASK_MOVE_DOWN); }},
