@@ -318,6 +318,18 @@ BOOL CQovTodoTreeCtrl::ApplyLevel(HTREEITEM parent, QovTodoItemArray& records) {
 BOOL CQovTodoTreeCtrl::ApplyChange(const CQovTodoTreeChange& change, QovTodoItemArray& records) {
     switch (change.event) {
     case QovTodoTreeEvent::ChildrenChanged: return ApplyLevel(change.item, records);
+    case QovTodoTreeEvent::Added: {
+        if (!change.item) return FALSE;
+        HTREEITEM parent = GetParentItem(change.item);
+        // Mostly the last task of its level, before blank rows only: then it comes last in the records.
+        for (HTREEITEM next = GetNextSiblingItem(change.item); next; next = GetNextSiblingItem(next))
+            if (!IsBlankItem(next)) return ApplyLevel(parent, records);
+        QovTodoItemArray* level = ChildRecords(parent, records);
+        QOVTODOITEMDATA record;
+        if (!level || !ItemToRecord(change.item, record)) return FALSE;
+        level->push_back(std::move(record));
+        return TRUE;
+    }
     case QovTodoTreeEvent::Edited:
     case QovTodoTreeEvent::CompletionChanged: {
         const BOOL completion = change.event == QovTodoTreeEvent::CompletionChanged;
@@ -911,7 +923,7 @@ LRESULT CQovTodoTreeCtrl::OnEndLabelEdit(int, LPNMHDR pnmh, BOOL&) {
         // A new task among its siblings.
         record->blank = FALSE;
         PostMessage(::CQovTodoTreeCtrl_AddBlank, 0, 0);
-        Changed(QovTodoTreeEvent::ChildrenChanged, GetParentItem(item));
+        Changed(QovTodoTreeEvent::Added, item);
     } else {
         Changed(QovTodoTreeEvent::Edited, item);
     }

@@ -21,6 +21,7 @@
 enum class QovTodoTreeEvent {
     Edited,             // the item's own fields changed (a blank row: nothing of the tasks); no item: anything may have
     ChildrenChanged,    // tasks under the item (none: the top level) came, went, moved or were sorted again
+    Added,              // the item, a blank row typed into, became a task where it stands
     CompletionChanged,  // the user changed the completion of the item's task, and so of its sub-tasks and parents
     MovedAway,          // a task went to another list and left this one (its level was told first)
     TooDeep,            // an indent was refused: it would nest tasks deeper than a list may hold

@@ -435,6 +435,7 @@ void CTodoDlg::OnTreeChanged(const CQovTodoTreeChange& change) {
     switch (change.event) {
     case QovTodoTreeEvent::Edited:
     case QovTodoTreeEvent::ChildrenChanged:
+    case QovTodoTreeEvent::Added:
         FollowTree(change);
         break;
     case QovTodoTreeEvent::CompletionChanged:

@@ -332,8 +332,8 @@ void SaveFigures(const std::wstring& scratch) {
             return;
         }
         std::vector<double> ratios, saveTimes, commitTimes, buildTimes, followTimes, levelTimes;
-        // A task typed into the top level's blank row changes that level: the list reads it again
-        // (not what is below its tasks), once as the row becomes a task and once for the next blank row.
+        // A task typed into the top level's blank row is followed at once, but the next blank row sorts
+        // that level again: the list reads the level again (not what is below its tasks).
         const CQovTodoTreeChange topLevel{QovTodoTreeEvent::ChildrenChanged, nullptr, nullptr};
         for (int run = 0; run < 3; ++run) {
             std::vector<double> saves, commits, builds;
@@ -380,7 +380,7 @@ void SaveFigures(const std::wstring& scratch) {
         const Spread follow = SpreadOf(followTimes);
         const Spread level = SpreadOf(levelTimes);
         printf("  before it, the list following the typed task: %.4f s [%.4f-%.4f]; following a change of the top "
-               "level (each of a new task's two): %.4f s [%.4f-%.4f]\n",
+               "level (as the blank row after a new task): %.4f s [%.4f-%.4f]\n",
                follow.median, follow.low, follow.high, level.median, level.low, level.high);
         fflush(stdout);
         db.Attach(nullptr);
