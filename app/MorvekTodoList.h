@@ -58,6 +58,13 @@ public:
     // What the user made of the tasks: held as a change until stored.
     void SetRecords(QovTodoItemArray records);
     void AddRecord(QOVTODOITEMDATA record);
+    // The tasks to change in place: held as a change until stored.
+    QovTodoItemArray& EditRecords() {
+        m_bModified = TRUE;
+        return m_records;
+    }
+    // The same tasks as shown (sorted, with what is only shown): no change of its own.
+    void SetShownRecords(QovTodoItemArray records) { m_records = std::move(records); }
     BOOL IsModified() const { return m_bModified; }
     void SetModified(BOOL modified) { m_bModified = modified; }
     BOOL LoadFailed() const { return m_bLoadFailed; }

@@ -70,6 +70,11 @@ void CQovTodoTreeCtrl::Notify(QovTodoTreeEvent event, HTREEITEM item) {
     if (m_pOwner) m_pOwner->OnTreeChanged(CQovTodoTreeChange{event, item, GetRecord(item)});
 }
 
+void CQovTodoTreeCtrl::Changed(QovTodoTreeEvent event, HTREEITEM item) {
+    m_bModified = TRUE;
+    if (!m_bQuiet) Notify(event, item == TVI_ROOT ? nullptr : item);
+}
+
 BOOL CQovTodoTreeCtrl::IsEditingLabel() const { return IsWindow() && GetEditControl() != nullptr; }
 
 QOVTODOITEMDATA* CQovTodoTreeCtrl::GetRecord(HTREEITEM item) const {
@@ -133,7 +138,8 @@ HTREEITEM CQovTodoTreeCtrl::EnsureBlankItem(HTREEITEM parent, BOOL insert) {
     QOVTODOITEMDATA blank(NewTaskText(), 0, 0);
     blank.blank = TRUE;
     HTREEITEM item = InsertItem(parent, blank);
-    if (item) SetModified(TRUE);
+    // Inserting sorts the level.
+    if (item) Changed(QovTodoTreeEvent::ChildrenChanged, parent);
     return item;
 }
 
@@ -246,6 +252,145 @@ BOOL CQovTodoTreeCtrl::GetRecords(QovTodoItemArray& records) {
     return TRUE;
 }
 
+BOOL CQovTodoTreeCtrl::GetTaskPath(HTREEITEM item, std::vector<size_t>& path) const {
+    path.clear();
+    for (HTREEITEM h = item; h; h = GetParentItem(h)) {
+        if (IsBlankItem(h)) return FALSE;
+        size_t index = 0;
+        for (HTREEITEM prev = GetPrevSiblingItem(h); prev; prev = GetPrevSiblingItem(prev))
+            if (!IsBlankItem(prev)) ++index;
+        path.push_back(index);
+    }
+    std::reverse(path.begin(), path.end());
+    return TRUE;
+}
+
+QovTodoItemArray* CQovTodoTreeCtrl::ChildRecords(HTREEITEM parent, QovTodoItemArray& records) const {
+    if (!parent || parent == TVI_ROOT) return &records;
+    std::vector<size_t> path;
+    const QOVTODOITEMDATA* shown = GetRecord(parent);
+    if (!shown || !GetTaskPath(parent, path)) return nullptr;
+    QovTodoItemArray* level = &records;
+    QOVTODOITEMDATA* record = nullptr;
+    for (size_t index : path) {
+        if (index >= level->size()) return nullptr;
+        record = &(*level)[index];
+        level = &record->children;
+    }
+    // Another task at that place: the records do not follow the tree.
+    return record && record->orderKey == shown->orderKey ? level : nullptr;
+}
+
+BOOL CQovTodoTreeCtrl::ApplyLevel(HTREEITEM parent, QovTodoItemArray& records) {
+    QovTodoItemArray* level = ChildRecords(parent, records);
+    if (!level) return FALSE;
+    QovTodoItemArray old = std::move(*level);
+    level->clear();
+    level->reserve(old.size() + 1);
+    std::vector<bool> taken(old.size(), false);
+    // Mostly in the order they had: each search starts after the last record found.
+    size_t next = 0;
+    for (HTREEITEM child = FirstChildOf(parent); child; child = GetNextSiblingItem(child)) {
+        const QOVTODOITEMDATA* shown = GetRecord(child);
+        if (!shown) return FALSE;
+        if (shown->blank) continue;
+        size_t found = old.size();
+        for (size_t k = 0; k < old.size(); ++k) {
+            const size_t j = (next + k) % old.size();
+            if (!taken[j] && old[j].SameFields(*shown)) {
+                found = j;
+                break;
+            }
+        }
+        if (found < old.size()) {
+            taken[found] = true;
+            next = found + 1;
+            level->push_back(std::move(old[found]));
+            continue;
+        }
+        QOVTODOITEMDATA record = QOVTODOITEMDATA::FieldsOf(*shown);
+        if (!ItemToRecord(child, record)) return FALSE;
+        level->push_back(std::move(record));
+    }
+    return TRUE;
+}
+
+BOOL CQovTodoTreeCtrl::ApplyChange(const CQovTodoTreeChange& change, QovTodoItemArray& records) {
+    switch (change.event) {
+    case QovTodoTreeEvent::ChildrenChanged: return ApplyLevel(change.item, records);
+    case QovTodoTreeEvent::Added: {
+        if (!change.item) return FALSE;
+        HTREEITEM parent = GetParentItem(change.item);
+        // Mostly the last task of its level, before blank rows only: then it comes last in the records.
+        for (HTREEITEM next = GetNextSiblingItem(change.item); next; next = GetNextSiblingItem(next))
+            if (!IsBlankItem(next)) return ApplyLevel(parent, records);
+        QovTodoItemArray* level = ChildRecords(parent, records);
+        QOVTODOITEMDATA record;
+        if (!level || !ItemToRecord(change.item, record)) return FALSE;
+        level->push_back(std::move(record));
+        return TRUE;
+    }
+    case QovTodoTreeEvent::Edited:
+    case QovTodoTreeEvent::CompletionChanged: {
+        const BOOL completion = change.event == QovTodoTreeEvent::CompletionChanged;
+        HTREEITEM item = change.item;
+        if (!item) return FALSE;
+        if (completion && IsBlankItem(item)) {
+            // A blank row holds no task, but its completion reaches the parents it has.
+            item = GetParentItem(item);
+            if (!item) return TRUE;
+        }
+        std::vector<size_t> path;
+        // No task there (a blank row, or below one): nothing to follow, unless parents changed.
+        if (!GetTaskPath(item, path)) return !completion;
+        const BOOL subtree = completion && item == change.item;
+        std::vector<HTREEITEM> chain;
+        for (HTREEITEM h = item; h; h = GetParentItem(h)) chain.push_back(h);
+        std::reverse(chain.begin(), chain.end());
+        QovTodoItemArray* level = &records;
+        for (size_t i = 0; i < path.size(); ++i) {
+            const QOVTODOITEMDATA* shown = GetRecord(chain[i]);
+            if (!shown || path[i] >= level->size()) return FALSE;
+            QOVTODOITEMDATA& record = (*level)[path[i]];
+            if (record.orderKey != shown->orderKey) return FALSE;
+            if (i + 1 < path.size()) {
+                // A completion also changes the parents'.
+                if (completion) record.CopyFields(*shown);
+                level = &record.children;
+                continue;
+            }
+            if (!subtree) {
+                record.CopyFields(*shown);
+                return TRUE;
+            }
+            // And the sub-tasks'.
+            QOVTODOITEMDATA fresh;
+            if (!ItemToRecord(chain[i], fresh)) return FALSE;
+            record = std::move(fresh);
+        }
+        return TRUE;
+    }
+    default: return TRUE;
+    }
+}
+
+void CQovTodoTreeCtrl::SortAsShown(QovTodoItemArray& records) {
+    std::vector<QovTodoItemArray*> pending{&records};
+    while (!pending.empty()) {
+        QovTodoItemArray* level = pending.back();
+        pending.pop_back();
+        // Blank rows are no tasks: GetRecords leaves them out, with what is below them.
+        level->erase(std::remove_if(level->begin(), level->end(), [](const QOVTODOITEMDATA& r) { return r.blank; }),
+                     level->end());
+        std::stable_sort(level->begin(), level->end(), [](const QOVTODOITEMDATA& a, const QOVTODOITEMDATA& b) {
+            if (a.priority != b.priority) return a.priority > b.priority;
+            return a.orderKey < b.orderKey;
+        });
+        for (QOVTODOITEMDATA& record : *level)
+            if (!record.children.empty()) pending.push_back(&record.children);
+    }
+}
+
 ComPtr<IQovTodoItemCollection> CQovTodoTreeCtrl::GetTodoItemCollection() {
     QovTodoItemArray records;
     if (!GetRecords(records)) return nullptr;
@@ -271,8 +416,12 @@ void CQovTodoTreeCtrl::SetItemCompletion(HTREEITEM item, int value, BOOL notify)
     record->completion = value;
     if (value == QOV_TODO_DONE) record->completed = QovGetCurrentTime();
     InvalidateItem(item);
-    SetModified(TRUE);
-    if (notify && old != value) OnItemCompletionChanged(item, old, value);
+    if (!notify || old == value || m_bQuiet) {
+        Changed(QovTodoTreeEvent::Edited, item);
+        return;
+    }
+    m_bModified = TRUE;
+    OnItemCompletionChanged(item, old, value);
 }
 
 void CQovTodoTreeCtrl::SetItemPriority(HTREEITEM item, int value, BOOL notify) {
@@ -282,8 +431,9 @@ void CQovTodoTreeCtrl::SetItemPriority(HTREEITEM item, int value, BOOL notify) {
     record->priority = value;
     if (notify && old != value) OnItemPriorityChanged(item, old, value);
     InvalidateItem(item);
-    SortChildren(GetParentItem(item), FALSE);
-    SetModified(TRUE);
+    HTREEITEM parent = GetParentItem(item);
+    SortChildren(parent, FALSE);
+    Changed(QovTodoTreeEvent::ChildrenChanged, parent);
 }
 
 // Blank rows are no tasks: they neither count for their parent nor take its completion.
@@ -307,13 +457,18 @@ void CQovTodoTreeCtrl::SetDescendantsCompletion(HTREEITEM item, int value) {
 void CQovTodoTreeCtrl::OnItemCompletionChanged(HTREEITEM item, int, int) {
     const int v = GetItemCompletion(item);
     int w = v;
+    // One notice for the whole change, after it.
+    const BOOL quiet = m_bQuiet;
+    m_bQuiet = TRUE;
     if (v == QOV_TODO_START || v == QOV_TODO_DONE)
         SetDescendantsCompletion(item, v);
     else if (v >= QOV_TODO_QUARTER && v <= QOV_TODO_THREE_QUARTERS)
         w = QOV_TODO_DONE;
     for (HTREEITEM up = GetParentItem(item); up; up = GetParentItem(up))
         SetItemCompletion(up, AllDescendantsHave(up, w) ? w : QOV_TODO_MIXED, FALSE);
-    Notify(QovTodoTreeEvent::CompletionChanged, item);
+    m_bQuiet = quiet;
+    m_bModified = TRUE;
+    if (!quiet) Notify(QovTodoTreeEvent::CompletionChanged, item);
 }
 
 // ---- structure ----
@@ -343,8 +498,9 @@ void CQovTodoTreeCtrl::SwapOrderKeys(HTREEITEM a, HTREEITEM b) {
     QOVTODOITEMDATA* ra = GetRecord(a);
     QOVTODOITEMDATA* rb = GetRecord(b);
     std::swap(ra->orderKey, rb->orderKey);
-    SortChildren(GetParentItem(a), FALSE);
-    SetModified(TRUE);
+    HTREEITEM parent = GetParentItem(a);
+    SortChildren(parent, FALSE);
+    Changed(QovTodoTreeEvent::ChildrenChanged, parent);
 }
 
 BOOL CQovTodoTreeCtrl::MoveItemUp(HTREEITEM item) {
@@ -394,11 +550,14 @@ BOOL CQovTodoTreeCtrl::IndentTask(HTREEITEM item) {
         return FALSE;
     }
     HTREEITEM newParent = GetPrevSiblingItem(item);
+    HTREEITEM oldParent = GetParentItem(item);
     // After the parent's last task, so a blank row among its children stays last.
     HTREEITEM copy = CopySubtree(item, newParent, LastTaskChild(newParent), this, FALSE, TRUE);
     if (!copy) return FALSE;
     Expand(newParent, TVE_EXPAND);
-    SetModified(TRUE);
+    // The level it left first: the new parent keeps its place there.
+    Changed(QovTodoTreeEvent::ChildrenChanged, oldParent);
+    Changed(QovTodoTreeEvent::ChildrenChanged, newParent);
     return TRUE;
 }
 
@@ -422,7 +581,8 @@ BOOL CQovTodoTreeCtrl::OutdentTask(HTREEITEM item) {
         }
         if (first) SelectItem(first);
     }
-    SetModified(TRUE);
+    Changed(QovTodoTreeEvent::ChildrenChanged, parent);
+    Changed(QovTodoTreeEvent::ChildrenChanged, grandParent);
     return TRUE;
 }
 
@@ -445,7 +605,7 @@ void CQovTodoTreeCtrl::NewSubTask(HTREEITEM item) {
     QOVTODOITEMDATA record(NewTaskText(), 0, 0);
     HTREEITEM child = InsertItem(item, record);
     if (!child) return;
-    SetModified(TRUE);
+    Changed(QovTodoTreeEvent::ChildrenChanged, item);
     SelectAndEdit(child);
 }
 
@@ -453,8 +613,9 @@ void CQovTodoTreeCtrl::DeleteTask(HTREEITEM item) {
     if (!item || !GetRecord(item)) return;
     if (QovMessageBoxId1(IDS_QOVTASKS_DELETE_TASK, GetItemText(item), MB_YESNO | MB_ICONQUESTION, m_hWnd) != IDYES)
         return;
+    HTREEITEM parent = GetParentItem(item);
     DeleteItem(item);
-    SetModified(TRUE);
+    Changed(QovTodoTreeEvent::ChildrenChanged, parent);
     NotifyScrollChanged();
 }
 
@@ -630,7 +791,7 @@ LRESULT CQovTodoTreeCtrl::OnAddBlank(UINT, WPARAM, LPARAM, BOOL&) {
     HTREEITEM parent = selected ? GetParentItem(selected) : nullptr;
     HTREEITEM blank = EnsureBlankItem(parent, TRUE);
     if (blank) SelectAndEdit(blank);
-    SetModified(TRUE);
+    Changed(QovTodoTreeEvent::Edited, blank);
     return 0;
 }
 
@@ -759,9 +920,12 @@ LRESULT CQovTodoTreeCtrl::OnEndLabelEdit(int, LPNMHDR pnmh, BOOL&) {
     record->text = text;
     record->modified = QovGetCurrentTime();
     if (record->blank) {
+        // A new task among its siblings.
         record->blank = FALSE;
         PostMessage(::CQovTodoTreeCtrl_AddBlank, 0, 0);
+        Changed(QovTodoTreeEvent::Added, item);
+    } else {
+        Changed(QovTodoTreeEvent::Edited, item);
     }
-    SetModified(TRUE);
     return TRUE;
 }

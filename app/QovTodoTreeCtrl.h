@@ -16,11 +16,14 @@
 #include "resources/QovTasksResource.h"
 #include "ui/QovTreeCtrl.h"
 
-// What the tree tells the window that shows it, after the fact.
+// What the tree tells the window that shows it, after the fact. Each change names where it
+// happened, so the window's list can follow it without reading the whole tree again.
 enum class QovTodoTreeEvent {
-    Edited,             // a task, its place or the tree's structure changed
-    CompletionChanged,  // the user changed the completion of the item's task
-    MovedAway,          // the item's task went to another list and left this one
+    Edited,             // the item's own fields changed (a blank row: nothing of the tasks); no item: anything may have
+    ChildrenChanged,    // tasks under the item (none: the top level) came, went, moved or were sorted again
+    Added,              // the item, a blank row typed into, became a task where it stands
+    CompletionChanged,  // the user changed the completion of the item's task, and so of its sub-tasks and parents
+    MovedAway,          // a task went to another list and left this one (its level was told first)
     TooDeep,            // an indent was refused: it would nest tasks deeper than a list may hold
 };
 struct CQovTodoTreeChange {
@@ -110,6 +113,7 @@ public:
     HTREEITEM EnsureBlankItem(HTREEITEM parent, BOOL insert);
 
     // A copy of the record (its children not taken) as a child of parent, sorted among its siblings.
+    // The insertions tell the owner nothing: whoever inserts keeps the owner's records in step.
     HTREEITEM InsertItem(HTREEITEM parent, const QOVTODOITEMDATA& record);
     // Every record with its children, under the root.
     BOOL InsertItems(const QovTodoItemArray& records);
@@ -120,6 +124,11 @@ public:
     // The item and its sub-items that are no blank rows, as one record.
     BOOL ItemToRecord(HTREEITEM item, QOVTODOITEMDATA& record);
     BOOL GetRecords(QovTodoItemArray& records);
+    // Brings records that held what the tree showed before the change up to date with it, reading
+    // only the items the change names. FALSE when they cannot follow it (then take GetRecords).
+    BOOL ApplyChange(const CQovTodoTreeChange& change, QovTodoItemArray& records);
+    // Sorts every level as LoadItems shows it, so that records and items are in the same order.
+    static void SortAsShown(QovTodoItemArray& records);
     ComPtr<IQovTodoItemCollection> GetTodoItemCollection();
 
     void SetItemCompletion(HTREEITEM item, int value, BOOL notify);
@@ -208,6 +217,18 @@ private:
     BOOL InsertRecordTree(HTREEITEM parent, const QOVTODOITEMDATA& record, BOOL topLevel);
     BOOL AllDescendantsHave(HTREEITEM item, int value) const;
     void Notify(QovTodoTreeEvent event, HTREEITEM item);
+    // A change made here: modified, and the owner told where.
+    void Changed(QovTodoTreeEvent event, HTREEITEM item);
+    // The index of the item and of each of its parents among their sibling tasks, top level first;
+    // FALSE for a blank row or an item below one.
+    BOOL GetTaskPath(HTREEITEM item, std::vector<size_t>& path) const;
+    // The records of the children of parent (NULL: the top level); null when records hold no such place.
+    QovTodoItemArray* ChildRecords(HTREEITEM parent, QovTodoItemArray& records) const;
+    // The children of parent as records again: those whose fields are unchanged keep their sub-tasks,
+    // the others are read from their items.
+    BOOL ApplyLevel(HTREEITEM parent, QovTodoItemArray& records);
+    // Completion changes go down to sub-tasks and up to parents without a notice each.
+    BOOL m_bQuiet = FALSE;
     void SetDescendantsCompletion(HTREEITEM item, int value);
     void SwapOrderKeys(HTREEITEM a, HTREEITEM b);
     void SelectAndEdit(HTREEITEM item);

@@ -30,7 +30,7 @@ BOOL CQovTodoTreeCtrl::EditItemLinks(HTREEITEM item) {
     CTodoLinksDlg dialog(m_pDatabase, record->links);
     if (dialog.DoModal(::GetActiveWindow()) != IDOK) return FALSE;
     record->links = dialog.GetLinks();
-    SetModified(TRUE);
+    Changed(QovTodoTreeEvent::Edited, item);
     InvalidateItem(item);
     return TRUE;
 }
@@ -113,8 +113,9 @@ BOOL CQovTodoTreeCtrl::MoveItemToList(HTREEITEM item, IQovDocument* target) {
     QOVTODOITEMDATA record;
     if (!target || !m_pOwner || IsBlankItem(item) || !ItemToRecord(item, record)) return FALSE;
     if (!m_pOwner->MoveTaskToList(record, target)) return FALSE;
+    HTREEITEM parent = GetParentItem(item);
     DeleteItem(item);
-    m_bModified = TRUE;
+    Changed(QovTodoTreeEvent::ChildrenChanged, parent);
     NotifyScrollChanged();
     Notify(QovTodoTreeEvent::MovedAway, nullptr);
     return TRUE;

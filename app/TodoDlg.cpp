@@ -349,6 +349,9 @@ void CTodoDlg::ShowRecords() {
         // Built once in its final state, sorted, expanded and with its blank row, while the keeper
         // holds the redraw.
         m_tree.LoadItems(records);
+        // From now on the list holds what the tree shows, in its order, and follows its changes.
+        CQovTodoTreeCtrl::SortAsShown(records);
+        m_list.SetShownRecords(std::move(records));
         Invalidate(TRUE);
     }
     m_bFilling = FALSE;
@@ -421,20 +424,26 @@ BOOL CTodoDlg::OnDocumentModified(const std::wstring& guid) {
 
 // ---- what the tree tells ----
 
+void CTodoDlg::FollowTree(const CQovTodoTreeChange& change) {
+    m_list.SetModified(TRUE);
+    if (m_bTreeAhead) return;
+    if (!m_tree.ApplyChange(change, m_list.EditRecords())) m_bTreeAhead = TRUE;
+}
+
 void CTodoDlg::OnTreeChanged(const CQovTodoTreeChange& change) {
     if (m_bFilling) return;
     switch (change.event) {
     case QovTodoTreeEvent::Edited:
-        m_bTreeAhead = TRUE;
-        m_list.SetModified(TRUE);
+    case QovTodoTreeEvent::ChildrenChanged:
+    case QovTodoTreeEvent::Added:
+        FollowTree(change);
         break;
     case QovTodoTreeEvent::CompletionChanged:
-        m_bTreeAhead = TRUE;
-        m_list.SetModified(TRUE);
+        FollowTree(change);
         OnTaskCompleted(change.record);
         break;
     case QovTodoTreeEvent::MovedAway:
-        m_bTreeAhead = TRUE;
+        // Its level was followed already.
         m_list.SetModified(TRUE);
         Save();
         break;
@@ -464,11 +473,16 @@ BOOL CTodoDlg::TakeTask(const QOVTODOITEMDATA& record) {
         return FALSE;
     }
     TakeTreeEdits();
+    // Stored after the list's tasks.
     m_list.AddRecord(record);
     m_bFilling = TRUE;
     m_tree.InsertItems(QovTodoItemArray{record});
     m_bFilling = FALSE;
     Save();
+    // The tree sorted it in: the list takes that order for the changes to come, no change of its own.
+    QovTodoItemArray shown = m_list.Records();
+    if (m_tree.ApplyChange(CQovTodoTreeChange{QovTodoTreeEvent::ChildrenChanged, nullptr, nullptr}, shown))
+        m_list.SetShownRecords(std::move(shown));
     return TRUE;
 }
 

@@ -89,6 +89,8 @@ public:
     // The text that says so in the window; hidden otherwise.
     HWND NoticeWindow() const { return m_notice; }
     CQovTodoTreeCtrl& Tree() { return m_tree; }
+    // Whether the list holds every change of the tree without reading the tree again at the save.
+    BOOL ListFollowsTree() const { return !m_bTreeAhead; }
 
     QOV_BEGIN_MSG_MAP(CTodoDlg)
         QOV_MESSAGE_HANDLER(WM_CREATE, OnCreate)
@@ -122,6 +124,9 @@ protected:
     BOOL WriteLook(IQovDocument* document);
     // What the tree changed since the list last heard of it.
     void TakeTreeEdits();
+    // One change of the tree, made in the list too; the list takes the whole tree at the next save
+    // when it cannot follow.
+    void FollowTree(const CQovTodoTreeChange& change);
     // The tree filled once with what the list holds.
     void ShowRecords();
     // What a save did, shown: a list read again, the user told of a conflict copy.
@@ -139,7 +144,7 @@ protected:
     HBRUSH m_hNoticeBrush = nullptr;
     // The tree is being filled from the list: not an edit.
     BOOL m_bFilling = FALSE;
-    // The tree holds edits the list has not taken yet.
+    // The tree holds edits the list could not follow: it takes the whole tree before a save.
     BOOL m_bTreeAhead = FALSE;
     // The list had no stored place: the one it got is stored.
     BOOL m_bStorePlace = FALSE;

@@ -1,7 +1,9 @@
 #include "kbclient/MorvekTodoItems.h"
 
+#include <atomic>
 #include <utility>
 
+#include "foundation/QovComCreate.h"
 #include "foundation/QovGlobal.h"
 #include "foundation/QovMessage.h"
 #include "foundation/QovStringList.h"
@@ -85,6 +87,12 @@ BOOL ReadFields(IQovTodoItem* item, QOVTODOITEMDATA& record, ComPtr<IQovTodoItem
     return TRUE;
 }
 
+// What a read fills in: every field is read, so none is stamped with the time first.
+const QOVTODOITEMDATA& Unread() {
+    static const QOVTODOITEMDATA empty;
+    return empty;
+}
+
 struct ReadFrame {
     ComPtr<IQovTodoItemCollection> collection;
     LONG count = 0;
@@ -126,7 +134,7 @@ BOOL ReadTree(IQovTodoItemCollection* top, size_t topLevel, QovTodoItemArray& ou
             ReadFoundOther(L"Failed to read todo items: an element at level %1 is no todo item", level);
             return fail();
         }
-        QOVTODOITEMDATA record;
+        QOVTODOITEMDATA record = QOVTODOITEMDATA::FieldsOf(Unread());
         ComPtr<IQovTodoItemCollection> children;
         if (!ReadFields(item.Get(), record, children, level)) return fail();
         QovTodoItemArray* target = frame.target;
@@ -179,6 +187,39 @@ BOOL ChildCollection(const QOVTODOITEMDATA& record, IQovTodoItem* item, ComPtr<I
     return FALSE;
 }
 
+using DllGetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+
+// The engine's factory of todo items, found once the engine is loaded and kept for the process
+// (the engine is never unloaded); null until then.
+IClassFactory* TodoItemFactory() {
+    static std::atomic<IClassFactory*> kept{nullptr};
+    if (IClassFactory* factory = kept.load()) return factory;
+    HMODULE engine = ::GetModuleHandleW(QovGetAppDllPath(L"MorvekCore.dll").c_str());
+    auto entry = engine ? reinterpret_cast<DllGetClassObjectFn>(::GetProcAddress(engine, "DllGetClassObject")) : nullptr;
+    IClassFactory* factory = nullptr;
+    if (!entry || FAILED(entry(CLSID_QovTodoItem, IID_IClassFactory, reinterpret_cast<void**>(&factory))) || !factory)
+        return nullptr;
+    IClassFactory* none = nullptr;
+    if (!kept.compare_exchange_strong(none, factory)) {
+        factory->Release();
+        return none;
+    }
+    return factory;
+}
+
+// A write makes one item per task: straight from the factory, without looking it up each time;
+// the usual creation (which loads the engine and logs a failure) when there is none yet.
+ComPtr<IQovTodoItem> NewItem() {
+    if (IClassFactory* factory = TodoItemFactory()) {
+        ComPtr<IQovTodoItem> item;
+        if (SUCCEEDED(factory->CreateInstance(nullptr, __uuidof(IQovTodoItem),
+                                              reinterpret_cast<void**>(item.GetAddressOf()))) &&
+            item)
+            return item;
+    }
+    return MorvekCreateTodoItemObject();
+}
+
 BOOL AddItem(IQovTodoItemCollection* collection, IQovTodoItem* item) {
     // A task the collection did not take would be missing from the stored list.
     if (SUCCEEDED(collection->Add(item))) return TRUE;
@@ -208,7 +249,7 @@ BOOL WriteTree(const QovTodoItemArray& records, IQovTodoItemCollection* collecti
             continue;
         }
         const QOVTODOITEMDATA& record = (*frame.records)[frame.next++];
-        ComPtr<IQovTodoItem> item = MorvekCreateTodoItemObject();
+        ComPtr<IQovTodoItem> item = NewItem();
         if (!item) return FALSE;
         ComPtr<IQovTodoItemCollection> children;
         if (FAILED(WriteFields(record, item.Get())) || !ChildCollection(record, item.Get(), children)) {

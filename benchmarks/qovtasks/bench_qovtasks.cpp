@@ -295,7 +295,9 @@ void StartupFigures(const std::wstring& scratch) {
 // A todo window's save of a 1,000-task list against one engine commit of the very tasks the save
 // writes (read back from what it stored), in three runs of five saves and five commits each. Each
 // run also shows where the save's time goes: creating the task objects from records, the commit, and
-// the rest (collecting the records from the window).
+// the rest (the look for a version stored elsewhere, which reads the tasks back after the baseline's
+// commit, and the list's own bookkeeping); and, apart, what the list's following of the typed task
+// and of a change of the top level took before the save.
 void SaveFigures(const std::wstring& scratch) {
     ComPtr<IQovDatabase> engine = OpenKb(scratch + L"save-kb\\");
     if (!engine) {
@@ -316,8 +318,10 @@ void SaveFigures(const std::wstring& scratch) {
         CTodoDlg todo(&db, L"");
         todo.Create(nullptr);
         todo.OpenDocument(doc.Get());
-        // As after a task typed in the window: the save takes the tree's tasks and stores them.
-        const CQovTodoTreeChange edited{QovTodoTreeEvent::Edited, nullptr, nullptr};
+        // As after a task's text typed in the window: the tree names the task, the list follows the
+        // change and the save stores the list's tasks, all 1,000.
+        HTREEITEM typed = todo.Tree().GetRootItem();
+        const CQovTodoTreeChange edited{QovTodoTreeEvent::Edited, typed, todo.Tree().GetRecord(typed)};
         todo.OnTreeChanged(edited);
         QovTodoItemArray stored;
         if (!todo.Save() || !MorvekGetTodoItems(doc.Get(), stored)) {
@@ -327,12 +331,20 @@ void SaveFigures(const std::wstring& scratch) {
             engine->Close();
             return;
         }
-        std::vector<double> ratios, saveTimes, commitTimes, buildTimes;
+        std::vector<double> ratios, saveTimes, commitTimes, buildTimes, followTimes, levelTimes;
+        // A task typed into the top level's blank row is followed at once, but the next blank row sorts
+        // that level again: the list reads the level again (not what is below its tasks).
+        const CQovTodoTreeChange topLevel{QovTodoTreeEvent::ChildrenChanged, nullptr, nullptr};
         for (int run = 0; run < 3; ++run) {
             std::vector<double> saves, commits, builds;
             for (int i = 0; i < 5; ++i) {
-                todo.OnTreeChanged(edited);
                 double t = QovBenchNow();
+                todo.OnTreeChanged(edited);
+                followTimes.push_back(QovBenchNow() - t);
+                t = QovBenchNow();
+                todo.OnTreeChanged(topLevel);
+                levelTimes.push_back(QovBenchNow() - t);
+                t = QovBenchNow();
                 todo.Save();
                 saves.push_back(QovBenchNow() - t);
                 ComPtr<IQovTodoItemCollection> collection = MorvekCreateTodoItemCollection(stored);
@@ -365,6 +377,11 @@ void SaveFigures(const std::wstring& scratch) {
         printf("  save / commit: median %.2f, range %.2f-%.2f over 3 runs (goal <= 2)\n", r.median, r.low, r.high);
         printf("  of a save: creating its task objects %.4f s [%.4f-%.4f], the commit %.4f s, the rest %.4f s\n",
                build.median, build.low, build.high, c.median, s.median - build.median - c.median);
+        const Spread follow = SpreadOf(followTimes);
+        const Spread level = SpreadOf(levelTimes);
+        printf("  before it, the list following the typed task: %.4f s [%.4f-%.4f]; following a change of the top "
+               "level (as the blank row after a new task): %.4f s [%.4f-%.4f]\n",
+               follow.median, follow.low, follow.high, level.median, level.low, level.high);
         fflush(stdout);
         db.Attach(nullptr);
     }

@@ -23,6 +23,7 @@
 #include "tests/support/test_screenshot.h"
 #include "tests/support/two_monitors.h"
 #include "ui/QovMonitors.h"
+#include "ui/QovTreeState.h"
 #include "winlayer/strings.h"
 
 namespace {
@@ -292,6 +293,77 @@ TEST_F(TodoWindow, TheListHearsOfEveryEditOfTheTree) {
     EXPECT_EQ(stored[1].text, L"Alpha");
     ASSERT_EQ(stored[1].children.size(), 1u);
     EXPECT_EQ(stored[1].children[0].text, L"Beta");
+}
+
+TEST_F(TodoWindow, TheListFollowsEachEditWhereItHappenedAndSavesWithoutReadingTheTree) {
+    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Follow");
+    QOVTODOITEMDATA alpha(L"Alpha", 0, 0);
+    alpha.children = {QOVTODOITEMDATA(L"A1", 0, 0), QOVTODOITEMDATA(L"A2", 0, 0)};
+    // Stored out of the shown order: the list takes the tree's order when it is shown.
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"Gamma", 0, 1), alpha, QOVTODOITEMDATA(L"Beta", 0, 0),
+                                               QOVTODOITEMDATA(L"Delta", 0, 0)}));
+    m_db.SetMeta(L"QovTasksMCT", MorvekGetDayChangeKey(doc.Get()), QovDateTimeToString(QovGetCurrentTime()));
+    CTodoDlg& todo = Window(doc.Get());
+    CQovTodoTreeCtrl& tree = todo.Tree();
+    auto find = [&](const wchar_t* text) {
+        for (HTREEITEM h = QovTreeNextItemInOrder(tree, nullptr); h; h = QovTreeNextItemInOrder(tree, h))
+            if (tree.GetItemText(h) == text) return h;
+        return static_cast<HTREEITEM>(nullptr);
+    };
+    auto command = [&](const wchar_t* text, UINT id) {
+        ASSERT_TRUE(find(text)) << text;
+        tree.SelectItem(find(text));
+        tree.SendMessage(WM_COMMAND, id, 0);
+        qtest::PumpMessages();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> edit;
+    } edits[] = {
+        {"a task typed", [&] { Type(todo, L"Epsilon"); }},
+        {"a task's text", [&] { ASSERT_TRUE(qtest::TypeIntoLabel(tree, find(L"Beta"), L"Beta two")); }},
+        {"a sub-task typed", [&] {
+             command(L"Delta", ID_TASK_NEW_SUB);
+             ASSERT_TRUE(qtest::FinishLabel(tree, L"D1"));
+         }},
+        {"a parent done with its sub-tasks", [&] { command(L"Alpha", ID_TASK_DONE); }},
+        {"a blank row's completion, which its parent follows", [&] {
+             command(L"A2", ID_TASK_NEW);
+             tree.EndEditLabelNow(TRUE);
+             HTREEITEM blank = tree.EnsureBlankItem(find(L"Alpha"), FALSE);
+             ASSERT_TRUE(blank);
+             tree.SetItemCompletion(blank, QOV_TODO_DONE, TRUE);
+             tree.SetItemCompletion(blank, QOV_TODO_START, TRUE);
+             ASSERT_EQ(tree.GetItemCompletion(find(L"Alpha")), QOV_TODO_MIXED);
+         }},
+        {"a sub-task started again, its parent mixed", [&] { command(L"A1", ID_TASK_START); }},
+        {"a priority that sorts the level", [&] { command(L"Delta", ID_TASK_PRIORITY_URGENT); }},
+        {"moved down", [&] { command(L"Beta two", ID_TASK_MOVE_DOWN); }},
+        {"indented", [&] { command(L"Beta two", ID_TASK_INDENT); }},
+        {"outdented", [&] { command(L"A2", ID_TASK_OUTDENT); }},
+    };
+    for (const auto& e : edits) {
+        e.edit();
+        EXPECT_TRUE(todo.ListFollowsTree()) << e.name;
+        EXPECT_TRUE(todo.HasUnsavedChanges()) << e.name;
+        QovTodoItemArray shown;
+        ASSERT_TRUE(tree.GetRecords(shown)) << e.name;
+        EXPECT_TRUE(QovSameTodoItems(todo.List().Records(), shown)) << e.name;
+        ASSERT_TRUE(todo.Save()) << e.name;
+        QovTodoItemArray stored;
+        ASSERT_TRUE(MorvekGetTodoItems(doc.Get(), stored));
+        EXPECT_TRUE(MorvekSameTodoItems(stored, shown)) << e.name;
+    }
+    // A change the tree does not place is still stored: the save then reads the whole tree.
+    tree.GetRecord(find(L"Gamma"))->text = L"Gamma quietly";
+    tree.SetModified(TRUE);
+    EXPECT_FALSE(todo.ListFollowsTree());
+    ASSERT_TRUE(todo.Save());
+    EXPECT_TRUE(todo.ListFollowsTree());
+    QovTodoItemArray stored;
+    ASSERT_TRUE(MorvekGetTodoItems(doc.Get(), stored));
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(stored[1].text, L"Gamma quietly");
 }
 
 TEST_F(TodoWindow, IndentStopsAtTheDepthAListMayHoldAndSaysSoInABubble) {
