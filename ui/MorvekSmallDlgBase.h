@@ -43,8 +43,16 @@ public:
         auto small = static_cast<HICON>(::LoadImageW(module, MAKEINTRESOURCEW(QOV_IDI_SMALLDLG_WINDOW), IMAGE_ICON,
                                                      QovGetSystemMetricsForDpi(SM_CXSMICON, dpi),
                                                      QovGetSystemMetricsForDpi(SM_CYSMICON, dpi), LR_SHARED));
-        if (big) this->SetIcon(big, TRUE);
-        if (small) this->SetIcon(small, FALSE);
+        // Answered through WM_GETICON and the class rather than set on each window: under Wine every
+        // WM_SETICON converts both icons for the X server again, and every small window shows the same.
+        m_hWindowIcon = big;
+        m_hWindowIconSmall = small;
+        static bool classIcons = false;
+        if (!classIcons && big && small) {
+            classIcons = true;
+            ::SetClassLongPtrW(this->m_hWnd, GCLP_HICON, reinterpret_cast<LONG_PTR>(big));
+            ::SetClassLongPtrW(this->m_hWnd, GCLP_HICONSM, reinterpret_cast<LONG_PTR>(small));
+        }
         this->m_appBar.SetUp(MorvekGetSmallDlgAutoHide());
     }
 
@@ -68,8 +76,16 @@ public:
         QOV_COMMAND_ID_HANDLER(QOV_ID_SMALLDLG_DOCK_RIGHT, OnDock)
         QOV_COMMAND_ID_HANDLER(QOV_ID_SMALLDLG_DOCK_NONE, OnDock)
         QOV_COMMAND_ID_HANDLER(QOV_ID_SMALLDLG_AUTO_HIDE, OnAutoHide)
+        QOV_MESSAGE_HANDLER(WM_GETICON, OnGetIcon)
         QOV_CHAIN_MSG_MAP(Base)
     QOV_END_MSG_MAP()
+
+    // An icon set on the window counts first; otherwise the window's own at its DPI.
+    LRESULT OnGetIcon(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&) {
+        if (LRESULT set = this->DefWindowProc(uMsg, wParam, lParam)) return set;
+        HICON icon = wParam == ICON_BIG ? m_hWindowIcon : m_hWindowIconSmall;
+        return reinterpret_cast<LRESULT>(icon);
+    }
 
     LRESULT OnColor(WORD, WORD wID, HWND, BOOL&) {
         this->SetBackgroundColor(static_cast<COLORREF>(QovSmallDlgCommandColor(wID)));
@@ -88,4 +104,9 @@ public:
         ToggleAutoHide();
         return 0;
     }
+
+private:
+    // Shared (LR_SHARED): never destroyed.
+    HICON m_hWindowIcon = nullptr;
+    HICON m_hWindowIconSmall = nullptr;
 };

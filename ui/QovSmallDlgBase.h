@@ -108,7 +108,8 @@ public:
         m_btnClose.SetBackgroundColor(frame);
         if (this->IsWindow()) {
             this->Invalidate(TRUE);
-            this->SendMessage(WM_NCPAINT, 1, 0);
+            // A hidden window gets its frame painted when it is shown.
+            if (this->IsWindowVisible()) this->SendMessage(WM_NCPAINT, 1, 0);
         }
         SetModified();
     }
@@ -209,8 +210,11 @@ public:
         if (!m_appBar.IsDocked()) QovBringRectOntoMonitors(rc, CaptionHeight());
         if (!::EqualRect(&rc, &old))
             this->SetWindowPos(nullptr, rc, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        // Erased with its first paint, as the double buffer paints all of it anyway: under Wine an
+        // erase on showing paints the window and each of its children at once, in the caller's time.
         if (!activate)
-            this->SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+            this->SetWindowPos(HWND_TOP, 0, 0, 0, 0,
+                               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_DEFERERASE);
         else if (!(this->GetStyle() & WS_VISIBLE))
             this->ShowWindow(SW_SHOW);
         else
@@ -467,8 +471,14 @@ protected:
     void FocusChild() {
         if (m_container.HasChild()) ::SetFocus(m_container.GetChild());
     }
+    // A child already in place is not moved again: the layout runs on every size change and each
+    // move costs messages (and under Wine a round trip to the server) even when nothing changes.
     template <class TWnd>
-    static void Place(TWnd& wnd, const RECT& rc) {
-        if (wnd.IsWindow()) wnd.SetWindowPos(nullptr, rc, SWP_NOZORDER | SWP_NOACTIVATE);
+    void Place(TWnd& wnd, const RECT& rc) {
+        if (!wnd.IsWindow()) return;
+        RECT now = wnd.WindowRect();
+        ::MapWindowPoints(nullptr, this->m_hWnd, reinterpret_cast<POINT*>(&now), 2);
+        if (::EqualRect(&now, &rc)) return;
+        wnd.SetWindowPos(nullptr, rc, SWP_NOZORDER | SWP_NOACTIVATE);
     }
 };

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 #include "winlayer/winlog.h"
 
@@ -17,6 +18,41 @@ LPCWSTR BindingProperty() {
     static const ATOM atom = ::GlobalAddAtomW(L"QovWindowObject");
     return MAKEINTATOM(atom);
 }
+
+// The same binding kept in the process as well: every message to one of our windows looks its object
+// up, and under Wine a window property is a round trip to the server. The property stays for whoever
+// reads it from outside this layer.
+class CBindingTable {
+public:
+    // Never destroyed: windows may still get messages while the process ends.
+    static CBindingTable& Get() {
+        static CBindingTable* table = new CBindingTable;
+        return *table;
+    }
+    void Set(HWND hWnd, void* obj) {
+        ::AcquireSRWLockExclusive(&m_lock);
+        m_objects[hWnd] = obj;
+        ::ReleaseSRWLockExclusive(&m_lock);
+        ::SetPropW(hWnd, BindingProperty(), reinterpret_cast<HANDLE>(obj));
+    }
+    void Remove(HWND hWnd) {
+        ::AcquireSRWLockExclusive(&m_lock);
+        m_objects.erase(hWnd);
+        ::ReleaseSRWLockExclusive(&m_lock);
+        ::RemovePropW(hWnd, BindingProperty());
+    }
+    void* Find(HWND hWnd) {
+        ::AcquireSRWLockShared(&m_lock);
+        auto it = m_objects.find(hWnd);
+        void* obj = it != m_objects.end() ? it->second : nullptr;
+        ::ReleaseSRWLockShared(&m_lock);
+        return obj;
+    }
+
+private:
+    SRWLOCK m_lock = SRWLOCK_INIT;
+    std::unordered_map<HWND, void*> m_objects;
+};
 
 // Default procedures of our registered classes, for messages of windows that have no object (those
 // before WM_NCCREATE, and windows of a superclass created by others, e.g. from a dialog template).
@@ -193,12 +229,12 @@ struct CQovBinding {
     static void Bind(CQovWindowObject* obj, HWND hWnd) {
         *obj->m_phWnd = hWnd;
         obj->m_bDestroyed = false;
-        ::SetPropW(hWnd, BindingProperty(), reinterpret_cast<HANDLE>(obj));
+        CBindingTable::Get().Set(hWnd, obj);
     }
     // Takes the object off its window; for a subclassed window the old procedure comes back, unless
     // someone subclassed after us (then our procedure stays and passes the window's messages on).
     static void Unbind(CQovWindowObject* obj, HWND hWnd) {
-        ::RemovePropW(hWnd, BindingProperty());
+        CBindingTable::Get().Remove(hWnd);
         if (obj->m_bSubclassed) {
             if (reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(hWnd, GWLP_WNDPROC)) == obj->GetWindowProc())
                 ::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(obj->m_pfnSuperWindowProc));
@@ -214,7 +250,7 @@ struct CQovBinding {
 
 CQovWindowObject* CQovWindowObject::FromHandle(HWND hWnd) {
     if (!hWnd) return nullptr;
-    return reinterpret_cast<CQovWindowObject*>(::GetPropW(hWnd, BindingProperty()));
+    return static_cast<CQovWindowObject*>(CBindingTable::Get().Find(hWnd));
 }
 
 WNDPROC CQovWindowObject::GetWindowProc() { return WindowProc; }
@@ -223,7 +259,7 @@ CQovWindowObject::~CQovWindowObject() {
     // An object that dies before its window leaves the window running without it.
     HWND hWnd = *m_phWnd;
     if (hWnd && ::IsWindow(hWnd) && FromHandle(hWnd) == this) {
-        ::RemovePropW(hWnd, BindingProperty());
+        CBindingTable::Get().Remove(hWnd);
         if (m_bSubclassed && reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(hWnd, GWLP_WNDPROC)) == WindowProc)
             ::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuperWindowProc));
     }
@@ -272,7 +308,7 @@ LRESULT CALLBACK CQovWindowObject::WindowProc(HWND hWnd, UINT uMsg, WPARAM wPara
     }
     // A stale binding (the object has moved on to another window) or none: nothing of ours runs.
     if (!obj || *obj->m_phWnd != hWnd || obj->m_bDestroyed) {
-        if (obj) ::RemovePropW(hWnd, BindingProperty());
+        if (obj) CBindingTable::Get().Remove(hWnd);
         return ::CallWindowProcW(ClassDefaultProc(hWnd), hWnd, uMsg, wParam, lParam);
     }
     BOOL handled = FALSE;
