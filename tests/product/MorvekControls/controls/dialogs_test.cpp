@@ -232,10 +232,25 @@ HWND FolderPicker() {
     return found;
 }
 
+// The text of the item the picker's folder tree has selected.
+std::wstring PickerSelection(HWND picker) {
+    HWND tree = ::FindWindowExW(picker, nullptr, WC_TREEVIEWW, nullptr);
+    if (!tree) return L"";
+    TVITEMW item{};
+    wchar_t text[MAX_PATH] = {};
+    item.mask = TVIF_TEXT;
+    item.hItem = reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    item.pszText = text;
+    item.cchTextMax = MAX_PATH;
+    if (!item.hItem || !::SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) return L"";
+    return text;
+}
+
 // Drives the sync options' Browse... from a timer: the picker comes up in its own modal loop after
-// the click, when it is ready, so each window is waited for before it is acted on.
+// the click, when it is ready, so each window is waited for before it is acted on. The picker fills
+// its folder tree as it goes, so a selection asked for too early is asked for again until it shows.
 struct BrowseDriver {
-    std::wstring chosen, boxAfterBrowse;
+    std::wstring chosen, name, boxAfterBrowse;
     int state = 0;
     int ticks = 0;
     bool pickerShown = false;
@@ -261,6 +276,10 @@ void CALLBACK BrowseStep(HWND, UINT, UINT_PTR, DWORD) {
         return;
     case 2:
         if (!picker) return;
+        if (PickerSelection(picker) != g_browse.name) {
+            ::SendMessageW(picker, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(g_browse.chosen.c_str()));
+            return;
+        }
         g_browse.state = 3;
         ::PostMessageW(picker, WM_COMMAND, IDOK, 0);
         return;
@@ -331,7 +350,7 @@ TEST_F(SyncOptionsTest, TheFolderChosenWithBrowseIsWhereTwoKnowledgeBasesMeet) {
     qtest::ScratchDir dir(L"syncbrowse");
     const std::wstring chosen = dir / L"Meeting Place";
     ASSERT_TRUE(::CreateDirectoryW(chosen.c_str(), nullptr));
-    g_browse = BrowseDriver{chosen + L"\\"};
+    g_browse = BrowseDriver{chosen + L"\\", L"Meeting Place"};
     const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, &BrowseStep);
     const HRESULT hr = controls->ShowSyncOptions(0x100000);
     ::KillTimer(nullptr, timer);
