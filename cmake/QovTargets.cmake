@@ -117,11 +117,12 @@ function(qov_add_subfolders dir)
 endfunction()
 
 # Precompiled headers. The platform headers dominate compile time (windows.h alone is about half of
-# a typical source's), so every C++ target of the project compiles with one shared precompiled
-# header of them, built once per build tree. It holds no more: a larger one costs a small source
-# more to load than it saves, and GCC reports false -Warray-bounds warnings inside the standard
-# library's string code when <string> comes from a precompiled header. winsock2.h comes first
-# because it must come before windows.h wherever a source uses it.
+# a typical source's), so every C++ target of the project compiles with a shared precompiled header
+# of them, built once per build tree for each set of flags (qov_precompile_headers). The shipped
+# code's holds no more: a larger one costs a small source more to load than it saves, and at -O2 GCC
+# reports false -Warray-bounds warnings inside the standard library's string code when <string>
+# comes from a precompiled header. winsock2.h comes first because it must come before windows.h
+# wherever a source uses it.
 set(QOV_PCH_HEADERS <winsock2.h> <windows.h>)
 
 # qov_collect_targets(var DIR dir TYPES types...): the targets of those types (EXECUTABLE,
@@ -147,23 +148,64 @@ function(qov_collect_targets var)
   set(${var} ${found} PARENT_SCOPE)
 endfunction()
 
+# The test programs and what only they build (their support libraries, fixtures, GoogleTest) compile
+# with less optimisation and line tables only: their own code was most of the build's time and runs
+# quickly either way, and a crash backtrace under Wine needs no more than the line tables. The code
+# under test keeps the shipped flags, since the tests link the very libraries that ship.
+# tests/CMakeLists.txt gives them to every target of its folder. GoogleTest's macros come from a
+# precompiled header there, which loses their system-header standing: an EXPECT_ under a bare if
+# would warn about GoogleTest's own inner else.
+set(QOV_TEST_COMPILE_OPTIONS -Og -g1 -Wno-dangling-else)
+
+# qov_pch_owner(name [OPTIONS opts...] [USES lib] HEADERS headers...): an owner of a shared
+# precompiled header, built when a target that reuses it is. USES: the library's headers and
+# definitions, taken without waiting for the library to be built.
+function(qov_pch_owner name)
+  cmake_parse_arguments(A "" "USES" "OPTIONS;HEADERS" ${ARGN})
+  set(src ${CMAKE_BINARY_DIR}/pch/${name}.cpp)
+  file(CONFIGURE OUTPUT ${src} CONTENT "// The owner of a shared precompiled header.\n")
+  add_library(${name} OBJECT EXCLUDE_FROM_ALL ${src})
+  target_compile_options(${name} PRIVATE ${A_OPTIONS})
+  if(A_USES)
+    target_include_directories(${name} SYSTEM PRIVATE $<TARGET_PROPERTY:${A_USES},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${name} PRIVATE $<TARGET_PROPERTY:${A_USES},INTERFACE_COMPILE_DEFINITIONS>)
+    target_compile_options(${name} PRIVATE $<TARGET_PROPERTY:${A_USES},INTERFACE_COMPILE_OPTIONS>)
+  endif()
+  target_precompile_headers(${name} PRIVATE ${A_HEADERS})
+endfunction()
+
 # Called once at the end of the top-level CMakeLists, when every target is defined: each C++ target
-# without precompiled headers of its own reuses the shared one.
+# without precompiled headers of its own reuses a shared one: the shipped code qov_pch, the
+# test-only code qov_pch_test (its flags), and the GoogleTest programs qov_pch_gtest, which holds
+# GoogleTest as well since every source of theirs includes it (at -O1 the string code it brings
+# along gives no false -Warray-bounds).
 function(qov_precompile_headers)
-  # Its owner is built when a target that reuses it is. A target compiled with other -std, -O or -g,
-  # or other definitions of macros these headers test, cannot use it (-Winvalid-pch says so).
-  set(src ${CMAKE_BINARY_DIR}/pch/qov_pch.cpp)
-  file(CONFIGURE OUTPUT ${src} CONTENT "// The owner of the shared precompiled header.\n")
-  add_library(qov_pch OBJECT EXCLUDE_FROM_ALL ${src})
-  target_precompile_headers(qov_pch PRIVATE ${QOV_PCH_HEADERS})
+  # A target compiled with other -std, -O or -g, or other definitions of macros these headers test,
+  # cannot use an owner's header (-Winvalid-pch says so).
+  qov_pch_owner(qov_pch HEADERS ${QOV_PCH_HEADERS})
+  qov_pch_owner(qov_pch_test OPTIONS ${QOV_TEST_COMPILE_OPTIONS} HEADERS ${QOV_PCH_HEADERS})
+  if(TARGET gtest)
+    qov_pch_owner(qov_pch_gtest OPTIONS ${QOV_TEST_COMPILE_OPTIONS} USES gtest
+                  HEADERS ${QOV_PCH_HEADERS} <gtest/gtest.h>)
+  endif()
+  set(tests_dir ${PROJECT_SOURCE_DIR}/tests)
   qov_collect_targets(targets DIR ${PROJECT_SOURCE_DIR}
                       TYPES EXECUTABLE STATIC_LIBRARY SHARED_LIBRARY MODULE_LIBRARY OBJECT_LIBRARY)
   foreach(t ${targets})
     get_target_property(own ${t} PRECOMPILE_HEADERS)
     get_target_property(reused ${t} PRECOMPILE_HEADERS_REUSE_FROM)
-    if(t STREQUAL "qov_pch" OR own OR reused)
+    if(t MATCHES "^qov_pch" OR own OR reused)
       continue()
     endif()
-    target_precompile_headers(${t} REUSE_FROM qov_pch)
+    get_target_property(dir ${t} SOURCE_DIR)
+    cmake_path(IS_PREFIX tests_dir ${dir} NORMALIZE test_only)
+    get_target_property(libs ${t} LINK_LIBRARIES)
+    if(test_only AND TARGET qov_pch_gtest AND ("GTest::gtest" IN_LIST libs OR "qov_test_support" IN_LIST libs))
+      target_precompile_headers(${t} REUSE_FROM qov_pch_gtest)
+    elseif(test_only)
+      target_precompile_headers(${t} REUSE_FROM qov_pch_test)
+    else()
+      target_precompile_headers(${t} REUSE_FROM qov_pch)
+    endif()
   endforeach()
 endfunction()
