@@ -29,7 +29,7 @@ CTodoDlg* NewTodoWindow(CMorvekDatabase* database, IQovTodoListHost* host, IQovD
                         const std::wstring& title) {
     auto* todo = new CTodoDlg(database, title);
     todo->SetHost(host);
-    todo->Create(nullptr);
+    todo->CreateInPlace(document);
     if (document)
         todo->OpenDocument(document);
     else

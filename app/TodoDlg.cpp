@@ -91,14 +91,15 @@ void CTodoDlg::SetBackgroundColor(COLORREF color) {
 
 void CTodoDlg::CreateControls() {
     Base::CreateControls();
-    m_container.SetChild(m_tree);
+    // The body is placed first and the tree then laid into it: sized once, at its final size.
     RecalcLayout();
+    m_container.SetChild(m_tree);
+    UpdateScrollButtons();
 }
 
 void CTodoDlg::RecalcLayout() {
     Base::RecalcLayout();
-    if (m_btnNewList.IsWindow())
-        m_btnNewList.SetWindowPos(nullptr, RECT{Scale(8), Scale(5), Scale(26), Scale(23)}, SWP_NOZORDER | SWP_NOACTIVATE);
+    Place(m_btnNewList, RECT{Scale(8), Scale(5), Scale(26), Scale(23)});
     // The notice takes the top of the body, the tree the rest.
     if (m_notice && ::IsWindowVisible(m_notice) && m_container.IsWindow()) {
         RECT body = m_container.WindowRect();
@@ -251,6 +252,8 @@ BOOL CTodoDlg::SavePlacement() {
 
 BOOL CTodoDlg::RestorePlacement() {
     ComPtr<IQovDocument> document = m_list.GetDocument();
+    const BOOL inPlace = m_bCreatedInPlace;
+    m_bCreatedInPlace = FALSE;
     if (!IsWindow() || !document || !m_pDatabase) return FALSE;
     if (m_appBar.IsDocked()) return TRUE;
     const std::wstring text = m_pDatabase->GetMeta(L"TodoPos", MorvekGetDocumentGUID(document.Get()));
@@ -260,23 +263,48 @@ BOOL CTodoDlg::RestorePlacement() {
         return TRUE;
     }
     CQovParamList list(text);
-    RECT current = WindowRect();
+    const RECT current = WindowRect();
     RECT rc{list.GetInt(L"l", current.left), list.GetInt(L"t", current.top), list.GetInt(L"r", current.right),
             list.GetInt(L"b", current.bottom)};
     if (rc.right - rc.left <= 4 || rc.bottom - rc.top <= 4) {
-        PlaceRandomly();
+        // A window made in place got its random place then already.
+        if (!inPlace) PlaceRandomly();
         return TRUE;
     }
     // A place on no monitor any more (one unplugged, another computer's screen) comes onto the
     // nearest one, its size kept, rather than anywhere at random.
     QovBringRectOntoMonitors(rc, CaptionHeight());
-    SetWindowPos(nullptr, rc, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!::EqualRect(&rc, &current)) SetWindowPos(nullptr, rc, SWP_NOZORDER | SWP_NOACTIVATE);
     const int dock = list.GetInt(L"dock", 0);
     if (dock >= 1 && dock <= 8) {
         DockWindow(static_cast<UINT>(dock));
         if (list.GetBool(L"autohide", false)) m_appBar.SetAutoHide(TRUE);
     }
     return TRUE;
+}
+
+RECT CTodoDlg::FirstPlace(IQovDocument* document) {
+    // The window is not made yet: sizes are for the primary monitor, where a new one goes.
+    const UINT dpi = QovGetSystemDpi();
+    const RECT fresh = RandomPlace(QovGetNearestMonitor(RECT{}).work, QovScaleForDpi(300, dpi),
+                                   QovScaleForDpi(200, dpi), QovScaleForDpi(40, dpi));
+    if (!document || !m_pDatabase) return fresh;
+    const std::wstring text = m_pDatabase->GetMeta(L"TodoPos", MorvekGetDocumentGUID(document));
+    if (text.empty()) return fresh;
+    CQovParamList list(text);
+    RECT rc{list.GetInt(L"l", fresh.left), list.GetInt(L"t", fresh.top), list.GetInt(L"r", fresh.right),
+            list.GetInt(L"b", fresh.bottom)};
+    if (rc.right - rc.left <= 4 || rc.bottom - rc.top <= 4) return fresh;
+    QovBringRectOntoMonitors(rc, QovScaleForDpi(QOV_SMALLDLG_CAPTION_HEIGHT, dpi));
+    return rc;
+}
+
+HWND CTodoDlg::CreateInPlace(IQovDocument* document) {
+    const RECT rc = FirstPlace(document);
+    m_bCreatedInPlace = TRUE;
+    HWND made = Create(nullptr, rc);
+    if (!made) m_bCreatedInPlace = FALSE;
+    return made;
 }
 
 // ---- the list's document ----
@@ -301,6 +329,7 @@ void CTodoDlg::NewTodoList() {
     m_tree.SetModified(FALSE);
     m_bFilling = FALSE;
     m_bLoading = FALSE;
+    m_bCreatedInPlace = FALSE;
 }
 
 BOOL CTodoDlg::LoadDocument() {
@@ -543,10 +572,10 @@ LRESULT CTodoDlg::OnCreate(UINT, WPARAM, LPARAM, BOOL&) {
     ModifyStyleEx(0, WS_EX_LAYERED);
     SetTransparency(m_nTransparency);
     SetTimer(QOV_TODO_SAVE_TIMER, QOV_TODO_SAVE_PERIOD_MS);
-    PlaceRandomly();
+    // Laid out by CreateControls at the size it was made with; a move from here lays it out again.
+    if (!m_bCreatedInPlace) PlaceRandomly();
     MorvekRegisterObjectMessageWindow(MORVEK_OBJECT_DOCUMENT, m_hWnd);
     SetBackgroundColor(m_clrBackground);
-    RecalcLayout();
     UpdateZOrderIcon();
     SetModifiedFlag(FALSE);
     return 1;
@@ -556,6 +585,8 @@ LRESULT CTodoDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled) {
     // What was typed since the last tick is not lost with the window.
     if (HasUnsavedChanges()) Save();
     MorvekUnregisterObjectMessageWindow(MORVEK_OBJECT_DOCUMENT, m_hWnd);
+    // Made again later (a list shown anew), it is placed as a window made anywhere.
+    m_bCreatedInPlace = FALSE;
     // The app bar still has to give up its place at the screen edge.
     bHandled = FALSE;
     return 0;

@@ -46,6 +46,9 @@ public:
     // What the options page stored.
     BOOL ShowTaskbarButton() override { return QovGetShowTaskbarButtons(); }
 
+    // The window made at the place it keeps: the document's stored place, else the one place a new
+    // window gets. Not shown; OpenDocument or NewTodoList follows.
+    HWND CreateInPlace(IQovDocument* document);
     // Keeps the document (may be empty) and loads it.
     virtual BOOL OpenDocument(IQovDocument* document);
     // A list without a document: only the blank row, nothing to store until a task is typed.
@@ -148,4 +151,8 @@ protected:
     BOOL m_bTreeAhead = FALSE;
     // The list had no stored place: the one it got is stored.
     BOOL m_bStorePlace = FALSE;
+    // Made by CreateInPlace: the first placement finds the window where it belongs already.
+    BOOL m_bCreatedInPlace = FALSE;
+
+    RECT FirstPlace(IQovDocument* document);
 };

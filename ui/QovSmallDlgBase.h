@@ -178,16 +178,21 @@ public:
         if (w <= 10) w = Scale(300);
         if (h <= 10) h = Scale(200);
         // Within the work area of the monitor the window is on (a new window: the primary one).
-        const RECT work = QovGetNearestMonitor(rc).work;
-        int rx = work.right - work.left - w - Scale(40);
-        int ry = work.bottom - work.top - h - Scale(40);
+        const RECT place = RandomPlace(QovGetNearestMonitor(rc).work, w, h, Scale(40));
+        this->MoveWindow(place.left, place.top, w, h, FALSE);
+    }
+    // A place of w x h at random in work, margin short of its right and bottom edges; its top-left
+    // corner when it does not fit.
+    static RECT RandomPlace(const RECT& work, int w, int h, int margin) {
+        int rx = work.right - work.left - w - margin;
+        int ry = work.bottom - work.top - h - margin;
         int x = work.left, y = work.top;
         if (rx >= 1 && ry >= 1) {
             DWORD t = ::GetTickCount() * 10;
             x += static_cast<int>(t % static_cast<DWORD>(rx));
             y += static_cast<int>(t % static_cast<DWORD>(ry));
         }
-        this->MoveWindow(x, y, w, h, FALSE);
+        return RECT{x, y, x + w, y + h};
     }
     virtual void HideWindow() {
         SetModified();

@@ -4,7 +4,9 @@
 // written over. The run also leaves a picture of a window holding a small tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "app/MorvekDayChange.h"
@@ -57,6 +59,59 @@ private:
     CMorvekDatabase* m_db;
 };
 
+// The moves and size changes each window of this thread gets while it lives.
+class MoveCounter {
+public:
+    MoveCounter() {
+        Moves().clear();
+        m_hook = ::SetWindowsHookExW(WH_CALLWNDPROC, &Hook, nullptr, ::GetCurrentThreadId());
+    }
+    ~MoveCounter() {
+        if (m_hook) ::UnhookWindowsHookEx(m_hook);
+    }
+    MoveCounter(const MoveCounter&) = delete;
+    MoveCounter& operator=(const MoveCounter&) = delete;
+    bool Ok() const { return m_hook != nullptr; }
+    void Reset() { Moves().clear(); }
+    int Of(HWND window) const {
+        auto it = Moves().find(window);
+        return it == Moves().end() ? 0 : it->second;
+    }
+    // The children of parent that were moved, as "class id: moves".
+    std::string MovedChildren(HWND parent) const {
+        std::pair<const MoveCounter*, std::string> found{this, ""};
+        ::EnumChildWindows(
+            parent,
+            [](HWND child, LPARAM p) -> BOOL {
+                auto* f = reinterpret_cast<std::pair<const MoveCounter*, std::string>*>(p);
+                const int n = f->first->Of(child);
+                if (!n) return TRUE;
+                char name[64] = {};
+                ::GetClassNameA(child, name, sizeof(name));
+                f->second += std::string(name) + " " + std::to_string(::GetDlgCtrlID(child)) + ": " +
+                             std::to_string(n) + "; ";
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&found));
+        return found.second;
+    }
+
+private:
+    static std::map<HWND, int>& Moves() {
+        static std::map<HWND, int> moves;
+        return moves;
+    }
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* m = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && m && m->message == WM_WINDOWPOSCHANGED && m->lParam) {
+            const auto* wp = reinterpret_cast<const WINDOWPOS*>(m->lParam);
+            if (!(wp->flags & SWP_NOMOVE) || !(wp->flags & SWP_NOSIZE)) ++Moves()[m->hwnd];
+        }
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    HHOOK m_hook = nullptr;
+};
+
 class TodoWindow : public kbdbt::DamageableKbFixture {
 protected:
     void SetUp() override {
@@ -67,17 +122,31 @@ protected:
         m_windows.clear();
         KbFixture::TearDown();
     }
+    // Made as the program makes its windows, at the place it keeps; not loaded yet.
+    CTodoDlg& MadeInPlace(IQovDocument* document) {
+        m_windows.push_back(std::make_unique<CTodoDlg>(&m_db, L""));
+        CTodoDlg& todo = *m_windows.back();
+        todo.SetHost(&m_host);
+        m_host.windows.push_back(&todo);
+        EXPECT_TRUE(todo.CreateInPlace(document));
+        return todo;
+    }
+    // Made and then moved into its place while it loads; then moves (when given) count what the
+    // loading moved.
     CTodoDlg& Window(IQovDocument* document, const std::wstring& title = L"") {
         m_windows.push_back(std::make_unique<CTodoDlg>(&m_db, title));
         CTodoDlg& todo = *m_windows.back();
         todo.SetHost(&m_host);
         m_host.windows.push_back(&todo);
         EXPECT_TRUE(todo.Create(nullptr));
+        Open(todo, document);
+        return todo;
+    }
+    static void Open(CTodoDlg& todo, IQovDocument* document) {
         if (document)
             todo.OpenDocument(document);
         else
             todo.NewTodoList();
-        return todo;
     }
     static HTREEITEM Blank(CTodoDlg& todo) { return todo.Tree().EnsureBlankItem(nullptr, FALSE); }
     static void Type(CTodoDlg& todo, const std::wstring& text) {
@@ -733,13 +802,62 @@ TEST_F(TodoLinks, AStoredPlaceStaysOnItsMonitorOrComesOntoTheNearestOne) {
         {L"l=3500/t=100/r=3750/b=300/dock=0/autohide=0", {2950, 100, 3200, 300}},   // beyond the second
         {L"l=500/t=1200/r=750/b=1400/autohide=1", {500, 840, 750, 1040}},           // below: above the task bar
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.stored);
-        ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), c.stored);
-        m_db.SetMeta(L"TodoPos", MorvekGetDocumentGUID(doc.Get()), c.stored);
-        CTodoDlg& todo = Window(doc.Get());
-        RECT rc = todo.WindowRect();
-        EXPECT_TRUE(::EqualRect(&rc, &c.shown)) << qtest::RectText(rc);
+    // Made anywhere and moved there, or made there as the program does: then the window is never
+    // moved, and loading the list moves none of its children either.
+    for (const bool inPlace : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << (inPlace ? "in place " : "moved ") << c.stored);
+            ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), c.stored);
+            m_db.SetMeta(L"TodoPos", MorvekGetDocumentGUID(doc.Get()), c.stored);
+            if (!inPlace) {
+                RECT rc = Window(doc.Get()).WindowRect();
+                EXPECT_TRUE(::EqualRect(&rc, &c.shown)) << qtest::RectText(rc);
+                continue;
+            }
+            MoveCounter moves;
+            ASSERT_TRUE(moves.Ok());
+            CTodoDlg& todo = MadeInPlace(doc.Get());
+            RECT rc = todo.WindowRect();
+            EXPECT_TRUE(::EqualRect(&rc, &c.shown)) << qtest::RectText(rc);
+            EXPECT_EQ(moves.Of(todo), 0);
+            moves.Reset();
+            Open(todo, doc.Get());
+            rc = todo.WindowRect();
+            EXPECT_TRUE(::EqualRect(&rc, &c.shown)) << qtest::RectText(rc);
+            EXPECT_EQ(moves.Of(todo), 0);
+            EXPECT_EQ(moves.MovedChildren(todo), "");
+        }
+    }
+}
+
+TEST_F(TodoLinks, AWindowMadeInPlaceWithoutAStoredPlaceGetsOneOnThePrimaryMonitorAndKeepsIt) {
+    qtest::TwoMonitors monitors;
+    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Unplaced");
+    // A size too small to count is no place either.
+    ComPtr<IQovDocument> flat = NewDoc(MorvekGetTodoListLocation(), L"Flat");
+    m_db.SetMeta(L"TodoPos", MorvekGetDocumentGUID(flat.Get()), L"l=2400/t=100/r=2402/b=300/dock=0/autohide=0");
+    for (IQovDocument* document : {doc.Get(), flat.Get(), static_cast<IQovDocument*>(nullptr)}) {
+        SCOPED_TRACE(document ? MorvekGetDocumentTitle(document) : std::wstring(L"a new list"));
+        MoveCounter moves;
+        ASSERT_TRUE(moves.Ok());
+        CTodoDlg& todo = MadeInPlace(document);
+        const RECT rc = todo.WindowRect();
+        moves.Reset();
+        Open(todo, document);
+        const RECT loaded = todo.WindowRect();
+        EXPECT_TRUE(::EqualRect(&rc, &loaded)) << qtest::RectText(loaded);
+        EXPECT_EQ(moves.Of(todo), 0);
+        EXPECT_EQ(moves.MovedChildren(todo), "");
+        RECT inside{};
+        ::IntersectRect(&inside, &rc, &qtest::kPrimaryMonitor.work);
+        EXPECT_TRUE(::EqualRect(&inside, &rc)) << qtest::RectText(rc);
+        EXPECT_GT(rc.right - rc.left, 100);
+        if (document != doc.Get()) continue;
+        CQovParamList stored(m_db.GetMeta(L"TodoPos", MorvekGetDocumentGUID(doc.Get())));
+        EXPECT_EQ(stored.GetInt(L"l", -1), rc.left);
+        EXPECT_EQ(stored.GetInt(L"t", -1), rc.top);
+        EXPECT_EQ(stored.GetInt(L"r", -1), rc.right);
+        EXPECT_EQ(stored.GetInt(L"b", -1), rc.bottom);
     }
 }
 
