@@ -3,7 +3,7 @@
 
 #include "app/MorvekTodoLists.h"
 #include "kbclient/MorvekDocuments.h"
-#include "winlayer/strings.h"
+#include "foundation/QovStringList.h"
 
 void CMainDlg::LoadRemindEvents() { m_reminders.Load(QovGetReminderTime()); }
 
@@ -23,13 +23,7 @@ void CMainDlg::CompleteEventTodoItems(IQovCalendarEvent* event) {
     for (CTodoDlg* todo : m_todoWindows) {
         if (!todo || !todo->IsWindow() || todo->IsEditingLabel() || todo->HasUnsavedChanges()) continue;
         ComPtr<IQovDocument> document = todo->GetDocument();
-        if (!document) continue;
-        const std::wstring guid = MorvekGetDocumentGUID(document.Get());
-        for (const std::wstring& list : changed) {
-            if (!wstr::EqualNoCase(list, guid)) continue;
-            todo->Reload();
-            break;
-        }
+        if (document && QovFindInArray(changed, MorvekGetDocumentGUID(document.Get())) >= 0) todo->Reload();
     }
 }
 

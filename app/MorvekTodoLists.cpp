@@ -12,7 +12,6 @@
 #include "kbclient/MorvekDocuments.h"
 #include "kbclient/MorvekFolders.h"
 #include "kbclient/MorvekPrograms.h"
-#include "winlayer/strings.h"
 
 namespace {
 
@@ -229,13 +228,9 @@ BOOL CompleteTasksLinking(QovTodoItemArray& items, const std::wstring& guid) {
         QovTodoItemArray* level = pending.back();
         pending.pop_back();
         for (QOVTODOITEMDATA& item : *level) {
-            if (item.completion != QOV_TODO_DONE) {
-                for (const std::wstring& link : item.links) {
-                    if (!wstr::EqualNoCase(link, guid)) continue;
-                    item.completion = QOV_TODO_DONE;
-                    changed = TRUE;
-                    break;
-                }
+            if (item.completion != QOV_TODO_DONE && QovFindInArray(item.links, guid) >= 0) {
+                item.completion = QOV_TODO_DONE;
+                changed = TRUE;
             }
             if (!item.children.empty()) pending.push_back(&item.children);
         }
