@@ -25,6 +25,7 @@ enum class QovTodoTreeEvent {
     CompletionChanged,  // the user changed the completion of the item's task, and so of its sub-tasks and parents
     MovedAway,          // a task went to another list and left this one (its level was told first)
     TooDeep,            // an indent was refused: it would nest tasks deeper than a list may hold
+    TextRefused,        // a typed text was refused: the item, a task of the same level, has it already
 };
 struct CQovTodoTreeChange {
     QovTodoTreeEvent event;

@@ -481,6 +481,12 @@ void CTodoDlg::OnTreeChanged(const CQovTodoTreeChange& change) {
                                                 L"where it is."),
                                    std::to_wstring(MORVEK_TODO_MAX_LEVELS)));
         break;
+    case QovTodoTreeEvent::TextRefused:
+        if (change.record)
+            TellUser(QovFormatMessage1(QovTranslate(L"There is a task \"%1\" at this level already: a task needs a text "
+                                                    L"of its own among its neighbours."),
+                                       change.record->text));
+        break;
     }
 }
 

@@ -18,149 +18,25 @@
 #include "kbclient/MorvekDocuments.h"
 #include "resources/QovTasksResource.h"
 #include "tests/support/kb_fixture.h"
+#include "tests/support/real_program.h"
 #include "tests/support/test_util.h"
 
 namespace {
 
-std::wstring ProgramPath() { return qtest::ProgramFolder() + L"..\\QovTasks\\QovTasks.exe"; }
-
-bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs = 15000) {
-    const ULONGLONG end = ::GetTickCount64() + timeoutMs;
-    while (::GetTickCount64() < end) {
-        if (done()) return true;
-        ::Sleep(50);
-    }
-    return done();
-}
-
-class Program {
-public:
-    explicit Program(const std::wstring& arguments) {
-        std::wstring line = L"\"" + ProgramPath() + L"\" " + arguments;
-        STARTUPINFOW si{};
-        si.cb = sizeof(si);
-        if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_pi))
-            ::CloseHandle(m_pi.hThread);
-    }
-    ~Program() {
-        if (!m_pi.hProcess) return;
-        if (::WaitForSingleObject(m_pi.hProcess, 0) == WAIT_TIMEOUT) Kill();
-        ::CloseHandle(m_pi.hProcess);
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    bool Started() const { return m_pi.hProcess != nullptr; }
-    void Kill() {
-        ::TerminateProcess(m_pi.hProcess, 9);
-        ::WaitForSingleObject(m_pi.hProcess, 10000);
-    }
-    // The exit code, or -1 when it has not ended within the time.
-    int Wait(DWORD timeoutMs = 15000) {
-        if (::WaitForSingleObject(m_pi.hProcess, timeoutMs) != WAIT_OBJECT_0) return -1;
-        DWORD code = 0;
-        ::GetExitCodeProcess(m_pi.hProcess, &code);
-        return static_cast<int>(code);
-    }
-    DWORD Id() const { return m_pi.dwProcessId; }
-    HANDLE Handle() const { return m_pi.hProcess; }
-
-    // A visible top-level window of the process with a task tree and the title (other than except).
-    HWND Window(const std::wstring& title, HWND except = nullptr) const {
-        Search s{m_pi.dwProcessId, &title, except, nullptr};
-        ::EnumWindows(&Program::MatchWindow, reinterpret_cast<LPARAM>(&s));
-        return s.found;
-    }
-    static HWND TreeOf(HWND todo) {
-        HWND found = nullptr;
-        ::EnumChildWindows(todo, &Program::MatchTree, reinterpret_cast<LPARAM>(&found));
-        return found;
-    }
-    // An item's text, read from the program's memory (TVM_GETITEM's buffer lives in its process).
-    std::wstring ItemText(HWND tree, HTREEITEM item) const {
-        void* remote = ::VirtualAllocEx(m_pi.hProcess, nullptr, 4096, MEM_COMMIT, PAGE_READWRITE);
-        if (!remote) return L"<no memory>";
-        TVITEMW tvi{};
-        tvi.mask = TVIF_TEXT | TVIF_HANDLE;
-        tvi.hItem = item;
-        tvi.pszText = reinterpret_cast<LPWSTR>(static_cast<char*>(remote) + sizeof(TVITEMW));
-        tvi.cchTextMax = 256;
-        ::WriteProcessMemory(m_pi.hProcess, remote, &tvi, sizeof(tvi), nullptr);
-        ::SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(remote));
-        wchar_t text[256] = {};
-        ::ReadProcessMemory(m_pi.hProcess, tvi.pszText, text, sizeof(text) - sizeof(wchar_t), nullptr);
-        ::VirtualFreeEx(m_pi.hProcess, remote, 0, MEM_RELEASE);
-        return text;
-    }
-    // "a(b) c" of the whole tree.
-    std::wstring Shape(HWND tree, HTREEITEM parent = nullptr) const {
-        std::wstring out;
-        HTREEITEM child = reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, parent ? TVGN_CHILD : TVGN_ROOT,
-                                                                     reinterpret_cast<LPARAM>(parent)));
-        for (; child; child = reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT,
-                                                                         reinterpret_cast<LPARAM>(child)))) {
-            if (!out.empty()) out += L" ";
-            out += ItemText(tree, child);
-            if (::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(child)))
-                out += L"(" + Shape(tree, child) + L")";
-        }
-        return out;
-    }
-
-private:
-    struct Search {
-        DWORD pid;
-        const std::wstring* title;
-        HWND except;
-        HWND found;
-    };
-    static BOOL CALLBACK MatchWindow(HWND hwnd, LPARAM p) {
-        auto* s = reinterpret_cast<Search*>(p);
-        DWORD pid = 0;
-        ::GetWindowThreadProcessId(hwnd, &pid);
-        if (pid != s->pid || hwnd == s->except || !::IsWindowVisible(hwnd) || !TreeOf(hwnd)) return TRUE;
-        wchar_t text[256] = {};
-        ::GetWindowTextW(hwnd, text, 256);
-        if (*s->title != text) return TRUE;
-        s->found = hwnd;
-        return FALSE;
-    }
-    static BOOL CALLBACK MatchTree(HWND child, LPARAM p) {
-        if (::GetDlgCtrlID(child) != IDC_TODO_TREE) return TRUE;
-        *reinterpret_cast<HWND*>(p) = child;
-        return FALSE;
-    }
-
-    PROCESS_INFORMATION m_pi{};
-};
-
-HTREEITEM Root(HWND tree) { return reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)); }
-HTREEITEM Next(HWND tree, HTREEITEM item) {
-    return reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
-}
-HTREEITEM Child(HWND tree, HTREEITEM item) {
-    return reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
-}
-HTREEITEM Last(HWND tree) {
-    HTREEITEM last = Root(tree);
-    for (HTREEITEM i = last; i; i = Next(tree, i)) last = i;
-    return last;
-}
-HWND EditOf(HWND tree) { return reinterpret_cast<HWND>(::SendMessageW(tree, TVM_GETEDITCONTROL, 0, 0)); }
-
-// Types into the label editor that is open, or opens the item's first.
-void Type(HWND tree, HTREEITEM item, const std::wstring& text) {
-    if (item) ::SendMessageW(tree, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(item));
-    ASSERT_TRUE(WaitFor([&] { return EditOf(tree) != nullptr; }, 5000));
-    HWND edit = EditOf(tree);
-    ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    ::SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 1);
-}
-void EndEdit(HWND tree) { ::SendMessageW(tree, TVM_ENDEDITLABELNOW, TRUE, 0); }
-void Select(HWND tree, HTREEITEM item) { ::SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item)); }
-void Command(HWND tree, UINT id) { ::SendMessageW(tree, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
-
-HWND MainWindow() { return ::FindWindowW(QOVTASKS_MAIN_WINDOW_CLASS, QOVTASKS_MAIN_WINDOW_TITLE); }
+using Program = qtest::RealProgram;
+using qtest::WaitFor;
+HTREEITEM Root(HWND tree) { return qtest::TreeRoot(tree); }
+HTREEITEM Child(HWND tree, HTREEITEM item) { return qtest::TreeChild(tree, item); }
+HTREEITEM Last(HWND tree) { return qtest::TreeLast(tree); }
+HWND EditOf(HWND tree) { return qtest::TreeEdit(tree); }
+void Type(HWND tree, HTREEITEM item, const std::wstring& text) { ASSERT_TRUE(qtest::TypeTask(tree, item, text)); }
+void EndEdit(HWND tree) { qtest::EndTreeEdit(tree); }
+void Select(HWND tree, HTREEITEM item) { qtest::SelectTreeItem(tree, item); }
+void Command(HWND tree, UINT id) { qtest::TreeCommand(tree, id); }
+HWND MainWindow() { return qtest::QovTasksMainWindow(); }
+using qtest::ChildTexts;
+using qtest::NoticeOf;
+using qtest::WindowsOfClass;
 
 class RealProgram : public ::testing::Test {
 protected:
@@ -219,11 +95,7 @@ protected:
         db->Close();
         return text.Text();
     }
-    // The visible window of a list, titled with or without the default list's mark.
-    static HWND ListWindow(Program& program, const std::wstring& title) {
-        HWND window = program.Window(title);
-        return window ? window : program.Window(title + L"(default)");
-    }
+    static HWND ListWindow(Program& program, const std::wstring& title) { return program.ListWindow(title); }
     bool Stored(const std::wstring& title, const std::wstring& task) {
         for (const QOVTODOITEMDATA& item : Tasks(title))
             if (item.text == task) return true;
@@ -287,55 +159,6 @@ TEST_F(RealProgram, TypedTasksSurviveAKillAndComeBackInTheSameTree) {
     ::PostMessageW(MainWindow(), WM_COMMAND, ID_TRAY_EXIT, 0);
     EXPECT_EQ(second.Wait(), 1);
     EXPECT_TRUE(Stored(listTitle, L"Pay the rent"));
-}
-
-// The top-level windows of a process of a class, visible.
-struct ClassSearch {
-    DWORD pid;
-    const wchar_t* className;
-    std::vector<HWND> found;
-};
-BOOL CALLBACK MatchClass(HWND hwnd, LPARAM p) {
-    auto* s = reinterpret_cast<ClassSearch*>(p);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(hwnd, &owner);
-    wchar_t name[64] = {};
-    ::GetClassNameW(hwnd, name, 64);
-    if (owner == s->pid && ::IsWindowVisible(hwnd) && std::wstring(name) == s->className) s->found.push_back(hwnd);
-    return TRUE;
-}
-std::vector<HWND> WindowsOfClass(DWORD pid, const wchar_t* className) {
-    ClassSearch s{pid, className, {}};
-    ::EnumWindows(&MatchClass, reinterpret_cast<LPARAM>(&s));
-    return s.found;
-}
-
-// Every text of a window's children, one after another.
-BOOL CALLBACK AppendText(HWND child, LPARAM p) {
-    wchar_t text[2048] = {};
-    ::SendMessageW(child, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(text));
-    *reinterpret_cast<std::wstring*>(p) += std::wstring(text) + L"\n";
-    return TRUE;
-}
-std::wstring ChildTexts(HWND window) {
-    std::wstring texts;
-    ::EnumChildWindows(window, &AppendText, reinterpret_cast<LPARAM>(&texts));
-    return texts;
-}
-
-// The text above a list's tree that says it is not saved, or empty while it is hidden.
-BOOL CALLBACK MatchNotice(HWND child, LPARAM p) {
-    if (::GetDlgCtrlID(child) != 10023) return TRUE;
-    *reinterpret_cast<HWND*>(p) = child;
-    return FALSE;
-}
-std::wstring NoticeOf(HWND todo) {
-    HWND notice = nullptr;
-    ::EnumChildWindows(todo, &MatchNotice, reinterpret_cast<LPARAM>(&notice));
-    if (!notice || !(::GetWindowLongW(notice, GWL_STYLE) & WS_VISIBLE)) return L"";
-    wchar_t text[1024] = {};
-    ::SendMessageW(notice, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text));
-    return text;
 }
 
 // Writes until the file system is full; the file stays until deleted.
