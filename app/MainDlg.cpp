@@ -180,9 +180,10 @@ std::wstring CMainDlg::SaveTodoWindows() {
     std::wstring failed;
     for (CTodoDlg* todo : m_todoWindows) {
         if (!todo || !todo->IsWindow() || !todo->HasUnsavedChanges()) continue;
-        if (todo->Save() && !todo->HasUnsavedChanges()) continue;
+        if (todo->SaveBeforeEnd() && !todo->HasUnsavedChanges()) continue;
         const std::wstring why = todo->SaveFailure();
-        failed += L"\n- " + todo->GetWindowTitle() + (why.empty() ? std::wstring() : L": " + why);
+        // By the title its window shows, which the user knows it by.
+        failed += L"\n- " + todo->GetWindowText() + (why.empty() ? std::wstring() : L": " + why);
     }
     return failed;
 }

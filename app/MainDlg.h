@@ -107,7 +107,8 @@ public:
     void OnSyncProgress(WPARAM, LPARAM) {}
     void OnSyncBegin() {}
     void OnSyncStep(LPARAM) {}
-    // Reloads every todo window that would lose neither typing nor unsaved changes.
+    // Reloads every todo window that would lose neither typing nor unsaved changes, lets the windows
+    // of lists deleted by the sync keep what they hold, and keeps one default list.
     void OnSyncEnd();
     // Tells the user why a sync started here failed (once per reason for timed runs).
     void OnSyncResult(HRESULT result);

@@ -2,8 +2,6 @@
 #include "app/MainDlg.h"
 
 #include "app/MorvekTodoLists.h"
-#include "kbclient/MorvekDocuments.h"
-#include "foundation/QovStringList.h"
 
 void CMainDlg::LoadRemindEvents() { m_reminders.Load(QovGetReminderTime()); }
 
@@ -14,17 +12,10 @@ void CMainDlg::ShowRemindWindow(IQovCalendarEvent* event) { m_reminders.Show(eve
 void CMainDlg::DestroyRemindWindows() { m_reminders.DestroyWindows(); }
 
 void CMainDlg::CompleteEventTodoItems(IQovCalendarEvent* event) {
-    // What was typed is stored first, so the completion is written over the version shown.
-    for (CTodoDlg* todo : m_todoWindows)
-        if (todo && todo->IsWindow() && !todo->IsEditingLabel() && todo->HasUnsavedChanges()) todo->Save();
-    std::vector<std::wstring> changed;
-    if (!MorvekCompleteEventTodoItemsIn(&m_database, event, &changed))
+    // A list shown in a window is completed in what the window holds, unsaved tasks included, and
+    // shown so.
+    if (!MorvekCompleteEventTodoItemsIn(&m_database, event))
         MorvekLog(L"Failed to complete the tasks linking the event");
-    for (CTodoDlg* todo : m_todoWindows) {
-        if (!todo || !todo->IsWindow() || todo->IsEditingLabel() || todo->HasUnsavedChanges()) continue;
-        ComPtr<IQovDocument> document = todo->GetDocument();
-        if (document && QovFindInArray(changed, MorvekGetDocumentGUID(document.Get())) >= 0) todo->Reload();
-    }
 }
 
 LRESULT CMainDlg::OnReloadReminders(UINT, WPARAM, LPARAM, BOOL&) {

@@ -68,6 +68,13 @@ void CMainDlg::OnSyncEnd() {
     LoadRemindEvents();
     for (CTodoDlg* todo : m_todoWindows) {
         if (!todo || !todo->IsWindow()) continue;
-        if (todo->CanReload()) todo->Reload();
+        if (todo->IsEditingTaskText())
+            todo->WaitForEdit();
+        else if (todo->List().IsDeleted())
+            todo->OnListDeleted();
+        else if (todo->CanReload())
+            todo->Reload();
     }
+    // Lists made on two knowledge bases meet: each base keeps one default list.
+    CheckDefaultTodoList();
 }

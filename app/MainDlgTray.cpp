@@ -137,17 +137,9 @@ void CMainDlg::CreateFirstTodoList() {
 }
 
 void CMainDlg::CheckDefaultTodoList() {
+    // Both write through the owner of a list that is shown, whose window then shows the change.
     ComPtr<IQovDocument> defaultList = MorvekEnsureOneDefaultTodoList(&m_database);
-    if (!defaultList) return;
-    if (!MorvekRunUpdate4(&m_database, defaultList.Get())) return;
-    // The window showing the default list loaded it before the migration wrote to it.
-    const std::wstring guid = MorvekGetDocumentGUID(defaultList.Get());
-    for (CTodoDlg* todo : m_todoWindows) {
-        ComPtr<IQovDocument> held = todo ? todo->GetDocument() : nullptr;
-        if (held && wstr::EqualNoCase(MorvekGetDocumentGUID(held.Get()), guid) && todo->IsWindow() &&
-            !todo->HasUnsavedChanges())
-            todo->LoadDocument();
-    }
+    if (defaultList) MorvekRunUpdate4(&m_database, defaultList.Get());
 }
 
 void CMainDlg::ShowTodoLists(const std::wstring& location) {

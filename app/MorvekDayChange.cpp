@@ -1,5 +1,8 @@
 #include "app/MorvekDayChange.h"
 
+#include <algorithm>
+
+#include "app/MorvekOpenLists.h"
 #include "app/MorvekTodoList.h"
 #include "app/MorvekTodoLists.h"
 #include "foundation/QovGlobal.h"
@@ -50,31 +53,69 @@ std::wstring MorvekGetCompletedTodoListTitle(const CQovDateTime& now, const std:
 }
 
 std::wstring MorvekGetCompletedTodoListCondition(const std::wstring& title, const std::wstring& location) {
-    // Joined, not formatted: a title holding "%2" or a quote must stay one literal.
-    return L"DOCUMENT_TITLE=" + QovStringToSqlLiteral(title) + L" and DOCUMENT_LOCATION=" +
-           QovStringToSqlLiteral(location);
+    return MorvekGetListTitleCondition(title, location);
 }
+
+namespace {
+
+bool IsDone(const QOVTODOITEMDATA& record) { return record.completion == QOV_TODO_DONE; }
+
+// The move when the list or its completed list is shown: each through its owner, the completed list
+// first, so that a failure in between leaves the tasks twice, never nowhere. A completed list made
+// for it is made with its flag and the tasks in one commit.
+BOOL MoveThroughOwners(CMorvekDatabase* database, IQovDocument* document, IQovDocument* target,
+                       const std::wstring& location, const std::wstring& name) {
+    QovTodoItemArray done;
+    // The tasks as the list's owner holds them, if it has one: a change that changes nothing.
+    const MorvekListChange read = MorvekChangeListTasks(database, document, [&](QovTodoItemArray& records) {
+        for (const QOVTODOITEMDATA& record : records)
+            if (IsDone(record)) done.push_back(record);
+        return FALSE;
+    });
+    if (read == MorvekListChange::Failed || done.empty()) return FALSE;
+    const BOOL taken =
+        target ? MorvekListTookChange(MorvekChangeListTasks(database, target,
+                                                            [&](QovTodoItemArray& records) {
+                                                                records.insert(records.end(), done.begin(), done.end());
+                                                                return TRUE;
+                                                            }))
+               : MorvekCommit(database, [&] {
+                     ComPtr<IQovDocument> made = MorvekCreateTodoListDocument(database, location, name);
+                     return made && MorvekSetCompletedTodoList(made.Get(), TRUE) && MorvekSetTodoItems(made.Get(), done);
+                 });
+    if (!taken) return FALSE;
+    return MorvekListTookChange(MorvekChangeListTasks(database, document, [&](QovTodoItemArray& records) {
+        const size_t before = records.size();
+        records.erase(std::remove_if(records.begin(), records.end(),
+                                     [&](const QOVTODOITEMDATA& record) {
+                                         if (!IsDone(record)) return false;
+                                         for (const QOVTODOITEMDATA& moved : done)
+                                             if (moved.SameFields(record)) return true;
+                                         return false;
+                                     }),
+                      records.end());
+        return records.size() != before;
+    }));
+}
+
+}  // namespace
 
 BOOL MorvekMoveCompletedItems(CMorvekDatabase* database, IQovDocument* document, const CQovDateTime& now) {
     ComPtr<IQovDatabase> db = database ? database->GetDatabase() : nullptr;
     if (!db || !document || MorvekIsCompletedTodoList(document)) return FALSE;
     QovTodoItemArray records;
     if (!MorvekGetTodoItems(document, records)) return FALSE;
-    bool anyDone = false;
-    for (const QOVTODOITEMDATA& record : records) anyDone = anyDone || record.completion == QOV_TODO_DONE;
-    if (!anyDone) return FALSE;
+    if (std::none_of(records.begin(), records.end(), IsDone)) return FALSE;
 
     const std::wstring name = MorvekGetCompletedTodoListTitle(now, MorvekGetDocumentTitle(document));
     const std::wstring location = MorvekGetCompletedTodoListLocation();
+    ComPtr<IQovDocument> existing = MorvekFindListDocument(database, location, name);
+    if (MorvekFindOpenList(database, document) || (existing && MorvekFindOpenList(database, existing.Get())))
+        return MoveThroughOwners(database, document, existing.Get(), location, name);
     // The completed list, its flag and the move are one commit: a list made for a move that did not
     // happen is not left behind.
     return MorvekCommit(database, [&] {
-        std::vector<ComPtr<IQovDocument>> found;
-        ComPtr<IQovDocument> target;
-        if (database->GetDocumentsByWhere(MorvekGetCompletedTodoListCondition(name, location), found) && !found.empty())
-            target = found.front();
-        else
-            target = MorvekCreateTodoListDocument(database, location, name);
+        ComPtr<IQovDocument> target = existing ? existing : MorvekCreateTodoListDocument(database, location, name);
         if (!target) return FALSE;
         MorvekSetCompletedTodoList(target.Get(), TRUE);
         if (FAILED(db->MoveCompletedTodoItems(document, target.Get()))) {
@@ -93,7 +134,13 @@ BOOL MorvekRecordDayChange(CMorvekDatabase* database, IQovDocument* document, co
 BOOL MorvekRunDayChange(CMorvekDatabase* database, IQovDocument* document, const CQovDateTime& now) {
     if (!database || !document) return FALSE;
     const std::wstring key = MorvekGetDayChangeKey(document);
-    if (!MorvekIsNewDay(database->GetMeta(kDayChangeSection, key), now)) return FALSE;
+    const std::wstring stored = database->GetMeta(kDayChangeSection, key);
+    // Never seen here: what is done in it was done today as far as this knowledge base knows.
+    if (stored.empty()) {
+        MorvekRecordDayChange(database, document, now);
+        return FALSE;
+    }
+    if (!MorvekIsNewDay(stored, now)) return FALSE;
     MorvekMoveCompletedItems(database, document, now);
     MorvekRecordDayChange(database, document, now);
     return TRUE;

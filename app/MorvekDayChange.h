@@ -25,11 +25,15 @@ std::wstring MorvekGetCompletedTodoListTitle(const CQovDateTime& now, const std:
 std::wstring MorvekGetCompletedTodoListCondition(const std::wstring& title, const std::wstring& location);
 
 // Moves the done tasks of the list into its completed list of the month of now (found by title and
-// location, created when missing), in one commit. TRUE when there was something to move and it moved.
+// location, created when missing), in one commit. A list that is shown takes its part through its
+// owner: the completed list takes the tasks first, and they leave the list only once it holds them.
+// TRUE when there was something to move and it moved.
 BOOL MorvekMoveCompletedItems(CMorvekDatabase* database, IQovDocument* document, const CQovDateTime& now);
 // Stores now as the list's last day change: a list made today has had today's.
 BOOL MorvekRecordDayChange(CMorvekDatabase* database, IQovDocument* document, const CQovDateTime& now);
-// On a new day: the move, then the record is set to now whatever the move gave. TRUE on a new day.
+// On a new day: the move, then the record is set to now whatever the move gave. A list without any
+// record (one that came by a synchronisation, whose day changes were another knowledge base's) gets
+// today's: its done tasks stay until a day really changes. TRUE on a new day.
 BOOL MorvekRunDayChange(CMorvekDatabase* database, IQovDocument* document, const CQovDateTime& now);
 
 // Appends a task for every calendar event of the date that no record (at any depth) links to.

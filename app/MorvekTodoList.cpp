@@ -1,5 +1,7 @@
 #include "app/MorvekTodoList.h"
 
+#include <algorithm>
+
 #include "app/MorvekTodoLists.h"
 #include "foundation/QovGlobal.h"
 #include "foundation/QovMessage.h"
@@ -35,6 +37,10 @@ std::wstring MorvekConflictCopyTitle(const std::wstring& title) { return title +
 
 std::wstring MorvekRescueListTitle(const std::wstring& title) {
     return QovFormatMessage1(QovTranslate(L"%1 (typed while it could not be read)"), title);
+}
+
+std::wstring MorvekDeletedListTitle(const std::wstring& title) {
+    return QovFormatMessage1(QovTranslate(L"%1 (kept after it was deleted elsewhere)"), title);
 }
 
 BOOL MorvekCommit(CMorvekDatabase* database, const std::function<BOOL()>& writes, std::wstring* why) {
@@ -73,28 +79,21 @@ ComPtr<IQovDocument> MorvekCreateListDocument(CMorvekDatabase* database, const s
 
 BOOL MorvekAddTaskToDocument(CMorvekDatabase* database, IQovDocument* document, const QOVTODOITEMDATA& record,
                              BOOL first) {
-    if (!document) return FALSE;
-    return MorvekCommit(database, [&] {
-        const std::wstring title = MorvekGetDocumentTitle(document);
-        QovTodoItemArray records;
-        if (!MorvekGetTodoItems(document, records)) {
-            MorvekLog1(L"Failed to get todo list data from %1", title);
-            return FALSE;
-        }
+    return MorvekListTookChange(MorvekChangeListTasks(database, document, [&](QovTodoItemArray& records) {
         records.insert(first ? records.begin() : records.end(), record);
-        if (!MorvekSetTodoItems(document, records)) {
-            MorvekLog1(L"Failed to set todo list data from %1", title);
-            return FALSE;
-        }
         return TRUE;
-    });
+    }));
 }
 
 CMorvekTodoList::CMorvekTodoList(CMorvekDatabase* database, const std::wstring& title)
     : m_pDatabase(database), m_title(title) {}
 
+CMorvekTodoList::~CMorvekTodoList() { MorvekUnregisterOpenList(this); }
+
 std::wstring CMorvekTodoList::GetTitle() const {
-    return m_document ? MorvekGetDocumentTitle(m_document.Get()) : m_title;
+    if (!m_document) return m_title;
+    const std::wstring title = MorvekGetDocumentTitle(m_document.Get());
+    return title.empty() ? m_title : title;
 }
 
 void CMorvekTodoList::SetRecords(QovTodoItemArray records) {
@@ -107,8 +106,30 @@ void CMorvekTodoList::AddRecord(QOVTODOITEMDATA record) {
     m_bModified = TRUE;
 }
 
-void CMorvekTodoList::SetDocument(IQovDocument* document) {
+void CMorvekTodoList::TakeDocument(IQovDocument* document) {
+    MorvekUnregisterOpenList(this);
     m_document = document;
+    m_guid = document ? MorvekGetDocumentGUID(document) : std::wstring();
+    m_location = document ? MorvekGetDocumentLocation(document) : std::wstring();
+    if (document) {
+        const std::wstring title = MorvekGetDocumentTitle(document);
+        if (!title.empty()) m_title = title;
+        MorvekRegisterOpenList(this, m_pDatabase, m_guid);
+    }
+}
+
+void CMorvekTodoList::Close() { MorvekUnregisterOpenList(this); }
+
+BOOL CMorvekTodoList::IsDeleted() const {
+    ComPtr<IQovDatabase> db = m_pDatabase ? m_pDatabase->GetDatabase() : nullptr;
+    if (!m_document || m_guid.empty() || !db) return FALSE;
+    // Not found (S_FALSE) is a deletion; a failed look is not.
+    ComPtr<IDispatch> found;
+    return db->GetDocumentByGUID(CQovBstr(m_guid), &found) == S_FALSE && !found;
+}
+
+void CMorvekTodoList::SetDocument(IQovDocument* document) {
+    TakeDocument(document);
     m_records.clear();
     m_base.clear();
     m_stamp = 0;
@@ -153,8 +174,11 @@ BOOL CMorvekTodoList::Load() {
         m_stamp = after;
         m_bModified = FALSE;
         m_bLoadFailed = FALSE;
+        const std::wstring title = MorvekGetDocumentTitle(m_document.Get());
+        if (!title.empty()) m_title = title;
         // What was typed while it could not be read stays in its own list.
         m_rescue.Reset();
+        m_rescued.clear();
         return TRUE;
     }
     MorvekLog1(L"Failed to get todo list data from %1: it kept changing while it was read", GetTitle());
@@ -171,7 +195,7 @@ BOOL CMorvekTodoList::CreateDocument(const std::wstring& location) {
     }
     LONGLONG stamp = 0;
     ReadStamp(document.Get(), stamp);
-    m_document = document;
+    TakeDocument(document.Get());
     m_stamp = stamp;
     return TRUE;
 }
@@ -179,7 +203,11 @@ BOOL CMorvekTodoList::CreateDocument(const std::wstring& location) {
 MorvekTodoSave CMorvekTodoList::SaveRescue() {
     if (!m_bModified) return MorvekTodoSave::Nothing;
     if (!m_rescue) {
-        m_rescue = MorvekCreateListDocument(m_pDatabase, MorvekGetTodoListLocation(), MorvekRescueListTitle(GetTitle()));
+        const std::wstring location = MorvekGetTodoListLocation();
+        const std::wstring title = MorvekRescueListTitle(GetTitle());
+        // One for each list that cannot be read, found again in the next session.
+        m_rescue = MorvekFindListDocument(m_pDatabase, location, title);
+        if (!m_rescue) m_rescue = MorvekCreateListDocument(m_pDatabase, location, title, &m_saveError);
         if (!m_rescue) {
             MorvekLog1(L"Failed to create the list for what was typed into %1", GetTitle());
             return MorvekTodoSave::Failed;
@@ -187,10 +215,51 @@ MorvekTodoSave CMorvekTodoList::SaveRescue() {
         MorvekLog(QovFormatMessage2(L"%1 could not be read: what is typed into it goes to %2", GetTitle(),
                                     MorvekGetDocumentTitle(m_rescue.Get())));
     }
-    if (!MorvekCommit(m_pDatabase, [&] { return MorvekSetTodoItems(m_rescue.Get(), m_records); }, &m_saveError))
-        return MorvekTodoSave::Failed;
+    std::vector<LONGLONG> rescued;
+    for (const QOVTODOITEMDATA& record : m_records) rescued.push_back(record.orderKey);
+    const MorvekListChange result = MorvekChangeListTasks(
+        m_pDatabase, m_rescue.Get(),
+        [&](QovTodoItemArray& tasks) {
+            // What this list put there before is replaced; whatever else the list holds stays.
+            tasks.erase(std::remove_if(tasks.begin(), tasks.end(),
+                                       [&](const QOVTODOITEMDATA& task) {
+                                           return std::find(m_rescued.begin(), m_rescued.end(), task.orderKey) !=
+                                                  m_rescued.end();
+                                       }),
+                        tasks.end());
+            tasks.insert(tasks.end(), m_records.begin(), m_records.end());
+            return TRUE;
+        },
+        &m_saveError);
+    if (!MorvekListTookChange(result)) return MorvekTodoSave::Failed;
+    m_rescued = std::move(rescued);
     m_bModified = FALSE;
     return MorvekTodoSave::Rescued;
+}
+
+MorvekTodoSave CMorvekTodoList::SaveDeleted(const std::function<BOOL(IQovDocument*)>& alsoWrite) {
+    const std::wstring title = GetTitle();
+    const std::wstring location = m_location.empty() ? MorvekGetTodoListLocation() : m_location;
+    ComPtr<IQovDocument> kept;
+    LONGLONG stamp = 0;
+    if (!MorvekCommit(
+            m_pDatabase,
+            [&] {
+                kept = MorvekCreateTodoListDocument(m_pDatabase, location, MorvekDeletedListTitle(title));
+                return kept && MorvekSetTodoItems(kept.Get(), m_records) && (!alsoWrite || alsoWrite(kept.Get())) &&
+                       ReadStamp(kept.Get(), stamp);
+            },
+            &m_saveError))
+        return MorvekTodoSave::Failed;
+    MorvekLog(QovFormatMessage2(L"%1 was deleted elsewhere: what its window held is kept in %2", title,
+                                MorvekGetDocumentTitle(kept.Get())));
+    m_deletedTitle = title;
+    TakeDocument(kept.Get());
+    m_stamp = stamp;
+    m_base = m_records;
+    m_bModified = FALSE;
+    m_bLoadFailed = FALSE;
+    return MorvekTodoSave::Deleted;
 }
 
 MorvekTodoSave CMorvekTodoList::Save(const std::function<BOOL(IQovDocument*)>& alsoWrite, BOOL force) {
@@ -228,7 +297,11 @@ MorvekTodoSave CMorvekTodoList::Save(const std::function<BOOL(IQovDocument*)>& a
         if (alsoWrite && !alsoWrite(m_document.Get())) return FALSE;
         return ReadStamp(m_document.Get(), stamp);
     }, &m_saveError);
-    if (!committed) return MorvekTodoSave::Failed;
+    if (!committed) {
+        // A list deleted elsewhere takes no more saves: what it holds goes to a list of its own.
+        if (IsDeleted()) return tasks ? SaveDeleted(alsoWrite) : MorvekTodoSave::Nothing;
+        return MorvekTodoSave::Failed;
+    }
     m_bModified = FALSE;
     if (!changedElsewhere) {
         m_stamp = stamp;
@@ -256,5 +329,32 @@ BOOL CMorvekTodoList::WriteDocument(const std::function<BOOL(IQovDocument*)>& wr
     // Only a version this list had read becomes the one it holds; a change made elsewhere before this
     // write still counts at the next save.
     if (before == m_stamp) m_stamp = after;
+    if (m_pView) m_pView->ShowListChange(FALSE, MorvekTodoSave::Nothing);
     return TRUE;
+}
+
+MorvekListChange CMorvekTodoList::ChangeTasks(const std::function<BOOL(QovTodoItemArray&)>& change, std::wstring* why) {
+    auto failed = [&](const std::wstring& reason) {
+        if (why) *why = reason;
+        return MorvekListChange::Failed;
+    };
+    if (!m_document) return failed(QovTranslate(L"the list is not stored yet"));
+    // What the window holds that the list has not heard of yet (a task's text being typed among it)
+    // comes first: the change goes on top of it.
+    if (m_pView) m_pView->GiveUpEdits();
+    if (m_bLoadFailed) {
+        MorvekLog1(L"Failed to get todo list data from %1", GetTitle());
+        return failed(QovTranslate(L"the list could not be read"));
+    }
+    // Nothing of its own in the way: the change goes onto the version stored now.
+    if (!m_bModified && ChangedSinceRead() && !Load()) return failed(QovTranslate(L"the list could not be read"));
+    QovTodoItemArray changed = m_records;
+    if (!change(changed)) return MorvekListChange::Unchanged;
+    m_records = std::move(changed);
+    m_bModified = TRUE;
+    const MorvekTodoSave saved = Save();
+    if (m_pView) m_pView->ShowListChange(TRUE, saved);
+    if (saved != MorvekTodoSave::Failed) return MorvekListChange::Stored;
+    if (why) *why = m_saveError;
+    return MorvekListChange::Held;
 }

@@ -2,16 +2,20 @@
 
 #include <cstdio>
 
+#include "app/MorvekOpenLists.h"
 #include "foundation/QovGlobal.h"
+#include "foundation/QovLiteral.h"
 #include "kbclient/MorvekKbCall.h"
 #include "foundation/QovMessage.h"
 #include "foundation/QovStringList.h"
 #include "foundation/QovTranslate.h"
 #include "kbclient/MorvekCollections.h"
 #include "kbclient/MorvekDocumentParams.h"
+#include "kbclient/MorvekDocumentQueries.h"
 #include "kbclient/MorvekDocuments.h"
 #include "kbclient/MorvekFolders.h"
 #include "kbclient/MorvekPrograms.h"
+#include "winlayer/strings.h"
 
 namespace {
 
@@ -42,20 +46,48 @@ BOOL MorvekIsDefaultTodoList(IQovDocument* document) {
     return document && MorvekGetDocumentParam(document, kDefaultParam) == L"1";
 }
 
+std::wstring MorvekGetListTitleCondition(const std::wstring& title, const std::wstring& location) {
+    // Joined, not formatted: a title holding "%2" or a quote must stay one literal.
+    return L"DOCUMENT_TITLE=" + QovStringToSqlLiteral(title) + L" and DOCUMENT_LOCATION=" +
+           QovStringToSqlLiteral(location);
+}
+
+ComPtr<IQovDocument> MorvekFindListDocument(CMorvekDatabase* database, const std::wstring& location,
+                                            const std::wstring& title) {
+    std::vector<ComPtr<IQovDocument>> found;
+    if (!database || !database->GetDocumentsByWhere(MorvekGetListTitleCondition(title, location), found) ||
+        found.empty())
+        return nullptr;
+    return found.front();
+}
+
+namespace {
+
+BOOL SetDefaultFlag(CMorvekDatabase* database, IQovDocument* document, const wchar_t* value) {
+    return MorvekWriteListDocument(database, document,
+                                   [value](IQovDocument* d) { return MorvekSetDocumentParam(d, kDefaultParam, value); });
+}
+
+}  // namespace
+
 ComPtr<IQovDocument> MorvekEnsureOneDefaultTodoList(CMorvekDatabase* database) {
     std::vector<ComPtr<IQovDocument>> documents;
     MorvekGetTodoListDocuments(database, MorvekGetTodoListLocation(), documents);
     ComPtr<IQovDocument> found;
+    std::wstring foundGuid;
     for (const ComPtr<IQovDocument>& document : documents) {
         if (!MorvekIsDefaultTodoList(document.Get())) continue;
-        if (!found)
-            found = document;
-        else
-            MorvekSetDocumentParam(document.Get(), kDefaultParam, L"0");
+        const std::wstring guid = wstr::Lower(MorvekGetDocumentGUID(document.Get()));
+        if (found && guid >= foundGuid) continue;
+        found = document;
+        foundGuid = guid;
     }
+    for (const ComPtr<IQovDocument>& document : documents)
+        if (document.Get() != found.Get() && MorvekIsDefaultTodoList(document.Get()))
+            SetDefaultFlag(database, document.Get(), L"0");
     if (!found && !documents.empty()) {
         found = documents.front();
-        MorvekSetDocumentParam(found.Get(), kDefaultParam, L"1");
+        SetDefaultFlag(database, found.Get(), L"1");
     }
     return found;
 }
@@ -155,9 +187,8 @@ BOOL MorvekTakeOpenTodoItems(CMorvekDatabase* database, QovTodoItemArray& items,
     return taken;
 }
 
-MorvekMigration MorvekMigrateDailyTodoDocuments(CMorvekDatabase* database, IQovDocument* defaultList,
-                                                const CQovDateTime& now, QovTodoItemArray& records) {
-    if (!defaultList) return MorvekMigration::Failed;
+MorvekMigration MorvekMigrateDailyTodoDocuments(CMorvekDatabase* database, const CQovDateTime& now,
+                                                QovTodoItemArray& records) {
     int found = 0;
     BOOL moved = FALSE;
     for (int j = 0; j <= 60; ++j) {
@@ -179,26 +210,27 @@ MorvekMigration MorvekMigrateDailyTodoDocuments(CMorvekDatabase* database, IQovD
         }
         if (found > 6) break;
     }
-    if (!moved) return MorvekMigration::NothingMoved;
-    ComPtr<IQovTodoItemCollection> collection = MorvekCreateTodoItemCollection(records);
-    if (!collection || FAILED(defaultList->put_TodoItems(collection.Get()))) {
-        MorvekLog(L"Failed to update document!");
-        return MorvekMigration::Failed;
-    }
-    return MorvekMigration::Moved;
+    return moved ? MorvekMigration::Moved : MorvekMigration::NothingMoved;
 }
 
 BOOL MorvekRunUpdate4(CMorvekDatabase* database, IQovDocument* defaultList) {
     if (!database || !defaultList) return FALSE;
     if (database->GetMeta(L"QovTasks", L"Update4") == L"1") return FALSE;
-    QovTodoItemArray records;
-    // Without the default list's own tasks the migration would write over them.
-    if (!MorvekGetTodoItems(defaultList, records)) {
-        MorvekLog1(L"Failed to get todo list data from %1", MorvekGetDocumentTitle(defaultList));
-        return FALSE;
-    }
-    const MorvekMigration result = MorvekMigrateDailyTodoDocuments(database, defaultList, QovGetCurrentTime(), records);
+    QovTodoItemArray moved;
+    const MorvekMigration result = MorvekMigrateDailyTodoDocuments(database, QovGetCurrentTime(), moved);
     if (result == MorvekMigration::Failed) return FALSE;
+    if (result == MorvekMigration::Moved) {
+        // Through the default list's owner when it is shown: its window then shows them.
+        const MorvekListChange stored = MorvekChangeListTasks(database, defaultList, [&](QovTodoItemArray& tasks) {
+            tasks.insert(tasks.end(), moved.begin(), moved.end());
+            return TRUE;
+        });
+        // Held by the window counts: it stores them with its next save.
+        if (!MorvekListTookChange(stored)) {
+            MorvekLog(L"Failed to update document!");
+            return FALSE;
+        }
+    }
     database->SetMeta(L"QovTasks", L"Update4", L"1");
     return result == MorvekMigration::Moved;
 }
@@ -261,16 +293,12 @@ BOOL MorvekCompleteEventTodoItemsIn(CMorvekDatabase* database, IQovCalendarEvent
     if (daily) lists.push_back(daily);
     BOOL ok = TRUE;
     for (const ComPtr<IQovDocument>& list : lists) {
-        QovTodoItemArray items;
         // A list that cannot be read is left as it is: writing it would lose its tasks.
-        if (!MorvekGetTodoItems(list.Get(), items)) {
-            MorvekLog1(L"Failed to get todo list data from %1", MorvekGetDocumentTitle(list.Get()));
-            ok = FALSE;
-            continue;
-        }
-        if (!CompleteTasksLinking(items, guid.Text())) continue;
-        if (!MorvekSetTodoItems(list.Get(), items)) {
-            MorvekLog(L"Failed to update document!");
+        const MorvekListChange result = MorvekChangeListTasks(
+            database, list.Get(), [&](QovTodoItemArray& items) { return CompleteTasksLinking(items, guid.Text()); });
+        if (result == MorvekListChange::Unchanged) continue;
+        if (!MorvekListTookChange(result)) {
+            MorvekLog1(L"Failed to complete the tasks linking the event in %1", MorvekGetDocumentTitle(list.Get()));
             ok = FALSE;
             continue;
         }

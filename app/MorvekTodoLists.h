@@ -17,11 +17,18 @@ std::wstring MorvekGetCompletedTodoListLocation();
 // The documents directly in a location, in the engine's order; appended.
 BOOL MorvekGetTodoListDocuments(CMorvekDatabase* database, const std::wstring& location,
                                 std::vector<ComPtr<IQovDocument>>& documents);
+// The query for a document of that title in that location, both as SQL literals.
+std::wstring MorvekGetListTitleCondition(const std::wstring& title, const std::wstring& location);
+// The first document of that title in that location, or empty.
+ComPtr<IQovDocument> MorvekFindListDocument(CMorvekDatabase* database, const std::wstring& location,
+                                            const std::wstring& title);
+
 // Its parameter "DefaultTodoList" is "1" (null-safe).
 BOOL MorvekIsDefaultTodoList(IQovDocument* document);
-// Makes exactly one list of the todo folder the default: the first flagged one stays, later flagged
-// ones lose the flag, and with none flagged the first list gets it. The default, or empty without
-// any list.
+// Makes exactly one list of the todo folder the default: of the flagged ones the one with the lowest
+// GUID stays (so every synchronised knowledge base keeps the same one, whatever order its lists came
+// in), the others lose the flag, and with none flagged the first list gets it. Each write goes
+// through the list's owner. The default, or empty without any list.
 ComPtr<IQovDocument> MorvekEnsureOneDefaultTodoList(CMorvekDatabase* database);
 
 // A new document in a location with a title and an empty body; empty (logged) on failure.
@@ -42,10 +49,10 @@ ComPtr<IQovFolder> MorvekGetMonthFolder(CMorvekDatabase* database, const std::ws
 // The result of the daily-list migration: moved (the default list was written), nothing to move, or
 // a read or write failed (the migration must run again later).
 enum class MorvekMigration { Moved, NothingMoved, Failed };
-// Moves the open tasks of the last (at most seven) daily documents of the 61 days up to now into the
-// records of the default list and stores them in it once.
-MorvekMigration MorvekMigrateDailyTodoDocuments(CMorvekDatabase* database, IQovDocument* defaultList,
-                                                const CQovDateTime& now, QovTodoItemArray& records);
+// Collects the open tasks of the last (at most seven) daily documents of the 61 days up to now into
+// records, which the caller stores in the default list.
+MorvekMigration MorvekMigrateDailyTodoDocuments(CMorvekDatabase* database, const CQovDateTime& now,
+                                                QovTodoItemArray& records);
 // From the last top-level item to the first: open items that are not a lone link to an event move
 // from items to target. TRUE when one moved.
 BOOL MorvekTakeOpenTodoItems(CMorvekDatabase* database, QovTodoItemArray& items, QovTodoItemArray& target);
@@ -54,8 +61,9 @@ BOOL MorvekTakeOpenTodoItems(CMorvekDatabase* database, QovTodoItemArray& items,
 BOOL MorvekRunUpdate4(CMorvekDatabase* database, IQovDocument* defaultList);
 
 // Completes every open task linking the event, at any level, in the lists of the todo folder and in
-// the event day's daily list; each list that changed is stored in a commit of its own and its GUID
-// appended to changed. FALSE when a list could not be read or stored (the others still are).
+// the event day's daily list; each list that changed is stored in a commit of its own (through its
+// owner when it is shown, which shows it then) and its GUID appended to changed. FALSE when a list
+// could not be read or stored (the others still are).
 BOOL MorvekCompleteEventTodoItems(IQovCalendarEvent* event);
 BOOL MorvekCompleteEventTodoItemsIn(CMorvekDatabase* database, IQovCalendarEvent* event,
                                     std::vector<std::wstring>* changed = nullptr);

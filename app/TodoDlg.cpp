@@ -41,6 +41,7 @@ private:
 CTodoDlg::CTodoDlg(CMorvekDatabase* database, const std::wstring& title)
     : m_pDatabase(database), m_tree(database), m_list(database, title) {
     m_tree.SetOwner(this);
+    m_list.SetView(this);
     m_nMenuId = IDR_QOVTASKS_TODO_WINDOW;
     m_clrBackground = kDefaultBackground;
     m_clrBackground = QovHtmlTextToColor(
@@ -55,7 +56,7 @@ CTodoDlg::~CTodoDlg() {
 
 std::wstring CTodoDlg::GetWindowTitle() {
     if (ComPtr<IQovDocument> document = m_list.GetDocument()) {
-        std::wstring title = MorvekGetDocumentTitle(document.Get());
+        std::wstring title = m_list.GetTitle();
         if (MorvekIsDefaultTodoList(document.Get())) title += QovGetTranslatedString(IDS_QOVTASKS_DEFAULT_MARK);
         return title;
     }
@@ -135,18 +136,151 @@ BOOL CTodoDlg::Save() {
     const BOOL lookModified = m_bModified;
     if (!m_list.IsModified() && !lookModified) return TRUE;
     if (!m_list.HasDocument() && !m_list.IsModified()) return TRUE;  // a new list keeps its look until it is stored
-    // Showing the other version now would take away the task being typed: it waits for the edit.
-    if (IsEditingLabel() && m_list.ChangedSinceRead()) return FALSE;
-    CWaitCursor wait;
-    if (!CreateDocument()) {
-        UpdateNotice();
+    // A save that may show another version would end the edit of a task's text: it waits for the end of
+    // that edit. The new-task row's edit is set aside and opened again by the refill itself.
+    if (IsEditingTaskText() && m_list.ChangedSinceRead()) {
+        WaitForEdit();
         return FALSE;
     }
-    const MorvekTodoSave result =
-        m_list.Save(lookModified ? std::function<BOOL(IQovDocument*)>([this](IQovDocument* d) { return WriteLook(d); })
-                                 : nullptr,
-                    lookModified);
-    return ShowSaveResult(result, lookModified);
+    if (m_bWaitsForEdit) {
+        m_bWaitsForEdit = FALSE;
+        if (IsWindow()) KillTimer(QOV_TODO_EDIT_TIMER);
+    }
+    BOOL ok = FALSE;
+    {
+        CWaitCursor wait;
+        if (!CreateDocument()) {
+            UpdateNotice();
+        } else {
+            const MorvekTodoSave result = m_list.Save(
+                lookModified ? std::function<BOOL(IQovDocument*)>([this](IQovDocument* d) { return WriteLook(d); })
+                             : nullptr,
+                lookModified);
+            ok = ShowSaveResult(result, lookModified);
+        }
+    }
+    return ok;
+}
+
+BOOL CTodoDlg::IsEditingTaskText() const {
+    return m_tree.IsWindow() && m_tree.GetEditControl() && !m_tree.IsBlankItem(m_tree.GetNextItem(nullptr, TVGN_CARET));
+}
+
+CTodoDlg::CNewRowEdit CTodoDlg::SetNewRowEditAside() {
+    CNewRowEdit edit;
+    HWND control = m_tree.IsWindow() ? m_tree.GetEditControl() : nullptr;
+    HTREEITEM row = m_tree.IsWindow() ? m_tree.GetNextItem(nullptr, TVGN_CARET) : nullptr;
+    if (!control || !m_tree.IsBlankItem(row)) return edit;
+    edit.open = TRUE;
+    HWND focus = ::GetFocus();
+    edit.focused = focus && (focus == m_hWnd || ::IsChild(m_hWnd, focus));
+    const int length = ::GetWindowTextLengthW(control);
+    edit.text.resize(static_cast<size_t>(length) + 1);
+    edit.text.resize(static_cast<size_t>(::GetWindowTextW(control, edit.text.data(), length + 1)));
+    if (HTREEITEM parent = m_tree.GetParentItem(row)) {
+        const QOVTODOITEMDATA* record = m_tree.GetRecord(parent);
+        edit.topLevel = FALSE;
+        edit.parentKey = record ? record->orderKey : 0;
+    }
+    // Closed without taking its text: that is typed in again below. Emptied first: under Wine the
+    // edit that loses the focus as it closes ends itself once more, taking what it holds.
+    ::SetWindowTextW(control, L"");
+    m_tree.EndEditLabelNow(TRUE);
+    return edit;
+}
+
+namespace {
+
+// The task with the order key, searched without recursion: a list may be deep.
+HTREEITEM FindTask(CQovTodoTreeCtrl& tree, LONGLONG key) {
+    std::vector<HTREEITEM> pending{tree.GetRootItem()};
+    while (!pending.empty()) {
+        HTREEITEM item = pending.back();
+        pending.pop_back();
+        for (; item; item = tree.GetNextSiblingItem(item)) {
+            const QOVTODOITEMDATA* record = tree.GetRecord(item);
+            if (record && !record->blank && record->orderKey == key) return item;
+            if (HTREEITEM child = tree.GetChildItem(item)) pending.push_back(child);
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void CTodoDlg::ReopenNewRowEdit(const CNewRowEdit& edit) {
+    // An empty row without the focus has nothing to give back.
+    if (!edit.open || (!edit.focused && edit.text.empty()) || !m_tree.IsWindow() || IsEditingLabel()) return;
+    // Under the task it stood under, when that is still there; else with the top-level tasks.
+    HTREEITEM parent = edit.topLevel ? nullptr : FindTask(m_tree, edit.parentKey);
+    HTREEITEM row = m_tree.EnsureBlankItem(parent, TRUE);
+    if (!row) return;
+    m_tree.SelectItem(row);
+    if (!m_tree.EditLabel(row)) return;
+    if (HWND control = m_tree.GetEditControl()) {
+        ::SetWindowTextW(control, edit.text.c_str());
+        ::SendMessageW(control, EM_SETSEL, edit.text.size(), edit.text.size());
+    }
+}
+
+void CTodoDlg::WaitForEdit() {
+    if (!m_bWaitsForEdit)
+        MorvekLog1(L"%1 changed elsewhere while a task's text is edited: it catches up when the edit ends",
+                   GetWindowTitle());
+    m_bWaitsForEdit = TRUE;
+    if (IsWindow()) SetTimer(QOV_TODO_EDIT_TIMER, QOV_TODO_EDIT_POLL_MS);
+    UpdateNotice();
+}
+
+void CTodoDlg::CatchUpAfterEdit() {
+    m_bWaitsForEdit = FALSE;
+    KillTimer(QOV_TODO_EDIT_TIMER);
+    if (m_list.IsDeleted()) {
+        OnListDeleted();
+        return;
+    }
+    // Nothing of its own to store: the stored version is shown; else the save stores it (or keeps
+    // it in a conflict copy) and shows what is stored.
+    if (CanReload() && m_list.ChangedSinceRead())
+        Reload();
+    else
+        Save();
+    UpdateNotice();
+}
+
+BOOL CTodoDlg::SaveBeforeEnd() {
+    // What is being typed is the user's: it becomes the task's text before the window goes.
+    if (IsEditingLabel()) m_tree.EndEditLabelNow(FALSE);
+    return Save();
+}
+
+void CTodoDlg::OnListDeleted() {
+    if (IsEditingTaskText()) {
+        WaitForEdit();
+        return;
+    }
+    if (HasUnsavedChanges()) Save();
+    if (!m_list.IsDeleted()) return;
+    // Nothing of it is left to keep: gone here as well.
+    MorvekLog1(L"%1 was deleted elsewhere: its window is closed", GetWindowText());
+    m_list.SetDocument(nullptr);
+    m_list.Close();
+    if (IsWindow()) DestroyWindow();
+    ListsChanged();
+}
+
+void CTodoDlg::GiveUpEdits() {
+    // A task's text being edited becomes its text: the program's change goes on top of it. The
+    // new-task row's edit survives the refill that follows.
+    if (IsEditingTaskText()) m_tree.EndEditLabelNow(FALSE);
+    TakeTreeEdits();
+}
+
+void CTodoDlg::ShowListChange(BOOL tasks, MorvekTodoSave saved) {
+    if (!IsWindow()) return;
+    if (tasks) ShowRecords();
+    ShowSaveResult(saved, FALSE);
+    SetWindowText(GetWindowTitle());
 }
 
 BOOL CTodoDlg::ShowSaveResult(MorvekTodoSave result, BOOL lookWritten) {
@@ -167,6 +301,18 @@ BOOL CTodoDlg::ShowSaveResult(MorvekTodoSave result, BOOL lookWritten) {
         break;
     case MorvekTodoSave::Reloaded:
         ShowRecords();
+        break;
+    case MorvekTodoSave::Deleted:
+        // Its own list now: made today, placed where the window is, shown at the next start.
+        MorvekRecordDayChange(m_pDatabase, m_list.GetDocument().Get(), QovGetCurrentTime());
+        SetWindowText(GetWindowTitle());
+        SavePlacement();
+        m_tree.SetModified(FALSE);
+        TellUser(QovFormatMessage2(QovTranslate(L"The list \"%1\" was deleted elsewhere (by a synchronisation or "
+                                                L"another program) while this window held changes. They are kept in "
+                                                L"the new list \"%2\"."),
+                                   m_list.DeletedTitle(), m_list.GetTitle()));
+        ListsChanged();
         break;
     case MorvekTodoSave::Rescued:
     case MorvekTodoSave::Saved:
@@ -310,9 +456,10 @@ HWND CTodoDlg::CreateInPlace(IQovDocument* document) {
 // ---- the list's document ----
 
 BOOL CTodoDlg::OpenDocument(IQovDocument* document) {
-    m_list.SetDocument(document);
-    // On the first opening of a day the done tasks leave for the month's completed list.
+    // On the first opening of a day the done tasks leave for the month's completed list, before the
+    // list is read.
     if (document) MorvekRunDayChange(m_pDatabase, document, QovGetCurrentTime());
+    m_list.SetDocument(document);
     BOOL ok = LoadDocument();
     m_bLoading = FALSE;
     if (m_bStorePlace) {
@@ -339,8 +486,7 @@ BOOL CTodoDlg::LoadDocument() {
 
 BOOL CTodoDlg::Reload() {
     // What was typed into a list that could not be read goes to its own list first.
-    if (!Save()) return FALSE;
-    return LoadDocument();
+    return Save() && LoadDocument();
 }
 
 CMorvekTodoList& CTodoDlg::List() {
@@ -366,6 +512,9 @@ BOOL CTodoDlg::LoadTodoItems() {
 }
 
 void CTodoDlg::ShowRecords() {
+    // Refilling the tree would end the new-task row's edit: it is set aside and opened again with
+    // what was typed into it. (An edit of a task's own text is never refilled under: see Save.)
+    const CNewRowEdit newRow = SetNewRowEditAside();
     m_bFilling = TRUE;
     {
         CQovTreeCtrlStateKeeper<CQovTodoTreeCtrl> keeper(m_tree);
@@ -383,6 +532,7 @@ void CTodoDlg::ShowRecords() {
         m_list.SetShownRecords(std::move(records));
         Invalidate(TRUE);
     }
+    ReopenNewRowEdit(newRow);
     m_bFilling = FALSE;
     m_bTreeAhead = FALSE;
     UpdateScrollButtons();
@@ -390,14 +540,20 @@ void CTodoDlg::ShowRecords() {
 
 void CTodoDlg::UpdateNotice() {
     if (!m_notice) return;
-    const std::wstring failure = SaveFailure();
-    const BOOL show = m_list.LoadFailed() || !failure.empty();
+    std::wstring failure = SaveFailure();
+    // The engine's reasons end with a full stop of their own.
+    while (!failure.empty() && (failure.back() == L'.' || failure.back() == L' ')) failure.pop_back();
+    const BOOL waiting = m_bWaitsForEdit && HasUnsavedChanges();
+    const BOOL show = m_list.LoadFailed() || !failure.empty() || waiting;
     if (show) {
         const std::wstring text =
             !failure.empty()
                 ? QovFormatMessage1(QovTranslate(L"Not saved: %1. Your changes stay in this window and are stored "
                                                  L"as soon as that is possible."),
                                     failure)
+            : waiting
+                ? QovTranslate(L"Not saved yet: this list was changed elsewhere while you edit a task. Your changes "
+                               L"are stored as soon as you finish editing it.")
                 : QovFormatMessage1(QovTranslate(L"This list could not be read. It is left as it is and read again "
                                                  L"at the next start. What you type here is kept in the list "
                                                  L"\"%1\"."),
@@ -437,8 +593,11 @@ BOOL CTodoDlg::SaveTodoItems() {
 BOOL CTodoDlg::OnDocumentModified(const std::wstring& guid) {
     ComPtr<IQovDocument> document = m_list.GetDocument();
     if (!document) return FALSE;
-    // A reload would end the edit of a task's text; the next message or save catches up.
-    if (IsEditingLabel()) return FALSE;
+    // A reload would end the edit of a task's text: the window catches up when it ends.
+    if (IsEditingTaskText()) {
+        WaitForEdit();
+        return FALSE;
+    }
     if (wstr::EqualNoCase(guid, MorvekGetDocumentGUID(document.Get()))) {
         if (HasUnsavedChanges()) return FALSE;
         Reload();
@@ -496,29 +655,8 @@ BOOL CTodoDlg::GetTodoLists(const std::wstring& location, std::vector<ComPtr<IQo
 }
 
 BOOL CTodoDlg::MoveTaskToList(const QOVTODOITEMDATA& record, IQovDocument* target) {
-    // A window that holds the target takes the task into what it holds, so its next save keeps both.
-    CTodoDlg* window = m_pHost ? m_pHost->FindTodoWindow(target) : nullptr;
-    if (window && window != this && window->IsWindow()) return window->TakeTask(record);
+    // A list shown in a window takes it through its owner, into what that window holds.
     return MorvekAddTaskToDocument(m_pDatabase, target, record, FALSE);
-}
-
-BOOL CTodoDlg::TakeTask(const QOVTODOITEMDATA& record) {
-    if (m_list.LoadFailed()) {
-        MorvekLog1(L"Failed to get todo list data from %1", m_list.GetTitle());
-        return FALSE;
-    }
-    TakeTreeEdits();
-    // Stored after the list's tasks.
-    m_list.AddRecord(record);
-    m_bFilling = TRUE;
-    m_tree.InsertItems(QovTodoItemArray{record});
-    m_bFilling = FALSE;
-    Save();
-    // The tree sorted it in: the list takes that order for the changes to come, no change of its own.
-    QovTodoItemArray shown = m_list.Records();
-    if (m_tree.ApplyChange(CQovTodoTreeChange{QovTodoTreeEvent::ChildrenChanged, nullptr, nullptr}, shown))
-        m_list.SetShownRecords(std::move(shown));
-    return TRUE;
 }
 
 BOOL CTodoDlg::CopyTaskToDay(const QOVTODOITEMDATA& record, const CQovDateTime& date) {
@@ -589,7 +727,9 @@ LRESULT CTodoDlg::OnCreate(UINT, WPARAM, LPARAM, BOOL&) {
 
 LRESULT CTodoDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled) {
     // What was typed since the last tick is not lost with the window.
-    if (HasUnsavedChanges()) Save();
+    if (HasUnsavedChanges()) SaveBeforeEnd();
+    // Not shown any more: the program writes to the list directly until it is shown again.
+    m_list.Close();
     MorvekUnregisterObjectMessageWindow(MORVEK_OBJECT_DOCUMENT, m_hWnd);
     // Made again later (a list shown anew), it is placed as a window made anywhere.
     m_bCreatedInPlace = FALSE;
@@ -599,6 +739,14 @@ LRESULT CTodoDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled) {
 }
 
 LRESULT CTodoDlg::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
+    if (wParam == QOV_TODO_EDIT_TIMER) {
+        // The moment the edit ends, the waiting save runs.
+        if (!m_bWaitsForEdit)
+            KillTimer(QOV_TODO_EDIT_TIMER);
+        else if (!IsEditingTaskText())
+            CatchUpAfterEdit();
+        return 0;
+    }
     if (wParam != QOV_TODO_SAVE_TIMER) {
         bHandled = FALSE;
         return 0;
@@ -683,13 +831,9 @@ LRESULT CTodoDlg::OnSetDefault(WORD, WORD, HWND, BOOL&) {
     for (const ComPtr<IQovDocument>& document : documents) {
         if (!MorvekIsDefaultTodoList(document.Get()) || wstr::EqualNoCase(MorvekGetDocumentGUID(document.Get()), own))
             continue;
-        // Through the window that holds it, so its next save does not take the flag for a change
-        // made elsewhere.
-        CTodoDlg* window = m_pHost ? m_pHost->FindTodoWindow(document.Get()) : nullptr;
-        if (window && window != this && window->List().HasDocument())
-            window->List().WriteDocument(setFlag(L"0"));
-        else
-            MorvekSetDocumentParam(document.Get(), L"DefaultTodoList", L"0");
+        // Through the list that holds it when it is shown: its next save does not take the flag for a
+        // change made elsewhere.
+        MorvekWriteListDocument(m_pDatabase, document.Get(), setFlag(L"0"));
     }
     m_list.WriteDocument(setFlag(L"1"));
     SetWindowText(GetWindowTitle());

@@ -20,10 +20,14 @@
 
 constexpr UINT_PTR QOV_TODO_SAVE_TIMER = 101;
 constexpr UINT QOV_TODO_SAVE_PERIOD_MS = 10000;
+// A save that waits for the end of a task's edit looks this often whether it has ended.
+constexpr UINT_PTR QOV_TODO_EDIT_TIMER = 102;
+constexpr UINT QOV_TODO_EDIT_POLL_MS = 200;
 
 class CTodoDlg : public CMorvekSmallDlgBase<CTodoDlg>,
                  public CMorvekObjectMessageHandler<CTodoDlg>,
-                 public CQovTodoTreeOwner {
+                 public CQovTodoTreeOwner,
+                 public IMorvekTodoListView {
 public:
     using Base = CMorvekSmallDlgBase<CTodoDlg>;
 
@@ -54,7 +58,8 @@ public:
     // A list without a document: only the blank row, nothing to store until a task is typed.
     virtual void NewTodoList();
     virtual BOOL LoadDocument();
-    // Saves, then loads again; nothing is loaded when the save failed.
+    // Saves, then loads again; nothing is loaded when the save failed. The new-task row's edit stays
+    // open with what was typed into it.
     virtual BOOL Reload();
     virtual BOOL SaveTodoItems();
     virtual BOOL CreateDocument();
@@ -72,17 +77,32 @@ public:
     BOOL CopyTaskToDay(const QOVTODOITEMDATA& record, const CQovDateTime& date) override;
     void OpenDocumentWindow(IQovDocument* document) override;
 
+    // What the list asks of the window when the program changes it.
+    void GiveUpEdits() override;
+    void ShowListChange(BOOL tasks, MorvekTodoSave saved) override;
+
     // The program around the window; none in a window of its own.
     void SetHost(IQovTodoListHost* host) { m_pHost = host; }
-    // A task moved here from another list: held and stored at once. FALSE when this list cannot take it.
-    BOOL TakeTask(const QOVTODOITEMDATA& record);
     // The list with what the tree shows of it.
     CMorvekTodoList& List();
 
     ComPtr<IQovDocument> GetDocument() const { return m_list.GetDocument(); }
     BOOL IsEditingLabel() const { return m_tree.IsEditingLabel(); }
+    // Whether a task's own text is being edited. The edit of the new-task row, open after every Enter,
+    // is not: it can be closed and opened again around a reload with what was typed into it.
+    BOOL IsEditingTaskText() const;
+    // Whether the window waits for the end of the edit of a task's text to catch up with its list.
+    BOOL WaitsForEdit() const { return m_bWaitsForEdit; }
+    // The list changed elsewhere while a task's text is edited: once the edit ends, the window stores
+    // what it holds and shows the stored version.
+    void WaitForEdit();
     // A reload would neither cut off the user's typing nor drop what is not stored yet.
-    BOOL CanReload() { return !IsEditingLabel() && !HasUnsavedChanges(); }
+    BOOL CanReload() { return !IsEditingTaskText() && !HasUnsavedChanges(); }
+    // Stores what the window holds at the end of the program: a task being typed ends its edit first.
+    BOOL SaveBeforeEnd();
+    // Its list was deleted elsewhere: what the window holds unsaved goes to a list of its own, and a
+    // window with nothing unsaved closes.
+    void OnListDeleted();
     // Ctrl+Alt+Left, Right, Down dock left, right or not at all.
     BOOL PreTranslateDockKeys(MSG* msg);
     // Whether the last load failed: the list is not written until a load succeeds.
@@ -134,6 +154,17 @@ protected:
     void ShowRecords();
     // What a save did, shown: a list read again, the user told of a conflict copy.
     BOOL ShowSaveResult(MorvekTodoSave result, BOOL lookWritten);
+    // The edit of a new-task row, closed for a moment and opened again with what it held.
+    struct CNewRowEdit {
+        BOOL open = FALSE;
+        BOOL focused = FALSE;
+        std::wstring text;
+        BOOL topLevel = TRUE;
+        LONGLONG parentKey = 0;  // the order key of the task the row stood under
+    };
+    CNewRowEdit SetNewRowEditAside();
+    void ReopenNewRowEdit(const CNewRowEdit& edit);
+    void CatchUpAfterEdit();
     void UpdateNotice();
     void TellUser(const std::wstring& text);
     void ListsChanged();
@@ -153,6 +184,8 @@ protected:
     BOOL m_bStorePlace = FALSE;
     // Made by CreateInPlace: the first placement finds the window where it belongs already.
     BOOL m_bCreatedInPlace = FALSE;
+    // The window waits for the end of the edit of a task's text to store and read its list.
+    BOOL m_bWaitsForEdit = FALSE;
 
     RECT FirstPlace(IQovDocument* document);
 };

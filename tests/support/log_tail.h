@@ -10,7 +10,9 @@ namespace qtest {
 
 class LogTail {
 public:
-    LogTail() : m_file(MorvekGetLogFileName()), m_start(ReadBytes(m_file).size()) {}
+    LogTail() : LogTail(MorvekGetLogFileName()) {}
+    // Another process's log file.
+    explicit LogTail(const std::wstring& file) : m_file(file), m_start(ReadBytes(m_file).size()) {}
 
     // The text written since construction (all of it when the file was started afresh meanwhile).
     std::wstring Text() const {

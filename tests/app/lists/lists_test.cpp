@@ -42,13 +42,20 @@ TEST_F(TodoLists, LocationsAreBuiltFromTheirNames) {
     EXPECT_EQ(MorvekGetCompletedTodoListLocation(), L"/My Tasks/Completed/");
 }
 
-TEST_F(TodoLists, ExactlyOneListStaysTheDefault) {
-    ComPtr<IQovDocument> a = List(L"A", L"0"), b = List(L"B", L"1"), c = List(L"C", L"1");
+TEST_F(TodoLists, ExactlyOneListStaysTheDefaultTheSameOnEveryKnowledgeBase) {
+    ComPtr<IQovDocument> a = List(L"A", L"0"), b = List(L"B", L"1"), c = List(L"C", L"1"), d = List(L"D", L"1");
+    // Whatever order the lists came in, the flagged one with the lowest GUID stays: a knowledge base
+    // that got the others by a synchronisation keeps the same one.
+    std::vector<ComPtr<IQovDocument>> flagged{b, c, d};
+    std::sort(flagged.begin(), flagged.end(), [](const ComPtr<IQovDocument>& x, const ComPtr<IQovDocument>& y) {
+        return wstr::Lower(MorvekGetDocumentGUID(x.Get())) < wstr::Lower(MorvekGetDocumentGUID(y.Get()));
+    });
     ComPtr<IQovDocument> found = MorvekEnsureOneDefaultTodoList(&m_db);
     ASSERT_TRUE(found);
-    EXPECT_EQ(MorvekGetDocumentTitle(found.Get()), L"B");
-    EXPECT_EQ(Flag(b.Get()), L"1");
-    EXPECT_EQ(Flag(c.Get()), L"0");
+    EXPECT_EQ(MorvekGetDocumentGUID(found.Get()), MorvekGetDocumentGUID(flagged[0].Get()));
+    EXPECT_EQ(Flag(flagged[0].Get()), L"1");
+    EXPECT_EQ(Flag(flagged[1].Get()), L"0");
+    EXPECT_EQ(Flag(flagged[2].Get()), L"0");
     EXPECT_EQ(Flag(a.Get()), L"0");
 }
 
@@ -217,7 +224,9 @@ TEST_F(TodoLists, DoneTasksMoveOncePerDayIntoTheListOfTheMonth) {
             ASSERT_TRUE(MorvekSetTodoItems(list.Get(), tasks));
         };
         fill();
-        // No record yet: the first opening is a new day.
+        // No record yet (a list that came by a synchronisation): what is done in it was done today.
+        EXPECT_FALSE(MorvekRunDayChange(&m_db, list.Get(), At(2026, 3, 9)));
+        EXPECT_EQ(Texts(list.Get()), (std::vector<std::wstring>{L"Done one", L"Open one"}));
         EXPECT_TRUE(MorvekRunDayChange(&m_db, list.Get(), At(2026, 3, 10)));
         EXPECT_EQ(Texts(list.Get()), std::vector<std::wstring>{L"Open one"});
         EXPECT_FALSE(MorvekRunDayChange(&m_db, list.Get(), At(2026, 3, 10, 18))) << "the same day again";

@@ -367,7 +367,25 @@ TEST_F(MainWindowSync, AnEditHeldWhileASyncBringsAnotherVersionEndsInAConflictCo
     EXPECT_NE(Balloons()[0].find(L"(conflict)"), std::wstring::npos) << Balloons()[0];
 }
 
-TEST_F(MainWindowSync, TheEndOfASyncReloadsOnlyWindowsThatLoseNothing) {
+// Answers messages until done (or the time is up).
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000) {
+    const ULONGLONG end = ::GetTickCount64() + timeoutMs;
+    while (!done() && ::GetTickCount64() < end) {
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        qtest::PumpMessages();
+    }
+    return done();
+}
+
+// The text being typed into a window's edit, or empty when none is open.
+std::wstring EditText(CTodoDlg& todo) {
+    HWND edit = todo.Tree().GetEditControl();
+    wchar_t text[256] = {};
+    if (edit) ::GetWindowTextW(edit, text, 256);
+    return text;
+}
+
+TEST_F(MainWindowSync, TheEndOfASyncReloadsEveryWindowThatLosesNothingTheNewTaskRowStaysOpen) {
     const std::vector<std::wstring> guids = MakeLists(3);
     CMainDlg& main = Start();
     std::vector<CTodoDlg*> windows;
@@ -382,11 +400,14 @@ TEST_F(MainWindowSync, TheEndOfASyncReloadsOnlyWindowsThatLoseNothing) {
     ASSERT_TRUE(qtest::TypeIntoLabel(unsaved.Tree(), unsaved.Tree().EnsureBlankItem(nullptr, FALSE), L"Not stored yet"));
     unsaved.Tree().EndEditLabelNow(TRUE);
     // The synchronised tasks, written without any message to the windows.
-    for (CTodoDlg* todo : windows)
-        ASSERT_TRUE(MorvekSetTodoItems(todo->GetDocument().Get(), {QOVTODOITEMDATA(L"Synchronised", 0, 0)}));
+    auto synchronise = [&](CTodoDlg& todo, const std::wstring& task) {
+        ASSERT_TRUE(MorvekSetTodoItems(todo.GetDocument().Get(), {QOVTODOITEMDATA(task, 0, 0)}));
+    };
+    for (CTodoDlg* todo : windows) synchronise(*todo, L"Synchronised");
     editing.ShowWindow(SW_SHOW);
     ::SetForegroundWindow(editing);
     editing.Tree().SetFocus();
+    // The new-task row's edit, open after every Enter.
     ASSERT_TRUE(editing.Tree().EditLabel(editing.Tree().EnsureBlankItem(nullptr, FALSE)));
     ASSERT_TRUE(editing.IsEditingLabel());
 
@@ -395,8 +416,9 @@ TEST_F(MainWindowSync, TheEndOfASyncReloadsOnlyWindowsThatLoseNothing) {
     unsaved.SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
 
     main.SendMessage(::MorvekSyncEnd, 0, 0);
+    // The open new-task row is no typing: the window shows the synchronised tasks, its row still open.
+    EXPECT_EQ(Shown(editing), (std::vector<std::wstring>{L"Synchronised", L""}));
     EXPECT_TRUE(editing.IsEditingLabel());
-    EXPECT_EQ(Shown(editing).size(), 1u) << "only the blank row being typed into";
     EXPECT_EQ(Shown(unsaved), (std::vector<std::wstring>{L"Synchronised", L"<New Task>"}));
     std::vector<ComPtr<IQovDocument>> docs;
     MorvekGetTodoListDocuments(Db(), MorvekGetTodoListLocation(), docs);
@@ -406,7 +428,32 @@ TEST_F(MainWindowSync, TheEndOfASyncReloadsOnlyWindowsThatLoseNothing) {
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].text, L"Not stored yet");
     EXPECT_EQ(Shown(clean), (std::vector<std::wstring>{L"Synchronised", L"<New Task>"}));
+
+    // Half a new task typed when the next sync ends: the window follows, and the half stays in its row.
+    ::SetWindowTextW(editing.Tree().GetEditControl(), L"Being ty");
+    synchronise(editing, L"Synchronised again");
+    main.SendMessage(::MorvekSyncEnd, 0, 0);
+    EXPECT_EQ(Shown(editing), (std::vector<std::wstring>{L"Synchronised again", L""}));
+    EXPECT_EQ(EditText(editing), L"Being ty");
+    ASSERT_TRUE(qtest::FinishLabel(editing.Tree(), L"Being typed"));
     editing.Tree().EndEditLabelNow(TRUE);
+    editing.Save();
+    QovTodoItemArray stored;
+    ASSERT_TRUE(MorvekGetTodoItems(editing.GetDocument().Get(), stored));
+    ASSERT_EQ(stored.size(), 2u) << "no conflict: the task went onto the version shown";
+    EXPECT_EQ(stored[1].text, L"Being typed");
+
+    // A task's own text being edited is never cut off: the window catches up when the edit ends.
+    HTREEITEM first = editing.Tree().GetRootItem();
+    editing.Tree().SelectItem(first);
+    ASSERT_TRUE(editing.Tree().EditLabel(first));
+    synchronise(editing, L"Third version");
+    main.SendMessage(::MorvekSyncEnd, 0, 0);
+    EXPECT_TRUE(editing.IsEditingLabel());
+    EXPECT_EQ(Shown(editing)[0], L"Synchronised again");
+    editing.Tree().EndEditLabelNow(TRUE);
+    EXPECT_TRUE(PumpUntil([&] { return Shown(editing) == std::vector<std::wstring>{L"Third version", L"<New Task>"}; }))
+        << "not caught up after the edit";
 }
 
 TEST_F(MainWindowSync, SuspensionResumptionAndTheSwitchDecideWhenASyncIsDue) {

@@ -113,7 +113,8 @@ TEST_F(RealProgram, TypedTasksSurviveAKillAndComeBackInTheSameTree) {
         Program first(Arguments());
         ASSERT_TRUE(first.Started());
         HWND todo = nullptr;
-        ASSERT_TRUE(WaitFor([&] { return (todo = first.Window(listTitle)) != nullptr; })) << "no todo window";
+        // The first list of a knowledge base is its default list at once.
+        ASSERT_TRUE(WaitFor([&] { return (todo = first.Window(listTitle + L"(default)")) != nullptr; })) << "no todo window";
         HWND tree = Program::TreeOf(todo);
         Type(tree, Root(tree), L"Buy milk");
         ASSERT_TRUE(WaitFor([&] { return EditOf(tree) != nullptr; }, 5000)) << "the next blank row is not edited";
@@ -205,7 +206,7 @@ TEST_F(RealProgram, SavesThatFailOnAFullDiskAreShownToldAtExitAndDoneWhenTriedAg
     Program program(Arguments() + L" /Command=edit_todolist /DocumentGUID=" + guid);
     ASSERT_TRUE(program.Started());
     HWND todo = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (todo = program.Window(listTitle)) != nullptr; })) << "no todo window";
+    ASSERT_TRUE(WaitFor([&] { return (todo = program.ListWindow(listTitle)) != nullptr; })) << "no todo window";
     HWND tree = Program::TreeOf(todo);
 
     ASSERT_TRUE(FillUp(filler));
@@ -271,13 +272,13 @@ TEST_F(RealProgram, ASecondStartHandsItsCommandLineToTheRunningOne) {
     ASSERT_EQ(guids.size(), 2u);
     const std::wstring hiddenGuid = guids[1];
     Program first(Arguments());
-    ASSERT_TRUE(WaitFor([&] { return first.Window(L"QovTasks") != nullptr; }));
+    ASSERT_TRUE(WaitFor([&] { return first.ListWindow(L"QovTasks") != nullptr; }));
     ASSERT_TRUE(WaitFor([&] { return MainWindow() != nullptr; }));
-    EXPECT_EQ(first.Window(L"Hidden list"), nullptr);
+    EXPECT_EQ(first.ListWindow(L"Hidden list"), nullptr);
 
     Program second(Arguments() + L" /Password=secret /Command=EDIT_TODOLIST /DocumentGUID=" + hiddenGuid);
     EXPECT_EQ(second.Wait(), 0);
-    EXPECT_TRUE(WaitFor([&] { return first.Window(L"Hidden list") != nullptr; })) << "the hand-over went astray";
+    EXPECT_TRUE(WaitFor([&] { return first.ListWindow(L"Hidden list") != nullptr; })) << "the hand-over went astray";
     EXPECT_TRUE(WaitFor([] { return !QovRegValueExists(HKEY_CURRENT_USER, L"Software\\Qov\\Todo", L"CommandLine"); }));
     ::PostMessageW(MainWindow(), WM_COMMAND, ID_TRAY_EXIT, 0);
     EXPECT_EQ(first.Wait(), 1);

@@ -1,0 +1,329 @@
+// The real QovTasks.exe as a new user meets it in the first hour: tasks typed with the next blank
+// row left open, as Enter leaves it, reach the knowledge base by the window's own save timer; and
+// two knowledge bases synchronised through a folder (the program's tray Sync on one, the sync
+// process started from here on the other) keep what each window holds: a list deleted on the
+// other base keeps its window's unsaved tasks, a received list keeps today's done tasks, and each
+// base keeps one default list. What is stored is read here after the process is killed.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/MorvekTodoLists.h"
+#include "app/TodoDlg.h"
+#include "foundation/QovDataStore.h"
+#include "foundation/QovIniFile.h"
+#include "foundation/QovSettings.h"
+#include "kbclient/MorvekDocuments.h"
+#include "kbclient/MorvekPrograms.h"
+#include "tests/support/kb_fixture.h"
+#include "tests/support/real_program.h"
+
+namespace {
+
+using qtest::RealProgram;
+using qtest::WaitFor;
+
+constexpr wchar_t kFirstList[] = L"New todo list";
+// Long enough for the window's periodic save to have run once, wherever its period stood.
+constexpr DWORD kOneSavePeriod = QOV_TODO_SAVE_PERIOD_MS + 5000;
+
+// A hidden top-level window that counts the sync process's end broadcasts, whichever base ran.
+class SyncEnds {
+public:
+    SyncEnds() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &SyncEnds::Proc;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"QovTestSyncEnds";
+        ::RegisterClassW(&wc);
+        m_window = ::CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
+        ::SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~SyncEnds() { ::DestroyWindow(m_window); }
+    // Runs start, then answers messages until a sync has ended and no sync holds either base.
+    bool After(const std::function<void()>& start, const std::vector<std::wstring>& bases) {
+        const int before = m_ends;
+        start();
+        const ULONGLONG end = ::GetTickCount64() + 60000;
+        auto running = [&] {
+            for (const std::wstring& base : bases)
+                if (MorvekIsSyncRunning(base)) return true;
+            return false;
+        };
+        while (m_ends == before || running()) {
+            if (::GetTickCount64() > end) return false;
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+            MSG msg;
+            while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+        }
+        return true;
+    }
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        static const UINT end = ::RegisterWindowMessageW(L"MorvekSyncEnd");
+        if (message == end)
+            if (auto* self = reinterpret_cast<SyncEnds*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA))) ++self->m_ends;
+        return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    HWND m_window = nullptr;
+    int m_ends = 0;
+};
+
+class TwoBases : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_here = m_dir.Path() + L"here\\";
+        m_there = m_dir.Path() + L"there\\";
+        const std::wstring target = m_dir.Path() + L"target\\";
+        ::CreateDirectoryW(target.c_str(), nullptr);
+        // The base over there exists before its first sync, as a program's first start makes it.
+        ComPtr<IQovDatabase> there = kbdbt::OpenKb(m_there);
+        ASSERT_TRUE(there);
+        there->Close();
+        // The same folder for the program's syncs and for the ones started here, which run the sync
+        // process of this test's folder; run when a test asks, never by the program's schedule.
+        for (IQovSettingsBase* settings : {static_cast<IQovSettingsBase*>(&m_programSettings), MorvekGetSettings()}) {
+            ASSERT_TRUE(settings->SetString(L"Sync", L"TargetFolder", target));
+            ASSERT_TRUE(settings->SetString(L"Sync", L"SyncEnabled", L"0"));
+        }
+    }
+    void TearDown() override {
+        for (IQovSettingsBase* settings : {static_cast<IQovSettingsBase*>(&m_programSettings), MorvekGetSettings()}) {
+            settings->SetString(L"Sync", L"TargetFolder", L"");
+            settings->SetString(L"Sync", L"SyncEnabled", L"1");
+        }
+    }
+    // The settings and log files of the program's folder, named as its own identity names them.
+    static std::wstring ProgramFile(const wchar_t* extension) {
+        const std::wstring oem = qtest::ProgramFolder() + L"..\\QovTasks\\oem.ini";
+        return MorvekGetDataStorePath() + QovGetProfileString(oem, L"Common", L"InnerProductName", L"") + extension;
+    }
+    static std::wstring On(const std::wstring& base) { return L"/DatabasePath=" + base; }
+
+    // Calls use with a base's todo lists (or its completed lists), in this process.
+    bool WithLists(const std::wstring& base, const std::function<void(CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>&)>& use,
+                   const std::wstring& location = MorvekGetTodoListLocation()) {
+        ComPtr<IQovDatabase> engine = kbdbt::OpenKb(base);
+        if (!engine) return false;
+        {
+            CMorvekDatabase db;
+            db.Attach(engine.Get());
+            std::vector<ComPtr<IQovDocument>> lists;
+            MorvekGetTodoListDocuments(&db, location, lists);
+            use(db, lists);
+            db.Attach(nullptr);
+        }
+        engine->Close();
+        return true;
+    }
+    // "title: task task" of every list of a base, in the base's order.
+    std::vector<std::wstring> Lists(const std::wstring& base, const std::wstring& location = MorvekGetTodoListLocation()) {
+        std::vector<std::wstring> out;
+        WithLists(base, [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
+            for (const ComPtr<IQovDocument>& list : lists) {
+                QovTodoItemArray items;
+                MorvekGetTodoItems(list.Get(), items);
+                std::wstring line = MorvekGetDocumentTitle(list.Get()) + L":";
+                for (const QOVTODOITEMDATA& item : items) line += L" " + item.text;
+                out.push_back(line);
+            }
+        }, location);
+        return out;
+    }
+    bool Stored(const std::wstring& base, const std::wstring& title, const std::wstring& task) {
+        bool found = false;
+        WithLists(base, [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
+            for (const ComPtr<IQovDocument>& list : lists) {
+                if (MorvekGetDocumentTitle(list.Get()) != title) continue;
+                QovTodoItemArray items;
+                MorvekGetTodoItems(list.Get(), items);
+                for (const QOVTODOITEMDATA& item : items) found = found || item.text == task;
+            }
+        });
+        return found;
+    }
+    int DefaultLists(const std::wstring& base) {
+        int count = 0;
+        WithLists(base, [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
+            for (const ComPtr<IQovDocument>& list : lists) count += MorvekIsDefaultTodoList(list.Get()) ? 1 : 0;
+        });
+        return count;
+    }
+    // The sync process on the base over there, started from here.
+    bool SyncThere() { return m_syncs.After([&] { MorvekStartSync(m_there, TRUE); }, {m_here, m_there}); }
+    // The program's own tray Sync.
+    bool SyncHere() {
+        return m_syncs.After([] { ::PostMessageW(qtest::QovTasksMainWindow(), WM_COMMAND, ID_TRAY_SYNC, 0); }, {m_here, m_there});
+    }
+    // The tree of the program's window on the list, once the window is up.
+    static HWND TreeOf(RealProgram& program, const std::wstring& title) {
+        HWND todo = nullptr;
+        if (!WaitFor([&] { return (todo = program.ListWindow(title)) != nullptr; })) return nullptr;
+        return RealProgram::TreeOf(todo);
+    }
+    // The tasks a tree shows, without its blank row (whose text its open edit holds).
+    static std::wstring Tasks(RealProgram& program, HWND tree) {
+        std::wstring shape = program.Shape(tree);
+        for (const std::wstring blank : {L" <New Task>", L" "})
+            if (shape.size() >= blank.size() && shape.compare(shape.size() - blank.size(), blank.size(), blank) == 0)
+                return shape.substr(0, shape.size() - blank.size());
+        return shape;
+    }
+    // Types a task and leaves the next blank row open, as Enter leaves it.
+    static bool TypeAndLeaveTheNextRowOpen(HWND tree, const std::wstring& task) {
+        HWND open = qtest::TreeEdit(tree);
+        if (!qtest::TypeTask(tree, open ? nullptr : qtest::TreeLast(tree), task)) return false;
+        return WaitFor([&] { return qtest::TreeEdit(tree) != nullptr; }, 5000);
+    }
+
+    CQovComInit m_com;
+    CMorvekSettings m_programSettings{ProgramFile(L".xml")};
+    qtest::ScratchDir m_dir{L"qovbases"};
+    std::wstring m_here, m_there;
+    SyncEnds m_syncs;
+};
+
+TEST_F(TwoBases, TasksTypedWithTheNextRowOpenAreStoredWithinOneSavePeriodBeforeAndAfterASync) {
+    {
+        RealProgram program(On(m_here));
+        ASSERT_TRUE(program.Started());
+        HWND tree = TreeOf(program, kFirstList);
+        ASSERT_TRUE(tree) << "no todo window";
+        ASSERT_TRUE(TypeAndLeaveTheNextRowOpen(tree, L"Buy milk"));
+        EXPECT_TRUE(WaitFor([&] { return Stored(m_here, kFirstList, L"Buy milk"); }, kOneSavePeriod))
+            << "not stored while the next row is open";
+        EXPECT_TRUE(qtest::TreeEdit(tree)) << "the next row did not stay open";
+        program.Kill();
+    }
+    RealProgram program(On(m_here));
+    HWND tree = TreeOf(program, kFirstList);
+    ASSERT_TRUE(tree) << "the list is not back";
+    EXPECT_EQ(program.Shape(tree), L"Buy milk <New Task>");
+
+    // The other base gets the list, adds a task and sends it; the sync here changes the shown list
+    // while its next row is open.
+    ASSERT_TRUE(TypeAndLeaveTheNextRowOpen(tree, L"Bread"));
+    ASSERT_TRUE(WaitFor([&] { return Stored(m_here, kFirstList, L"Bread"); }, kOneSavePeriod));
+    ASSERT_TRUE(SyncHere());
+    ASSERT_TRUE(SyncThere());
+    ASSERT_TRUE(WithLists(m_there, [](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
+        ASSERT_EQ(lists.size(), 1u);
+        QovTodoItemArray items;
+        ASSERT_TRUE(MorvekGetTodoItems(lists[0].Get(), items));
+        items.emplace_back(L"From there", 0, 0);
+        ASSERT_TRUE(MorvekSetTodoItems(lists[0].Get(), items));
+    }));
+    ASSERT_TRUE(SyncThere());
+    ASSERT_TRUE(SyncHere());
+    EXPECT_TRUE(WaitFor([&] { return Tasks(program, tree) == L"Buy milk Bread From there"; }, 5000))
+        << "not reloaded: " << testing::PrintToString(program.Shape(tree));
+    ASSERT_TRUE(TypeAndLeaveTheNextRowOpen(tree, L"Eggs"));
+    EXPECT_TRUE(WaitFor([&] { return Stored(m_here, kFirstList, L"Eggs"); }, kOneSavePeriod))
+        << "not stored after the sync changed the list";
+    program.Kill();
+    EXPECT_EQ(Lists(m_here), (std::vector<std::wstring>{L"New todo list: Buy milk Bread From there Eggs"}));
+}
+
+TEST_F(TwoBases, AListThatTheSyncDeletesKeepsItsWindowsUnsavedTasksInAListOfItsOwn) {
+    const std::wstring kept = std::wstring(kFirstList) + L" (kept after it was deleted elsewhere)";
+    qtest::LogTail log(ProgramFile(L".log"));
+    RealProgram program(On(m_here));
+    HWND tree = TreeOf(program, kFirstList);
+    ASSERT_TRUE(tree) << "no todo window";
+    ASSERT_TRUE(TypeAndLeaveTheNextRowOpen(tree, L"Buy milk"));
+    ASSERT_TRUE(WaitFor([&] { return Stored(m_here, kFirstList, L"Buy milk"); }, kOneSavePeriod));
+    const ULONGLONG savedAt = ::GetTickCount64();
+    ASSERT_TRUE(SyncHere());
+    ASSERT_TRUE(SyncThere());
+    // The other base deletes the list and sends that.
+    ASSERT_TRUE(WithLists(m_there, [](CMorvekDatabase& db, std::vector<ComPtr<IQovDocument>>& lists) {
+        ASSERT_EQ(lists.size(), 1u);
+        ASSERT_TRUE(db.DeleteObject(MorvekGetDocumentGUID(lists[0].Get())));
+    }));
+    ASSERT_TRUE(SyncThere());
+
+    // A task typed just after a tick of the window's save timer, so that it is not stored yet when
+    // the sync deletes the list (a list changed here since the last exchange would be sent back).
+    const ULONGLONG now = ::GetTickCount64();
+    const ULONGLONG periods = (now - savedAt) / QOV_TODO_SAVE_PERIOD_MS + 1;
+    ::Sleep(static_cast<DWORD>(savedAt + periods * QOV_TODO_SAVE_PERIOD_MS + 500 - now));
+    ASSERT_TRUE(TypeAndLeaveTheNextRowOpen(tree, L"Call Anna"));
+    ASSERT_TRUE(SyncHere());
+
+    HWND window = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (window = program.ListWindow(kept)) != nullptr; }))
+        << "the window does not show the kept list";
+    // The user is told where the tasks are.
+    EXPECT_TRUE(log.Has(L"Told the user: The list \"New todo list\" was deleted elsewhere (by a synchronisation or "
+                        L"another program) while this window held changes. They are kept in the new list \"" + kept + L"\"."))
+        << log.Text();
+    program.Kill();
+    EXPECT_EQ(Lists(m_here), (std::vector<std::wstring>{kept + L": Buy milk Call Anna"}));
+    EXPECT_EQ(DefaultLists(m_here), 1);
+
+    RealProgram again(On(m_here));
+    HWND back = TreeOf(again, kept);
+    ASSERT_TRUE(back) << "the kept list is not shown at the next start";
+    EXPECT_EQ(again.Shape(back), L"Buy milk Call Anna <New Task>");
+}
+
+TEST_F(TwoBases, AReceivedListKeepsTodaysDoneTasksAndEachBaseKeepsOneDefaultList) {
+    // Each base's first start makes its first list, its default list.
+    {
+        RealProgram there(On(m_there));
+        ASSERT_TRUE(TreeOf(there, kFirstList)) << "no list over there";
+        ::PostMessageW(qtest::QovTasksMainWindow(), WM_COMMAND, ID_TRAY_EXIT, 0);
+        ASSERT_NE(there.Wait(), -1);
+    }
+    {
+        RealProgram here(On(m_here));
+        HWND tree = TreeOf(here, kFirstList);
+        ASSERT_TRUE(tree) << "no list here";
+        ASSERT_TRUE(TypeAndLeaveTheNextRowOpen(tree, L"Paid the rent"));
+        qtest::EndTreeEdit(tree);
+        qtest::SelectTreeItem(tree, qtest::TreeRoot(tree));
+        qtest::TreeCommand(tree, ID_TASK_DONE);
+        ASSERT_TRUE(TypeAndLeaveTheNextRowOpen(tree, L"Call Anna"));
+        ASSERT_TRUE(WaitFor([&] { return Stored(m_here, kFirstList, L"Call Anna"); }, kOneSavePeriod));
+        ASSERT_TRUE(SyncHere());
+        here.Kill();
+    }
+
+    // Over there the program receives the list and shows it: today's done task stays.
+    RealProgram there(On(m_there));
+    ASSERT_TRUE(TreeOf(there, kFirstList));
+    ASSERT_TRUE(SyncHere());
+    ::PostMessageW(qtest::QovTasksMainWindow(), WM_COMMAND, ID_TRAY_SHOW_ALL_TODO_LISTS, 0);
+    // One of the two first lists stays the default.
+    const std::wstring marked = std::wstring(kFirstList) + L"(default)";
+    HWND plain = nullptr, defaultList = nullptr;
+    EXPECT_TRUE(WaitFor([&] { return (plain = there.Window(kFirstList)) && (defaultList = there.Window(marked)); }))
+        << "not one list and one default list";
+    EXPECT_FALSE(there.Window(marked, defaultList)) << "two default lists";
+    HWND received = nullptr;
+    for (HWND todo : {plain, defaultList})
+        if (todo && there.Shape(RealProgram::TreeOf(todo)).find(L"Paid the rent") != std::wstring::npos) received = todo;
+    ASSERT_TRUE(received) << "today's done task is not shown";
+    EXPECT_TRUE(Stored(m_there, kFirstList, L"Paid the rent"));
+    EXPECT_EQ(Lists(m_there, MorvekGetCompletedTodoListLocation()), std::vector<std::wstring>{});
+    EXPECT_EQ(DefaultLists(m_there), 1);
+    there.Kill();
+
+    // Back here, after both bases have exchanged again: the same.
+    ASSERT_TRUE(SyncThere());
+    RealProgram here(On(m_here));
+    ASSERT_TRUE(WaitFor([&] { return qtest::QovTasksMainWindow() != nullptr; }));
+    ASSERT_TRUE(SyncHere());
+    EXPECT_TRUE(WaitFor([&] { return DefaultLists(m_here) == 1; }, 5000));
+    EXPECT_TRUE(Stored(m_here, kFirstList, L"Paid the rent"));
+    EXPECT_EQ(Lists(m_here, MorvekGetCompletedTodoListLocation()), std::vector<std::wstring>{});
+    here.Kill();
+}
+
+}  // namespace
