@@ -9,10 +9,10 @@ std::wstring TodoKey() { return QovGetRegKeyPath() + L"\\Todo"; }
 
 }  // namespace
 
-std::wstring QovTasksRemovePasswordSwitch(const std::wstring& commandLine) {
+std::wstring QovTasksRemoveSwitch(const std::wstring& commandLine, const std::wstring& switchName) {
     // Switches begin at " /", as the reader splits them; a blank in front makes the first one such.
     std::wstring text = L" " + commandLine;
-    const std::wstring name = L" /password=";
+    const std::wstring name = L" /" + switchName + L"=";
     size_t pos = 0;
     while (pos + name.size() <= text.size()) {
         if (!wstr::EqualNoCase(std::wstring_view(text).substr(pos, name.size()), name)) {
@@ -23,6 +23,10 @@ std::wstring QovTasksRemovePasswordSwitch(const std::wstring& commandLine) {
         text.erase(pos, end == std::wstring::npos ? std::wstring::npos : end - pos);
     }
     return text.empty() ? std::wstring() : text.substr(1);
+}
+
+std::wstring QovTasksRemovePasswordSwitch(const std::wstring& commandLine) {
+    return QovTasksRemoveSwitch(commandLine, L"Password");
 }
 
 BOOL QovTasksSaveCommandLine(const std::wstring& commandLine) {

@@ -12,7 +12,10 @@ constexpr wchar_t QOVTASKS_MUTEX_NAME[] = L"QovTasksApp";
 constexpr wchar_t QOVTASKS_MAIN_WINDOW_CLASS[] = L"QovTasksMainWnd";
 constexpr wchar_t QOVTASKS_MAIN_WINDOW_TITLE[] = L"QovTasks";
 
-// The command line without its /Password= switches (each up to the next " /" or the end).
+// The command line without its /<name>= switches (each up to the next " /" or the end), the name
+// matched without regard to case.
+std::wstring QovTasksRemoveSwitch(const std::wstring& commandLine, const std::wstring& name);
+// The command line without its /Password= switches.
 std::wstring QovTasksRemovePasswordSwitch(const std::wstring& commandLine);
 // HKCU\<product key>\Todo, value CommandLine.
 BOOL QovTasksSaveCommandLine(const std::wstring& commandLine);

@@ -10,6 +10,10 @@
 
 // Exit code of a start that asked for another knowledge base than the one open.
 constexpr int QOVTASKS_EXIT_OTHER_BASE_OPEN = 2;
+// Exit code of a start whose knowledge base could not be opened, after the box that says why.
+constexpr int QOVTASKS_EXIT_BASE_NOT_OPENED = 3;
+// Exit code of a second start that gave up waiting for the first one's main window.
+constexpr int QOVTASKS_EXIT_FIRST_NOT_READY = 4;
 
 class CQovTasksOpenBase {
 public:

@@ -2,6 +2,7 @@
 // and the message loop.
 #include "app/MainDlg.h"
 #include "app/QovTasksCommandLine.h"
+#include "app/QovTasksDefaultBase.h"
 #include "app/QovTasksOpenBase.h"
 #include "foundation/QovCommandLine.h"
 #include "foundation/QovGlobal.h"
@@ -10,8 +11,11 @@
 
 namespace {
 
-// How long a start waits for a running instance to say which base it opens; it does so at once.
-constexpr DWORD kOpenBaseWaitMs = 10000;
+// How long a second start waits for the first one's main window. The first makes it once its
+// knowledge base is open, which takes seconds; a first that shows a box about its base may take
+// longer, and is then left to the user.
+constexpr DWORD kFirstWindowWaitMs = 30000;
+constexpr DWORD kPollMs = 100;
 
 // One instance has one knowledge base: handing the command line over would put the user's next
 // tasks into a base they did not ask for, so the user is told and nothing is opened.
@@ -25,33 +29,68 @@ int RefuseOtherBase(const std::wstring& open, const std::wstring& wanted) {
     return QOVTASKS_EXIT_OTHER_BASE_OPEN;
 }
 
+int TellFirstNotReady() {
+    MorvekLog(L"The running instance showed no main window in time; this start ends");
+    QovMessageBox(QovTranslate(L"{p} Tasks is already starting, but it is not ready yet.\n\nOnce its tray icon "
+                               L"is there, start it again."),
+                  MB_OK | MB_ICONINFORMATION);
+    return QOVTASKS_EXIT_FIRST_NOT_READY;
+}
+
+int HandOver(HWND running, const std::wstring& commandLine) {
+    ::SetForegroundWindow(running);
+    QovTasksSaveCommandLine(QovTasksRemovePasswordSwitch(commandLine));
+    ::PostMessageW(running, UM_TODO_COMMAND_LINE, 1, 0);
+    return 0;
+}
+
+// Another start holds the single-instance name. It publishes its base at once and makes its main
+// window only after opening that base, so this start refuses another base as soon as it is
+// published, hands over once the window is there, and takes the name itself when the other start
+// ends first. TRUE: this start is now the first one; otherwise exitCode says how it ended.
+BOOL WaitForFirstStart(const std::wstring& commandLine, const std::wstring& asked, int& exitCode) {
+    const ULONGLONG end = ::GetTickCount64() + kFirstWindowWaitMs;
+    for (;;) {
+        // A start without a base asks the running one to show itself, whichever base it has.
+        const std::wstring open = asked.empty() ? std::wstring() : QovTasksGetOpenBase(0);
+        if (!open.empty() && !QovTasksIsSameFolder(open, asked)) {
+            exitCode = RefuseOtherBase(open, asked);
+            return FALSE;
+        }
+        // The class as well as the title: a todo list may well be titled like the program.
+        if (HWND running = ::FindWindowW(QOVTASKS_MAIN_WINDOW_CLASS, QOVTASKS_MAIN_WINDOW_TITLE)) {
+            exitCode = HandOver(running, commandLine);
+            return FALSE;
+        }
+        if (QovCreateSingleInstance(QOVTASKS_MUTEX_NAME)) return TRUE;
+        if (::GetTickCount64() >= end) {
+            exitCode = TellFirstNotReady();
+            return FALSE;
+        }
+        ::Sleep(kPollMs);
+    }
+}
+
 }  // namespace
 
 int QovTasksRun(const std::wstring& commandLine) {
-    const std::wstring wanted = QovGetCommandLineValue(commandLine, L"DatabasePath");
+    const std::wstring asked = QovGetCommandLineValue(commandLine, L"DatabasePath");
+    int exitCode = 0;
+    if (!QovCreateSingleInstance(QOVTASKS_MUTEX_NAME) && !WaitForFirstStart(commandLine, asked, exitCode))
+        return exitCode;
+    // The main window reads its base from the command line, as it is given to it.
+    const std::wstring runLine = QovTasksWithDefaultBase(commandLine);
     CQovTasksOpenBase published;
-    if (QovCreateSingleInstance(QOVTASKS_MUTEX_NAME)) {
-        published.Publish(wanted);
-    } else {
-        // A start without a base asks the running one to show itself; so does one for its base.
-        const std::wstring open = wanted.empty() ? std::wstring() : QovTasksGetOpenBase(kOpenBaseWaitMs);
-        if (!open.empty() && !QovTasksIsSameFolder(open, wanted)) return RefuseOtherBase(open, wanted);
-        // The class as well as the title: a todo list may well be titled like the program.
-        HWND running = ::FindWindowW(QOVTASKS_MAIN_WINDOW_CLASS, QOVTASKS_MAIN_WINDOW_TITLE);
-        if (running) {
-            ::SetForegroundWindow(running);
-            QovTasksSaveCommandLine(QovTasksRemovePasswordSwitch(commandLine));
-            ::PostMessageW(running, UM_TODO_COMMAND_LINE, 1, 0);
-            return 0;
-        }
-    }
+    published.Publish(QovGetCommandLineValue(runLine, L"DatabasePath"));
     CQovMessageLoop loop;
     QovGetAppModule().AddMessageLoop(&loop);
-    int result = 0;
     {
-        CMainDlg main(commandLine);
-        if (main.OpenDatabase() && CMainDlg::RegisterWindowClass() && main.Create(nullptr, 0)) result = loop.Run();
+        CMainDlg main(runLine);
+        if (!main.OpenDatabase())
+            exitCode = QOVTASKS_EXIT_BASE_NOT_OPENED;
+        else if (CMainDlg::RegisterWindowClass() && main.Create(nullptr, 0))
+            exitCode = loop.Run();
     }
     QovGetAppModule().RemoveMessageLoop();
-    return result;
+    return exitCode;
 }

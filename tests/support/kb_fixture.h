@@ -13,11 +13,12 @@
 
 namespace kbdbt {
 
-inline ComPtr<IQovDatabase> OpenKb(const std::wstring& folder) {
+// With a password, a knowledge base made here keeps out opens with another non-empty one.
+inline ComPtr<IQovDatabase> OpenKb(const std::wstring& folder, const std::wstring& password = L"") {
     ComPtr<IQovDatabase> db = QovCreateAppDllObject<IQovDatabase>(L"MorvekCore.dll", CLSID_QovDatabase);
     if (!db) return nullptr;
-    CQovBstr error;
-    if (FAILED(db->Open(CQovBstr(folder), nullptr, 0, error.Address()))) return nullptr;
+    CQovBstr error, secret(password.empty() ? nullptr : password.c_str());
+    if (FAILED(db->Open(CQovBstr(folder), secret, 0, error.Address()))) return nullptr;
     return db;
 }
 

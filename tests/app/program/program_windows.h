@@ -1,0 +1,35 @@
+// The windows another process shows, as a user sees them: top-level, visible, by title.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace qtest {
+
+inline DWORD ProcessOf(HWND hwnd) {
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(hwnd, &pid);
+    return pid;
+}
+
+struct TitleSearch {
+    DWORD pid;
+    std::vector<std::wstring> titles;
+};
+inline BOOL CALLBACK CollectTitle(HWND hwnd, LPARAM p) {
+    auto* s = reinterpret_cast<TitleSearch*>(p);
+    wchar_t title[256] = {};
+    if (ProcessOf(hwnd) == s->pid && ::IsWindowVisible(hwnd) && ::GetWindowTextW(hwnd, title, 256) > 0)
+        s->titles.push_back(title);
+    return TRUE;
+}
+// The titles of the visible top-level windows of a process (its todo windows and boxes among them).
+inline std::vector<std::wstring> VisibleTitles(DWORD pid) {
+    TitleSearch s{pid, {}};
+    ::EnumWindows(&CollectTitle, reinterpret_cast<LPARAM>(&s));
+    return s.titles;
+}
+
+}  // namespace qtest
