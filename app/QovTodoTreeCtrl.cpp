@@ -1,6 +1,8 @@
 #include "app/QovTodoTreeCtrl.h"
 
 #include <algorithm>
+#include <cwctype>
+#include <utility>
 
 #include "foundation/QovGlobal.h"
 #include "foundation/QovMessage.h"
@@ -31,7 +33,28 @@ bool KeyDown(int key) { return (::GetKeyState(key) & 0x8000) != 0; }
 
 std::wstring NewTaskText() { return QovGetTranslatedString(IDS_QOVTASKS_NEW_TASK); }
 
+// A text that shows nothing: no task is kept or typed with one.
+bool IsEmptyText(const std::wstring& text) {
+    return std::all_of(text.begin(), text.end(), [](wchar_t c) { return ::iswspace(c) != 0; });
+}
+
+// Siblings in the order a level shows them: the higher priority first, then the older order key.
+bool ShownBefore(const QOVTODOITEMDATA& a, const QOVTODOITEMDATA& b) {
+    if (a.priority != b.priority) return a.priority > b.priority;
+    return a.orderKey < b.orderKey;
+}
+
+// A record read from a list as the tree shows and keeps it. Blank rows are never stored, so one
+// flagged blank came from another writer and is a task like any other; a task without a text gets
+// one that says so, and keeps its sub-tasks, links and the rest.
+void ShowAsTask(QOVTODOITEMDATA& record) {
+    record.blank = FALSE;
+    if (IsEmptyText(record.text)) record.text = QovTranslate(L"(no text)");
+}
+
 }  // namespace
+
+const UINT CQovTodoTreeCtrl::s_afterEdit = ::RegisterWindowMessageW(L"CQovTodoTreeCtrl_AfterEdit");
 
 UINT QovPriorityCommand(int priority) {
     for (const CommandValue& c : kPriorityCommands)
@@ -103,7 +126,16 @@ void CQovTodoTreeCtrl::DeleteItemData(QOVTODOITEMDATA* record) { delete record; 
 
 void CQovTodoTreeCtrl::OnDeleteItem(HTREEITEM item, LPARAM data) {
     m_linkRects.erase(item);
+    ForgetItem(item);
     DeleteItemData(reinterpret_cast<QOVTODOITEMDATA*>(data));
+}
+
+void CQovTodoTreeCtrl::ForgetItem(HTREEITEM item) {
+    ForgetUnused(item);
+    if (m_hReturnTo == item) m_hReturnTo = nullptr;
+    if (m_refused.item == item) m_refused = RefusedText{};
+    if (m_refused.other == item) m_refused.other = nullptr;
+    if (m_hMarked == item) m_hMarked = nullptr;
 }
 
 LPARAM CQovTodoTreeCtrl::CopyItemData(HTREEITEM source) {
@@ -137,18 +169,21 @@ HTREEITEM CQovTodoTreeCtrl::EnsureBlankItem(HTREEITEM parent, BOOL insert) {
     if (!insert) return nullptr;
     QOVTODOITEMDATA blank(NewTaskText(), 0, 0);
     blank.blank = TRUE;
-    HTREEITEM item = InsertItem(parent, blank);
-    // Inserting sorts the level.
-    if (item) Changed(QovTodoTreeEvent::ChildrenChanged, parent);
-    return item;
+    // Last is its place, so no task moves: this is no change of the tasks, which the list follows.
+    return InsertLast(parent, blank);
 }
 
 HTREEITEM CQovTodoTreeCtrl::InsertItem(HTREEITEM parent, const QOVTODOITEMDATA& record) {
+    HTREEITEM item = InsertLast(parent, record);
+    if (item) SortChildren(parent, FALSE);
+    return item;
+}
+
+HTREEITEM CQovTodoTreeCtrl::InsertLast(HTREEITEM parent, const QOVTODOITEMDATA& record) {
     HTREEITEM item = InsertUnsorted(parent, record);
     if (!item) return nullptr;
     if (parent && parent != TVI_ROOT) Expand(parent, TVE_EXPAND);
     NotifyScrollChanged();
-    SortChildren(parent, FALSE);
     return item;
 }
 
@@ -161,18 +196,14 @@ HTREEITEM CQovTodoTreeCtrl::InsertUnsorted(HTREEITEM parent, const QOVTODOITEMDA
 
 namespace {
 
-// The siblings in the order CompareItems gives them (stable for equal keys), so that a level goes in
-// sorted and is never sorted in the tree.
+// Read records as the tree shows them (stable for equal keys), so that a level goes in sorted and is
+// never sorted in the tree.
 std::vector<const QOVTODOITEMDATA*> SortedLevel(const QovTodoItemArray& records) {
     std::vector<const QOVTODOITEMDATA*> level;
     level.reserve(records.size());
     for (const QOVTODOITEMDATA& record : records) level.push_back(&record);
-    std::stable_sort(level.begin(), level.end(), [](const QOVTODOITEMDATA* a, const QOVTODOITEMDATA* b) {
-        if (a->blank != b->blank) return !a->blank;
-        if (a->blank) return false;
-        if (a->priority != b->priority) return a->priority > b->priority;
-        return a->orderKey < b->orderKey;
-    });
+    std::stable_sort(level.begin(), level.end(),
+                     [](const QOVTODOITEMDATA* a, const QOVTODOITEMDATA* b) { return ShownBefore(*a, *b); });
     return level;
 }
 
@@ -183,6 +214,7 @@ std::vector<const QOVTODOITEMDATA*> SortedLevel(const QovTodoItemArray& records)
 // item.
 BOOL CQovTodoTreeCtrl::InsertRecordTree(HTREEITEM parent, const QOVTODOITEMDATA& record, BOOL topLevel) {
     auto* copy = new QOVTODOITEMDATA(QOVTODOITEMDATA::FieldsOf(record));
+    ShowAsTask(*copy);
     TVINSERTSTRUCTW tvis{};
     tvis.hParent = parent ? parent : TVI_ROOT;
     tvis.hInsertAfter = TVI_LAST;
@@ -217,13 +249,11 @@ BOOL CQovTodoTreeCtrl::LoadItems(const QovTodoItemArray& records) {
     DeleteItem(TVI_ROOT);
     QOVTODOITEMDATA blank(NewTaskText(), 0, 0);
     blank.blank = TRUE;
-    std::vector<const QOVTODOITEMDATA*> level = SortedLevel(records);
-    level.push_back(&blank);
     BOOL ok = TRUE;
-    for (const QOVTODOITEMDATA* record : level)
+    for (const QOVTODOITEMDATA* record : SortedLevel(records))
         if (ok && !InsertRecordTree(nullptr, *record, TRUE)) ok = FALSE;
-    // A list cut short still takes new tasks.
-    if (!ok) EnsureBlankItem(nullptr, TRUE);
+    // Last under the root, and there even when the list was cut short.
+    if (!InsertUnsorted(nullptr, blank)) ok = FALSE;
     SetModified(FALSE);
     NotifyScrollChanged();
     return ok;
@@ -379,13 +409,8 @@ void CQovTodoTreeCtrl::SortAsShown(QovTodoItemArray& records) {
     while (!pending.empty()) {
         QovTodoItemArray* level = pending.back();
         pending.pop_back();
-        // Blank rows are no tasks: GetRecords leaves them out, with what is below them.
-        level->erase(std::remove_if(level->begin(), level->end(), [](const QOVTODOITEMDATA& r) { return r.blank; }),
-                     level->end());
-        std::stable_sort(level->begin(), level->end(), [](const QOVTODOITEMDATA& a, const QOVTODOITEMDATA& b) {
-            if (a.priority != b.priority) return a.priority > b.priority;
-            return a.orderKey < b.orderKey;
-        });
+        for (QOVTODOITEMDATA& record : *level) ShowAsTask(record);
+        std::stable_sort(level->begin(), level->end(), ShownBefore);
         for (QOVTODOITEMDATA& record : *level)
             if (!record.children.empty()) pending.push_back(&record.children);
     }
@@ -586,31 +611,35 @@ BOOL CQovTodoTreeCtrl::OutdentTask(HTREEITEM item) {
     return TRUE;
 }
 
-void CQovTodoTreeCtrl::SelectAndEdit(HTREEITEM item) {
-    if (!item) return;
+HWND CQovTodoTreeCtrl::SelectAndEdit(HTREEITEM item) {
+    if (!item) return nullptr;
     SelectItem(item);
     EnsureVisible(item);
-    EditLabel(item);
+    return EditLabel(item);
+}
+
+void CQovTodoTreeCtrl::OpenBlankRow(HTREEITEM parent, HTREEITEM returnTo) {
+    HTREEITEM blank = EnsureBlankItem(parent, TRUE);
+    if (!blank) return;
+    m_hReturnTo = returnTo;
+    SelectAndEdit(blank);
 }
 
 void CQovTodoTreeCtrl::NewTask() {
     HTREEITEM selected = GetFirstSelectedItem();
-    HTREEITEM parent = selected ? GetParentItem(selected) : nullptr;
-    SelectAndEdit(EnsureBlankItem(parent, TRUE));
+    OpenBlankRow(selected ? GetParentItem(selected) : nullptr, selected);
 }
 
 void CQovTodoTreeCtrl::NewSubTask(HTREEITEM item) {
     // Below a blank row the task would not be stored.
     if (!item || !GetRecord(item) || IsBlankItem(item)) return;
-    QOVTODOITEMDATA record(NewTaskText(), 0, 0);
-    HTREEITEM child = InsertItem(item, record);
-    if (!child) return;
-    Changed(QovTodoTreeEvent::ChildrenChanged, item);
-    SelectAndEdit(child);
+    // A blank row like the root's: the sub-task exists once it has a text.
+    OpenBlankRow(item, item);
 }
 
 void CQovTodoTreeCtrl::DeleteTask(HTREEITEM item) {
-    if (!item || !GetRecord(item)) return;
+    // A blank row is no task: the level keeps its place for new ones.
+    if (!item || !GetRecord(item) || IsBlankItem(item)) return;
     if (QovMessageBoxId1(IDS_QOVTASKS_DELETE_TASK, GetItemText(item), MB_YESNO | MB_ICONQUESTION, m_hWnd) != IDYES)
         return;
     HTREEITEM parent = GetParentItem(item);
@@ -672,7 +701,8 @@ void CQovTodoTreeCtrl::SelectItemFont(HDC dc, HTREEITEM item) {
 }
 
 COLORREF CQovTodoTreeCtrl::GetItemTextColor(HTREEITEM item, BOOL hot) {
-    if (GetItemState(item, TVIS_SELECTED) & TVIS_SELECTED) return Base::GetItemTextColor(item, hot);
+    // Highlighted (selected, or what a menu or a refused text points at): the skin's colours.
+    if (GetItemDrawState(item, hot) != QOV_ITEM_NORMAL) return Base::GetItemTextColor(item, hot);
     const QOVTODOITEMDATA* record = GetRecord(item);
     if (!record) return 0;
     return record->blank ? 0xFF0000 : QovGetTodoItemTextColor(*record);
@@ -787,11 +817,38 @@ LRESULT CQovTodoTreeCtrl::OnCommand(UINT, WPARAM wParam, LPARAM, BOOL& bHandled)
 }
 
 LRESULT CQovTodoTreeCtrl::OnAddBlank(UINT, WPARAM, LPARAM, BOOL&) {
-    HTREEITEM selected = GetFirstSelectedItem();
-    HTREEITEM parent = selected ? GetParentItem(selected) : nullptr;
-    HTREEITEM blank = EnsureBlankItem(parent, TRUE);
-    if (blank) SelectAndEdit(blank);
-    Changed(QovTodoTreeEvent::Edited, blank);
+    // The task just typed is selected: the next one goes below it, at its level.
+    NewTask();
+    return 0;
+}
+
+LRESULT CQovTodoTreeCtrl::OnAfterEdit(UINT, WPARAM, LPARAM, BOOL&) {
+    if (m_refused.item) {
+        const RefusedText refused = std::exchange(m_refused, RefusedText{});
+        if (IsEditingLabel()) return 0;
+        HWND edit = SelectAndEdit(refused.item);
+        if (!edit) return 0;
+        // The text comes back to be corrected: the next keys replace it, Escape gives up.
+        ::SetWindowTextW(edit, refused.text.c_str());
+        ::SendMessageW(edit, EM_SETSEL, 0, -1);
+        if (refused.other) {
+            SelectDropTarget(refused.other);
+            m_hMarked = refused.other;
+        }
+        return 0;
+    }
+    // An open edit ends later and comes here again.
+    if (IsEditingLabel()) return 0;
+    const std::vector<HTREEITEM> unused = std::move(m_unusedBlanks);
+    m_unusedBlanks.clear();
+    for (HTREEITEM blank : unused) {
+        if (!IsBlankItem(blank) || !GetParentItem(blank)) continue;
+        const BOOL selected = GetNextItem(nullptr, TVGN_CARET) == blank;
+        HTREEITEM returnTo = m_hReturnTo;
+        DeleteItem(blank);
+        if (selected && returnTo) SelectItem(returnTo);
+        NotifyScrollChanged();
+    }
     return 0;
 }
 
@@ -892,6 +949,7 @@ LRESULT CQovTodoTreeCtrl::OnBeginLabelEdit(int, LPNMHDR pnmh, BOOL&) {
     const auto* nm = reinterpret_cast<const NMTVDISPINFOW*>(pnmh);
     QOVTODOITEMDATA* record = GetRecord(nm->item.hItem);
     if (!record) return TRUE;
+    ForgetUnused(nm->item.hItem);
     if (record->blank) {
         SetItemText(nm->item.hItem, L"");
         if (HWND edit = GetEditControl()) ::SetWindowTextW(edit, L"");
@@ -899,31 +957,67 @@ LRESULT CQovTodoTreeCtrl::OnBeginLabelEdit(int, LPNMHDR pnmh, BOOL&) {
     return FALSE;
 }
 
+BOOL CQovTodoTreeCtrl::PlaceTypedTask(HTREEITEM item) {
+    HTREEITEM prev = GetPrevSiblingItem(item);
+    while (prev && IsBlankItem(prev)) prev = GetPrevSiblingItem(prev);
+    const QOVTODOITEMDATA* before = GetRecord(prev);
+    QOVTODOITEMDATA* record = GetRecord(item);
+    if (!before || !record) return FALSE;
+    // The row's key is as old as the row, and keys written elsewhere may run ahead of this clock.
+    if (record->orderKey <= before->orderKey) record->orderKey = before->orderKey + 1;
+    if (CompareItems(reinterpret_cast<LPARAM>(before), reinterpret_cast<LPARAM>(record)) <= 0) return FALSE;
+    SortChildren(GetParentItem(item), FALSE);
+    return TRUE;
+}
+
+HTREEITEM CQovTodoTreeCtrl::SiblingWithText(HTREEITEM item, const std::wstring& text) const {
+    for (HTREEITEM sibling = FirstChildOf(GetParentItem(item)); sibling; sibling = GetNextSiblingItem(sibling))
+        if (sibling != item && !IsBlankItem(sibling) && wstr::EqualNoCase(GetItemText(sibling), text)) return sibling;
+    return nullptr;
+}
+
+void CQovTodoTreeCtrl::ForgetUnused(HTREEITEM item) {
+    m_unusedBlanks.erase(std::remove(m_unusedBlanks.begin(), m_unusedBlanks.end(), item), m_unusedBlanks.end());
+}
+
 LRESULT CQovTodoTreeCtrl::OnEndLabelEdit(int, LPNMHDR pnmh, BOOL&) {
     const auto* nm = reinterpret_cast<const NMTVDISPINFOW*>(pnmh);
     HTREEITEM item = nm->item.hItem;
+    if (m_hMarked) {
+        SelectDropTarget(nullptr);
+        m_hMarked = nullptr;
+    }
     QOVTODOITEMDATA* record = GetRecord(item);
     if (!record) return FALSE;
     const std::wstring text = nm->item.pszText ? nm->item.pszText : L"";
-    auto refuse = [&]() -> LRESULT {
-        if (record->blank) SetItemText(item, record->text.c_str());
-        return FALSE;
-    };
-    if (text.empty()) return refuse();
-    for (HTREEITEM sibling = FirstChildOf(GetParentItem(item)); sibling; sibling = GetNextSiblingItem(sibling)) {
-        if (wstr::EqualNoCase(GetItemText(sibling), text)) {
-            LRESULT result = refuse();
-            SelectItem(sibling);
-            return result;
+    // What is left to do comes once the edit is over: the tree view still holds the item meanwhile.
+    PostMessage(s_afterEdit, 0, 0);
+    if (IsEmptyText(text)) {
+        if (record->blank) {
+            SetItemText(item, record->text.c_str());
+            // The top level keeps its row for new tasks; another level's goes when nothing was typed.
+            if (GetParentItem(item)) m_unusedBlanks.push_back(item);
         }
+        return FALSE;
     }
+    if (HTREEITEM same = SiblingWithText(item, text)) {
+        if (record->blank) SetItemText(item, record->text.c_str());
+        m_refused = RefusedText{item, same, text};
+        Notify(QovTodoTreeEvent::TextRefused, same);
+        return FALSE;
+    }
+    // Unchanged (some tree views send the text even then): nothing to store.
+    if (!record->blank && text == record->text) return FALSE;
     record->text = text;
     record->modified = QovGetCurrentTime();
     if (record->blank) {
         // A new task among its siblings.
         record->blank = FALSE;
         PostMessage(::CQovTodoTreeCtrl_AddBlank, 0, 0);
-        Changed(QovTodoTreeEvent::Added, item);
+        if (PlaceTypedTask(item))
+            Changed(QovTodoTreeEvent::ChildrenChanged, GetParentItem(item));
+        else
+            Changed(QovTodoTreeEvent::Added, item);
     } else {
         Changed(QovTodoTreeEvent::Edited, item);
     }

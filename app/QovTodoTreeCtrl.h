@@ -110,7 +110,8 @@ public:
     // The record of an item (owned by the item); null for none.
     QOVTODOITEMDATA* GetRecord(HTREEITEM item) const;
     BOOL IsBlankItem(HTREEITEM item) const;
-    // The first blank child of parent (NULL: the root); inserted when missing and insert is set.
+    // The first blank child of parent (NULL: the root); inserted last when missing and insert is set.
+    // A blank row is no task: it comes and goes without a change the owner hears of.
     HTREEITEM EnsureBlankItem(HTREEITEM parent, BOOL insert);
 
     // A copy of the record (its children not taken) as a child of parent, sorted among its siblings.
@@ -128,7 +129,9 @@ public:
     // Brings records that held what the tree showed before the change up to date with it, reading
     // only the items the change names. FALSE when they cannot follow it (then take GetRecords).
     BOOL ApplyChange(const CQovTodoTreeChange& change, QovTodoItemArray& records);
-    // Sorts every level as LoadItems shows it, so that records and items are in the same order.
+    // Gives records read from a list the form and order LoadItems shows them in, so that records and
+    // items are alike: every record a task (blank rows are never stored), one without a text given a
+    // text that says so, every level sorted.
     static void SortAsShown(QovTodoItemArray& records);
     ComPtr<IQovTodoItemCollection> GetTodoItemCollection();
 
@@ -172,6 +175,7 @@ public:
     QOV_BEGIN_MSG_MAP(CQovTodoTreeCtrl)
         QOV_MESSAGE_HANDLER(WM_COMMAND, OnCommand)
         QOV_REGISTERED_MESSAGE_HANDLER(::CQovTodoTreeCtrl_AddBlank, OnAddBlank)
+        QOV_REGISTERED_MESSAGE_HANDLER(s_afterEdit, OnAfterEdit)
         QOV_MESSAGE_HANDLER(WM_VSCROLL, OnScrollMessage)
         QOV_MESSAGE_HANDLER(WM_MOUSEWHEEL, OnScrollMessage)
         QOV_MESSAGE_HANDLER(WM_KEYDOWN, OnKeyDown)
@@ -187,6 +191,8 @@ public:
 
     LRESULT OnCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
     LRESULT OnAddBlank(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+    // Posted at the end of every label edit: what must wait until the tree view is done with it.
+    LRESULT OnAfterEdit(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
     LRESULT OnScrollMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
     LRESULT OnKeyDown(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
     LRESULT OnSetCursor(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
@@ -211,10 +217,36 @@ protected:
     std::map<UINT, ComPtr<IQovDocument>> m_moveTargets;
 
 private:
+    static const UINT s_afterEdit;
+    // A text refused for a duplicate, given back to its row's edit.
+    struct RefusedText {
+        HTREEITEM item = nullptr;
+        HTREEITEM other = nullptr;  // the task of the level that has it
+        std::wstring text;
+    };
+    RefusedText m_refused;
+    // Blank rows below the top level left without a text: they go once no edit holds them.
+    std::vector<HTREEITEM> m_unusedBlanks;
+    // Where the selection goes back to when the blank row opened from it goes unused.
+    HTREEITEM m_hReturnTo = nullptr;
+    // Drop-highlighted while the refused text is edited again.
+    HTREEITEM m_hMarked = nullptr;
+    void ForgetItem(HTREEITEM item);
+    void ForgetUnused(HTREEITEM item);
+    // The blank row of parent's level, selected and edited.
+    void OpenBlankRow(HTREEITEM parent, HTREEITEM returnTo);
+    // A task just typed into a blank row, given a place after the task before it that a reload keeps:
+    // an order key above that task's, and the level sorted when its priority puts it higher (TRUE).
+    BOOL PlaceTypedTask(HTREEITEM item);
+    // Another task of the item's level with the text (ignoring case), or NULL.
+    HTREEITEM SiblingWithText(HTREEITEM item, const std::wstring& text) const;
+
     HTREEITEM FirstChildOf(HTREEITEM parent) const;
     // The last child of parent that is no blank row, or TVI_FIRST when there is none.
     HTREEITEM LastTaskChild(HTREEITEM parent) const;
     HTREEITEM InsertUnsorted(HTREEITEM parent, const QOVTODOITEMDATA& record);
+    // Inserted last under parent, which is expanded; not sorted.
+    HTREEITEM InsertLast(HTREEITEM parent, const QOVTODOITEMDATA& record);
     BOOL InsertRecordTree(HTREEITEM parent, const QOVTODOITEMDATA& record, BOOL topLevel);
     BOOL AllDescendantsHave(HTREEITEM item, int value) const;
     void Notify(QovTodoTreeEvent event, HTREEITEM item);
@@ -232,7 +264,8 @@ private:
     BOOL m_bQuiet = FALSE;
     void SetDescendantsCompletion(HTREEITEM item, int value);
     void SwapOrderKeys(HTREEITEM a, HTREEITEM b);
-    void SelectAndEdit(HTREEITEM item);
+    // The item's edit, or NULL.
+    HWND SelectAndEdit(HTREEITEM item);
     HTREEITEM LinkIconAt(POINT pt) const;
     void CopyItemToDay(HTREEITEM item, BOOL chooseDay);
     void OnMoveToList(UINT id);

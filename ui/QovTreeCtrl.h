@@ -248,6 +248,11 @@ public:
     }
 
     HTREEITEM GetHeldItem() const { return m_hHeldItem; }
+    // Drawn as the selection: while a context menu is open, the item it acts on and no other.
+    BOOL IsItemShownSelected(HTREEITEM item) const {
+        if (m_hHeldItem) return item == m_hHeldItem;
+        return (this->TreeWnd().GetItemState(item, TVIS_SELECTED) & TVIS_SELECTED) != 0;
+    }
 
     // A size given at 96 DPI for the tree's DPI.
     int Scale(int value) const { return QovScaleForDpi(value, m_nDpi); }
@@ -314,8 +319,7 @@ public:
             RECT row = itemText;
             row.left = 0;
             row.right = draw.right;
-            BOOL highlighted = ((state & TVIS_SELECTED) && !m_hHeldItem) || item == m_hHeldItem ||
-                               (state & TVIS_DROPHILITED);
+            BOOL highlighted = IsItemShownSelected(item) || (state & TVIS_DROPHILITED);
             DrawItemBackground(hdc, item, &row, highlighted, FALSE);
 
             RECT textRect = itemText;
@@ -377,9 +381,9 @@ protected:
     // Item state for colours: drop-highlighted but not selected counts as selected without focus.
     int GetItemDrawState(HTREEITEM item, BOOL hot) {
         CQovTreeViewCtrl& tv = this->TreeWnd();
-        UINT state = tv.GetItemState(item, TVIS_SELECTED | TVIS_DROPHILITED);
-        if ((state & TVIS_DROPHILITED) && !(state & TVIS_SELECTED)) return QOV_ITEM_SELECTED_NO_FOCUS;
-        return QovGetItemDrawState(tv.m_hWnd, (state & TVIS_SELECTED) != 0, hot);
+        const BOOL selected = IsItemShownSelected(item);
+        if (!selected && (tv.GetItemState(item, TVIS_DROPHILITED) & TVIS_DROPHILITED)) return QOV_ITEM_SELECTED_NO_FOCUS;
+        return QovGetItemDrawState(tv.m_hWnd, selected, hot);
     }
 
 private:
@@ -570,11 +574,17 @@ private:
             POINT client = pt;
             tv.ScreenToClient(&client);
             item = tv.HitTest(client);
+            // Below the items: the menu of the selected item, which the commands act on and which
+            // stays highlighted.
+            if (!item) item = tv.GetNextItem(nullptr, TVGN_CARET);
         }
         bool isSelected = std::find(selected.begin(), selected.end(), item) != selected.end();
         HTREEITEM held = item && !isSelected ? item : nullptr;
         m_hHeldItem = held;
         if (held) {
+            // Marked as a Windows tree marks the target of a right click: highlighted in place of the
+            // selection, which comes back when the menu is done.
+            tv.SelectDropTarget(held);
             InvalidateItem(held);
             for (HTREEITEM h : selected) InvalidateItem(h);
             tv.UpdateWindow();
@@ -582,6 +592,7 @@ private:
         ShowContextMenu(item, pt);
         m_hHeldItem = nullptr;
         if (held) {
+            tv.SelectDropTarget(nullptr);
             // The command may have deleted items: repaint everything rather than touch old handles.
             tv.Invalidate(TRUE);
             tv.UpdateWindow();

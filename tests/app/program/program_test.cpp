@@ -122,8 +122,10 @@ TEST_F(RealProgram, TypedTasksSurviveAKillAndComeBackInTheSameTree) {
         HTREEITEM milk = Root(tree);
         Select(tree, milk);
         Command(tree, ID_TASK_NEW_SUB);
-        // A new sub-task is a task at once: its edit opens no blank row after it.
+        // Typed into a blank row under it, which Enter follows with the next one, left here.
         Type(tree, nullptr, L"Semi-skimmed");
+        ASSERT_TRUE(WaitFor([&] { return EditOf(tree) != nullptr; }, 5000)) << "no next row under the task";
+        EndEdit(tree);
         Select(tree, milk);
         Command(tree, ID_TASK_PRIORITY_IMPORTANT);
         Select(tree, Child(tree, milk));

@@ -3,6 +3,7 @@
 // that keep every task where the next save will find it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -21,6 +22,51 @@ public:
 };
 
 void Pump() { qtest::PumpMessages(); }
+
+// What the window of a tree does with its changes: each one recorded, and a list of records kept in
+// step with the tree through ApplyChange alone.
+class CFollowingOwner : public CQovTodoTreeOwner {
+public:
+    struct Told {
+        QovTodoTreeEvent event;
+        HTREEITEM item;
+        std::wstring text;  // the record's
+    };
+    CQovTodoTreeCtrl* tree = nullptr;
+    QovTodoItemArray records;
+    bool followed = true;
+    std::vector<Told> told;
+
+    void OnTreeChanged(const CQovTodoTreeChange& change) override {
+        told.push_back(Told{change.event, change.item, change.record ? change.record->text : L""});
+        switch (change.event) {
+        case QovTodoTreeEvent::Edited:
+        case QovTodoTreeEvent::ChildrenChanged:
+        case QovTodoTreeEvent::Added:
+        case QovTodoTreeEvent::CompletionChanged:
+            if (followed && !tree->ApplyChange(change, records)) followed = false;
+            break;
+        default: break;
+        }
+    }
+    ComPtr<IQovDocument> GetOwnerDocument() override { return nullptr; }
+    BOOL GetTodoLists(const std::wstring&, std::vector<ComPtr<IQovDocument>>&) override { return FALSE; }
+    BOOL MoveTaskToList(const QOVTODOITEMDATA&, IQovDocument*) override { return FALSE; }
+    BOOL CopyTaskToDay(const QOVTODOITEMDATA&, const CQovDateTime&) override { return FALSE; }
+    void OpenDocumentWindow(IQovDocument*) override {}
+
+    // The list follows the tree: the same tasks in the same order, read again from the items.
+    ::testing::AssertionResult InStep() const {
+        if (!followed) return ::testing::AssertionFailure() << "a change was not followed";
+        QovTodoItemArray shown;
+        if (!tree->GetRecords(shown)) return ::testing::AssertionFailure() << "the tree cannot be read";
+        if (!QovSameTodoItems(records, shown)) return ::testing::AssertionFailure() << "the list differs from the tree";
+        return ::testing::AssertionSuccess();
+    }
+    bool Heard(QovTodoTreeEvent event) const {
+        return std::any_of(told.begin(), told.end(), [event](const Told& t) { return t.event == event; });
+    }
+};
 
 // Modifier keys as the tree reads them (GetKeyState of this thread) while one key goes down.
 void Key(HWND target, UINT vk, bool ctrl = false, bool shift = false) {
@@ -46,6 +92,8 @@ protected:
             m_boxes.push_back(text);
             return m_answer;
         });
+        m_owner.tree = &m_tree;
+        m_tree.SetOwner(&m_owner);
         Fill();
     }
     void TearDown() override {
@@ -62,6 +110,10 @@ protected:
         m_tree.EnsureBlankItem(nullptr, TRUE);
         m_tree.ExpandAll(nullptr, TVE_EXPAND);
         m_tree.SetModified(FALSE);
+        Pump();
+        m_owner.records.clear();
+        m_owner.followed = m_tree.GetRecords(m_owner.records);
+        m_owner.told.clear();
     }
     std::wstring Shape(HTREEITEM parent = nullptr) {
         std::wstring out;
@@ -101,6 +153,7 @@ protected:
 
     CHost m_host;
     CQovTodoTreeCtrl m_tree;
+    CFollowingOwner m_owner;
     QovMessageBoxHook m_previousHook;
     std::vector<std::wstring> m_boxes;
     int m_answer = IDYES;
@@ -125,30 +178,121 @@ TEST_F(TaskTree, TypingIntoTheBlankRowAddsATaskAndOpensTheNextBlankRow) {
     EXPECT_EQ(Shape(), L"A(a1 a2 a3) B C Buy milk Call Anna <New Task>");
 }
 
-TEST_F(TaskTree, RefusedEditsLeaveTheTreeAsItWas) {
+TEST_F(TaskTree, EditsThatGiveNoNewTextLeaveTheTreeAsItWas) {
     struct Case {
         const wchar_t* item;
         const wchar_t* text;
         UINT endKey;
-        const wchar_t* selected;
     } cases[] = {
-        {L"<New Task>", L"Anything", VK_ESCAPE, nullptr},
-        {L"<New Task>", L"", VK_RETURN, nullptr},
-        {L"<New Task>", L"b", VK_RETURN, L"B"},
-        {L"C", L"b", VK_RETURN, L"B"},
-        {L"C", L"c", VK_RETURN, L"C"},
-        {L"a2", L"A1", VK_RETURN, L"a1"},
+        {L"<New Task>", L"Anything", VK_ESCAPE},
+        {L"<New Task>", L"", VK_RETURN},
+        {L"<New Task>", L" \t ", VK_RETURN},
+        {L"C", L"", VK_RETURN},
+        {L"C", L"  ", VK_RETURN},
+        {L"C", L"C", VK_RETURN},
+        {L"a2", L"Other", VK_ESCAPE},
     };
     for (const Case& c : cases) {
         Fill();
         Type(Find(c.item), c.text, c.endKey);
-        if (m_tree.IsEditingLabel()) m_tree.EndEditLabelNow(TRUE);
+        EXPECT_FALSE(m_tree.IsEditingLabel()) << c.item << L" -> " << c.text;
         EXPECT_EQ(Shape(), L"A(a1 a2 a3) B C <New Task>") << c.item << L" -> " << c.text;
         EXPECT_FALSE(m_tree.IsModified()) << c.text;
-        if (c.selected) {
-            EXPECT_EQ(m_tree.GetItemText(m_tree.GetSelectedItem()), c.selected) << c.text;
-        }
+        EXPECT_TRUE(m_owner.told.empty()) << c.item << L" -> " << c.text;
     }
+}
+
+// A text that another task of the level has (ignoring case) is told, with that task, and comes back
+// in the same row's edit, the other task marked: the next keys correct it, Escape gives it up.
+TEST_F(TaskTree, ADuplicateTextIsToldAndComesBackToBeCorrected) {
+    struct Case {
+        const wchar_t* item;
+        const wchar_t* text;
+        const wchar_t* other;
+        const wchar_t* correction;  // null: Escape
+        const wchar_t* shape;
+    } cases[] = {
+        {L"<New Task>", L"b", L"B", L"b2", L"A(a1 a2 a3) B C b2 <New Task>"},
+        {L"<New Task>", L"B", L"B", nullptr, L"A(a1 a2 a3) B C <New Task>"},
+        {L"C", L"b", L"B", L"Cee", L"A(a1 a2 a3) B Cee <New Task>"},
+        {L"C", L"B", L"B", nullptr, L"A(a1 a2 a3) B C <New Task>"},
+        {L"a2", L"A1", L"a1", L"a1 again", L"A(a1 a1 again a3) B C <New Task>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(wstr::ToUtf8(std::wstring(c.item) + L" -> " + c.text));
+        Fill();
+        HTREEITEM row = Find(c.item);
+        HTREEITEM other = Find(c.other);
+        Type(row, c.text);
+        ASSERT_EQ(m_owner.told.size(), 1u);
+        EXPECT_EQ(m_owner.told[0].event, QovTodoTreeEvent::TextRefused);
+        EXPECT_EQ(m_owner.told[0].item, other);
+        EXPECT_EQ(m_owner.told[0].text, c.other);
+        EXPECT_TRUE(m_owner.InStep()) << "no task changed";
+        EXPECT_FALSE(m_tree.IsModified());
+        // The refused text is in the row's edit again, all of it selected, and the other task shown.
+        ASSERT_TRUE(m_tree.IsEditingLabel());
+        EXPECT_EQ(m_tree.GetSelectedItem(), row);
+        HWND edit = m_tree.GetEditControl();
+        wchar_t inEdit[64] = {};
+        ::GetWindowTextW(edit, inEdit, 64);
+        EXPECT_STREQ(inEdit, c.text);
+        DWORD from = 0, to = 0;
+        ::SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+        EXPECT_EQ(from, 0u);
+        EXPECT_EQ(to, wcslen(c.text));
+        EXPECT_TRUE(m_tree.GetItemState(other, TVIS_DROPHILITED) & TVIS_DROPHILITED);
+        if (c.correction) {
+            ASSERT_TRUE(qtest::FinishLabel(m_tree, c.correction));
+        } else {
+            ::SendMessageW(edit, WM_KEYDOWN, VK_ESCAPE, 1);
+            Pump();
+        }
+        if (m_tree.IsEditingLabel() && m_tree.IsBlankItem(m_tree.GetSelectedItem())) m_tree.EndEditLabelNow(TRUE);
+        Pump();
+        EXPECT_EQ(Shape(), c.shape);
+        EXPECT_FALSE(m_tree.GetItemState(other, TVIS_DROPHILITED) & TVIS_DROPHILITED);
+        EXPECT_TRUE(m_owner.InStep());
+    }
+}
+
+// A typed task stands after the tasks before it and stays there when the list is read again, also
+// after a task whose order key runs ahead (written by another process or clock); one of a higher
+// priority than the last task goes up to its place at once.
+TEST_F(TaskTree, ATypedTaskStaysWhereItIsShownAcrossAReload) {
+    const struct {
+        LONGLONG lastKey;
+        int lastPriority;
+        const wchar_t* shape;
+    } cases[] = {
+        {200, 0, L"First Last Typed <New Task>"},
+        {QovMakeTodoOrderKey(QovGetCurrentTime(), 0) + 86400000, 0, L"First Last Typed <New Task>"},
+        {200, QOV_PRIORITY_LOW, L"First Typed Last <New Task>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lastKey);
+        QovTodoItemArray records = {QOVTODOITEMDATA(L"First", 0, 0), QOVTODOITEMDATA(L"Last", 0, c.lastPriority)};
+        records[0].orderKey = 100;
+        records[1].orderKey = c.lastKey;
+        ASSERT_TRUE(m_tree.LoadItems(records));
+        m_owner.records = records;
+        CQovTodoTreeCtrl::SortAsShown(m_owner.records);
+        Type(m_tree.EnsureBlankItem(nullptr, FALSE), L"Typed");
+        m_tree.EndEditLabelNow(TRUE);
+        EXPECT_EQ(Shape(), c.shape);
+        EXPECT_TRUE(m_owner.InStep());
+        QovTodoItemArray stored;
+        ASSERT_TRUE(m_tree.GetRecords(stored));
+        ASSERT_TRUE(m_tree.LoadItems(stored));
+        EXPECT_EQ(Shape(), c.shape) << "read again";
+    }
+}
+
+TEST_F(TaskTree, ATaskMayChangeTheCaseOfItsOwnText) {
+    Type(Find(L"C"), L"c");
+    EXPECT_EQ(Shape(), L"A(a1 a2 a3) B c <New Task>");
+    EXPECT_FALSE(m_owner.Heard(QovTodoTreeEvent::TextRefused));
+    EXPECT_TRUE(m_owner.InStep());
 }
 
 // One structure change per row, reached by its key and by its command.
@@ -177,6 +321,7 @@ const StructureCase kStructureCases[] = {
     {L"B", VK_DELETE, false, false, ID_TASK_DELETE, L"A(a1 a2 a3) C <New Task>"},
     {L"<New Task>", VK_TAB, false, false, ID_TASK_INDENT, L"A(a1 a2 a3) B C <New Task>"},
     {L"<New Task>", VK_INSERT, false, false, ID_TASK_NEW_SUB, L"A(a1 a2 a3) B C <New Task>"},
+    {L"<New Task>", VK_DELETE, false, false, ID_TASK_DELETE, L"A(a1 a2 a3) B C <New Task>"},
 };
 
 TEST_F(TaskTree, KeysAndCommandsChangeTheStructure) {
@@ -224,12 +369,85 @@ TEST_F(TaskTree, EnterF2AndInsertStartEditing) {
 
     Select(L"B");
     Key(m_tree, VK_INSERT);
-    EXPECT_EQ(Shape(), L"A(a1 a2 a3) B(<New Task>) C <New Task>");
     HTREEITEM sub = m_tree.GetSelectedItem();
-    EXPECT_FALSE(m_tree.IsBlankItem(sub));
+    EXPECT_TRUE(m_tree.IsBlankItem(sub));
+    EXPECT_EQ(m_tree.GetParentItem(sub), Find(L"B"));
     EXPECT_TRUE(m_tree.IsEditingLabel());
-    ASSERT_TRUE(qtest::FinishLabel(m_tree, L"Ring first"));
-    EXPECT_EQ(Shape(), L"A(a1 a2 a3) B(Ring first) C <New Task>");
+}
+
+// Insert opens a blank row under the task, as the top level has one: it is no task until it has a
+// text, and Enter after each sub-task opens the next row at that level, so the next keys go there.
+TEST_F(TaskTree, InsertTakesSubTasksOneAfterAnotherAndLeavesNothingWhenLeft) {
+    const struct {
+        const wchar_t* parent;
+        std::vector<std::wstring> typed;  // each ended with Enter
+        UINT endKey;                      // then the last row is left with it, empty
+        const wchar_t* shape;
+        const wchar_t* selected;
+    } cases[] = {
+        {L"B", {}, VK_ESCAPE, L"A(a1 a2 a3) B C <New Task>", L"B"},
+        {L"B", {}, VK_RETURN, L"A(a1 a2 a3) B C <New Task>", L"B"},
+        {L"B", {L"b1", L"b2", L"b3"}, VK_ESCAPE, L"A(a1 a2 a3) B(b1 b2 b3) C <New Task>", L"b3"},
+        {L"A", {L"a4"}, VK_ESCAPE, L"A(a1 a2 a3 a4) B C <New Task>", L"a4"},
+        {L"a2", {L"deep"}, VK_RETURN, L"A(a1 a2(deep) a3) B C <New Task>", L"deep"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(wstr::ToUtf8(std::wstring(c.parent) + L" " + std::to_wstring(c.typed.size()) + L" typed"));
+        Fill();
+        HTREEITEM parent = Select(c.parent);
+        Key(m_tree, VK_INSERT);
+        for (const std::wstring& text : c.typed) {
+            ASSERT_TRUE(m_tree.IsEditingLabel()) << "no row for " << wstr::ToUtf8(text);
+            HTREEITEM row = m_tree.GetSelectedItem();
+            EXPECT_TRUE(m_tree.IsBlankItem(row));
+            EXPECT_EQ(m_tree.GetParentItem(row), parent);
+            ASSERT_TRUE(qtest::FinishLabel(m_tree, text));
+        }
+        ASSERT_TRUE(m_tree.IsEditingLabel());
+        ASSERT_TRUE(qtest::FinishLabel(m_tree, L"", c.endKey));
+        EXPECT_FALSE(m_tree.IsEditingLabel());
+        EXPECT_EQ(Shape(), c.shape);
+        EXPECT_EQ(m_tree.GetItemText(m_tree.GetSelectedItem()), c.selected);
+        EXPECT_EQ(BlankCount(parent), 0);
+        EXPECT_EQ(m_tree.IsModified(), !c.typed.empty());
+        EXPECT_EQ(m_owner.told.size(), c.typed.size()) << "one change for each sub-task, none for the rows";
+        EXPECT_TRUE(m_owner.InStep());
+    }
+}
+
+// Tasks read from a list as another program or a sync may write them: one without a text (with a
+// sub-task and a link), one stored as a blank row with a text, one without either. Each is shown and
+// kept as a task with a text, the list the window keeps is what the tree shows, and the root's own
+// blank row takes the next typed task, last.
+TEST_F(TaskTree, TasksReadWithoutATextOrFlaggedBlankAreShownAndKeptAsTasks) {
+    QovTodoItemArray records(6);
+    const wchar_t* texts[] = {L"First", L"", L"Stored blank", L"", L" ", L"Last"};
+    for (size_t i = 0; i < records.size(); ++i) {
+        records[i].text = texts[i];
+        records[i].orderKey = 100 + static_cast<LONGLONG>(i);
+    }
+    records[1].children = {QOVTODOITEMDATA(L"Child", 0, 0)};
+    records[1].links = {L"{00000000-0000-0000-0000-000000000007}"};
+    records[1].completion = QOV_TODO_HALF;
+    records[2].blank = TRUE;
+    records[3].blank = TRUE;
+    ASSERT_TRUE(m_tree.LoadItems(records));
+    QovTodoItemArray shown = records;
+    CQovTodoTreeCtrl::SortAsShown(shown);
+    m_owner.records = shown;
+    EXPECT_EQ(Shape(), L"First (no text)(Child) Stored blank (no text) (no text) Last <New Task>");
+    EXPECT_EQ(BlankCount(nullptr), 1);
+    EXPECT_TRUE(m_owner.InStep()) << "the window's list is what the tree shows";
+    ASSERT_EQ(shown.size(), 6u);
+    EXPECT_EQ(shown[1].links, records[1].links);
+    EXPECT_EQ(shown[1].completion, QOV_TODO_HALF);
+    ASSERT_EQ(shown[1].children.size(), 1u);
+    for (const QOVTODOITEMDATA& record : shown) EXPECT_FALSE(record.blank);
+
+    Type(m_tree.EnsureBlankItem(nullptr, FALSE), L"Typed");
+    if (m_tree.IsEditingLabel()) m_tree.EndEditLabelNow(TRUE);
+    EXPECT_EQ(Shape(), L"First (no text)(Child) Stored blank (no text) (no text) Last Typed <New Task>");
+    EXPECT_TRUE(m_owner.InStep());
 }
 
 TEST_F(TaskTree, DeletingAsksFirstAndNoKeepsTheTask) {
@@ -349,6 +567,98 @@ TEST_F(TaskTree, TheIconTogglesDoneAndItemsNeverCollapse) {
     Key(m_tree, VK_LEFT);
     EXPECT_TRUE(m_tree.GetItemState(a, TVIS_EXPANDED) & TVIS_EXPANDED);
     m_host.ShowWindow(SW_HIDE);
+}
+
+// What a context menu shows while it is open: which task is highlighted and marked, and for which
+// task its items are checked.
+struct MenuSeen {
+    CQovTodoTreeCtrl* tree = nullptr;
+    UINT answer = 0;
+    int calls = 0;
+    std::vector<HTREEITEM> rows;  // looked at while the menu is open
+    std::vector<bool> highlighted, marked;
+    UINT checkedPriority = 0;
+};
+MenuSeen g_menu;
+
+UINT LookAtTheMenu(HMENU menu, UINT, int, int, HWND) {
+    ++g_menu.calls;
+    CQovTodoTreeCtrl& tree = *g_menu.tree;
+    const int state = ::GetFocus() == tree.m_hWnd ? QOV_ITEM_SELECTED : QOV_ITEM_SELECTED_NO_FOCUS;
+    const COLORREF selection = tree.GetItemBackground(state);
+    qtest::ClientPicture picture(tree);
+    g_menu.highlighted.clear();
+    g_menu.marked.clear();
+    for (HTREEITEM row : g_menu.rows) {
+        RECT rc{};
+        tree.GetItemRect(row, &rc, TRUE);
+        bool sawSelection = false;
+        for (int x = rc.left; x < rc.left + 12; ++x)
+            for (int y = rc.top; y < rc.bottom; ++y) sawSelection |= picture.At(x, y) == ::GetNearestColor(picture.Dc(), selection);
+        g_menu.highlighted.push_back(sawSelection);
+        g_menu.marked.push_back((tree.GetItemState(row, TVIS_DROPHILITED) & TVIS_DROPHILITED) != 0);
+    }
+    g_menu.checkedPriority = 0;
+    if (HMENU priority = ::GetSubMenu(menu, 0))
+        for (UINT id = ID_TASK_PRIORITY_LOW; id <= ID_TASK_PRIORITY_URGENT_IMPORTANT; ++id)
+            if (::GetMenuState(priority, id, MF_BYCOMMAND) & MF_CHECKED) g_menu.checkedPriority = id;
+    return g_menu.answer;
+}
+
+// A right click on a task that is not selected: while its menu is open that task is highlighted and
+// marked in place of the selection, the menu is that task's, and its command acts on that task
+// alone; then the selection is back. Below the tasks the menu is the selected task's.
+TEST_F(TaskTree, ARightClickShowsTheTaskItsMenuActsOn) {
+    HTREEITEM a = Select(L"A");
+    HTREEITEM b = Find(L"B");
+    HTREEITEM c = Find(L"C");
+    m_tree.SetItemPriority(c, QOV_PRIORITY_URGENT, FALSE);
+    m_tree.SetItemPriority(a, QOV_PRIORITY_URGENT_IMPORTANT, FALSE);
+    ASSERT_EQ(Shape(), L"A(a1 a2 a3) C B <New Task>");
+    g_menu = MenuSeen{};
+    g_menu.tree = &m_tree;
+    g_menu.rows = {a, b};
+    QovTreeMenuTracker previous = QovSetTreeMenuTracker(&LookAtTheMenu);
+    auto rightClick = [&](POINT client) {
+        m_tree.ClientToScreen(&client);
+        m_tree.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_tree.m_hWnd), MAKELPARAM(client.x, client.y));
+        Pump();
+    };
+    RECT rc{};
+    ASSERT_TRUE(m_tree.GetItemRect(b, &rc, TRUE));
+    const POINT onB{rc.left + 4, (rc.top + rc.bottom) / 2};
+
+    g_menu.answer = ID_TASK_PRIORITY_IMPORTANT;
+    rightClick(onB);
+    ASSERT_EQ(g_menu.calls, 1);
+    EXPECT_EQ(g_menu.highlighted, (std::vector<bool>{false, true}));
+    EXPECT_EQ(g_menu.marked, (std::vector<bool>{false, true}));
+    EXPECT_EQ(g_menu.checkedPriority, UINT(ID_TASK_PRIORITY_NORMAL)) << "the menu of B";
+    EXPECT_EQ(m_tree.GetItemPriority(b), QOV_PRIORITY_IMPORTANT);
+    EXPECT_EQ(m_tree.GetItemPriority(a), QOV_PRIORITY_URGENT_IMPORTANT);
+    EXPECT_EQ(m_tree.GetSelectedItem(), a);
+    EXPECT_FALSE(m_tree.GetItemState(b, TVIS_DROPHILITED) & TVIS_DROPHILITED);
+    EXPECT_TRUE(m_owner.InStep());
+
+    // New Sub-Task from B's menu opens the row under B.
+    g_menu.answer = ID_TASK_NEW_SUB;
+    ASSERT_TRUE(m_tree.GetItemRect(b, &rc, TRUE));
+    rightClick(POINT{rc.left + 4, (rc.top + rc.bottom) / 2});
+    ASSERT_TRUE(m_tree.IsEditingLabel());
+    EXPECT_EQ(m_tree.GetParentItem(m_tree.GetSelectedItem()), b);
+    m_tree.EndEditLabelNow(TRUE);
+    Pump();
+
+    // Below the last row: the selected task's menu, and it stays highlighted.
+    m_tree.SelectItem(a);
+    g_menu.answer = ID_TASK_DONE;
+    RECT client = m_tree.ClientRect();
+    rightClick(POINT{client.left + 40, client.bottom - 4});
+    EXPECT_EQ(g_menu.highlighted, (std::vector<bool>{true, false}));
+    EXPECT_EQ(g_menu.checkedPriority, UINT(ID_TASK_PRIORITY_URGENT_IMPORTANT)) << "the menu of A";
+    EXPECT_EQ(m_tree.GetItemCompletion(a), QOV_TODO_DONE);
+    EXPECT_EQ(m_tree.GetItemCompletion(b), QOV_TODO_START);
+    QovSetTreeMenuTracker(previous);
 }
 
 TEST_F(TaskTree, CompletionCommandsSpreadThroughTheTree) {

@@ -1,6 +1,7 @@
 // The context menu of an item: the right-clicked item is held while the menu is open, so commands
 // act on it and the selection stays where it was. The menu loop is replaced by a tracker.
 #include "tests/support/tree_fixture.h"
+#include "tests/support/test_paint.h"
 
 using namespace treetest;
 
@@ -86,6 +87,49 @@ TEST_F(TreeMenu, UnselectedItemIsHeldWhileTheMenuIsOpen) {
     t.GetSelectedItems(after);
     EXPECT_EQ(after, std::vector<HTREEITEM>{a});
     EXPECT_EQ(t.GetSelectedCount(), 1);
+}
+
+// What the user sees while the menu is open: the held item in the selection's colours and marked
+// as a drop target, the selected item plain; afterwards the selection's look is back.
+struct Look {
+    bool heldSelected = false, selectedPlain = false, heldMarked = false;
+};
+Look g_look;
+
+// The selection's background behind the start of the item's text, or CLR_INVALID.
+COLORREF SelectionBehind(CTestTree& t, HTREEITEM item) {
+    RECT rc{};
+    t.GetItemRect(item, &rc, TRUE);
+    qtest::ClientPicture picture(t);
+    const int state = ::GetFocus() == t.m_hWnd ? QOV_ITEM_SELECTED : QOV_ITEM_SELECTED_NO_FOCUS;
+    const COLORREF selection = ::GetNearestColor(picture.Dc(), t.GetItemBackground(state));
+    for (int x = rc.left; x < rc.left + 8; ++x)
+        for (int y = rc.top; y < rc.bottom; ++y)
+            if (picture.At(x, y) == selection) return selection;
+    return CLR_INVALID;
+}
+
+UINT LookingTracker(HMENU, UINT, int, int, HWND) {
+    CTestTree& t = *g_tracking.tree;
+    HTREEITEM held = t.GetHeldItem();
+    HTREEITEM selected = t.GetNextItem(nullptr, TVGN_CARET);
+    g_look.heldSelected = held && SelectionBehind(t, held) != CLR_INVALID && t.IsItemShownSelected(held);
+    g_look.selectedPlain = SelectionBehind(t, selected) == CLR_INVALID && !t.IsItemShownSelected(selected);
+    g_look.heldMarked = held && (t.GetItemState(held, TVIS_DROPHILITED) & TVIS_DROPHILITED);
+    return 0;
+}
+
+TEST_F(TreeMenu, HeldItemIsDrawnAsTheSelection) {
+    g_look = Look{};
+    QovSetTreeMenuTracker(&LookingTracker);
+    ContextMenuAt(ScreenPointOf(b));
+    EXPECT_TRUE(g_look.heldSelected);
+    EXPECT_TRUE(g_look.selectedPlain);
+    EXPECT_TRUE(g_look.heldMarked);
+    EXPECT_FALSE(t.GetItemState(b, TVIS_DROPHILITED) & TVIS_DROPHILITED);
+    EXPECT_TRUE(t.IsItemShownSelected(a));
+    EXPECT_FALSE(t.IsItemShownSelected(b));
+    EXPECT_NE(SelectionBehind(t, a), CLR_INVALID);
 }
 
 TEST_F(TreeMenu, SelectedItemIsNotHeld) {
