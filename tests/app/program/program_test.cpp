@@ -237,6 +237,8 @@ TEST_F(RealProgram, SavesThatFailOnAFullDiskAreShownToldAtExitAndDoneWhenTriedAg
     // Each window says that it holds what is not saved.
     EXPECT_TRUE(WaitFor([&] { return NoticeOf(todo).find(L"Not saved") == 0; })) << NoticeOf(todo);
     EXPECT_TRUE(WaitFor([&] { return NoticeOf(fresh).find(L"Not saved") == 0; })) << NoticeOf(fresh);
+    // The reason ends the notice's sentence once.
+    EXPECT_EQ(NoticeOf(todo).find(L".."), std::wstring::npos) << NoticeOf(todo);
 
     // The end of the session is held while they cannot be saved.
     EXPECT_EQ(::SendMessageW(MainWindow(), WM_QUERYENDSESSION, 0, 0), 0);

@@ -181,6 +181,12 @@ protected:
         if (!qtest::TypeTask(tree, open ? nullptr : qtest::TreeLast(tree), task)) return false;
         return WaitFor([&] { return qtest::TreeEdit(tree) != nullptr; }, 5000);
     }
+    // The same, and then the next row left too.
+    static bool TypeAndLeaveTheRow(HWND tree, const std::wstring& task) {
+        if (!TypeAndLeaveTheNextRowOpen(tree, task)) return false;
+        qtest::EndTreeEdit(tree);
+        return true;
+    }
 
     CQovComInit m_com;
     CMorvekSettings m_programSettings{ProgramFile(L".xml")};
@@ -236,7 +242,7 @@ TEST_F(TwoBases, AListThatTheSyncDeletesKeepsItsWindowsUnsavedTasksInAListOfItsO
     RealProgram program(On(m_here));
     HWND tree = TreeOf(program, kFirstList);
     ASSERT_TRUE(tree) << "no todo window";
-    ASSERT_TRUE(TypeAndLeaveTheNextRowOpen(tree, L"Buy milk"));
+    ASSERT_TRUE(TypeAndLeaveTheRow(tree, L"Buy milk"));
     ASSERT_TRUE(WaitFor([&] { return Stored(m_here, kFirstList, L"Buy milk"); }, kOneSavePeriod));
     const ULONGLONG savedAt = ::GetTickCount64();
     ASSERT_TRUE(SyncHere());
@@ -253,7 +259,7 @@ TEST_F(TwoBases, AListThatTheSyncDeletesKeepsItsWindowsUnsavedTasksInAListOfItsO
     const ULONGLONG now = ::GetTickCount64();
     const ULONGLONG periods = (now - savedAt) / QOV_TODO_SAVE_PERIOD_MS + 1;
     ::Sleep(static_cast<DWORD>(savedAt + periods * QOV_TODO_SAVE_PERIOD_MS + 500 - now));
-    ASSERT_TRUE(TypeAndLeaveTheNextRowOpen(tree, L"Call Anna"));
+    ASSERT_TRUE(TypeAndLeaveTheRow(tree, L"Call Anna"));
     ASSERT_TRUE(SyncHere());
 
     HWND window = nullptr;
@@ -285,11 +291,10 @@ TEST_F(TwoBases, AReceivedListKeepsTodaysDoneTasksAndEachBaseKeepsOneDefaultList
         RealProgram here(On(m_here));
         HWND tree = TreeOf(here, kFirstList);
         ASSERT_TRUE(tree) << "no list here";
-        ASSERT_TRUE(TypeAndLeaveTheNextRowOpen(tree, L"Paid the rent"));
-        qtest::EndTreeEdit(tree);
+        ASSERT_TRUE(TypeAndLeaveTheRow(tree, L"Paid the rent"));
         qtest::SelectTreeItem(tree, qtest::TreeRoot(tree));
         qtest::TreeCommand(tree, ID_TASK_DONE);
-        ASSERT_TRUE(TypeAndLeaveTheNextRowOpen(tree, L"Call Anna"));
+        ASSERT_TRUE(TypeAndLeaveTheRow(tree, L"Call Anna"));
         ASSERT_TRUE(WaitFor([&] { return Stored(m_here, kFirstList, L"Call Anna"); }, kOneSavePeriod));
         ASSERT_TRUE(SyncHere());
         here.Kill();

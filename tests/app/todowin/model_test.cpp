@@ -166,6 +166,18 @@ TEST_F(TodoListModel, AListThatCannotBeReadIsNeverWrittenAndWhatIsTypedGoesToALi
     EXPECT_EQ(Stored(rescue.Get()), (std::vector<std::wstring>{L"Typed meanwhile", L"And more"}));
     EXPECT_EQ(Inbox().size(), 2u) << "one list for what was typed";
 
+    // The next session on the same list finds that list again and adds to it, keeping the first's.
+    {
+        CMorvekTodoList next(&m_db, L"");
+        next.SetDocument(doc.Get());
+        EXPECT_FALSE(next.Load());
+        next.AddRecord(QOVTODOITEMDATA(L"Next session", 0, 0));
+        EXPECT_EQ(next.Save(), MorvekTodoSave::Rescued);
+        EXPECT_EQ(Stored(rescue.Get()), (std::vector<std::wstring>{L"Typed meanwhile", L"And more", L"Next session"}));
+        EXPECT_EQ(Inbox().size(), 2u) << "a list for what was typed in each session";
+        next.Close();
+    }
+
     // Read again when asked: still damaged, still untouched.
     EXPECT_FALSE(list.Load());
     QovTodoItemArray records;
