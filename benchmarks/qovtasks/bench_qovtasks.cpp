@@ -2,7 +2,9 @@
 // timings, each run against its own baseline):
 //  - start of QovTasks.exe until all 20 lists of 200 tasks are shown, in a knowledge base of 10,000
 //    documents, over the start of a bare program until its 20 windows of the same size are shown
-//    (goal <= 1.5); the bare program's one-window start is printed beside it;
+//    (goal <= 1.5); the bare program's one-window start is printed beside it. Both baselines are
+//    taken before the program in each run, and the program ends by its tray's Exit, so that no
+//    start follows a program killed with its tray icon (which under Wine delays the next one);
 //  - a todo window's save of a 1,000-task list over the engine's one commit of the same tasks
 //    (goal <= 2), median and range of three runs;
 //  - the program's private memory with the 20 lists open over the bare 20-window program's
@@ -21,6 +23,7 @@
 
 #include "app/MorvekDayChange.h"
 #include "app/MorvekTodoLists.h"
+#include "app/QovTasksCommandLine.h"
 #include "app/TodoDlg.h"
 #include "benchmarks/bench_clock.h"
 #include "foundation/QovComCreate.h"
@@ -71,8 +74,41 @@ int VisibleWindows(DWORD pid) {
     return c.n;
 }
 
+struct MainWindowOf {
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK FindMainWindow(HWND hwnd, LPARAM p) {
+    auto* m = reinterpret_cast<MainWindowOf*>(p);
+    DWORD owner = 0;
+    wchar_t name[64] = {};
+    ::GetWindowThreadProcessId(hwnd, &owner);
+    if (owner != m->pid || !::GetClassNameW(hwnd, name, 64) || std::wstring(name) != QOVTASKS_MAIN_WINDOW_CLASS)
+        return TRUE;
+    m->found = hwnd;
+    return FALSE;
+}
+
+// How a started program is ended once it is measured.
+enum class Ending { Kill, TrayExit };
+
+// Under Wine a process killed while it has a tray icon delays the first window of the next program
+// by about 2 s: that program's figure would hold the delay. The to-do program is therefore ended by
+// its tray's Exit, which takes its icon away; only when it does not end in time is it killed, and
+// the next start waits until the delay is over.
+constexpr DWORD kExitWaitMs = 60000;
+constexpr DWORD kAfterKillPauseMs = 5000;
+
+bool EndedByExit(const PROCESS_INFORMATION& pi) {
+    MainWindowOf main{pi.dwProcessId, nullptr};
+    ::EnumWindows(&FindMainWindow, reinterpret_cast<LPARAM>(&main));
+    return main.found && ::PostMessageW(main.found, WM_COMMAND, ID_TRAY_EXIT, 0) &&
+           ::WaitForSingleObject(pi.hProcess, kExitWaitMs) == WAIT_OBJECT_0;
+}
+
 // Starts the program and waits until it shows the number of visible windows; then its memory.
-Started StartAndWait(const std::wstring& commandLine, int windows) {
+Started StartAndWait(const std::wstring& commandLine, int windows, Ending ending, int& kills) {
     Started result;
     STARTUPINFOW si{};
     si.cb = sizeof(si);
@@ -89,8 +125,14 @@ Started StartAndWait(const std::wstring& commandLine, int windows) {
     if (::GetProcessMemoryInfo(pi.hProcess, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof(counters)))
         // Wine leaves PrivateUsage at 0; the committed private bytes are the page-file usage.
         result.privateBytes = counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
-    ::TerminateProcess(pi.hProcess, 0);
-    ::WaitForSingleObject(pi.hProcess, 10000);
+    if (ending == Ending::Kill || !EndedByExit(pi)) {
+        ::TerminateProcess(pi.hProcess, 0);
+        ::WaitForSingleObject(pi.hProcess, 10000);
+        if (ending == Ending::TrayExit) {
+            ++kills;
+            ::Sleep(kAfterKillPauseMs);
+        }
+    }
     ::CloseHandle(pi.hThread);
     ::CloseHandle(pi.hProcess);
     return result;
@@ -232,10 +274,12 @@ void StartupFigures(const std::wstring& scratch) {
     constexpr int kRuns = 3;
     std::vector<double> programTimes, bareOneTimes, bareTimes, startRatios, oneRatios;
     std::vector<double> programBytes, bareBytes, memoryRatios;
+    int kills = 0;
     for (int run = 0; run < kRuns; ++run) {
-        const Started p = StartAndWait(L"\"" + program + L"\" /DatabasePath=" + kb, kLists);
-        const Started one = StartAndWait(L"\"" + bare + L"\"", 1);
-        const Started b = StartAndWait(L"\"" + bare + L"\" " + std::to_wstring(kLists), kLists);
+        // The baselines first; the program then ends by its Exit, so none of them follows a kill.
+        const Started one = StartAndWait(L"\"" + bare + L"\"", 1, Ending::Kill, kills);
+        const Started b = StartAndWait(L"\"" + bare + L"\" " + std::to_wstring(kLists), kLists, Ending::Kill, kills);
+        const Started p = StartAndWait(L"\"" + program + L"\" /DatabasePath=" + kb, kLists, Ending::TrayExit, kills);
         programTimes.push_back(p.seconds);
         bareOneTimes.push_back(one.seconds);
         bareTimes.push_back(b.seconds);
@@ -253,6 +297,9 @@ void StartupFigures(const std::wstring& scratch) {
            sr.low, sr.high);
     printf("  bare program showing one window: %.3f s (%.3f-%.3f); start over it: %.2f (%.2f-%.2f)\n", ot.median, ot.low,
            ot.high, orr.median, orr.low, orr.high);
+    if (kills > 0)
+        printf("  the program did not end by its Exit in %d of %d runs: killed, and the next start waited %.0f s\n", kills,
+               kRuns, kAfterKillPauseMs / 1000.0);
     const Spread pm = SpreadOf(programBytes), bm = SpreadOf(bareBytes), mr = SpreadOf(memoryRatios);
     printf("private memory with %d lists open: %.1f MiB (%.1f-%.1f); bare program with %d windows: %.1f MiB "
            "(%.1f-%.1f); ratio %.2f (%.2f-%.2f) (goal <= 3)\n",
