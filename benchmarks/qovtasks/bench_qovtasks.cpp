@@ -55,55 +55,50 @@ struct Started {
     SIZE_T privateBytes = 0;
 };
 
-struct WindowCount {
+// The top-level windows of a process that pass a test.
+struct WindowSearch {
     DWORD pid;
-    int n;
+    bool (*test)(HWND);
+    std::vector<HWND> found;
 };
 
-BOOL CALLBACK CountVisibleWindow(HWND hwnd, LPARAM p) {
-    auto* c = reinterpret_cast<WindowCount*>(p);
+BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM p) {
+    auto* search = reinterpret_cast<WindowSearch*>(p);
     DWORD owner = 0;
     ::GetWindowThreadProcessId(hwnd, &owner);
-    if (owner == c->pid && ::IsWindowVisible(hwnd)) ++c->n;
+    if (owner == search->pid && search->test(hwnd)) search->found.push_back(hwnd);
     return TRUE;
 }
 
-int VisibleWindows(DWORD pid) {
-    WindowCount c{pid, 0};
-    ::EnumWindows(&CountVisibleWindow, reinterpret_cast<LPARAM>(&c));
-    return c.n;
+std::vector<HWND> WindowsOf(DWORD pid, bool (*test)(HWND)) {
+    WindowSearch search{pid, test, {}};
+    ::EnumWindows(&CollectWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
-struct MainWindowOf {
-    DWORD pid;
-    HWND found;
-};
+bool IsVisible(HWND hwnd) { return ::IsWindowVisible(hwnd) != FALSE; }
 
-BOOL CALLBACK FindMainWindow(HWND hwnd, LPARAM p) {
-    auto* m = reinterpret_cast<MainWindowOf*>(p);
-    DWORD owner = 0;
+bool IsMainWindow(HWND hwnd) {
     wchar_t name[64] = {};
-    ::GetWindowThreadProcessId(hwnd, &owner);
-    if (owner != m->pid || !::GetClassNameW(hwnd, name, 64) || std::wstring(name) != QOVTASKS_MAIN_WINDOW_CLASS)
-        return TRUE;
-    m->found = hwnd;
-    return FALSE;
+    return ::GetClassNameW(hwnd, name, 64) && std::wstring(name) == QOVTASKS_MAIN_WINDOW_CLASS;
 }
+
+int VisibleWindows(DWORD pid) { return static_cast<int>(WindowsOf(pid, &IsVisible).size()); }
 
 // How a started program is ended once it is measured.
 enum class Ending { Kill, TrayExit };
 
 // Under Wine a process killed while it has a tray icon delays the first window of the next program
-// by about 2 s: that program's figure would hold the delay. The to-do program is therefore ended by
+// by about 2 s whenever Wine's desktop process manages its windows (a fresh prefix, a display with
+// a window manager): that program's figure would hold the delay. The to-do program is therefore ended by
 // its tray's Exit, which takes its icon away; only when it does not end in time is it killed, and
 // the next start waits until the delay is over.
 constexpr DWORD kExitWaitMs = 60000;
 constexpr DWORD kAfterKillPauseMs = 5000;
 
 bool EndedByExit(const PROCESS_INFORMATION& pi) {
-    MainWindowOf main{pi.dwProcessId, nullptr};
-    ::EnumWindows(&FindMainWindow, reinterpret_cast<LPARAM>(&main));
-    return main.found && ::PostMessageW(main.found, WM_COMMAND, ID_TRAY_EXIT, 0) &&
+    const std::vector<HWND> main = WindowsOf(pi.dwProcessId, &IsMainWindow);
+    return !main.empty() && ::PostMessageW(main[0], WM_COMMAND, ID_TRAY_EXIT, 0) &&
            ::WaitForSingleObject(pi.hProcess, kExitWaitMs) == WAIT_OBJECT_0;
 }
 
