@@ -213,7 +213,9 @@ LRESULT CMainDlg::OnTodoListsChanged(UINT, WPARAM, LPARAM, BOOL&) {
 }
 
 LRESULT CMainDlg::OnManual(WORD, WORD, HWND, BOOL&) {
-    QovShowHelp(L"qovtasks");
+    // Asked from the tray, so answered there when there is no manual to open.
+    const std::wstring notOpened = QovShowHelp(L"qovtasks");
+    if (!notOpened.empty()) TellUser(notOpened);
     return 0;
 }
 

@@ -119,6 +119,8 @@ public:
     // From the ProgID "Msxml2.DOMDocument", else "MSXML.DOMDocument"; false when a DOM is held.
     bool Create();
     bool Clear();  // a fresh DOM in place of the held one
+    // A text or file whose XML declaration holds a value the platform's parser cannot take
+    // (QovXmlDeclarationFits) is refused with a line in the log, unparsed.
     bool LoadXML(const std::wstring& text);
     // A file under 10 bytes is deleted first (and the load fails).
     bool LoadFromFile(const std::wstring& path, bool logParseErrors);
@@ -163,5 +165,11 @@ bool QovXmlPrettyPrint(std::wstring& text);
 // The name of the first top-level element; empty when none.
 std::wstring QovGetXmlRootElementName(const CQovXMLDocument& document);
 std::wstring QovGetXmlFileRootElementName(const std::wstring& path);  // empty when it does not load
+// False when the text's XML declaration holds a value (version, encoding, standalone) over 17
+// characters: Wine's msxml3 copies them into a fixed stack buffer and crashes on a longer one.
+bool QovXmlDeclarationFits(const std::wstring& text);
+// The same for a file, its first bytes read as the parser detects them (UTF-8, UTF-16, UCS-4); a
+// declaration that does not end within its first 64 KiB does not fit either.
+bool QovXmlFileDeclarationFits(const std::wstring& path);
 // The path's parts between "/", trimmed, blank ones dropped.
 QovStringArray QovSplitXmlPath(const std::wstring& path);

@@ -51,6 +51,10 @@ bool CQovXMLDocument::Clear() {
 
 bool CQovXMLDocument::LoadXML(const std::wstring& text) {
     if (!m_dom) return false;
+    if (!QovXmlDeclarationFits(text)) {
+        MorvekLog(L"XML refused: its declaration holds a value longer than the parser takes");
+        return false;
+    }
     CQovBstr xml(text);
     VARIANT_BOOL ok = VARIANT_FALSE;
     return SUCCEEDED(m_dom->loadXML(xml, &ok)) && ok == VARIANT_TRUE;
@@ -60,6 +64,10 @@ bool CQovXMLDocument::LoadFromFile(const std::wstring& path, bool logParseErrors
     if (!m_dom) return false;
     if (QovGetFileSize(path) < 10) ::DeleteFileW(path.c_str());
     if (!QovIsFileExists(path)) return false;
+    if (!QovXmlFileDeclarationFits(path)) {
+        MorvekLog(L"XML file refused: its declaration holds a value longer than the parser takes: " + path);
+        return false;
+    }
     CQovVariant source(path);
     VARIANT_BOOL ok = VARIANT_FALSE;
     const HRESULT hr = m_dom->load(*source.Get(), &ok);

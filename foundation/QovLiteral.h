@@ -23,7 +23,9 @@ int QovHexDigitValue(wchar_t ch);  // 0 for a character that is no hex digit
 // VT_I4 as it is; VT_BSTR as HTML colour text (empty: CLR_INVALID); anything else CLR_INVALID.
 COLORREF QovVariantToColor(const VARIANT& value);
 
-// prefix + the text as one single-quoted SQL literal; an empty text gives NULL without the prefix.
+// prefix + the text as one single-quoted SQL literal, every character kept (quotes doubled, U+0000
+// too, so pass the result on by its length, never as a C string); an empty text gives NULL without
+// the prefix.
 std::wstring QovStringToSqlLiteral(const std::wstring& text, const std::wstring& prefix = std::wstring());
 std::wstring QovStringToSqlLiteral(const wchar_t* text, const wchar_t* prefix = nullptr);
 std::wstring QovDateTimeToSqlLiteral(const CQovDateTime& value);

@@ -9,10 +9,9 @@ std::wstring QovStringToSqlLiteral(const std::wstring& text, const std::wstring&
     std::wstring literal = prefix;
     literal.reserve(prefix.size() + text.size() + 2);
     literal += L'\'';
+    // A NUL stays as well: queries travel as counted texts and the engine reads a literal up to its
+    // closing quote, so a title holding one is still found by its own literal.
     for (wchar_t ch : text) {
-        // A NUL would end the query text early and cut off the closing quote with everything after it.
-        if (ch == L'\0')
-            continue;
         if (ch == L'\'')
             literal += L'\'';
         literal += ch;

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include "foundation/QovComCreate.h"
+#include "foundation/QovGlobal.h"
 #include "foundation/QovIdentity.h"
 #include "foundation/QovMessage.h"
 #include "foundation/QovPath.h"
@@ -11,13 +12,33 @@
 #include "foundation/QovTranslate.h"
 #include "foundation/QovWebApi.h"
 
-void QovShowHelp(const std::wstring& topic) { MorvekOpenWebApiUrl(L"help", topic); }
+std::wstring QovShowHelp(const std::wstring& topic) {
+    const HRESULT opened = MorvekOpenWebApiUrl(L"help", topic);
+    if (opened == S_OK) return std::wstring();
+    return QovTranslate(opened == S_FALSE ? L"The manual is not available: no web address is set up for it."
+                                          : L"The manual is not available: its web page could not be opened.");
+}
 
-void MorvekOpenWebApiUrl(const std::wstring& command, const std::wstring& argument) {
+HRESULT MorvekOpenWebApiUrl(const std::wstring& command, const std::wstring& argument) {
     // Without an API address there is nothing to open; an empty target would open a folder window.
     const std::wstring url = MorvekGetWebApiUrl(command, argument);
-    if (url.empty()) return;
-    ::ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOW);
+    if (url.empty()) {
+        MorvekLog(L"Web page of " + command + L" not opened: the product identity " + QovGetOemFileName() +
+                  L" has no API address");
+        return S_FALSE;
+    }
+    // No UI: a failure is told by the caller, not by a box of the shell's.
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = L"open";
+    info.lpFile = url.c_str();
+    info.nShow = SW_SHOW;
+    if (::ShellExecuteExW(&info)) return S_OK;
+    const DWORD error = ::GetLastError();
+    MorvekLog(L"Web page of " + command + L" not opened: the shell could not open " + url + L": " +
+              QovGetSystemErrorText(error) + L" (" + std::to_wstring(error) + L")");
+    return HRESULT_FROM_WIN32(error ? error : ERROR_NO_ASSOCIATION);
 }
 
 std::wstring MorvekGetWebApiUrl(const std::wstring& command, const std::wstring& argument) {

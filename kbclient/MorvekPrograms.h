@@ -14,12 +14,15 @@
 
 // Web API and help.
 
-// Opens the web API request URL for a command in the browser.
-void MorvekOpenWebApiUrl(const std::wstring& command, const std::wstring& argument);
+// Opens the web API request URL for a command in the browser: S_OK when the shell took it, S_FALSE
+// when there is no address (the product identity names no API), the shell's error when it could not
+// open it. Each failure is logged with its reason.
+HRESULT MorvekOpenWebApiUrl(const std::wstring& command, const std::wstring& argument);
 // The request URL for this product, its user-interface language and the controls library's version.
 std::wstring MorvekGetWebApiUrl(const std::wstring& command, const std::wstring& argument);
-// The help page of a topic.
-void QovShowHelp(const std::wstring& topic);
+// Opens the help page of a topic. Empty when it opened; otherwise what the user is to be told: that
+// the manual is not available, and why (the log has the details).
+std::wstring QovShowHelp(const std::wstring& topic);
 // File version of the program folder's MorvekControls.dll, "%d.%d.%d.%d"; empty without one.
 std::wstring MorvekGetControlsDllVersion();
 

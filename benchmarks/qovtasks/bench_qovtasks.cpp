@@ -2,7 +2,9 @@
 // timings, each run against its own baseline):
 //  - start of QovTasks.exe until all 20 lists of 200 tasks are shown, in a knowledge base of 10,000
 //    documents, over the start of a bare program until its 20 windows of the same size are shown
-//    (goal <= 1.5); the bare program's one-window start is printed beside it;
+//    (goal <= 1.5); the bare program's one-window start is printed beside it. Both baselines are
+//    taken before the program in each run, and the program ends by its tray's Exit, so that no
+//    start follows a program killed with its tray icon (which under Wine delays the next one);
 //  - a todo window's save of a 1,000-task list over the engine's one commit of the same tasks
 //    (goal <= 2), median and range of three runs;
 //  - the program's private memory with the 20 lists open over the bare 20-window program's
@@ -21,6 +23,7 @@
 
 #include "app/MorvekDayChange.h"
 #include "app/MorvekTodoLists.h"
+#include "app/QovTasksCommandLine.h"
 #include "app/TodoDlg.h"
 #include "benchmarks/bench_clock.h"
 #include "foundation/QovComCreate.h"
@@ -52,27 +55,55 @@ struct Started {
     SIZE_T privateBytes = 0;
 };
 
-struct WindowCount {
+// The top-level windows of a process that pass a test.
+struct WindowSearch {
     DWORD pid;
-    int n;
+    bool (*test)(HWND);
+    std::vector<HWND> found;
 };
 
-BOOL CALLBACK CountVisibleWindow(HWND hwnd, LPARAM p) {
-    auto* c = reinterpret_cast<WindowCount*>(p);
+BOOL CALLBACK CollectWindow(HWND hwnd, LPARAM p) {
+    auto* search = reinterpret_cast<WindowSearch*>(p);
     DWORD owner = 0;
     ::GetWindowThreadProcessId(hwnd, &owner);
-    if (owner == c->pid && ::IsWindowVisible(hwnd)) ++c->n;
+    if (owner == search->pid && search->test(hwnd)) search->found.push_back(hwnd);
     return TRUE;
 }
 
-int VisibleWindows(DWORD pid) {
-    WindowCount c{pid, 0};
-    ::EnumWindows(&CountVisibleWindow, reinterpret_cast<LPARAM>(&c));
-    return c.n;
+std::vector<HWND> WindowsOf(DWORD pid, bool (*test)(HWND)) {
+    WindowSearch search{pid, test, {}};
+    ::EnumWindows(&CollectWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+bool IsVisible(HWND hwnd) { return ::IsWindowVisible(hwnd) != FALSE; }
+
+bool IsMainWindow(HWND hwnd) {
+    wchar_t name[64] = {};
+    return ::GetClassNameW(hwnd, name, 64) && std::wstring(name) == QOVTASKS_MAIN_WINDOW_CLASS;
+}
+
+int VisibleWindows(DWORD pid) { return static_cast<int>(WindowsOf(pid, &IsVisible).size()); }
+
+// How a started program is ended once it is measured.
+enum class Ending { Kill, TrayExit };
+
+// Under Wine a process killed while it has a tray icon delays the first window of the next program
+// by about 2 s whenever Wine's desktop process manages its windows (a fresh prefix, a display with
+// a window manager): that program's figure would hold the delay. The to-do program is therefore ended by
+// its tray's Exit, which takes its icon away; only when it does not end in time is it killed, and
+// the next start waits until the delay is over.
+constexpr DWORD kExitWaitMs = 60000;
+constexpr DWORD kAfterKillPauseMs = 5000;
+
+bool EndedByExit(const PROCESS_INFORMATION& pi) {
+    const std::vector<HWND> main = WindowsOf(pi.dwProcessId, &IsMainWindow);
+    return !main.empty() && ::PostMessageW(main[0], WM_COMMAND, ID_TRAY_EXIT, 0) &&
+           ::WaitForSingleObject(pi.hProcess, kExitWaitMs) == WAIT_OBJECT_0;
 }
 
 // Starts the program and waits until it shows the number of visible windows; then its memory.
-Started StartAndWait(const std::wstring& commandLine, int windows) {
+Started StartAndWait(const std::wstring& commandLine, int windows, Ending ending, int& kills) {
     Started result;
     STARTUPINFOW si{};
     si.cb = sizeof(si);
@@ -89,8 +120,14 @@ Started StartAndWait(const std::wstring& commandLine, int windows) {
     if (::GetProcessMemoryInfo(pi.hProcess, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof(counters)))
         // Wine leaves PrivateUsage at 0; the committed private bytes are the page-file usage.
         result.privateBytes = counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
-    ::TerminateProcess(pi.hProcess, 0);
-    ::WaitForSingleObject(pi.hProcess, 10000);
+    if (ending == Ending::Kill || !EndedByExit(pi)) {
+        ::TerminateProcess(pi.hProcess, 0);
+        ::WaitForSingleObject(pi.hProcess, 10000);
+        if (ending == Ending::TrayExit) {
+            ++kills;
+            ::Sleep(kAfterKillPauseMs);
+        }
+    }
     ::CloseHandle(pi.hThread);
     ::CloseHandle(pi.hProcess);
     return result;
@@ -232,10 +269,12 @@ void StartupFigures(const std::wstring& scratch) {
     constexpr int kRuns = 3;
     std::vector<double> programTimes, bareOneTimes, bareTimes, startRatios, oneRatios;
     std::vector<double> programBytes, bareBytes, memoryRatios;
+    int kills = 0;
     for (int run = 0; run < kRuns; ++run) {
-        const Started p = StartAndWait(L"\"" + program + L"\" /DatabasePath=" + kb, kLists);
-        const Started one = StartAndWait(L"\"" + bare + L"\"", 1);
-        const Started b = StartAndWait(L"\"" + bare + L"\" " + std::to_wstring(kLists), kLists);
+        // The baselines first; the program then ends by its Exit, so none of them follows a kill.
+        const Started one = StartAndWait(L"\"" + bare + L"\"", 1, Ending::Kill, kills);
+        const Started b = StartAndWait(L"\"" + bare + L"\" " + std::to_wstring(kLists), kLists, Ending::Kill, kills);
+        const Started p = StartAndWait(L"\"" + program + L"\" /DatabasePath=" + kb, kLists, Ending::TrayExit, kills);
         programTimes.push_back(p.seconds);
         bareOneTimes.push_back(one.seconds);
         bareTimes.push_back(b.seconds);
@@ -253,6 +292,9 @@ void StartupFigures(const std::wstring& scratch) {
            sr.low, sr.high);
     printf("  bare program showing one window: %.3f s (%.3f-%.3f); start over it: %.2f (%.2f-%.2f)\n", ot.median, ot.low,
            ot.high, orr.median, orr.low, orr.high);
+    if (kills > 0)
+        printf("  the program did not end by its Exit in %d of %d runs: killed, and the next start waited %.0f s\n", kills,
+               kRuns, kAfterKillPauseMs / 1000.0);
     const Spread pm = SpreadOf(programBytes), bm = SpreadOf(bareBytes), mr = SpreadOf(memoryRatios);
     printf("private memory with %d lists open: %.1f MiB (%.1f-%.1f); bare program with %d windows: %.1f MiB "
            "(%.1f-%.1f); ratio %.2f (%.2f-%.2f) (goal <= 3)\n",

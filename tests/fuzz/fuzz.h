@@ -19,6 +19,7 @@ struct Input {
     std::wstring text;
     std::wstring other;
     std::mt19937_64* random = nullptr;
+    bool fixedCase = false;  // one of a target's fixed inputs: the target takes every path it has
 
     uint64_t Next() const { return (*random)(); }
     size_t Below(size_t n) const { return n ? static_cast<size_t>(Next() % n) : 0; }
@@ -52,6 +53,7 @@ struct Target {
     std::vector<std::string> tokens; // pieces it splices in
     std::function<void(const Input&)> run;
     uint64_t runs = 0;
+    std::vector<std::string> fixed;  // inputs that once failed, fed first on every run
 };
 
 // Called when a target's result breaks a rule it must keep (not a crash, but just as wrong).

@@ -67,7 +67,14 @@ const std::vector<std::string> kXmlSeeds = {
     "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;&e;</a>", "<a><![CDATA[<>]]><!-- c --><?pi x?></a>"};
 const std::vector<std::string> kXmlTokens = {"<Ads>", "</Ads>", "<Ad ", "Title=\"", "URL=\"", "\"/>", "<", ">",
                                              "</", "/>", "<?xml", "?>", "<!--", "-->", "<![CDATA[", "]]>", "&amp;",
-                                             "&#x10FFFF;", "&#0;", "xmlns=\"", "encoding=\"utf-16\""};
+                                             "&#x10FFFF;", "&#0;", "xmlns=\"", "encoding=\"utf-16\"",
+                                             "<?xml version='1.0' ", " encoding='windows-1252'", " standalone=\"no\"",
+                                             "0000000000"};
+
+// A declared version too long for the 30-byte buffer into which Wine's msxml3 copies it back.
+const std::vector<std::string> kXmlFixed = {
+    "<?xml version=\"1.00000000000000000000000000000000000000000000000000000000000\"?><Ads><Ad Title=\"[t] x\" "
+    "URL=\"http://a\"/><b Title='' URL='u'/></Ads>"};
 
 // The text cut at its first zero character, as a C string sees it.
 std::wstring CText(const std::wstring& text) { return std::wstring(text.c_str()); }
@@ -262,7 +269,7 @@ void RunCfHtmlTarget(const Input& in) {
 void RunXmlTarget(const Input& in) {
     static CQovXMLDocument* document = new CQovXMLDocument;  // kept to the end: COM goes first
     // The feed and cache readers take files: any bytes at all, through the text decoder.
-    if (in.Below(16) == 0) {
+    if (in.fixedCase || in.Below(16) == 0) {
         static const std::wstring file = [] {
             wchar_t folder[MAX_PATH] = {};
             ::GetTempPathW(MAX_PATH, folder);
@@ -308,7 +315,7 @@ void AddExchangeTargets(std::vector<Target>& targets) {
     targets.push_back({"templates/page lists", kListSeeds, kListTokens, RunTemplateTarget});
     targets.push_back({"mime", kMimeSeeds, kMimeTokens, RunMimeTarget});
     targets.push_back({"cf_html/drop lists", kCfHtmlSeeds, kCfHtmlTokens, RunCfHtmlTarget});
-    targets.push_back({"xml/ads feed", kXmlSeeds, kXmlTokens, RunXmlTarget});
+    targets.push_back({"xml/ads feed", kXmlSeeds, kXmlTokens, RunXmlTarget, 0, kXmlFixed});
 }
 
 }  // namespace fuzz

@@ -1,7 +1,8 @@
 // Feeds seeded random and mutated inputs to every text parser of the document helpers and of the
 // foundation, for a fixed time. A crash, a C++ exception, a broken rule, a call that does not return
 // within its time (the watchdog) or memory that keeps growing fails the run with the target's name
-// and the input in hexadecimal; otherwise it prints its seed and how many inputs it tried.
+// and the input in hexadecimal; otherwise it prints its seed and how many inputs it tried. Inputs
+// that once failed are kept with their target and fed first, on every run.
 //
 //   qov_fuzz [--seconds=N] [--seed=S]      the same seed gives the same inputs again
 //   qov_fuzz --selftest=overrun|hang [--hang-ms=N]
@@ -38,8 +39,9 @@ volatile size_t g_inputSize = 0;
 std::atomic<uint64_t> g_progress{0};
 
 void Report(const char* kind, const char* detail) {
-    static char text[kMaxInput * 2 + 512];
-    int n = std::snprintf(text, 512, "fuzz: %s in %s%s%s\nfuzz: input (%u bytes): ", kind, g_target,
+    constexpr int kHead = 2048;  // room for the frames of a crash
+    static char text[kMaxInput * 2 + kHead];
+    int n = std::snprintf(text, kHead, "fuzz: %s in %s%s%s\nfuzz: input (%u bytes): ", kind, g_target,
                           detail ? ": " : "", detail ? detail : "", static_cast<unsigned>(g_inputSize));
     static const char hex[] = "0123456789abcdef";
     for (size_t i = 0; i < g_inputSize && n < static_cast<int>(sizeof text) - 4; ++i) {
@@ -56,15 +58,30 @@ void Report(const char* kind, const char* detail) {
     }
 }
 
-// The faulting place and its callers as offsets into this program, for addr2line.
+// "module+offset" of an address (for addr2line, or to see whose code it is), or the bare address
+// outside every module.
+void AppendPlace(DWORD64 address, char* detail, size_t size) {
+    size_t used = std::strlen(detail);
+    HMODULE module = nullptr;
+    char path[MAX_PATH] = {};
+    if (::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                             reinterpret_cast<const char*>(address), &module) &&
+        ::GetModuleFileNameA(module, path, MAX_PATH)) {
+        const char* name = std::strrchr(path, '\\');
+        std::snprintf(detail + used, size - used, " %s+%llx", name ? name + 1 : path,
+                      static_cast<unsigned long long>(address - reinterpret_cast<DWORD64>(module)));
+    } else {
+        std::snprintf(detail + used, size - used, " %llx", static_cast<unsigned long long>(address));
+    }
+}
+
+// The faulting place and its callers.
 void AppendFrames(EXCEPTION_POINTERS* info, char* detail, size_t size) {
 #ifdef _WIN64
     if (!info || !info->ContextRecord) return;
-    const DWORD64 image = reinterpret_cast<DWORD64>(::GetModuleHandleW(nullptr));
     CONTEXT context = *info->ContextRecord;
-    size_t used = std::strlen(detail);
-    for (int i = 0; i < 16 && context.Rip && used + 24 < size; ++i) {
-        used += std::snprintf(detail + used, size - used, " %llx", static_cast<unsigned long long>(context.Rip - image));
+    for (int i = 0; i < 16 && context.Rip && std::strlen(detail) + MAX_PATH + 24 < size; ++i) {
+        AppendPlace(context.Rip, detail, size);
         DWORD64 base = 0;
         PRUNTIME_FUNCTION function = ::RtlLookupFunctionEntry(context.Rip, &base, nullptr);
         if (!function) break;
@@ -73,14 +90,13 @@ void AppendFrames(EXCEPTION_POINTERS* info, char* detail, size_t size) {
         ::RtlVirtualUnwind(UNW_FLAG_NHANDLER, base, context.Rip, function, &context, &handlerData, &frame, nullptr);
     }
 #else
-    (void)info;
-    (void)detail;
-    (void)size;
+    if (info && info->ExceptionRecord)
+        AppendPlace(reinterpret_cast<DWORD64>(info->ExceptionRecord->ExceptionAddress), detail, size);
 #endif
 }
 
 LONG WINAPI OnCrash(EXCEPTION_POINTERS* info) {
-    static char detail[512];
+    static char detail[1536];
     std::snprintf(detail, sizeof detail, "exception 0x%08lx at",
                   info && info->ExceptionRecord ? info->ExceptionRecord->ExceptionCode : 0ul);
     AppendFrames(info, detail, sizeof detail);
@@ -291,8 +307,36 @@ int main(int argc, char** argv) {
     std::atomic<bool> done{false};
     std::thread watchdog(Watch, std::ref(done));
     std::mt19937_64 random(seed);
-    const ULONGLONG end = ::GetTickCount64() + seconds * 1000ull;
     uint64_t total = 0;
+    auto feed = [&](Target& target, const Input& input) {
+        g_target = target.name;
+        std::memcpy(g_input, input.bytes.data(), input.bytes.size());
+        g_inputSize = input.bytes.size();
+        try {
+            target.run(input);
+        } catch (const std::exception& e) {
+            Report("EXCEPTION", e.what());
+            return false;
+        } catch (...) {
+            Report("EXCEPTION", "unknown");
+            return false;
+        }
+        ++target.runs;
+        ++total;
+        ++g_progress;
+        return true;
+    };
+    for (Target& target : targets) {
+        for (const std::string& bytes : target.fixed) {
+            Input input;
+            input.random = &random;
+            input.bytes = bytes.substr(0, kMaxInput);
+            input.text = WideOf(input.bytes);
+            input.fixedCase = true;
+            if (!feed(target, input)) return 4;
+        }
+    }
+    const ULONGLONG end = ::GetTickCount64() + seconds * 1000ull;
     while (::GetTickCount64() < end) {
         for (Target& target : targets) {
             Input input;
@@ -302,21 +346,7 @@ int main(int argc, char** argv) {
                              ? std::wstring(reinterpret_cast<const wchar_t*>(input.bytes.data()), input.bytes.size() / 2)
                              : WideOf(input.bytes);
             input.other = OtherText(target, random);
-            g_target = target.name;
-            std::memcpy(g_input, input.bytes.data(), input.bytes.size());
-            g_inputSize = input.bytes.size();
-            try {
-                target.run(input);
-            } catch (const std::exception& e) {
-                Report("EXCEPTION", e.what());
-                return 4;
-            } catch (...) {
-                Report("EXCEPTION", "unknown");
-                return 4;
-            }
-            ++target.runs;
-            ++total;
-            ++g_progress;
+            if (!feed(target, input)) return 4;
         }
     }
     done = true;

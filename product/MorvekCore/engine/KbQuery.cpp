@@ -98,13 +98,16 @@ bool ParseCondition(const std::wstring& condition, std::vector<QueryTerm>& terms
 }
 
 bool ParseSql(const std::wstring& sql, std::vector<QueryTerm>& terms) {
-    // Only what follows the last "where" is a condition; a text without one selects nothing.
-    std::wstring lower = LowerW(sql);
+    // The condition follows the last "where" that stands as a word outside the quoted literals: one
+    // inside a literal is a value's text and must not decide where the condition starts. A text
+    // without one selects nothing.
+    auto blank = [&](size_t p) { return p < sql.size() && std::iswspace(sql[p]); };
     size_t at = std::wstring::npos;
-    for (size_t p = lower.find(L"where"); p != std::wstring::npos; p = lower.find(L"where", p + 1)) {
-        bool left = p == 0 || std::iswspace(lower[p - 1]);
-        bool right = p + 5 < lower.size() && std::iswspace(lower[p + 5]);
-        if (left && right) at = p;
+    bool quoted = false;
+    for (size_t p = 0; p < sql.size(); ++p) {
+        if (sql[p] == L'\'') quoted = !quoted;  // a doubled quote leaves and enters again
+        else if (!quoted && (p == 0 || blank(p - 1)) && blank(p + 5) && EqualNoCase(sql.substr(p, 5), L"where"))
+            at = p;
     }
     if (at == std::wstring::npos) return false;
     return ParseCondition(sql.substr(at + 5), terms);

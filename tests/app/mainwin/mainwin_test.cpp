@@ -649,4 +649,23 @@ TEST_F(MainWindow, MovingATaskTakesItWholeIntoTheOtherListAndItsWindow) {
     EXPECT_NE(log.Text().find(L"Failed to get todo list data from"), std::wstring::npos) << log.Text();
 }
 
+// ---- the manual ----
+
+// The test program's identity names no API address: Help -> Manual opens nothing, and says so in the
+// tray's balloon with the reason in the log, every time it is asked.
+TEST_F(MainWindow, ManualWithoutAnAddressSaysItIsNotAvailable) {
+    CMainDlg& main = Start();
+    for (int asked = 1; asked <= 2; ++asked) {
+        qtest::LogTail log;
+        Balloons().clear();
+        main.SendMessage(WM_COMMAND, ID_TRAY_MANUAL, 0);
+        ASSERT_EQ(Balloons().size(), 1u) << asked;
+        EXPECT_EQ(Balloons()[0], L"The manual is not available: no web address is set up for it.");
+        const std::wstring logged = log.Text();
+        const size_t line = logged.find(L"): Web page of help not opened: the product identity ");
+        ASSERT_NE(line, std::wstring::npos) << wstr::ToUtf8(logged);
+        EXPECT_NE(logged.find(L"oem.ini has no API address\r\n", line), std::wstring::npos) << wstr::ToUtf8(logged);
+    }
+}
+
 }  // namespace

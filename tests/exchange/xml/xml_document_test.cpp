@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "foundation/QovTextFile.h"
+#include "tests/support/log_tail.h"
 #include "tests/support/test_util.h"
 #include "winlayer/com.h"
+#include "winlayer/strings.h"
 
 namespace {
 
@@ -200,4 +202,86 @@ TEST_F(XmlTest, SaveAndLoadFiles) {
     EXPECT_EQ(QovGetXmlFileRootElementName(broken), L"");
     EXPECT_FALSE(bad.LoadXML(L"<a>"));
     EXPECT_TRUE(bad.GetParseError());
+}
+
+namespace {
+
+// The text in the byte form a file of that encoding holds.
+std::string Encoded(const std::wstring& text, const char* form) {
+    const std::string f = form;
+    std::string bytes = f == "utf-8 bom" ? "\xEF\xBB\xBF" : f == "utf-16le bom" ? "\xFF\xFE" : f == "utf-16be bom" ? "\xFE\xFF" : "";
+    const size_t width = f.rfind("ucs-4", 0) == 0 ? 4 : f.rfind("utf-16", 0) == 0 ? 2 : 1;
+    const bool big = f.find("be") != std::string::npos;
+    for (wchar_t c : text)
+        for (size_t i = 0; i < width; ++i)
+            bytes.push_back(static_cast<char>((c >> (8 * (big ? width - 1 - i : i))) & 0xFF));
+    return bytes;
+}
+
+const std::wstring kLongVersion =
+    L"<?xml version=\"1.00000000000000000000000000000000000000000000000000000000000\"?><Ads><Ad Title=\"[t] x\" "
+    L"URL=\"http://a\"/><b Title='' URL='u'/></Ads>";
+
+}  // namespace
+
+// Wine's msxml3 copies a declaration's version and encoding into a 30-byte stack buffer after the
+// parse: a longer value crashed the process. Such texts and files are refused before it parses them;
+// everything else still reaches it.
+TEST_F(XmlTest, DeclarationValuesTooLongForTheParserAreRefused) {
+    const std::wstring seventeen = L"1.000000000000000", eighteen = seventeen + L"0";
+    const struct {
+        std::wstring text;
+        bool fits;
+        bool loads;
+    } cases[] = {
+        {kLongVersion, false, false},
+        {L"<?xml version=\"" + eighteen + L"\"?><a/>", false, false},
+        {L"<?xml version=\"" + seventeen + L"\"?><a/>", true, true},
+        {L" \r\n\t<?xml version='" + eighteen + L"'?><a/>", false, false},  // loadXML skips leading blanks
+        {L"\xFEFF<?xml version='" + eighteen + L"'?><a/>", false, false},
+        {L"<?xml version=\"1.0\" encoding=\"abcdefghijklmnopqr\"?><a/>", false, false},
+        {L"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone='yes'?><a/>", true, true},
+        {L"<?xml  version = '1.0'\r\n encoding = \"UTF-8\" ?><a/>", true, true},
+        {L"<?xml version=\"1.000000000000000000000000", false, false},  // left open
+        {L"<?xml-stylesheet href=\"a-style-sheet-of-a-long-name.xsl\"?><a/>", true, true},
+        {L"<a t=\"<?xml version='" + eighteen + L"'?>\"/>", true, false},  // no declaration
+        {L"<a/>", true, true},
+        {L"", true, false},
+    };
+    qtest::ScratchDir dir(L"xmldecl");
+    const std::wstring file = dir / L"decl.xml";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "text " << wstr::ToUtf8(c.text).substr(0, 60));
+        EXPECT_EQ(QovXmlDeclarationFits(c.text), c.fits);
+        qtest::LogTail log;
+        CQovXMLDocument doc;
+        EXPECT_EQ(doc.LoadXML(c.text), c.loads);
+        EXPECT_EQ(log.Has(L"XML refused: its declaration holds a value longer than the parser takes"), !c.fits);
+        if (c.text.size() < 10 || c.text[0] != L'<') continue;
+        ASSERT_TRUE(qtest::WriteBytes(file, Encoded(c.text, "utf-8")));
+        EXPECT_EQ(QovXmlFileDeclarationFits(file), c.fits);
+        CQovXMLDocument fromFile;
+        EXPECT_EQ(fromFile.LoadFromFile(file, false), c.loads);
+    }
+
+    // A file is read as the parser detects its encoding, whichever that is.
+    const std::wstring fine = L"<?xml version=\"1.0\"?><Ads/>";
+    for (const char* form : {"utf-8", "utf-8 bom", "utf-16le", "utf-16le bom", "utf-16be", "utf-16be bom", "ucs-4le",
+                             "ucs-4be"}) {
+        SCOPED_TRACE(form);
+        ASSERT_TRUE(qtest::WriteBytes(file, Encoded(kLongVersion, form)));
+        EXPECT_FALSE(QovXmlFileDeclarationFits(file));
+        qtest::LogTail log;
+        CQovXMLDocument doc;
+        EXPECT_FALSE(doc.LoadFromFile(file, true));
+        EXPECT_TRUE(log.Has(L"XML file refused: its declaration holds a value longer than the parser takes: " + file));
+        ASSERT_TRUE(qtest::WriteBytes(file, Encoded(fine, form)));
+        EXPECT_TRUE(QovXmlFileDeclarationFits(file));
+        if (std::string(form).rfind("ucs-4", 0) != 0) EXPECT_TRUE(doc.LoadFromFile(file, true));  // no UCS-4 here
+    }
+    // A declaration that does not end within the part of the file that is looked at.
+    ASSERT_TRUE(qtest::WriteBytes(file, "<?xml" + std::string(70000, ' ') + "version=\"1.0\"?><a/>"));
+    EXPECT_FALSE(QovXmlFileDeclarationFits(file));
+    ASSERT_TRUE(qtest::WriteBytes(file, "<?xml version=\"1.0\"?><a>" + std::string(70000, 'x') + "</a>"));
+    EXPECT_TRUE(QovXmlFileDeclarationFits(file));
 }

@@ -15,8 +15,9 @@ TEST(SqlLiteral, Strings) {
         {L"x' OR '1'='1", L"NAME=", L"NAME='x'' OR ''1''=''1'"},
         {L"a'; DROP TABLE t; --", L"", L"'a''; DROP TABLE t; --'"},
         {L"back\\slash \"quoted\"", L"", L"'back\\slash \"quoted\"'"},
-        // A NUL would end the query text inside the literal.
-        {std::wstring(L"a\0' OR 1=1 --", 13), L"", L"'a'' OR 1=1 --'"},
+        // A NUL is kept like any other character: the engine reads the literal by its quotes.
+        {std::wstring(L"a\0' OR 1=1 --", 13), L"", std::wstring(L"'a\0'' OR 1=1 --'", 16)},
+        {std::wstring(L"\0", 1), L"N=", std::wstring(L"N='\0'", 5)},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(QovStringToSqlLiteral(c.text, c.prefix), c.literal) << c.text;

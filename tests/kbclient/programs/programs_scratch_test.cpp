@@ -7,6 +7,7 @@
 #include "foundation/QovPath.h"
 #include "foundation/QovTranslate.h"
 #include "kbclient/MorvekPrograms.h"
+#include "tests/support/log_tail.h"
 #include "tests/support/scratch_app.h"
 #include "tests/kbclient/programs/entry_wait.h"
 #include "tests/support/test_child.h"
@@ -39,6 +40,29 @@ QOV_TEST_CHILD(web_api) {
     r.Add(L"lcid", std::to_wstring(QovGetUILanguage()));
     r.Add(L"version", MorvekGetControlsDllVersion());
     return 0;
+}
+
+QOV_TEST_CHILD(help) {
+    qtest::ChildReport r(argc, argv);
+    qtest::LogTail log;
+    r.Add(L"told", QovShowHelp(L"qovtasks"));
+    r.Add(L"lcid", std::to_wstring(QovGetUILanguage()));
+    const std::wstring logged = log.Text();
+    const wchar_t* line = L"nothing";
+    if (logged.find(L"Web page of help not opened: the product identity ") != std::wstring::npos)
+        line = L"no address";
+    else if (logged.find(L"Web page of help not opened: the shell could not open qovnohandler:manual/?p=") !=
+             std::wstring::npos)
+        line = L"not opened";
+    r.Add(L"logged", std::wstring(line));
+    return 0;
+}
+
+// Stands in for the browser: the address it was started with goes to the entries' echo file.
+QOV_TEST_CHILD(open_url) {
+    wchar_t out[MAX_PATH] = {};
+    ::GetEnvironmentVariableW(L"QOV_ENTRY_OUT", out, MAX_PATH);
+    return argc == 1 && qtest::WriteBytes(out, argv[0]) ? 0 : 1;
 }
 
 QOV_TEST_CHILD(main_program) {
@@ -127,6 +151,40 @@ TEST_F(ScratchPrograms, HelpAddressCarriesProductLanguageVersionAndTopic) {
     app.Write(L"oem.ini", L"[Common]\r\nProductName=QovTest\r\nInnerProductName=QovKbPrograms\r\n");
     ASSERT_EQ(app.Run("web_api"), 0);
     EXPECT_EQ(app.Report(L"url"), L"");
+}
+
+// Help opens the help page's address through the shell, or says why the manual is not available:
+// no API address in the identity, or an address no program opens.
+TEST_F(ScratchPrograms, HelpOpensItsAddressOrSaysWhyNot) {
+    const std::wstring identity = L"[Common]\r\nProductName=QovTest\r\nInnerProductName=QovKbPrograms\r\n";
+    ASSERT_EQ(app.Run("help"), 0);
+    EXPECT_EQ(app.Report(L"told"), L"The manual is not available: no web address is set up for it.");
+    EXPECT_EQ(app.Report(L"logged"), L"no address");
+
+    app.Write(L"oem.ini", identity + L"API=qovnohandler:manual\r\n");
+    ASSERT_EQ(app.Run("help"), 0);
+    EXPECT_EQ(app.Report(L"told"), L"The manual is not available: its web page could not be opened.");
+    EXPECT_EQ(app.Report(L"logged"), L"not opened");
+
+    // A scheme whose opener is this test program: it is handed the help page's address.
+    const std::wstring scheme = L"Software\\Classes\\qovhelptest";
+    const std::wstring command = L"\"" + qtest::SelfPath() + L"\" --child=open_url \"%1\"";
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, (scheme + L"\\shell\\open\\command").c_str(), 0, nullptr, 0,
+                                KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ::RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                     static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+    ::RegCloseKey(key);
+    app.Write(L"oem.ini", identity + L"API=qovhelptest:manual\r\n");
+    ASSERT_EQ(app.Run("help"), 0);
+    EXPECT_EQ(app.Report(L"told"), L"");
+    EXPECT_EQ(app.Report(L"logged"), L"nothing");
+    const std::wstring url = echo.Wait();
+    ::SHDeleteKeyW(HKEY_LOCAL_MACHINE, scheme.c_str());
+    const std::wstring head = L"qovhelptest:manual/?p=qovkbprograms&l=" + app.Report(L"lcid") +
+                              L"&v=3.1.4.15&c=help&a=qovtasks&random=";
+    EXPECT_EQ(url.substr(0, head.size()), head) << wstr::ToUtf8(url);
 }
 
 TEST_F(ScratchPrograms, MainProgramIsTestedOncePerProcess) {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "foundation/QovDispatch.h"
+#include "foundation/QovLiteral.h"
 #include "kbclient/MorvekDocumentQueries.h"
 #include "kbclient/MorvekDocuments.h"
 #include "tests/support/kb_fixture.h"
+#include "winlayer/strings.h"
 
 namespace {
 
@@ -65,6 +69,52 @@ TEST_F(Queries, ConditionByTitleAndLocationIsOneLiteralPerValue) {
     ComPtr<IDispatch> none;
     EXPECT_FALSE(m_db.GetDocumentsByWhere(L"NOT A CONDITION", none));
     EXPECT_TRUE(log.Has(L"Failed to get documents by condition: NOT A CONDITION"));
+}
+
+// Every character of a title reaches the engine in its literal and is matched there, U+0000 and
+// quotes included, and a "where" inside a title is no keyword of the SQL form: each title finds its
+// own document and no other, not the one with the NUL left out nor the one cut at it.
+TEST_F(Queries, ATitleFindsItsOwnDocumentWhateverItHolds) {
+    const std::wstring location = L"/My Tasks/Completed/";
+    const std::wstring titles[] = {
+        std::wstring(L"\0lead", 5),    std::wstring(L"mid\0dle", 7), std::wstring(L"end\0", 4),
+        std::wstring(L"\0", 1),        std::wstring(L"it'\0s", 5),   std::wstring(L"'\0'", 3),
+        std::wstring(L"\0\0''", 4),    L"Plan where to go",          L"x where DOCUMENT_TITLE<>''",
+        std::wstring(L"a\0 where DOCUMENT_TITLE<>'b", 27),
+    };
+    std::map<std::wstring, std::wstring> guids;
+    auto make = [&](const std::wstring& title) {
+        if (title.empty() || guids.count(title)) return;
+        ComPtr<IQovDocument> doc = NewDoc(location, title);
+        ASSERT_TRUE(doc);
+        guids[title] = MorvekGetDocumentGUID(doc.Get());
+    };
+    for (const std::wstring& title : titles) {
+        make(title);
+        std::wstring without;
+        for (wchar_t c : title)
+            if (c) without += c;
+        make(without);
+        make(title.c_str());
+    }
+    NewDoc(L"/Other/", titles[1]);
+    for (const std::wstring& title : titles) {
+        SCOPED_TRACE(testing::Message() << "title " << wstr::ToUtf8(title) << " of " << title.size());
+        const std::wstring byTitle = L"DOCUMENT_TITLE=" + QovStringToSqlLiteral(title);
+        for (const std::wstring& condition : {MorvekGetTitleLocationCondition(title, location), byTitle}) {
+            std::vector<ComPtr<IQovDocument>> found;
+            ASSERT_TRUE(m_db.GetDocumentsByWhere(condition, found));
+            ASSERT_EQ(found.size(), condition == byTitle && title == titles[1] ? 2u : 1u);
+            EXPECT_EQ(MorvekGetDocumentTitle(found[0].Get()), title);
+            EXPECT_EQ(MorvekGetDocumentGUID(found[0].Get()), guids[title]);
+        }
+        std::vector<ComPtr<IQovDocument>> bySql;
+        ASSERT_TRUE(m_db.GetDocumentsBySQL(L"select * from documents where " + byTitle +
+                                               L" and DOCUMENT_LOCATION=" + QovStringToSqlLiteral(location),
+                                           L"", bySql));
+        ASSERT_EQ(bySql.size(), 1u);
+        EXPECT_EQ(MorvekGetDocumentGUID(bySql[0].Get()), guids[title]);
+    }
 }
 
 TEST_F(Queries, AllDocumentsTitlesUrlAndSql) {

@@ -5,6 +5,9 @@
 
 #include "ui/QovWindowHelpers.h"
 #include "winlayer/gdi.h"
+#include "winlayer/strings.h"
+
+#include <utility>
 
 namespace {
 
@@ -12,6 +15,33 @@ LOGFONTW LogFontOf(const CQovFont& font) {
     LOGFONTW lf{};
     EXPECT_TRUE(font.GetLogFont(&lf));
     return lf;
+}
+
+int CALLBACK CountSameFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM found) {
+    auto* face = reinterpret_cast<std::pair<const wchar_t*, int>*>(found);
+    if (_wcsicmp(font->lfFaceName, face->first) == 0) ++face->second;
+    return 1;
+}
+
+bool HasFontFace(HDC dc, const wchar_t* name) {
+    LOGFONTW wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    wcsncpy_s(wanted.lfFaceName, name, _TRUNCATE);
+    std::pair<const wchar_t*, int> face{name, 0};
+    ::EnumFontFamiliesExW(dc, &wanted, &CountSameFace, reinterpret_cast<LPARAM>(&face), 0);
+    return face.second > 0;
+}
+
+// Wine's own fonts (the fonts-wine package), which Wine must also load: without Marlett the caption
+// buttons of standard windows draw as letters, without Tahoma and MS Sans Serif message boxes and
+// dialogs fall back to another face.
+TEST(Fonts, WinesOwnFontsAreThere) {
+    HDC screen = ::GetDC(nullptr);
+    ASSERT_TRUE(screen);
+    for (const wchar_t* name : {L"Marlett", L"Tahoma", L"MS Sans Serif"})
+        EXPECT_TRUE(HasFontFace(screen, name)) << "no " << wstr::ToUtf8(name) << ": Wine has not loaded its own fonts";
+    EXPECT_FALSE(HasFontFace(screen, L"No Such Face Here"));
+    ::ReleaseDC(nullptr, screen);
 }
 
 TEST(Fonts, UIFontFlagsAndSizes) {
