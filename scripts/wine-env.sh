@@ -43,8 +43,20 @@ qov_wine_start() {
   # Wine's service processes must not inherit our pipes, or whoever reads them never sees an end.
   "$QOV_WINESERVER" -p </dev/null >/dev/null 2>&1
   "$QOV_WINE64" wineboot -i </dev/null >/dev/null 2>&1 || true
-  # Xvfb runs no window manager; unmanaged windows spare a 2 s wait on every destroyed window.
+  # Xvfb runs no window manager; unmanaged windows spare a 2 s wait on every destroyed window. The
+  # desktop of a new prefix started before the value existed: it takes it only once restarted.
   "$QOV_WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 || true
+  if [ ! -e "$WINEPREFIX/.qov-unmanaged" ]; then
+    "$QOV_WINESERVER" -k </dev/null >/dev/null 2>&1 || true
+    "$QOV_WINESERVER" -w </dev/null >/dev/null 2>&1 || true
+    "$QOV_WINESERVER" -p </dev/null >/dev/null 2>&1
+    "$QOV_WINE64" wineboot </dev/null >/dev/null 2>&1 || true
+    touch "$WINEPREFIX/.qov-unmanaged"
+  fi
+  # Debian's Wine looks for its own fonts (Marlett, Tahoma, MS Sans Serif) outside the folder that
+  # fonts-wine fills; the prefix's font folder is always read.
+  mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+  cp -n /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
   # Wine links the user's shell folders to the Unix home; keep what tests write inside the prefix.
   local d
   for d in "$WINEPREFIX"/drive_c/users/*/{Desktop,Documents,Downloads,Music,Pictures,Videos,Templates}; do
