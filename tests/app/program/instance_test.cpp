@@ -154,10 +154,11 @@ TEST_F(OneBase, TwoStartsOnOneFreshBaseAtTheSameMomentRunOneProgramWithOneNewLis
     EXPECT_EQ((a.Running() ? b : a).Wait(20000), 0u) << "the later start did not hand over";
     EXPECT_TRUE(boxes.empty()) << wstr::ToUtf8(boxes.empty() ? L"" : boxes[0]);
     EXPECT_EQ(ProcessOf(MainWindow()), runs.Id());
-    // The fresh base got its first list once.
+    // The fresh base got its first list once, its default list.
     const auto shown = [&] {
         const std::vector<std::wstring> titles = qtest::VisibleTitles(runs.Id());
-        return std::count(titles.begin(), titles.end(), std::wstring(L"New todo list"));
+        return std::count(titles.begin(), titles.end(), std::wstring(L"New todo list")) +
+               std::count(titles.begin(), titles.end(), std::wstring(L"New todo list(default)"));
     };
     EXPECT_TRUE(qtest::WaitFor([&] { return shown() > 0; }, 30000));
     EXPECT_EQ(shown(), 1);

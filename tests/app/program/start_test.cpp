@@ -137,7 +137,8 @@ protected:
 TEST_F(DefaultBase, WithoutArgumentsTheUsersOwnBaseOpensAndTheAutostartEntryStartsItSo) {
     // A double-click: the program's path alone.
     qtest::ChildProcess& first = Start(L"\"" + qtest::QovTasksPath() + L"\"");
-    ExpectShown(first, L"New todo list");
+    // A fresh base's first list, its default list at once.
+    ExpectShown(first, L"New todo list(default)");
     EXPECT_TRUE(QovTasksIsSameFolder(QovTasksGetOpenBase(5000), m_base)) << wstr::ToUtf8(QovTasksGetOpenBase(0));
     EXPECT_FALSE(qtest::FolderEntries(m_base).empty()) << "no knowledge base in " << wstr::ToUtf8(m_base);
 
@@ -158,7 +159,7 @@ TEST_F(DefaultBase, WithoutArgumentsTheUsersOwnBaseOpensAndTheAutostartEntryStar
     Exit(first);
 
     // What Windows does at logon: the Run value as the command line. The base is the one made
-    // above, whose first list became its default.
+    // above.
     qtest::ChildProcess& autostarted = Start(run);
     ExpectShown(autostarted, L"New todo list(default)");
     EXPECT_TRUE(QovTasksIsSameFolder(QovTasksGetOpenBase(5000), m_base)) << wstr::ToUtf8(QovTasksGetOpenBase(0));
