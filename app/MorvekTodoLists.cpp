@@ -73,18 +73,19 @@ BOOL SetDefaultFlag(CMorvekDatabase* database, IQovDocument* document, const wch
 ComPtr<IQovDocument> MorvekEnsureOneDefaultTodoList(CMorvekDatabase* database) {
     std::vector<ComPtr<IQovDocument>> documents;
     MorvekGetTodoListDocuments(database, MorvekGetTodoListLocation(), documents);
+    std::vector<ComPtr<IQovDocument>> flagged;
     ComPtr<IQovDocument> found;
     std::wstring foundGuid;
     for (const ComPtr<IQovDocument>& document : documents) {
         if (!MorvekIsDefaultTodoList(document.Get())) continue;
+        flagged.push_back(document);
         const std::wstring guid = wstr::Lower(MorvekGetDocumentGUID(document.Get()));
         if (found && guid >= foundGuid) continue;
         found = document;
         foundGuid = guid;
     }
-    for (const ComPtr<IQovDocument>& document : documents)
-        if (document.Get() != found.Get() && MorvekIsDefaultTodoList(document.Get()))
-            SetDefaultFlag(database, document.Get(), L"0");
+    for (const ComPtr<IQovDocument>& document : flagged)
+        if (document.Get() != found.Get()) SetDefaultFlag(database, document.Get(), L"0");
     if (!found && !documents.empty()) {
         found = documents.front();
         SetDefaultFlag(database, found.Get(), L"1");

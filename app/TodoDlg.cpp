@@ -146,20 +146,16 @@ BOOL CTodoDlg::Save() {
         m_bWaitsForEdit = FALSE;
         if (IsWindow()) KillTimer(QOV_TODO_EDIT_TIMER);
     }
-    BOOL ok = FALSE;
-    {
-        CWaitCursor wait;
-        if (!CreateDocument()) {
-            UpdateNotice();
-        } else {
-            const MorvekTodoSave result = m_list.Save(
-                lookModified ? std::function<BOOL(IQovDocument*)>([this](IQovDocument* d) { return WriteLook(d); })
-                             : nullptr,
-                lookModified);
-            ok = ShowSaveResult(result, lookModified);
-        }
+    CWaitCursor wait;
+    if (!CreateDocument()) {
+        UpdateNotice();
+        return FALSE;
     }
-    return ok;
+    const MorvekTodoSave result =
+        m_list.Save(lookModified ? std::function<BOOL(IQovDocument*)>([this](IQovDocument* d) { return WriteLook(d); })
+                                 : nullptr,
+                    lookModified);
+    return ShowSaveResult(result, lookModified);
 }
 
 BOOL CTodoDlg::IsEditingTaskText() const {
@@ -264,7 +260,6 @@ void CTodoDlg::OnListDeleted() {
     // Nothing of it is left to keep: gone here as well.
     MorvekLog1(L"%1 was deleted elsewhere: its window is closed", GetWindowText());
     m_list.SetDocument(nullptr);
-    m_list.Close();
     if (IsWindow()) DestroyWindow();
     ListsChanged();
 }

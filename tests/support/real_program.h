@@ -12,6 +12,7 @@
 
 #include "app/QovTasksCommandLine.h"
 #include "resources/QovTasksResource.h"
+#include "tests/support/test_process.h"
 #include "tests/support/test_util.h"
 
 namespace qtest {
@@ -172,27 +173,6 @@ inline void TreeCommand(HWND tree, UINT id) { ::SendMessageW(tree, WM_COMMAND, M
 // ---- the program's other windows ----
 
 inline HWND QovTasksMainWindow() { return ::FindWindowW(QOVTASKS_MAIN_WINDOW_CLASS, QOVTASKS_MAIN_WINDOW_TITLE); }
-
-struct ClassSearch {
-    DWORD pid;
-    const wchar_t* className;
-    std::vector<HWND> found;
-};
-inline BOOL CALLBACK MatchClass(HWND hwnd, LPARAM p) {
-    auto* s = reinterpret_cast<ClassSearch*>(p);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(hwnd, &owner);
-    wchar_t name[64] = {};
-    ::GetClassNameW(hwnd, name, 64);
-    if (owner == s->pid && ::IsWindowVisible(hwnd) && std::wstring(name) == s->className) s->found.push_back(hwnd);
-    return TRUE;
-}
-// The visible top-level windows of a process of a class.
-inline std::vector<HWND> WindowsOfClass(DWORD pid, const wchar_t* className) {
-    ClassSearch s{pid, className, {}};
-    ::EnumWindows(&MatchClass, reinterpret_cast<LPARAM>(&s));
-    return s.found;
-}
 
 inline BOOL CALLBACK AppendText(HWND child, LPARAM p) {
     wchar_t text[2048] = {};

@@ -36,7 +36,7 @@ void Command(HWND tree, UINT id) { qtest::TreeCommand(tree, id); }
 HWND MainWindow() { return qtest::QovTasksMainWindow(); }
 using qtest::ChildTexts;
 using qtest::NoticeOf;
-using qtest::WindowsOfClass;
+using qtest::ProcessDialogs;
 
 class RealProgram : public ::testing::Test {
 protected:
@@ -246,7 +246,7 @@ TEST_F(RealProgram, SavesThatFailOnAFullDiskAreShownToldAtExitAndDoneWhenTriedAg
     // Exit names both lists and offers to try again; with room again, trying again stores both.
     ::PostMessageW(MainWindow(), WM_COMMAND, ID_TRAY_EXIT, 0);
     std::vector<HWND> boxes;
-    ASSERT_TRUE(WaitFor([&] { return !(boxes = WindowsOfClass(program.Id(), L"#32770")).empty(); }, 30000))
+    ASSERT_TRUE(WaitFor([&] { return !(boxes = ProcessDialogs(program.Id())).empty(); }, 30000))
         << "Exit ended without a word";
     const std::wstring said = ChildTexts(boxes[0]);
     // Each list by its title (the default mark may not have been stored before the disk was full),
