@@ -179,9 +179,10 @@ LRESULT CMainDlg::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
 std::wstring CMainDlg::SaveTodoWindows() {
     std::wstring failed;
     for (CTodoDlg* todo : m_todoWindows) {
-        if (!todo || !todo->IsWindow() || !todo->HasUnsavedChanges()) continue;
-        if (todo->SaveBeforeEnd() && !todo->HasUnsavedChanges()) continue;
-        const std::wstring why = todo->SaveFailure();
+        // Text typed into an open edit counts, though the window has not heard of it yet.
+        if (!todo || !todo->IsWindow() || !todo->HasUnsavedChangesOrEdit()) continue;
+        std::wstring why;
+        if (todo->SaveBeforeEnd(&why)) continue;
         // By the title its window shows, which the user knows it by.
         failed += L"\n- " + todo->GetWindowText() + (why.empty() ? std::wstring() : L": " + why);
     }

@@ -140,7 +140,9 @@ void CMorvekTodoList::SetDocument(IQovDocument* document) {
 BOOL CMorvekTodoList::ReadStamp(IQovDocument* document, LONGLONG& stamp) const {
     stamp = 0;
     if (!document || FAILED(document->get_ChangeStamp(&stamp))) {
-        MorvekLog1(L"Failed to read the change stamp of %1", document ? MorvekGetDocumentTitle(document) : L"");
+        // A document deleted elsewhere has no title left to read: the one last read names it.
+        const std::wstring title = document ? MorvekGetDocumentTitle(document) : std::wstring();
+        MorvekLog1(L"Failed to read the change stamp of %1", title.empty() ? m_title : title);
         return FALSE;
     }
     return TRUE;
@@ -341,7 +343,7 @@ MorvekListChange CMorvekTodoList::ChangeTasks(const std::function<BOOL(QovTodoIt
     if (!m_document) return failed(QovTranslate(L"the list is not stored yet"));
     // What the window holds that the list has not heard of yet (a task's text being typed among it)
     // comes first: the change goes on top of it.
-    if (m_pView) m_pView->GiveUpEdits();
+    if (m_pView) m_pView->TakeOpenEdits();
     if (m_bLoadFailed) {
         MorvekLog1(L"Failed to get todo list data from %1", GetTitle());
         return failed(QovTranslate(L"the list could not be read"));

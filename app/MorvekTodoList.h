@@ -56,7 +56,8 @@ BOOL MorvekAddTaskToDocument(CMorvekDatabase* database, IQovDocument* document, 
 class IMorvekTodoListView {
 public:
     virtual ~IMorvekTodoListView() = default;
-    virtual void GiveUpEdits() = 0;
+    // Takes what the window's open edits and tree hold into the list.
+    virtual void TakeOpenEdits() = 0;
     // tasks: the tasks changed (else only the document, such as a flag or the title), and what the
     // save of the change did.
     virtual void ShowListChange(BOOL tasks, MorvekTodoSave saved) = 0;

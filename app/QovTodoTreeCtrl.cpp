@@ -136,6 +136,7 @@ void CQovTodoTreeCtrl::ForgetItem(HTREEITEM item) {
     if (m_refused.item == item) m_refused = RefusedText{};
     if (m_refused.other == item) m_refused.other = nullptr;
     if (m_hMarked == item) m_hMarked = nullptr;
+    if (m_hCorrecting == item) m_hCorrecting = nullptr;
 }
 
 LPARAM CQovTodoTreeCtrl::CopyItemData(HTREEITEM source) {
@@ -618,6 +619,15 @@ HWND CQovTodoTreeCtrl::SelectAndEdit(HTREEITEM item) {
     return EditLabel(item);
 }
 
+HWND CQovTodoTreeCtrl::EditRefusedText(HTREEITEM item, const std::wstring& text) {
+    HWND edit = SelectAndEdit(item);
+    if (!edit) return nullptr;
+    ::SetWindowTextW(edit, text.c_str());
+    ::SendMessageW(edit, EM_SETSEL, 0, -1);
+    m_hCorrecting = item;
+    return edit;
+}
+
 void CQovTodoTreeCtrl::OpenBlankRow(HTREEITEM parent, HTREEITEM returnTo) {
     HTREEITEM blank = EnsureBlankItem(parent, TRUE);
     if (!blank) return;
@@ -826,11 +836,7 @@ LRESULT CQovTodoTreeCtrl::OnAfterEdit(UINT, WPARAM, LPARAM, BOOL&) {
     if (m_refused.item) {
         const RefusedText refused = std::exchange(m_refused, RefusedText{});
         if (IsEditingLabel()) return 0;
-        HWND edit = SelectAndEdit(refused.item);
-        if (!edit) return 0;
-        // The text comes back to be corrected: the next keys replace it, Escape gives up.
-        ::SetWindowTextW(edit, refused.text.c_str());
-        ::SendMessageW(edit, EM_SETSEL, 0, -1);
+        if (!EditRefusedText(refused.item, refused.text)) return 0;
         if (refused.other) {
             SelectDropTarget(refused.other);
             m_hMarked = refused.other;
@@ -987,6 +993,7 @@ LRESULT CQovTodoTreeCtrl::OnEndLabelEdit(int, LPNMHDR pnmh, BOOL&) {
         SelectDropTarget(nullptr);
         m_hMarked = nullptr;
     }
+    m_hCorrecting = nullptr;
     QOVTODOITEMDATA* record = GetRecord(item);
     if (!record) return FALSE;
     const std::wstring text = nm->item.pszText ? nm->item.pszText : L"";

@@ -106,6 +106,14 @@ public:
     BOOL IsModified() const { return m_bModified; }
     // Whether a task's text is being edited.
     BOOL IsEditingLabel() const;
+    // Whether the open edit is one the tree opened again by itself, for a refused text to be
+    // corrected: the user may have left it long ago.
+    BOOL IsCorrectingRefusedText() const { return m_hCorrecting && IsEditingLabel(); }
+    // Opens the item's edit again with a refused text to be corrected (selected: the next keys
+    // replace it, Escape gives it up).
+    HWND EditRefusedText(HTREEITEM item, const std::wstring& text);
+    // A refused text that waits to come back in its row's edit, or NULL.
+    const std::wstring* PendingRefusedText() const { return m_refused.item ? &m_refused.text : nullptr; }
 
     // The record of an item (owned by the item); null for none.
     QOVTODOITEMDATA* GetRecord(HTREEITEM item) const;
@@ -231,6 +239,8 @@ private:
     HTREEITEM m_hReturnTo = nullptr;
     // Drop-highlighted while the refused text is edited again.
     HTREEITEM m_hMarked = nullptr;
+    // The item whose edit the tree opened again for a refused text.
+    HTREEITEM m_hCorrecting = nullptr;
     void ForgetItem(HTREEITEM item);
     void ForgetUnused(HTREEITEM item);
     // The blank row of parent's level, selected and edited.

@@ -159,21 +159,29 @@ BOOL CTodoDlg::Save() {
 }
 
 BOOL CTodoDlg::IsEditingTaskText() const {
-    return m_tree.IsWindow() && m_tree.GetEditControl() && !m_tree.IsBlankItem(m_tree.GetNextItem(nullptr, TVGN_CARET));
+    return m_tree.IsWindow() && m_tree.GetEditControl() && !m_tree.IsCorrectingRefusedText() &&
+           !m_tree.IsBlankItem(m_tree.GetNextItem(nullptr, TVGN_CARET));
 }
 
-CTodoDlg::CNewRowEdit CTodoDlg::SetNewRowEditAside() {
-    CNewRowEdit edit;
+CTodoDlg::COpenEdit CTodoDlg::SetOpenEditAside() {
+    COpenEdit edit;
     HWND control = m_tree.IsWindow() ? m_tree.GetEditControl() : nullptr;
     HTREEITEM row = m_tree.IsWindow() ? m_tree.GetNextItem(nullptr, TVGN_CARET) : nullptr;
-    if (!control || !m_tree.IsBlankItem(row)) return edit;
+    if (!control) return edit;
+    const BOOL blank = m_tree.IsBlankItem(row);
+    // A task's own text the user edits is never refilled under (see Save); a refused text the tree
+    // gave back by itself is, and comes back with it.
+    if (!blank && !m_tree.IsCorrectingRefusedText()) return edit;
     edit.open = TRUE;
     HWND focus = ::GetFocus();
     edit.focused = focus && (focus == m_hWnd || ::IsChild(m_hWnd, focus));
     const int length = ::GetWindowTextLengthW(control);
     edit.text.resize(static_cast<size_t>(length) + 1);
     edit.text.resize(static_cast<size_t>(::GetWindowTextW(control, edit.text.data(), length + 1)));
-    if (HTREEITEM parent = m_tree.GetParentItem(row)) {
+    if (!blank) {
+        const QOVTODOITEMDATA* record = m_tree.GetRecord(row);
+        edit.taskKey = record ? record->orderKey : 0;
+    } else if (HTREEITEM parent = m_tree.GetParentItem(row)) {
         const QOVTODOITEMDATA* record = m_tree.GetRecord(parent);
         edit.topLevel = FALSE;
         edit.parentKey = record ? record->orderKey : 0;
@@ -204,9 +212,19 @@ HTREEITEM FindTask(CQovTodoTreeCtrl& tree, LONGLONG key) {
 
 }  // namespace
 
-void CTodoDlg::ReopenNewRowEdit(const CNewRowEdit& edit) {
+void CTodoDlg::ReopenOpenEdit(const COpenEdit& edit) {
+    if (!edit.open || !m_tree.IsWindow() || IsEditingLabel()) return;
+    if (edit.taskKey) {
+        // A refused text back on its task, to be corrected still; with the task gone it has nothing
+        // to be the text of.
+        if (HTREEITEM task = FindTask(m_tree, edit.taskKey))
+            m_tree.EditRefusedText(task, edit.text);
+        else
+            MorvekLog1(L"The task whose refused text \"%1\" waited to be corrected is gone", edit.text);
+        return;
+    }
     // An empty row without the focus has nothing to give back.
-    if (!edit.open || (!edit.focused && edit.text.empty()) || !m_tree.IsWindow() || IsEditingLabel()) return;
+    if (!edit.focused && edit.text.empty()) return;
     // Under the task it stood under, when that is still there; else with the top-level tasks.
     HTREEITEM parent = edit.topLevel ? nullptr : FindTask(m_tree, edit.parentKey);
     HTREEITEM row = m_tree.EnsureBlankItem(parent, TRUE);
@@ -244,10 +262,20 @@ void CTodoDlg::CatchUpAfterEdit() {
     UpdateNotice();
 }
 
-BOOL CTodoDlg::SaveBeforeEnd() {
+BOOL CTodoDlg::SaveBeforeEnd(std::wstring* why) {
     // What is being typed is the user's: it becomes the task's text before the window goes.
     if (IsEditingLabel()) m_tree.EndEditLabelNow(FALSE);
-    return Save();
+    const BOOL saved = Save() && !HasUnsavedChanges();
+    if (const std::wstring* refused = m_tree.PendingRefusedText()) {
+        // Not a task's text: another task of its level has it. Not dropped without a word.
+        const std::wstring reason = QovFormatMessage1(
+            QovTranslate(L"the text \"%1\" is not kept: another task of its level has it"), *refused);
+        MorvekLog(GetWindowText() + L": " + reason);
+        if (why) *why = reason;
+        return FALSE;
+    }
+    if (!saved && why) *why = SaveFailure();
+    return saved;
 }
 
 void CTodoDlg::OnListDeleted() {
@@ -264,9 +292,10 @@ void CTodoDlg::OnListDeleted() {
     ListsChanged();
 }
 
-void CTodoDlg::GiveUpEdits() {
+void CTodoDlg::TakeOpenEdits() {
     // A task's text being edited becomes its text: the program's change goes on top of it. The
-    // new-task row's edit survives the refill that follows.
+    // new-task row's edit, and a refused text given back to be corrected, survive the refill that
+    // follows.
     if (IsEditingTaskText()) m_tree.EndEditLabelNow(FALSE);
     TakeTreeEdits();
 }
@@ -484,7 +513,7 @@ BOOL CTodoDlg::Reload() {
     return Save() && LoadDocument();
 }
 
-CMorvekTodoList& CTodoDlg::List() {
+CMorvekTodoList& CTodoDlg::ListWithTreeEdits() {
     TakeTreeEdits();
     return m_list;
 }
@@ -508,8 +537,8 @@ BOOL CTodoDlg::LoadTodoItems() {
 
 void CTodoDlg::ShowRecords() {
     // Refilling the tree would end the new-task row's edit: it is set aside and opened again with
-    // what was typed into it. (An edit of a task's own text is never refilled under: see Save.)
-    const CNewRowEdit newRow = SetNewRowEditAside();
+    // what was typed into it.
+    const COpenEdit openEdit = SetOpenEditAside();
     m_bFilling = TRUE;
     {
         CQovTreeCtrlStateKeeper<CQovTodoTreeCtrl> keeper(m_tree);
@@ -527,7 +556,7 @@ void CTodoDlg::ShowRecords() {
         m_list.SetShownRecords(std::move(records));
         Invalidate(TRUE);
     }
-    ReopenNewRowEdit(newRow);
+    ReopenOpenEdit(openEdit);
     m_bFilling = FALSE;
     m_bTreeAhead = FALSE;
     UpdateScrollButtons();
@@ -721,8 +750,8 @@ LRESULT CTodoDlg::OnCreate(UINT, WPARAM, LPARAM, BOOL&) {
 }
 
 LRESULT CTodoDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled) {
-    // What was typed since the last tick is not lost with the window.
-    if (HasUnsavedChanges()) SaveBeforeEnd();
+    // What was typed since the last tick, and what stands in an open edit, is not lost with the window.
+    if (HasUnsavedChangesOrEdit()) SaveBeforeEnd();
     // Not shown any more: the program writes to the list directly until it is shown again.
     m_list.Close();
     MorvekUnregisterObjectMessageWindow(MORVEK_OBJECT_DOCUMENT, m_hWnd);

@@ -78,18 +78,20 @@ public:
     void OpenDocumentWindow(IQovDocument* document) override;
 
     // What the list asks of the window when the program changes it.
-    void GiveUpEdits() override;
+    void TakeOpenEdits() override;
     void ShowListChange(BOOL tasks, MorvekTodoSave saved) override;
 
     // The program around the window; none in a window of its own.
     void SetHost(IQovTodoListHost* host) { m_pHost = host; }
-    // The list with what the tree shows of it.
-    CMorvekTodoList& List();
+    const CMorvekTodoList& List() const { return m_list; }
+    // The list, once it has taken the edits of the tree it could not follow one by one.
+    CMorvekTodoList& ListWithTreeEdits();
 
     ComPtr<IQovDocument> GetDocument() const { return m_list.GetDocument(); }
     BOOL IsEditingLabel() const { return m_tree.IsEditingLabel(); }
-    // Whether a task's own text is being edited. The edit of the new-task row, open after every Enter,
-    // is not: it can be closed and opened again around a reload with what was typed into it.
+    // Whether the user edits a task's own text. The edit of the new-task row, open after every Enter,
+    // is not, nor the edit the tree opened again by itself with a refused text (the user may have
+    // left it): both can be closed and opened again around a reload with what they hold.
     BOOL IsEditingTaskText() const;
     // Whether the window waits for the end of the edit of a task's text to catch up with its list.
     BOOL WaitsForEdit() const { return m_bWaitsForEdit; }
@@ -98,8 +100,12 @@ public:
     void WaitForEdit();
     // A reload would neither cut off the user's typing nor drop what is not stored yet.
     BOOL CanReload() { return !IsEditingTaskText() && !HasUnsavedChanges(); }
-    // Stores what the window holds at the end of the program: a task being typed ends its edit first.
-    BOOL SaveBeforeEnd();
+    // Whether the window holds what is not stored: unsaved changes, or an open edit whose text is
+    // not taken yet.
+    BOOL HasUnsavedChangesOrEdit() { return HasUnsavedChanges() || IsEditingLabel(); }
+    // Stores what the window holds at the end of the program: the open edit's text becomes its task's
+    // text first. FALSE, with why when asked, when anything is left unstored (a refused text too).
+    BOOL SaveBeforeEnd(std::wstring* why = nullptr);
     // Its list was deleted elsewhere: what the window holds unsaved goes to a list of its own, and a
     // window with nothing unsaved closes.
     void OnListDeleted();
@@ -154,16 +160,18 @@ protected:
     void ShowRecords();
     // What a save did, shown: a list read again, the user told of a conflict copy.
     BOOL ShowSaveResult(MorvekTodoSave result, BOOL lookWritten);
-    // The edit of a new-task row, closed for a moment and opened again with what it held.
-    struct CNewRowEdit {
+    // The edit of a new-task row, or a refused text given back to be corrected, closed for a moment
+    // and opened again with what it held.
+    struct COpenEdit {
         BOOL open = FALSE;
         BOOL focused = FALSE;
         std::wstring text;
         BOOL topLevel = TRUE;
         LONGLONG parentKey = 0;  // the order key of the task the row stood under
+        LONGLONG taskKey = 0;    // the order key of the task whose refused text it holds; 0: a new-task row
     };
-    CNewRowEdit SetNewRowEditAside();
-    void ReopenNewRowEdit(const CNewRowEdit& edit);
+    COpenEdit SetOpenEditAside();
+    void ReopenOpenEdit(const COpenEdit& edit);
     void CatchUpAfterEdit();
     void UpdateNotice();
     void TellUser(const std::wstring& text);

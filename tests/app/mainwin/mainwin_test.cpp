@@ -450,10 +450,19 @@ TEST_F(MainWindowSync, TheEndOfASyncReloadsEveryWindowThatLosesNothingTheNewTask
     synchronise(editing, L"Third version");
     main.SendMessage(::MorvekSyncEnd, 0, 0);
     EXPECT_TRUE(editing.IsEditingLabel());
-    EXPECT_EQ(Shown(editing)[0], L"Synchronised again");
-    editing.Tree().EndEditLabelNow(TRUE);
+    EXPECT_EQ(Shown(editing), (std::vector<std::wstring>{L"Synchronised again", L"Being typed", L"<New Task>"}));
+    // The edit ends with a changed text: the window catches up, the text kept beside the other version.
+    ASSERT_TRUE(qtest::FinishLabel(editing.Tree(), L"Edited during the sync"));
     EXPECT_TRUE(PumpUntil([&] { return Shown(editing) == std::vector<std::wstring>{L"Third version", L"<New Task>"}; }))
         << "not caught up after the edit";
+    QovTodoItemArray edited;
+    docs.clear();
+    MorvekGetTodoListDocuments(Db(), MorvekGetTodoListLocation(), docs);
+    for (const ComPtr<IQovDocument>& d : docs)
+        if (MorvekGetDocumentTitle(d.Get()) == MorvekGetDocumentTitle(editing.GetDocument().Get()) + L" (conflict)")
+            MorvekGetTodoItems(d.Get(), edited);
+    ASSERT_EQ(edited.size(), 2u) << "the edited text is not kept";
+    EXPECT_EQ(edited[0].text, L"Edited during the sync");
 }
 
 TEST_F(MainWindowSync, SuspensionResumptionAndTheSwitchDecideWhenASyncIsDue) {

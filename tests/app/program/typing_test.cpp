@@ -2,7 +2,8 @@
 // Enter and Escape open and leave rows, a refused text comes back to be corrected, and what reaches
 // the knowledge base (read here after the process is killed) and comes back at the next start is
 // what was typed, nothing more. A task that another writer stored without a text comes back with
-// one, and the next typed task goes after the others.
+// one, and the next typed task goes after the others. Text left in an open edit is stored however
+// the program ends, and a refused text the user walked away from holds no save back.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -13,9 +14,13 @@
 
 #include "app/MorvekTodoLists.h"
 #include "app/TodoDlg.h"
+#include "foundation/QovDataStore.h"
+#include "foundation/QovIniFile.h"
 #include "kbclient/MorvekDocuments.h"
 #include "tests/support/kb_fixture.h"
+#include "tests/support/log_tail.h"
 #include "tests/support/real_program.h"
+#include "ui/QovRegisteredMessages.h"
 
 namespace {
 
@@ -59,13 +64,25 @@ std::wstring StoredShape(const QovTodoItemArray& records) {
     return ::testing::AssertionSuccess();
 }
 
+// The program's log file, named as its own identity names it.
+std::wstring ProgramLog() {
+    const std::wstring oem = qtest::ProgramFolder() + L"..\\QovTasks\\oem.ini";
+    return MorvekGetDataStorePath() + QovGetProfileString(oem, L"Common", L"InnerProductName", L"") + L".log";
+}
+
+std::wstring RefusedNotice(const std::wstring& text) {
+    return L"Told the user: There is a task \"" + text +
+           L"\" at this level already: a task needs a text of its own among its neighbours.";
+}
+
 class Typing : public ::testing::Test {
 protected:
-    std::wstring Arguments() const { return L"/DatabasePath=" + m_dir.Path() + L"kb\\"; }
+    std::wstring Base() const { return m_dir.Path() + m_base + L"\\"; }
+    std::wstring Arguments() const { return L"/DatabasePath=" + Base(); }
 
     // Calls use with the one list of the knowledge base, in this process; FALSE without exactly one.
     bool WithTheList(const std::function<bool(IQovDocument*)>& use) {
-        ComPtr<IQovDatabase> engine = kbdbt::OpenKb(m_dir.Path() + L"kb\\");
+        ComPtr<IQovDatabase> engine = kbdbt::OpenKb(Base());
         if (!engine) return false;
         bool done = false;
         {
@@ -83,6 +100,26 @@ protected:
         QovTodoItemArray records;
         WithTheList([&](IQovDocument* list) { return MorvekGetTodoItems(list, records) != FALSE; });
         return records;
+    }
+    // The tasks of every list of the knowledge base (conflict copies among them), "title: a b; ...".
+    std::wstring AllStored() {
+        std::wstring out;
+        ComPtr<IQovDatabase> engine = kbdbt::OpenKb(Base());
+        if (!engine) return L"<not opened>";
+        {
+            CMorvekDatabase db;
+            db.Attach(engine.Get());
+            std::vector<ComPtr<IQovDocument>> lists;
+            MorvekGetTodoListDocuments(&db, MorvekGetTodoListLocation(), lists);
+            for (const ComPtr<IQovDocument>& list : lists) {
+                QovTodoItemArray records;
+                MorvekGetTodoItems(list.Get(), records);
+                out += MorvekGetDocumentTitle(list.Get()) + L": " + StoredShape(records) + L"; ";
+            }
+            db.Attach(nullptr);
+        }
+        engine->Close();
+        return out;
     }
     bool StoredHas(const std::wstring& text) {
         for (const QOVTODOITEMDATA& r : Stored())
@@ -117,6 +154,8 @@ protected:
 
     CQovComInit m_com;
     qtest::ScratchDir m_dir{L"qovtyping"};
+    // The knowledge base's folder in it.
+    std::wstring m_base = L"kb";
 };
 
 TEST_F(Typing, SubTasksTypedAfterInsertAndEnterAreStoredAndLeftRowsAreNot) {
@@ -202,6 +241,140 @@ TEST_F(Typing, ATaskStoredWithoutATextComesBackWithOneAndTheNextTypedTaskGoesLas
     ASSERT_EQ(stored.size(), 4u);
     EXPECT_EQ(stored[1].links, QovStringArray{L"{00000000-0000-0000-0000-00000000000A}"});
     ExpectBackAtTheNextStart(shape);
+}
+
+// However the program ends, the text of an open edit is taken as its task's text and stored first:
+// a new task typed into the row without Enter, a task's text changed after F2 without Enter.
+TEST_F(Typing, TextInAnOpenEditIsStoredHoweverTheProgramEnds) {
+    struct Edit {
+        const char* name;
+        bool newRow;  // else the stored task's own text, after F2
+        const wchar_t* text;
+        const wchar_t* expected;
+    };
+    const Edit edits[] = {
+        {"new row", true, L"Typed at the end", L"Stored Typed at the end"},
+        {"F2", false, L"Changed at the end", L"Changed at the end"},
+    };
+    struct End {
+        const char* name;
+        std::function<bool(RealProgram&)> end;  // false when it did not end as asked
+    };
+    const End ends[] = {
+        {"end of the session",
+         [](RealProgram& program) {
+             DWORD_PTR answer = 0;
+             HWND main = qtest::QovTasksMainWindow();
+             if (!::SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000, &answer))
+                 return false;
+             // Answered "all stored": Windows may end the process right after WM_ENDSESSION.
+             if (!answer) return false;
+             ::SendMessageTimeoutW(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 20000, nullptr);
+             program.Kill();
+             return true;
+         }},
+        {"tray Exit",
+         [](RealProgram& program) {
+             ::PostMessageW(qtest::QovTasksMainWindow(), WM_COMMAND, ID_TRAY_EXIT, 0);
+             return program.Wait() == 1;
+         }},
+        {"closed for an update",
+         [](RealProgram& program) {
+             ::PostMessageW(qtest::QovTasksMainWindow(), ::RegisterWindowMessageW(L"QOV_UM_CLOSE_WINDOW_FOR_AUTO_UPDATE"),
+                            0, 0);
+             return program.Wait() == 1;
+         }},
+    };
+    for (const Edit& edit : edits) {
+        for (const End& end : ends) {
+            SCOPED_TRACE(std::string(edit.name) + ", " + end.name);
+            m_base = L"kb-" + std::to_wstring(&end - ends) + L"-" + std::to_wstring(&edit - edits);
+            RealProgram program(Arguments());
+            HWND tree = TreeOfList(program);
+            ASSERT_TRUE(tree) << "no todo window";
+            ASSERT_TRUE(TypeAndLeaveTheNextRow(tree, qtest::TreeRoot(tree), L"Stored"));
+            ::PostMessageW(program.ListWindow(kListTitle), WM_TIMER, QOV_TODO_SAVE_TIMER, 0);
+            ASSERT_TRUE(WaitFor([&] { return StoredHas(L"Stored"); })) << "not saved by the timer";
+
+            ::SendMessageW(tree, TVM_EDITLABELW, 0,
+                           reinterpret_cast<LPARAM>(edit.newRow ? qtest::TreeLast(tree) : qtest::TreeRoot(tree)));
+            ASSERT_TRUE(WaitFor([&] { return qtest::TreeEdit(tree) != nullptr; }, 5000)) << "no edit";
+            ::SendMessageW(qtest::TreeEdit(tree), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(edit.text));
+            ASSERT_TRUE(end.end(program)) << "it did not end as asked";
+            EXPECT_EQ(StoredShape(Stored()), edit.expected);
+        }
+    }
+}
+
+// A text that another task of the level has is refused at the end too: the end of the session is
+// held with the list named and why, and nothing is dropped without a word.
+TEST_F(Typing, ARefusedTextInAnOpenEditAtTheEndOfTheSessionIsNamed) {
+    qtest::LogTail log(ProgramLog());
+    RealProgram program(Arguments());
+    HWND tree = TreeOfList(program);
+    ASSERT_TRUE(tree) << "no todo window";
+    ASSERT_TRUE(TypeAndLeaveTheNextRow(tree, qtest::TreeRoot(tree), L"Milk"));
+    ASSERT_TRUE(TypeAndLeaveTheNextRow(tree, qtest::TreeLast(tree), L"Bread"));
+    ::SendMessageW(tree, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(qtest::TreeRoot(tree)));
+    ASSERT_TRUE(WaitFor([&] { return qtest::TreeEdit(tree) != nullptr; }, 5000)) << "no edit";
+    ::SendMessageW(qtest::TreeEdit(tree), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"bread"));
+    DWORD_PTR answer = 1;
+    ASSERT_TRUE(::SendMessageTimeoutW(qtest::QovTasksMainWindow(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
+                                      SMTO_NORMAL, 20000, &answer));
+    EXPECT_EQ(answer, 0u) << "the end of the session went on with a text that is not kept";
+    const std::wstring why = L"the text \"bread\" is not kept: another task of its level has it";
+    EXPECT_TRUE(log.Has(L"New todo list(default): " + why)) << log.Text();
+    EXPECT_NE(log.Text().find(L"lists could not be saved: - New todo list(default): " + why), std::wstring::npos)
+        << log.Text();
+    // What could be stored is.
+    EXPECT_EQ(StoredShape(Stored()), L"Milk Bread");
+    // The text comes back to be corrected.
+    EXPECT_TRUE(WaitFor([&] { return EditText(tree) == L"bread"; }, 5000)) << "the refused text is gone";
+}
+
+// A refused text given back in its task's edit, which the user then leaves (the edit ends as the
+// focus goes and comes back by itself), holds no save of its window, though the list changed
+// elsewhere meanwhile: the task typed just before is stored within one save period.
+TEST_F(Typing, ARefusedTextTheUserLeftHoldsNoSaveOfItsWindow) {
+    qtest::LogTail log(ProgramLog());
+    RealProgram program(Arguments());
+    HWND tree = TreeOfList(program);
+    ASSERT_TRUE(tree) << "no todo window";
+    HWND todo = program.ListWindow(kListTitle);
+    ASSERT_TRUE(TypeAndLeaveTheNextRow(tree, qtest::TreeRoot(tree), L"Milk"));
+    ::PostMessageW(todo, WM_TIMER, QOV_TODO_SAVE_TIMER, 0);
+    ASSERT_TRUE(WaitFor([&] { return StoredHas(L"Milk"); })) << "not saved by the timer";
+    // Changed elsewhere (another program, a sync), with no word to the window.
+    ASSERT_TRUE(WithTheList([](IQovDocument* list) {
+        QovTodoItemArray records;
+        if (!MorvekGetTodoItems(list, records)) return false;
+        records.push_back(QOVTODOITEMDATA(L"From elsewhere", 0, 0));
+        return MorvekSetTodoItems(list, records) != FALSE;
+    }));
+
+    // A task typed, then another task's text changed to it after F2: refused, with the reason told.
+    ASSERT_TRUE(TypeAndLeaveTheNextRow(tree, qtest::TreeLast(tree), L"Bread"));
+    ASSERT_TRUE(qtest::TypeTask(tree, qtest::TreeRoot(tree), L"bread"));
+    ASSERT_TRUE(WaitFor([&] { return EditText(tree) == L"bread"; }, 5000)) << "the refused text is gone";
+    EXPECT_TRUE(WaitFor([&] { return log.Has(RefusedNotice(L"Bread")); }, 5000)) << log.Text();
+    ASSERT_EQ(AllStored().find(L"Bread"), std::wstring::npos) << "stored before the refusal: " << AllStored();
+
+    // The user clicks into another program: the edit ends as the focus goes, and is given back.
+    ::SendMessageW(tree, TVM_ENDEDITLABELNOW, FALSE, 0);
+    EXPECT_TRUE(WaitFor([&] { return EditText(tree) == L"bread"; }, 5000)) << "the refused text is gone";
+
+    // Within one save period of the window's own timer, what it held is stored: beside the version
+    // made elsewhere, as any save over a changed list.
+    EXPECT_TRUE(WaitFor([&] { return AllStored().find(L"Milk Bread") != std::wstring::npos; },
+                        QOV_TODO_SAVE_PERIOD_MS + 5000))
+        << AllStored() << " notice: " << wstr::ToUtf8(qtest::NoticeOf(todo));
+    EXPECT_EQ(qtest::NoticeOf(todo), L"");
+    // The refused text still waits in its task's edit, for the user to come back to.
+    EXPECT_EQ(EditText(tree), L"bread");
+    program.Kill();
+    const std::wstring stored = AllStored();
+    EXPECT_NE(stored.find(L"New todo list: Milk From elsewhere; "), std::wstring::npos) << stored;
+    EXPECT_NE(stored.find(L"Milk Bread"), std::wstring::npos) << stored;
 }
 
 }  // namespace

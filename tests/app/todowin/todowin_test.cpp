@@ -351,7 +351,7 @@ TEST_F(TodoWindow, TheListHearsOfEveryEditOfTheTree) {
     for (const auto& e : edits) {
         e.edit();
         EXPECT_TRUE(todo.HasUnsavedChanges()) << e.name;
-        const QovTodoItemArray& records = todo.List().Records();
+        const QovTodoItemArray& records = todo.ListWithTreeEdits().Records();
         EXPECT_TRUE(e.holds(records)) << e.name;
         ASSERT_TRUE(todo.Save()) << e.name;
         EXPECT_FALSE(todo.HasUnsavedChanges()) << e.name;
