@@ -1,7 +1,8 @@
 // The todo list model on a real knowledge base, without any window: a save stores in one commit and
 // never replaces a version it has not read (a conflict copy keeps one side, named as the sync names
 // its copies), the list's own writes are no change made elsewhere, a list that cannot be read is
-// never written and what is typed into it goes to a list named after it.
+// never written and what is typed into it goes to a list named after it, and a list deleted
+// elsewhere keeps what it held in a list of its own.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +12,8 @@
 #include "kbclient/MorvekDocumentParams.h"
 #include "kbclient/MorvekDocuments.h"
 #include "tests/app/todowin/kb_damage.h"
+#include "tests/support/log_tail.h"
+#include "winlayer/strings.h"
 
 namespace {
 
@@ -206,3 +209,20 @@ TEST_F(TodoListModel, TasksGoIntoOtherListsInOneCommitAndNeverIntoOneThatCannotB
 }
 
 }  // namespace
+
+TEST_F(TodoListModel, AListDeletedElsewhereKeepsWhatItHeldAndItsLogLinesStillNameIt) {
+    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Errands");
+    CMorvekTodoList list(&m_db, L"");
+    list.SetDocument(doc.Get());
+    ASSERT_TRUE(list.Load());
+    list.AddRecord(QOVTODOITEMDATA(L"Post the letter", 0, 0));
+    ASSERT_TRUE(SUCCEEDED(m_db.GetDatabase()->DeleteObject(CQovBstr(MorvekGetDocumentGUID(doc.Get())))));
+    qtest::LogTail log;
+    EXPECT_TRUE(list.IsDeleted());
+    EXPECT_TRUE(list.ChangedSinceRead());
+    // By the title last read: the document has none left to give.
+    EXPECT_TRUE(log.Has(L"Failed to read the change stamp of Errands")) << wstr::ToUtf8(log.Text());
+    EXPECT_EQ(list.Save(), MorvekTodoSave::Deleted);
+    EXPECT_EQ(list.GetTitle(), L"Errands (kept after it was deleted elsewhere)");
+    EXPECT_EQ(Stored(list.GetDocument().Get()), std::vector<std::wstring>{L"Post the letter"});
+}
