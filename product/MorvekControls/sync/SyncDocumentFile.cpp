@@ -15,12 +15,15 @@ namespace {
 const wchar_t kHeader[] = L"QovSyncDocument 1";
 const wchar_t kExtension[] = L".qovsync";
 
+// U+0000 too: the text reader drops a raw zero unit. A backslash was always doubled, so "\0" never
+// stood in a file before and every older file reads as it did.
 std::wstring Escape(const std::wstring& value) {
     std::wstring out;
     out.reserve(value.size());
     for (wchar_t c : value) {
         switch (c) {
         case L'\\': out += L"\\\\"; break;
+        case L'\0': out += L"\\0"; break;
         case L'\t': out += L"\\t"; break;
         case L'\r': out += L"\\r"; break;
         case L'\n': out += L"\\n"; break;
@@ -45,6 +48,7 @@ bool Unescape(const std::wstring& value, std::wstring& out) {
         case L't': out.push_back(L'\t'); break;
         case L'r': out.push_back(L'\r'); break;
         case L'n': out.push_back(L'\n'); break;
+        case L'0': out.push_back(L'\0'); break;
         default: return false;
         }
     }

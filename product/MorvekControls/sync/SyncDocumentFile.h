@@ -10,8 +10,9 @@
 //   Todo=<depth><TAB><text><TAB><priority><TAB><completion><TAB><links><TAB><blank 0/1><TAB>
 //        <created><TAB><modified><TAB><completed><TAB><order key>
 //                                    one per todo item, parents first; sub-items one depth deeper
-// Values escape "\" as "\\", TAB as "\t", CR as "\r" and LF as "\n". Dates are the 16 hexadecimal
-// digits of the DATE's bits and the order key 16 hexadecimal digits, so every value round-trips.
+// Values escape "\" as "\\", TAB as "\t", CR as "\r", LF as "\n" and U+0000 as "\0". Dates are the
+// 16 hexadecimal digits of the DATE's bits and the order key 16 hexadecimal digits, so every value
+// round-trips unit for unit.
 //
 // Any program (or person) may put files in the folder, so reading is bounded: a file larger than
 // kSyncMaxFileBytes, a task tree deeper than MORVEK_TODO_MAX_LEVELS (the knowledge base's own limit,

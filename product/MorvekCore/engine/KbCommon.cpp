@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <string_view>
 
 namespace kbe {
 
@@ -277,10 +278,12 @@ std::string Day(const std::wstring& dateText) { return "day/" + KeyPart(dateText
 }  // namespace key
 
 std::vector<std::wstring> SplitNonEmpty(const std::wstring& text, const wchar_t* separators) {
+    // Not wcschr: it finds the terminator too, and a U+0000 in a text is a unit like any other.
+    const std::wstring_view seps(separators);
     std::vector<std::wstring> parts;
     std::wstring cur;
     for (wchar_t ch : text) {
-        if (std::wcschr(separators, ch)) {
+        if (seps.find(ch) != std::wstring_view::npos) {
             if (!cur.empty()) parts.push_back(cur);
             cur.clear();
         } else {

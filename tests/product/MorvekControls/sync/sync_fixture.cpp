@@ -324,6 +324,17 @@ std::map<std::wstring, std::string> SyncProcessTest::FolderBytes() {
     return files;
 }
 
+void SyncProcessTest::ExpectARoundThatWritesNothing() {
+    const auto files = FolderBytes();
+    for (TestKb* kb : {&m_b, &m_a}) {
+        SyncCounts counts;
+        EXPECT_EQ(S_OK, SyncHere(*kb, &counts));
+        EXPECT_EQ(0, counts.received + counts.sent + counts.conflicts + counts.deleted);
+        EXPECT_TRUE(counts.changedGuids.empty());
+    }
+    EXPECT_EQ(files, FolderBytes());
+}
+
 TestKb& SyncProcessTest::NewKb(const std::wstring& name) {
     m_more.emplace_back();
     TestKb& kb = m_more.back();

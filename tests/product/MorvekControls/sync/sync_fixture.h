@@ -104,6 +104,8 @@ protected:
     // The names of the document files of the target folder (temporary files left out).
     std::vector<std::wstring> FolderFiles();
     std::map<std::wstring, std::string> FolderBytes();
+    // B then A, in this process: neither run writes anything, to the folder or to its knowledge base.
+    void ExpectARoundThatWritesNothing();
     // A new knowledge base below the scratch folder, open in this process until the test ends.
     TestKb& NewKb(const std::wstring& name);
     // The next sync process stops at its point-th hold point (0: nowhere).

@@ -2,6 +2,7 @@
 // well-formed must be refused rather than half-read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "product/MorvekControls/sync/SyncDocumentFile.h"
@@ -75,6 +76,73 @@ TEST(SyncFormat, DocumentRoundTripsThroughTheFile) {
     std::wstring reason;
     EXPECT_FALSE(SyncReadDocumentFile(path, L"{0A1B2C3D-0000-4000-8000-00000000ABCE}", back, &reason));
     EXPECT_EQ(L"holds another document", reason);
+}
+
+// U+0000 and the escape character around it, in every kind of value: each comes back unit for unit,
+// or the next run would take its own list, read back, for a change made elsewhere.
+TEST(SyncFormat, EveryUnitOfEveryValueRoundTrips) {
+    std::wstring everyUnit;
+    for (unsigned unit = 0; unit <= 0xFFFF; ++unit) everyUnit.push_back(static_cast<wchar_t>(unit));
+    const struct {
+        const char* name;
+        std::wstring text;
+    } cases[] = {
+        {"U+0000 first", std::wstring(L"\0first", 6)},
+        {"U+0000 inside", std::wstring(L"in\0side", 7)},
+        {"U+0000 last", std::wstring(L"last\0", 5)},
+        {"U+0000 alone", std::wstring(L"\0", 1)},
+        {"two U+0000", std::wstring(L"\0\0", 2)},
+        {"backslash, U+0000", std::wstring(L"\\\0", 2)},
+        {"U+0000, backslash", std::wstring(L"\0\\", 2)},
+        {"backslash and digit zero", L"\\0"},
+        {"backslashes around a zero", L"\\\\0\\"},
+        {"what the writer escaped already", L"tab\tcr\rlf\ncrlf\r\nback\\slash"},
+        {"every UTF-16 unit", everyUnit},
+    };
+    qtest::ScratchDir dir(L"syncunits");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncDocument doc = SampleDocument();
+        doc.guid = SyncNormalizeGuid(doc.guid);
+        doc.title = c.text;
+        doc.location = L"/My Tasks/" + c.text + L"/";
+        doc.body = c.text;
+        doc.params = {{L"n" + c.text, c.text}};
+        doc.todoItems[0].text = c.text;
+        doc.todoItems[0].children[0].text = c.text + c.text;
+        const std::wstring path = dir / SyncFileNameOf(doc.guid);
+        ASSERT_TRUE(SyncWriteDocumentFile(path, doc));
+        SyncDocument back;
+        ASSERT_TRUE(SyncReadDocumentFile(path, doc.guid, back));
+        EXPECT_TRUE(back.title == doc.title);  // not printed: some hold every unit
+        EXPECT_TRUE(back.location == doc.location);
+        EXPECT_TRUE(back.body == doc.body);
+        EXPECT_TRUE(back.params == doc.params);
+        EXPECT_TRUE(QovSameTodoItems(doc.todoItems, back.todoItems));
+        EXPECT_EQ(SyncDocumentHash(doc), SyncDocumentHash(back));
+    }
+}
+
+// A file as the writer wrote it before U+0000 had an escape: its backslash escapes and its raw U+0000
+// (which the text reader drops) read as they always did, and the writer gives the same text back.
+TEST(SyncFormat, AFileWrittenBeforeReadsAsItAlwaysDid) {
+    const std::wstring guid = L"{5e1f0c2a-3b4d-4e6f-8a9b-0c1d2e3f4a5b}";
+    const std::wstring path = qtest::FixturePath(L"sync\\" + SyncFileNameOf(guid));
+    SyncDocument doc;
+    ASSERT_TRUE(SyncReadDocumentFile(path, guid, doc));
+    EXPECT_EQ(L"Back\\slash, \\0 and \\t as typed, tab\there, nuldropped", doc.title);
+    EXPECT_EQ(L"<p>one\r\ntwo\nthree\r</p>", doc.body);
+    EXPECT_EQ(L"ends in a backslash\\", doc.params.at(0).second);
+    ASSERT_EQ(1u, doc.todoItems.size());
+    EXPECT_EQ(L"Parent \\n not a break", doc.todoItems[0].text);
+    ASSERT_EQ(1u, doc.todoItems[0].children.size());
+    EXPECT_EQ(L"Child", doc.todoItems[0].children[0].text);
+
+    const std::string bytes = qtest::ReadBytes(path);
+    std::wstring written(reinterpret_cast<const wchar_t*>(bytes.data()) + 1, bytes.size() / 2 - 1);
+    ASSERT_NE(std::wstring::npos, written.find(L'\0')) << "the fixture lost its raw U+0000";
+    written.erase(std::remove(written.begin(), written.end(), L'\0'), written.end());
+    EXPECT_EQ(written, SyncFormatDocument(doc));
 }
 
 TEST(SyncFormat, TombstoneRoundTrips) {

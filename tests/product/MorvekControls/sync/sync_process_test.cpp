@@ -157,6 +157,45 @@ TEST_F(SyncProcessTest, TwoKnowledgeBasesEndUpWithTheSameListsAndTasks) {
     EXPECT_EQ(a, m_a.Snapshot());
 }
 
+// U+0000 in a title, a folder name, the tasks, the body and a parameter: both sides end up holding
+// what the folder holds, so neither takes its own list read back for a change made elsewhere, and a
+// second round writes nothing anywhere.
+TEST_F(SyncProcessTest, TextsHoldingNulCrossWholeAndASecondRoundWritesNothing) {
+    const std::wstring nul(1, L'\0');
+    const std::wstring title = L"Groceries" + nul + L" and more", location = L"/My Tasks/In" + nul + L"box/";
+    const std::wstring list = MakeList(m_a, title, nul + L"milk", location);
+    ComPtr<IQovDocument> doc = m_a.Doc(list);
+    ASSERT_TRUE(doc);
+    ASSERT_HRESULT_SUCCEEDED(doc->SetBody(CQovBstr(L"<p>a" + nul + L"b\\0</p>" + nul), 0));
+    ASSERT_HRESULT_SUCCEEDED(doc->SetParam(CQovBstr(L"Note"), CQovBstr(nul + L"\\" + nul)));
+    const auto made = m_a.Snapshot();
+    const SyncDocument madeDoc = m_a.Documents().at(list);
+    EXPECT_EQ(title, madeDoc.title);
+    EXPECT_EQ(location, madeDoc.location);
+    EXPECT_EQ(nul + L"milk parent", madeDoc.todoItems.at(0).text);
+    auto stamp = [&](TestKb& kb) {
+        LONGLONG value = 0;
+        EXPECT_HRESULT_SUCCEEDED(kb.Doc(list)->get_ChangeStamp(&value));
+        return value;
+    };
+    const LONGLONG stampMade = stamp(m_a);
+
+    EXPECT_EQ(S_OK, Sync(m_a));
+    EXPECT_EQ(S_OK, Sync(m_b));
+    EXPECT_EQ(S_OK, Sync(m_a));
+    EXPECT_EQ(stampMade, stamp(m_a)) << "the sender's own list was written over";
+    EXPECT_EQ(made, m_a.Snapshot());
+    EXPECT_EQ(made, m_b.Snapshot());
+    SyncDocument inFolder;
+    ASSERT_TRUE(SyncReadDocumentFile(m_target + SyncFileNameOf(list), list, inFolder));
+    EXPECT_EQ(made.at(list), SyncFormatDocument(inFolder));
+
+    const LONGLONG stampB = stamp(m_b);
+    ExpectARoundThatWritesNothing();
+    EXPECT_EQ(stampMade, stamp(m_a));
+    EXPECT_EQ(stampB, stamp(m_b));
+}
+
 TEST_F(SyncProcessTest, ChangeOnOneSideWinsAndBothSidesKeepLocalPlusConflictCopy) {
     const std::wstring list = MakeList(m_a, L"Groceries", L"milk");
     EXPECT_EQ(S_OK, SyncHere(m_a));

@@ -198,15 +198,8 @@ TEST_F(SyncRandomTest, TwoSidesConvergeAndLoseNothing) {
             }
         }
         // Nothing left to do: the next syncs change nothing.
-        const auto files = FolderBytes();
-        for (TestKb* kb : {&m_b, &m_a}) {
-            SyncCounts counts;
-            ASSERT_EQ(S_OK, SyncHere(*kb, &counts));
-            EXPECT_EQ(0, counts.received + counts.sent + counts.conflicts + counts.deleted);
-            EXPECT_TRUE(counts.changedGuids.empty());
-        }
+        ExpectARoundThatWritesNothing();
         EXPECT_EQ(snapshot, m_a.Snapshot());
-        EXPECT_EQ(files, FolderBytes());
     }
 }
 

@@ -77,6 +77,32 @@ TEST_F(MorvekCoreFolders, LocationsResolveWhateverTheirSpelling) {
     EXPECT_EQ(Texts<IQovFolder>(subs.Get(), &IQovFolder::get_Name), (std::vector<std::wstring>{L"Inbox"}));
 }
 
+// Only "/" and "\" part a location: every other unit, U+0000 included, belongs to a folder's name.
+TEST_F(MorvekCoreFolders, EveryOtherUnitBelongsToTheFolderName) {
+    const std::wstring nul(1, L'\0');
+    const struct {
+        std::wstring location, name, parent;  // parent empty: a root folder
+    } cases[] = {
+        {L"/Plain/", L"Plain", L""},
+        {L"/My Tasks/Sub/", L"Sub", L"/My Tasks/"},
+        {L"/A" + nul + L"B/", L"A" + nul + L"B", L""},
+        {L"/My Tasks/" + nul + L"/", nul, L"/My Tasks/"},
+        {L"/My Tasks/" + nul + L"x" + nul + L"/", nul + L"x" + nul, L"/My Tasks/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        auto folder = FolderAt(m_db.Get(), c.location, true);
+        ASSERT_TRUE(folder);
+        EXPECT_EQ(Location(folder.Get()), c.location);
+        CQovBstr name;
+        folder->get_Name(name.Address());
+        EXPECT_EQ(name.Text(), c.name);
+        ComPtr<IDispatch> parent;
+        EXPECT_EQ(folder->get_Parent(&parent), c.parent.empty() ? S_FALSE : S_OK);
+        if (parent) EXPECT_EQ(Location(As<IQovFolder>(parent).Get()), c.parent);
+    }
+}
+
 TEST_F(MorvekCoreFolders, SettingsAreKeptPerFolder) {
     auto a = FolderAt(m_db.Get(), L"/A/", true), b = FolderAt(m_db.Get(), L"/B/", true);
     CQovBstr v;
