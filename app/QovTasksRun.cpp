@@ -29,12 +29,31 @@ int RefuseOtherBase(const std::wstring& open, const std::wstring& wanted) {
     return QOVTASKS_EXIT_OTHER_BASE_OPEN;
 }
 
-int TellFirstNotReady() {
-    MorvekLog(L"The running instance showed no main window in time; this start ends");
-    QovMessageBox(QovTranslate(L"{p} Tasks is already starting, but it is not ready yet.\n\nOnce its tray icon "
-                               L"is there, start it again."),
+// The first start is most often still waiting for its base, held by another program's write: the
+// user is told which base, to know what to look for.
+int TellFirstNotReady(const std::wstring& asked) {
+    std::wstring base = QovTasksGetOpenBase(0);
+    if (base.empty()) base = asked;
+    MorvekLog1(L"The running instance showed no main window in time; this start ends: %1", base);
+    QovMessageBox(base.empty()
+                      ? QovTranslate(L"{p} Tasks is already starting, but it is not ready yet.\n\nOnce its tray icon "
+                                     L"is there, start it again.")
+                      : QovFormatMessage1(QovTranslate(L"{p} Tasks is already starting with the knowledge base %1, but "
+                                                       L"it is not ready yet: another program may be writing to that "
+                                                       L"knowledge base.\n\nOnce its tray icon is there, start it "
+                                                       L"again."),
+                                          base),
                   MB_OK | MB_ICONINFORMATION);
     return QOVTASKS_EXIT_FIRST_NOT_READY;
+}
+
+// Without the hidden main window there is no tray icon and no todo window: the start would end
+// unseen. The exit code stays what it was (0).
+void TellNoMainWindow(DWORD error) {
+    MorvekLog1(L"The main window could not be created (error %1); this start ends", std::to_wstring(error));
+    QovMessageBox(QovTranslate(L"{p} Tasks cannot create its main window and ends.\n\nClose some programs and "
+                               L"start it again."),
+                  MB_OK | MB_ICONERROR);
 }
 
 int HandOver(HWND running, const std::wstring& commandLine) {
@@ -64,7 +83,7 @@ BOOL WaitForFirstStart(const std::wstring& commandLine, const std::wstring& aske
         }
         if (QovCreateSingleInstance(QOVTASKS_MUTEX_NAME)) return TRUE;
         if (::GetTickCount64() >= end) {
-            exitCode = TellFirstNotReady();
+            exitCode = TellFirstNotReady(asked);
             return FALSE;
         }
         ::Sleep(kPollMs);
@@ -88,7 +107,9 @@ int QovTasksRun(const std::wstring& commandLine) {
         CMainDlg main(runLine);
         if (!main.OpenDatabase())
             exitCode = QOVTASKS_EXIT_BASE_NOT_OPENED;
-        else if (CMainDlg::RegisterWindowClass() && main.Create(nullptr, 0))
+        else if (!CMainDlg::RegisterWindowClass() || !main.Create(nullptr, 0))
+            TellNoMainWindow(::GetLastError());
+        else
             exitCode = loop.Run();
     }
     QovGetAppModule().RemoveMessageLoop();

@@ -3,9 +3,12 @@
 #include "foundation/QovComCreate.h"
 #include "foundation/QovGlobal.h"
 #include "foundation/QovMessage.h"
+#include "foundation/QovPath.h"
+#include "foundation/QovTranslate.h"
 
 namespace {
 
+constexpr wchar_t kEngineDll[] = L"MorvekCore.dll";
 
 // The engine's texts are its own: should one ever quote the password, it is masked before the text is
 // logged or shown.
@@ -15,10 +18,24 @@ void MaskPassword(std::wstring& text, const std::wstring& password) {
         text.replace(at, password.size(), L"***");
 }
 
+// Why there is no engine object. The loader's lines in the log say what failed; the user needs the
+// file and where it was looked for (a broken unpack, a file quarantined by a virus scanner).
+std::wstring NoEngineText() {
+    const std::wstring dll = QovGetAppDllPath(kEngineDll);
+    if (::GetFileAttributesW(dll.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return QovFormatMessage2(QovTranslate(L"The file %1, the knowledge-base engine, is missing from the program "
+                                              L"folder %2. Unpack or install the program again, or restore the "
+                                              L"file if a virus scanner has put it aside."),
+                                 kEngineDll, QovGetAppPath());
+    return QovFormatMessage1(QovTranslate(L"The knowledge-base engine %1 cannot be loaded. Unpack or install the "
+                                          L"program again."),
+                             dll);
+}
+
 }  // namespace
 
 ComPtr<IQovDatabase> MorvekCreateDatabaseObject() {
-    return QovCreateAppDllObject<IQovDatabase>(L"MorvekCore.dll", CLSID_QovDatabase);
+    return QovCreateAppDllObject<IQovDatabase>(kEngineDll, CLSID_QovDatabase);
 }
 
 CMorvekDatabaseEx::CMorvekDatabaseEx() { m_database = MorvekCreateDatabaseObject(); }
@@ -35,6 +52,8 @@ void CMorvekDatabaseEx::Attach(IQovDatabase* database) {
 BOOL CMorvekDatabaseEx::OpenEx(const std::wstring& path, const std::wstring& password, LONG flags,
                                std::wstring& errorText) {
     if (!m_database) {
+        errorText = NoEngineText();
+        MorvekLog(errorText);
         MorvekLog(QovFormatMessage1(L"NULL Pointer, Failed to open database: %1", path));
         return FALSE;
     }
@@ -43,6 +62,10 @@ BOOL CMorvekDatabaseEx::OpenEx(const std::wstring& path, const std::wstring& pas
     if (SUCCEEDED(hr)) return TRUE;
     errorText = error.Text();
     MaskPassword(errorText, password);
+    // An engine that gives no reason still leaves the user a text to act on.
+    if (errorText.empty())
+        errorText = QovFormatMessage1(QovTranslate(L"The knowledge-base engine gave no reason (error %1)."),
+                                      QovIntToHexText(static_cast<int>(hr), true));
     MorvekLog(errorText);
     MorvekLog(QovFormatMessage1(L"Failed to open database: %1", path));
     return FALSE;
@@ -51,7 +74,9 @@ BOOL CMorvekDatabaseEx::OpenEx(const std::wstring& path, const std::wstring& pas
 BOOL CMorvekDatabaseEx::Open(const std::wstring& path, const std::wstring& password) {
     std::wstring errorText;
     if (OpenEx(path, password, 0, errorText)) return TRUE;
-    QovMessageBox(errorText, MB_ICONINFORMATION, nullptr);
+    // Named, since the reason alone (a write lock waited for, a wrong password) does not say which.
+    QovMessageBox(QovFormatMessage2(QovTranslate(L"The knowledge base %1 cannot be opened.\n\n%2"), path, errorText),
+                  MB_ICONINFORMATION, nullptr);
     if (!errorText.empty()) MorvekLog(errorText);
     return FALSE;
 }

@@ -1,5 +1,5 @@
 // The database wrapper that owns its engine object: created from MorvekCore.dll, opened by path and
-// password (a refused open is shown to the user), closed by its owner before it goes.
+// password (a refused open is shown to the user, the base named), closed by its owner before it goes.
 #pragma once
 
 #include <windows.h>
@@ -22,9 +22,10 @@ public:
     // Releases the held object first, then takes the new one.
     void Attach(IQovDatabase* database) override;
 
-    // Shows the engine's error text in an information box when the open fails.
+    // When the open fails, an information box names the base and says why (as OpenEx's errorText).
     BOOL Open(const std::wstring& path, const std::wstring& password);
-    // No box: the engine's error text comes back in errorText.
+    // No box: why the open failed comes back in errorText, never empty: the engine's text, or which
+    // file of the engine is missing and where it was looked for.
     BOOL OpenEx(const std::wstring& path, const std::wstring& password, LONG flags, std::wstring& errorText);
     void Close();
 };

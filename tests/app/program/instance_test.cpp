@@ -122,11 +122,7 @@ TEST_F(OneBase, AnotherBaseIsRefusedAndTheSameBaseInAnySpellingHandsOver) {
     for (const std::wstring& spelling : spellings) {
         SCOPED_TRACE(wstr::ToUtf8(spelling));
         ASSERT_FALSE(spelling.empty());
-        qtest::ChildProcess again;
-        ASSERT_TRUE(again.Start(ProgramLine(spelling)));
-        std::vector<std::wstring> boxes;
-        EXPECT_EQ(again.WaitAnsweringBoxes(60000, boxes), 0u);
-        EXPECT_TRUE(boxes.empty()) << wstr::ToUtf8(boxes.empty() ? L"" : boxes[0]);
+        ASSERT_EQ(qtest::HandOverFault(ProgramLine(spelling), first.Id()), "");
     }
     EXPECT_EQ(MainWindow(), main) << "the running instance still has its window";
 }
@@ -164,9 +160,6 @@ TEST_F(OneBase, TwoStartsOnOneFreshBaseAtTheSameMomentRunOneProgramWithOneNewLis
     EXPECT_EQ(shown(), 1);
 }
 
-// Where the program's hand-over waits for the running one (its product key is Qov's).
-constexpr wchar_t kTodoKey[] = L"Software\\Qov\\Todo";
-
 // A first start as a later one finds it while it still opens its base: the single-instance name
 // held and its base published, but no main window yet. This test process plays it.
 class FirstStillOpening : public OneBase {
@@ -182,7 +175,7 @@ protected:
         if (m_window) ::DestroyWindow(m_window);
         Ends();
         OneBase::TearDown();
-        QovDeleteRegValue(HKEY_CURRENT_USER, kTodoKey, L"CommandLine");
+        QovDeleteRegValue(HKEY_CURRENT_USER, qtest::kHandOverKey, L"CommandLine");
     }
     // Its name and its published base go with it.
     void Ends() {
@@ -236,7 +229,7 @@ TEST_F(FirstStillOpening, ALaterStartForItsBaseWaitsForItsWindowAndHandsOver) {
     MSG msg{};
     ASSERT_TRUE(::PeekMessageW(&msg, window, UM_TODO_COMMAND_LINE, UM_TODO_COMMAND_LINE, PM_REMOVE)) << "no hand-over";
     EXPECT_EQ(msg.wParam, 1u);
-    EXPECT_EQ(QovGetRegString(HKEY_CURRENT_USER, kTodoKey, L"CommandLine", L""),
+    EXPECT_EQ(QovGetRegString(HKEY_CURRENT_USER, qtest::kHandOverKey, L"CommandLine", L""),
               L"/DatabasePath=" + m_a + L" /Command=edit_todolist");
     EXPECT_FALSE(FolderExists(m_a)) << "the base was opened beside the first start";
 }
@@ -259,7 +252,9 @@ TEST_F(FirstStillOpening, WithoutItsWindowInTimeTheLaterStartSaysSoAndEnds) {
     EXPECT_EQ(later.WaitAnsweringBoxes(90000, boxes), static_cast<DWORD>(QOVTASKS_EXIT_FIRST_NOT_READY));
     EXPECT_GE(::GetTickCount64() - started, 25000u) << "it gave up early";
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find(L"is already starting"), std::wstring::npos) << wstr::ToUtf8(boxes[0]);
+    // It names the base the first start is opening, the one to look at.
+    EXPECT_NE(boxes[0].find(L"is already starting with the knowledge base " + m_a), std::wstring::npos)
+        << wstr::ToUtf8(boxes[0]);
     EXPECT_FALSE(FolderExists(m_a)) << "the base was opened beside the first start";
 }
 

@@ -15,12 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "app/MorvekTodoLists.h"
 #include "app/QovTasksDefaultBase.h"
 #include "app/QovTasksOpenBase.h"
 #include "foundation/QovCommandLine.h"
+#include "foundation/QovDataStore.h"
+#include "foundation/QovIniFile.h"
 #include "foundation/QovRegistry.h"
+#include "kbclient/MorvekDocuments.h"
 #include "tests/app/program/program_windows.h"
 #include "tests/support/kb_fixture.h"
+#include "tests/support/log_tail.h"
 #include "tests/support/real_program.h"
 #include "tests/support/test_process.h"
 #include "tests/support/test_util.h"
@@ -42,6 +47,24 @@ std::wstring FullPath(const std::wstring& path) {
 bool FolderExists(const std::wstring& path) {
     const DWORD a = ::GetFileAttributesW(path.c_str());
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The GUIDs of a base's todo lists, read while no program has it open.
+std::vector<std::wstring> ListGuids(const std::wstring& base) {
+    std::vector<std::wstring> guids;
+    CQovComInit com;
+    ComPtr<IQovDatabase> engine = kbdbt::OpenKb(base);
+    if (!engine) return guids;
+    {
+        CMorvekDatabase db;
+        db.Attach(engine.Get());
+        std::vector<ComPtr<IQovDocument>> lists;
+        MorvekGetTodoListDocuments(&db, MorvekGetTodoListLocation(), lists);
+        for (const ComPtr<IQovDocument>& list : lists) guids.push_back(MorvekGetDocumentGUID(list.Get()));
+        db.Attach(nullptr);
+    }
+    engine->Close();
+    return guids;
 }
 
 bool Shows(DWORD pid, const std::wstring& title) {
@@ -143,13 +166,7 @@ TEST_F(DefaultBase, WithoutArgumentsTheUsersOwnBaseOpensAndTheAutostartEntryStar
     EXPECT_FALSE(qtest::FolderEntries(m_base).empty()) << "no knowledge base in " << wstr::ToUtf8(m_base);
 
     // Another double-click while it runs shows the running one.
-    {
-        qtest::ChildProcess again;
-        ASSERT_TRUE(again.Start(L"\"" + qtest::QovTasksPath() + L"\""));
-        std::vector<std::wstring> boxes;
-        EXPECT_EQ(again.WaitAnsweringBoxes(30000, boxes), 0u);
-        EXPECT_TRUE(boxes.empty()) << Said(boxes);
-    }
+    EXPECT_EQ(qtest::HandOverFault(L"\"" + qtest::QovTasksPath() + L"\"", first.Id()), "");
 
     TickAutostart(first);
     const std::wstring run = QovGetRegString(HKEY_CURRENT_USER, kRunKey, kRunValue, L"");
@@ -157,14 +174,16 @@ TEST_F(DefaultBase, WithoutArgumentsTheUsersOwnBaseOpensAndTheAutostartEntryStar
     RestoreRunValue();
     EXPECT_TRUE(wstr::EqualNoCase(run, L"\"" + FullPath(qtest::QovTasksPath()) + L"\"")) << wstr::ToUtf8(run);
     Exit(first);
+    const std::vector<std::wstring> made = ListGuids(m_base);
+    ASSERT_EQ(made.size(), 1u);
 
     // What Windows does at logon: the Run value as the command line. The base is the one made
-    // above.
+    // above, its first list the one made then.
     qtest::ChildProcess& autostarted = Start(run);
     ExpectShown(autostarted, L"New todo list(default)");
     EXPECT_TRUE(QovTasksIsSameFolder(QovTasksGetOpenBase(5000), m_base)) << wstr::ToUtf8(QovTasksGetOpenBase(0));
-    EXPECT_FALSE(Shows(autostarted.Id(), L"New todo list")) << "a fresh base was made again";
     Exit(autostarted);
+    EXPECT_EQ(ListGuids(m_base), made) << "a fresh base was made again";
 }
 
 TEST(DefaultBaseLine, ALineWithoutAFolderGetsTheDefaultBaseAndKeepsItsOtherSwitches) {
@@ -217,6 +236,51 @@ TEST(StartFailure, ABaseThatCannotBeOpenedIsToldAndTheStartEndsWithItsOwnCode) {
         EXPECT_FALSE(QovTasksMainWindow());
     }
     EXPECT_EQ(qtest::ReadBytes(file), "not a folder");
+}
+
+// Copies the files of a folder and of its sub-folders, but not the file named left.
+bool CopyFolderWithout(const std::wstring& from, const std::wstring& to, const std::wstring& left) {
+    if (!::CreateDirectoryW(to.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    for (const std::wstring& name : qtest::FolderEntries(from)) {
+        if (wstr::EqualNoCase(name, left)) continue;
+        const DWORD a = ::GetFileAttributesW((from + name).c_str());
+        const bool ok = (a & FILE_ATTRIBUTE_DIRECTORY) ? CopyFolderWithout(from + name + L"\\", to + name + L"\\", left)
+                                                       : ::CopyFileW((from + name).c_str(), (to + name).c_str(), FALSE) != 0;
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// The program's log, in the data store, named as its identity names it.
+std::wstring ProgramLog() {
+    const std::wstring oem = qtest::ProgramFolder() + L"..\\QovTasks\\oem.ini";
+    return MorvekGetDataStorePath() + QovGetProfileString(oem, L"Common", L"InnerProductName", L"") + L".log";
+}
+
+// A folder unpacked without the engine (a broken unpack, a file a virus scanner put aside): the user
+// is told which file is missing and where it was looked for, not only the log.
+TEST(StartFailure, AProgramFolderWithoutItsEngineSaysWhichFileIsMissingAndWhere) {
+    qtest::ScratchDir dir(L"noengine");
+    const std::wstring folder = dir / L"QovTasks\\";
+    ASSERT_TRUE(CopyFolderWithout(qtest::ProgramFolder() + L"..\\QovTasks\\", folder, L"MorvekCore.dll"));
+    ASSERT_TRUE(qtest::FileExists(folder + L"QovTasks.exe"));
+    ASSERT_FALSE(qtest::FileExists(folder + L"MorvekCore.dll"));
+    qtest::LogTail log(ProgramLog());
+    std::vector<std::wstring> boxes;
+    EXPECT_EQ(qtest::RunAnsweringMessageBoxes(L"\"" + folder + L"QovTasks.exe\" /DatabasePath=" + (dir / L"kb\\"), boxes),
+              QOVTASKS_EXIT_BASE_NOT_OPENED);
+    EXPECT_FALSE(QovTasksMainWindow());
+    ASSERT_EQ(boxes.size(), 1u) << Said(boxes);
+    // The paragraph that names the file: the folder in it, and logged as it is shown.
+    const std::wstring text = boxes[0].substr(boxes[0].find(L'|') + 1);
+    const size_t named = text.find(L"MorvekCore.dll");
+    ASSERT_NE(named, std::wstring::npos) << Said(boxes);
+    size_t from = text.rfind(L"\n\n", named);
+    from = from == std::wstring::npos ? 0 : from + 2;
+    const size_t to = text.find(L"\n\n", named);
+    const std::wstring reason = text.substr(from, to == std::wstring::npos ? to : to - from);
+    EXPECT_NE(wstr::Lower(reason).find(wstr::Lower(folder)), std::wstring::npos) << wstr::ToUtf8(reason);
+    EXPECT_TRUE(log.Has(reason)) << wstr::ToUtf8(log.Text());
 }
 
 }  // namespace

@@ -81,11 +81,13 @@ TEST_F(Opening, WrongPasswordIsShownAndLoggedButThePasswordNever) {
     ASSERT_FALSE(error.empty());
     EXPECT_TRUE(boxes.boxes.empty());
 
+    // The box names the base: the engine's reason alone (a wrong password, a write lock waited for)
+    // does not.
     CMorvekDatabaseEx db;
     EXPECT_FALSE(db.Open(kb, L"wrong-Pa55"));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].caption, L"QovTest");
-    EXPECT_EQ(boxes.boxes[0].text, error);
+    EXPECT_EQ(boxes.boxes[0].text, L"The knowledge base " + kb + L" cannot be opened.\n\n" + error);
     EXPECT_EQ(boxes.boxes[0].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONINFORMATION));
 
     const std::wstring text = log.Text();
@@ -115,8 +117,10 @@ TEST_F(Opening, AttachReplacesTheHeldObject) {
     EXPECT_FALSE(db.GetDatabase());
     std::wstring error;
     EXPECT_FALSE(db.OpenEx(kb, L"x", 0, error));
-    EXPECT_EQ(error, L"");
+    // The engine's file is there; it is named with its folder all the same.
+    EXPECT_NE(error.find(QovGetAppPath() + L"MorvekCore.dll"), std::wstring::npos) << wstr::ToUtf8(error);
     db.Close();
+    EXPECT_TRUE(log.Has(error));
     EXPECT_TRUE(log.Has(L"NULL Pointer, Failed to open database: " + kb));
     EXPECT_TRUE(log.Has(L"NULL Pointer, Failed to close database"));
 }
@@ -134,26 +138,35 @@ QOV_TEST_CHILD(open_without_engine) {
         db.Close();
     }
     r.Add(L"boxes", std::to_wstring(boxes.boxes.size()));
-    std::wstring text = log.Text();
+    std::wstring text = boxes.boxes.empty() ? L"" : boxes.boxes[0].text;
+    for (wchar_t& c : text)
+        if (c == L'\n') c = L'|';
+    r.Add(L"box", text);
+    text = log.Text();
     for (wchar_t& c : text)
         if (c == L'\r' || c == L'\n') c = L'|';
     r.Add(L"log", text);
-    r.Add(L"dll", QovGetAppPath() + L"MorvekCore.dll");
+    r.Add(L"folder", QovGetAppPath());
     return 0;
 }
 
-TEST(OpeningWithoutEngine, LoaderAndNullPointerLinesNoBox) {
+TEST(OpeningWithoutEngine, TheBoxNamesTheMissingFileAndItsFolderAndTheLogKeepsIt) {
     qtest::ScratchApp app(L"QovTest", L"QovKbOpening");
     ASSERT_EQ(app.Run("open_without_engine"), 0);
     EXPECT_EQ(app.Report(L"object"), L"0");
     EXPECT_EQ(app.Report(L"open"), L"0");
-    EXPECT_EQ(app.Report(L"boxes"), L"0");
-    const std::wstring log = app.Report(L"log");
-    const size_t load = log.find(L"): Failed to load dll: " + app.Report(L"dll") + L"|");
+    ASSERT_EQ(app.Report(L"boxes"), L"1");
+    const std::wstring box = app.Report(L"box"), log = app.Report(L"log"), folder = app.Report(L"folder");
+    const std::wstring reason = L"The file MorvekCore.dll, the knowledge-base engine, is missing from the program folder " +
+                                folder + L".";
+    EXPECT_EQ(box.rfind(L"The knowledge base C:\\kb\\ cannot be opened.||" + reason, 0), 0u) << wstr::ToUtf8(box);
+    const size_t load = log.find(L"): Failed to load dll: " + folder + L"MorvekCore.dll|");
+    const size_t told = log.find(L"): " + reason);
     const size_t open = log.find(L"): NULL Pointer, Failed to open database: C:\\kb\\|");
     EXPECT_NE(load, std::wstring::npos) << wstr::ToUtf8(log);
+    EXPECT_NE(told, std::wstring::npos) << wstr::ToUtf8(log);
     EXPECT_NE(open, std::wstring::npos) << wstr::ToUtf8(log);
-    EXPECT_LT(load, open);
+    EXPECT_LT(load, told);
     EXPECT_NE(log.find(L"): NULL Pointer, Failed to close database|"), std::wstring::npos);
     EXPECT_EQ(log.find(L"Secret"), std::wstring::npos);
 }
