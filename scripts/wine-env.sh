@@ -40,6 +40,12 @@ qov_wine_start() {
   # every window would fail to open. Start from a fresh one.
   "$QOV_WINESERVER" -k </dev/null >/dev/null 2>&1 || true
   "$QOV_WINESERVER" -w </dev/null >/dev/null 2>&1 || true
+  # Debian's Wine looks for its own fonts (Marlett, Tahoma, MS Sans Serif) outside the folder that
+  # fonts-wine fills; the prefix's font folder is always read. They go in before the first boot: the
+  # desktop process it starts keeps the fonts it found (its tray window's caption button would be a
+  # letter). Wine makes the rest of a new prefix around the folder.
+  mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+  cp -n /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
   # Wine's service processes must not inherit our pipes, or whoever reads them never sees an end.
   "$QOV_WINESERVER" -p </dev/null >/dev/null 2>&1
   "$QOV_WINE64" wineboot -i </dev/null >/dev/null 2>&1 || true
@@ -53,10 +59,6 @@ qov_wine_start() {
     "$QOV_WINE64" wineboot </dev/null >/dev/null 2>&1 || true
     touch "$WINEPREFIX/.qov-unmanaged"
   fi
-  # Debian's Wine looks for its own fonts (Marlett, Tahoma, MS Sans Serif) outside the folder that
-  # fonts-wine fills; the prefix's font folder is always read.
-  mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
-  cp -n /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
   # Wine links the user's shell folders to the Unix home; keep what tests write inside the prefix.
   local d
   for d in "$WINEPREFIX"/drive_c/users/*/{Desktop,Documents,Downloads,Music,Pictures,Videos,Templates}; do

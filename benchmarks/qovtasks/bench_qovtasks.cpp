@@ -4,12 +4,16 @@
 //    documents, over the start of a bare program until its 20 windows of the same size are shown
 //    (goal <= 1.5); the bare program's one-window start is printed beside it. Both baselines are
 //    taken before the program in each run, and the program ends by its tray's Exit, so that no
-//    start follows a program killed with its tray icon (which under Wine delays the next one);
+//    start follows a program killed with its tray icon (which under Wine delays the next one). The
+//    knowledge base is made afresh in every run of the benchmark and each list's day change is
+//    recorded as today's before every start, so no start moves the done tasks away on any day; the
+//    rows the windows' trees hold are printed for every start;
 //  - a todo window's save of a 1,000-task list over the engine's one commit of the same tasks
 //    (goal <= 2), median and range of three runs;
 //  - the program's private memory with the 20 lists open over the bare 20-window program's
 //    (goal <= 3), with the shares of the engine and of the tree controls, measured in a child
-//    process that does only that part of the start.
+//    process that does only that part of the start; beside it the same start of the package's
+//    stripped program (package/QovTasks/), whose debug information Wine does not hold in memory.
 #include <windows.h>
 #include <psapi.h>
 #include <shellapi.h>
@@ -53,6 +57,9 @@ ComPtr<IQovDatabase> OpenKb(const std::wstring& folder) {
 struct Started {
     double seconds = 0;
     SIZE_T privateBytes = 0;
+    // The rows of the task trees in the shown windows, and how many windows had one.
+    int treeRows = 0;
+    int treeWindows = 0;
 };
 
 // The top-level windows of a process that pass a test.
@@ -77,6 +84,21 @@ std::vector<HWND> WindowsOf(DWORD pid, bool (*test)(HWND)) {
 }
 
 bool IsVisible(HWND hwnd) { return ::IsWindowVisible(hwnd) != FALSE; }
+
+BOOL CALLBACK MatchTaskTree(HWND child, LPARAM found) {
+    if (::GetDlgCtrlID(child) != IDC_TODO_TREE) return TRUE;
+    *reinterpret_cast<HWND*>(found) = child;
+    return FALSE;
+}
+
+// The task tree of a todo window, at whatever depth below it.
+HWND TaskTreeOf(HWND window) {
+    HWND tree = nullptr;
+    ::EnumChildWindows(window, &MatchTaskTree, reinterpret_cast<LPARAM>(&tree));
+    return tree;
+}
+
+bool HasTaskTree(HWND hwnd) { return ::IsWindowVisible(hwnd) && TaskTreeOf(hwnd); }
 
 bool IsMainWindow(HWND hwnd) {
     wchar_t name[64] = {};
@@ -120,6 +142,10 @@ Started StartAndWait(const std::wstring& commandLine, int windows, Ending ending
     if (::GetProcessMemoryInfo(pi.hProcess, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof(counters)))
         // Wine leaves PrivateUsage at 0; the committed private bytes are the page-file usage.
         result.privateBytes = counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
+    for (HWND window : WindowsOf(pi.dwProcessId, &HasTaskTree)) {
+        result.treeRows += static_cast<int>(::SendMessageW(TaskTreeOf(window), TVM_GETCOUNT, 0, 0));
+        ++result.treeWindows;
+    }
     if (ending == Ending::Kill || !EndedByExit(pi)) {
         ::TerminateProcess(pi.hProcess, 0);
         ::WaitForSingleObject(pi.hProcess, 10000);
@@ -133,6 +159,7 @@ Started StartAndWait(const std::wstring& commandLine, int windows, Ending ending
     return result;
 }
 
+// Every fifth task is done, every tenth has a sub-task.
 QovTodoItemArray MakeTasks(int count) {
     QovTodoItemArray tasks;
     for (int i = 0; i < count; ++i) {
@@ -143,15 +170,31 @@ QovTodoItemArray MakeTasks(int count) {
     return tasks;
 }
 
-// The knowledge base of the start-up figure: 20 visible lists of 200 tasks among 10,000 documents.
+// The tasks of one list, sub-tasks included, and the done ones among them.
+void CountTasks(const QovTodoItemArray& records, int& tasks, int& done) {
+    for (std::vector<const QovTodoItemArray*> open{&records}; !open.empty();) {
+        const QovTodoItemArray* level = open.back();
+        open.pop_back();
+        for (const QOVTODOITEMDATA& task : *level) {
+            ++tasks;
+            if (task.completion == QOV_TODO_DONE) ++done;
+            open.push_back(&task.children);
+        }
+    }
+}
+
+// The knowledge base of the start-up figure, made afresh: 20 visible lists of 200 tasks among
+// 10,000 documents. A base left by an earlier run may have had a day change that moved the done
+// tasks away.
 bool BuildStartupKb(const std::wstring& folder) {
+    QovDeleteFolderTree(folder);
     ComPtr<IQovDatabase> db = OpenKb(folder);
     if (!db) return false;
     LONG count = 0;
     db->get_DocumentCount(&count);
-    if (count >= kDocuments) {
+    if (count != 0) {
         db->Close();
-        return true;
+        return false;
     }
     const QovTodoItemArray tasks = MakeTasks(kTasksPerList);
     std::wstring visible;
@@ -244,6 +287,23 @@ int MemorySharesChild(const std::wstring& kb, const std::wstring& outFile) {
     return 0;
 }
 
+// Each visible list's day change recorded as now's, so that the start about to come, on whatever
+// day, moves none of its done tasks away. The number of lists it holds, 0 when it cannot be opened.
+int RecordTodaysDayChange(const std::wstring& kb) {
+    CMorvekDatabaseEx db;
+    if (!db.Open(kb, L"")) return 0;
+    QovStringArray guids;
+    MorvekGetVisibleTodoLists(&db, guids);
+    const CQovDateTime now = QovGetCurrentTime();
+    int recorded = 0;
+    for (const std::wstring& guid : guids) {
+        ComPtr<IQovDocument> doc = db.GetDocumentByGUID(guid);
+        if (doc && MorvekRecordDayChange(&db, doc.Get(), now)) ++recorded;
+    }
+    db.Close();
+    return recorded;
+}
+
 BOOL RunChild(const std::wstring& commandLine) {
     STARTUPINFOW si{};
     si.cb = sizeof(si);
@@ -264,17 +324,35 @@ void StartupFigures(const std::wstring& scratch) {
         printf("start-up: the knowledge base could not be built\n");
         return;
     }
+    int tasksPerList = 0, donePerList = 0;
+    CountTasks(MakeTasks(kTasksPerList), tasksPerList, donePerList);
     const std::wstring program = QovGetAppPath() + L"..\\QovTasks\\QovTasks.exe";
+    const std::wstring packaged = QovGetAppPath() + L"..\\package\\QovTasks\\QovTasks.exe";
+    const bool hasPackage = ::GetFileAttributesW(packaged.c_str()) != INVALID_FILE_ATTRIBUTES;
     const std::wstring bare = QovGetAppPath() + L"bench_barewindow.exe";
     constexpr int kRuns = 3;
     std::vector<double> programTimes, bareOneTimes, bareTimes, startRatios, oneRatios;
     std::vector<double> programBytes, bareBytes, memoryRatios;
     int kills = 0;
+    std::vector<Started> programStarts;
+    std::vector<double> packagedTimes, packagedBytes, packagedRatios;
     for (int run = 0; run < kRuns; ++run) {
         // The baselines first; the program then ends by its Exit, so none of them follows a kill.
         const Started one = StartAndWait(L"\"" + bare + L"\"", 1, Ending::Kill, kills);
         const Started b = StartAndWait(L"\"" + bare + L"\" " + std::to_wstring(kLists), kLists, Ending::Kill, kills);
+        if (RecordTodaysDayChange(kb) != kLists) {
+            printf("start-up: the day change of the %d lists could not be recorded\n", kLists);
+            return;
+        }
         const Started p = StartAndWait(L"\"" + program + L"\" /DatabasePath=" + kb, kLists, Ending::TrayExit, kills);
+        programStarts.push_back(p);
+        if (hasPackage && RecordTodaysDayChange(kb) == kLists) {
+            const Started s = StartAndWait(L"\"" + packaged + L"\" /DatabasePath=" + kb, kLists, Ending::TrayExit, kills);
+            programStarts.push_back(s);
+            packagedTimes.push_back(s.seconds);
+            packagedBytes.push_back(static_cast<double>(s.privateBytes) / kMiB);
+            packagedRatios.push_back(b.privateBytes ? double(s.privateBytes) / double(b.privateBytes) : 0.0);
+        }
         programTimes.push_back(p.seconds);
         bareOneTimes.push_back(one.seconds);
         bareTimes.push_back(b.seconds);
@@ -292,6 +370,13 @@ void StartupFigures(const std::wstring& scratch) {
            sr.low, sr.high);
     printf("  bare program showing one window: %.3f s (%.3f-%.3f); start over it: %.2f (%.2f-%.2f)\n", ot.median, ot.low,
            ot.high, orr.median, orr.low, orr.high);
+    // The workload a reader can check: the rows of the shown trees are the tasks written and one
+    // new-task row per window, the same on every day.
+    printf("  tasks written: %d in each list, %d of them done, %d in all; rows shown in the windows' task trees "
+           "(tasks and one new-task row each):",
+           tasksPerList, donePerList, tasksPerList * kLists);
+    for (const Started& p : programStarts) printf(" %d in %d windows;", p.treeRows, p.treeWindows);
+    printf(" expected %d in %d\n", (tasksPerList + 1) * kLists, kLists);
     if (kills > 0)
         printf("  the program did not end by its Exit in %d of %d runs: killed, and the next start waited %.0f s\n", kills,
                kRuns, kAfterKillPauseMs / 1000.0);
@@ -299,6 +384,14 @@ void StartupFigures(const std::wstring& scratch) {
     printf("private memory with %d lists open: %.1f MiB (%.1f-%.1f); bare program with %d windows: %.1f MiB "
            "(%.1f-%.1f); ratio %.2f (%.2f-%.2f) (goal <= 3)\n",
            kLists, pm.median, pm.low, pm.high, kLists, bm.median, bm.low, bm.high, mr.median, mr.low, mr.high);
+    if (packagedBytes.empty()) {
+        printf("  the package's stripped program: not measured (no %ls)\n", packaged.c_str());
+    } else {
+        const Spread st = SpreadOf(packagedTimes), sm = SpreadOf(packagedBytes), sr2 = SpreadOf(packagedRatios);
+        printf("  the package's stripped program: start %.3f s (%.3f-%.3f); private memory %.1f MiB (%.1f-%.1f); "
+               "ratio %.2f (%.2f-%.2f)\n",
+               st.median, st.low, st.high, sm.median, sm.low, sm.high, sr2.median, sr2.low, sr2.high);
+    }
     // Where the memory goes: the engine's and the tree controls' shares, each from a child process
     // of its own, and what is left of the program's figure.
     std::vector<double> engineShares, treeShares;
@@ -404,13 +497,8 @@ void SaveFigures(const std::wstring& scratch) {
             buildTimes.push_back(SpreadOf(builds).median);
         }
         todo.DestroyWindow();
-        size_t tasks = 0;
-        for (std::vector<const QovTodoItemArray*> open{&stored}; !open.empty();) {
-            const QovTodoItemArray* level = open.back();
-            open.pop_back();
-            tasks += level->size();
-            for (const QOVTODOITEMDATA& task : *level) open.push_back(&task.children);
-        }
+        int tasks = 0, done = 0;
+        CountTasks(stored, tasks, done);
         const Spread r = SpreadOf(ratios), s = SpreadOf(saveTimes), c = SpreadOf(commitTimes);
         const Spread build = SpreadOf(buildTimes);
         printf("saving a 1,000-task list (%u records written by both): %.4f s [%.4f-%.4f]; one engine commit of "
