@@ -58,7 +58,10 @@ public:
     ChildProcess() = default;
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
+    // A child still running when its test ends (a failed assertion on the way) is killed: it would
+    // hold its locks into the next test and keep the test runner's pipe open.
     ~ChildProcess() {
+        if (Running()) Kill();
         if (m_pi.hProcess) ::CloseHandle(m_pi.hProcess);
         if (m_pi.hThread) ::CloseHandle(m_pi.hThread);
     }
