@@ -32,4 +32,32 @@ inline std::vector<std::wstring> VisibleTitles(DWORD pid) {
     return s.titles;
 }
 
+// Holds the thread that runs a window of another process, from construction until Release: none of
+// its timers or messages run meanwhile (a window's save among them), whatever their period.
+class HeldWindowThread {
+public:
+    explicit HeldWindowThread(HWND window) {
+        const DWORD thread = window ? ::GetWindowThreadProcessId(window, nullptr) : 0;
+        m_thread = thread ? ::OpenThread(THREAD_SUSPEND_RESUME, FALSE, thread) : nullptr;
+        if (m_thread && ::SuspendThread(m_thread) == static_cast<DWORD>(-1)) {
+            ::CloseHandle(m_thread);
+            m_thread = nullptr;
+        }
+    }
+    ~HeldWindowThread() { Release(); }
+    HeldWindowThread(const HeldWindowThread&) = delete;
+    HeldWindowThread& operator=(const HeldWindowThread&) = delete;
+
+    bool Held() const { return m_thread != nullptr; }
+    void Release() {
+        if (!m_thread) return;
+        ::ResumeThread(m_thread);
+        ::CloseHandle(m_thread);
+        m_thread = nullptr;
+    }
+
+private:
+    HANDLE m_thread = nullptr;
+};
+
 }  // namespace qtest

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "foundation/QovSettings.h"
 #include "kbclient/MorvekDocuments.h"
 #include "kbclient/MorvekPrograms.h"
+#include "tests/app/program/program_windows.h"
 #include "tests/support/kb_fixture.h"
 #include "tests/support/real_program.h"
 #include "winlayer/strings.h"
@@ -77,6 +79,29 @@ private:
     }
     HWND m_window = nullptr;
     int m_ends = 0;
+};
+
+// A write held open on a base from here (a transaction begun): every write of another process to it
+// waits until this one ends.
+class HeldWrite {
+public:
+    explicit HeldWrite(const std::wstring& base) : m_engine(kbdbt::OpenKb(base)) {
+        if (m_engine && FAILED(m_engine->BeginUpdate())) Close();
+    }
+    ~HeldWrite() {
+        if (m_engine) m_engine->EndUpdate();
+        Close();
+    }
+    HeldWrite(const HeldWrite&) = delete;
+    HeldWrite& operator=(const HeldWrite&) = delete;
+    bool Held() const { return m_engine != nullptr; }
+
+private:
+    void Close() {
+        if (m_engine) m_engine->Close();
+        m_engine.Reset();
+    }
+    ComPtr<IQovDatabase> m_engine;
 };
 
 class TwoBases : public ::testing::Test {
@@ -286,20 +311,30 @@ TEST_F(TwoBases, AListThatTheSyncDeletesKeepsItsWindowsUnsavedTasksInAListOfItsO
     ASSERT_TRUE(tree) << "no todo window";
     ASSERT_TRUE(TypeAndLeaveTheRow(tree, L"Buy milk"));
     ASSERT_TRUE(WaitFor([&] { return Stored(m_here, kFirstList, L"Buy milk"); }, kOneSavePeriod));
-    const ULONGLONG savedAt = ::GetTickCount64();
     ASSERT_NO_FATAL_FAILURE(DeleteTheListThere());
 
-    // A task typed just after a tick of the window's save timer, so that it is not stored yet when
-    // the sync deletes the list (a list changed here since the last exchange would be sent back).
-    const ULONGLONG now = ::GetTickCount64();
-    const ULONGLONG periods = (now - savedAt) / QOV_TODO_SAVE_PERIOD_MS + 1;
-    ::Sleep(static_cast<DWORD>(savedAt + periods * QOV_TODO_SAVE_PERIOD_MS + 500 - now));
+    // A task the window holds unsaved when the sync deletes the list (a list changed here since the
+    // last exchange would be sent back): a write held here keeps the window's save from storing it,
+    // and the program is held before that write ends, until the sync has deleted the list.
+    auto write = std::make_unique<HeldWrite>(m_here);
+    ASSERT_TRUE(write->Held());
     ASSERT_TRUE(TypeAndLeaveTheRow(tree, L"Call Anna"));
-    ASSERT_TRUE(SyncHere());
+    qtest::HeldWindowThread held(tree);
+    ASSERT_TRUE(held.Held());
+    write.reset();
+    ASSERT_FALSE(Stored(m_here, kFirstList, L"Call Anna")) << "stored before the sync";
+    ASSERT_TRUE(m_syncs.After(
+        [&] {
+            MorvekStartSync(m_here, TRUE);
+            WaitFor([&] { return Lists(m_here).empty(); }, 60000);
+            held.Release();
+        },
+        {m_here, m_there}));
 
-    HWND window = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (window = program.ListWindow(kept)) != nullptr; }))
-        << "the window does not show the kept list";
+    // Kept by the save that was held or by the sync's end, which then makes it the default list.
+    ASSERT_TRUE(WaitFor([&] { return program.Window(kept + L"(default)") != nullptr; }))
+        << "the window does not show the kept list as the default list: "
+        << testing::PrintToString(qtest::VisibleTitles(program.Id()));
     // The user is told where the tasks are.
     EXPECT_TRUE(log.Has(L"Told the user: The list \"New todo list\" was deleted elsewhere (by a synchronisation or "
                         L"another program) while this window held changes. They are kept in the new list \"" + kept + L"\"."))
@@ -360,6 +395,8 @@ TEST_F(TwoBases, AReceivedListKeepsTodaysDoneTasksAndEachBaseKeepsOneDefaultList
     RealProgram here(On(m_here));
     ASSERT_TRUE(WaitFor([&] { return qtest::QovTasksMainWindow() != nullptr; }));
     ASSERT_TRUE(SyncHere());
+    // Both lists are here now, each of them received marked default.
+    EXPECT_EQ(Lists(m_here).size(), 2u);
     EXPECT_TRUE(WaitFor([&] { return DefaultLists(m_here) == 1; }, 5000));
     EXPECT_TRUE(Stored(m_here, kFirstList, L"Paid the rent"));
     EXPECT_EQ(Lists(m_here, MorvekGetCompletedTodoListLocation()), std::vector<std::wstring>{});
@@ -413,7 +450,7 @@ TEST_F(TwoBases, ASyncThatDeletesTheOnlyListGivesTheRunningProgramANewDefaultLis
     ASSERT_TRUE(SyncHere());
 
     EXPECT_TRUE(WaitFor([&] { return !::IsWindow(first) && program.Window(kFirstDefaultList); }, 5000))
-        << "no new default list shown";
+        << "no new default list shown: " << testing::PrintToString(qtest::VisibleTitles(program.Id()));
     const std::vector<std::wstring> now = Guids(m_here);
     ASSERT_EQ(now.size(), 1u);
     EXPECT_NE(now[0], deleted[0]);
