@@ -75,6 +75,8 @@ void CMainDlg::OnSyncEnd() {
         else if (todo->CanReload())
             todo->Reload();
     }
-    // Lists made on two knowledge bases meet: each base keeps one default list.
+    // Lists made on two knowledge bases meet: each base keeps one default list. A base whose last
+    // list the sync deleted gets one again, as at a first start.
+    CreateFirstTodoList();
     CheckDefaultTodoList();
 }

@@ -128,11 +128,14 @@ void CMainDlg::RestoreVisibleTodoLists() {
 }
 
 void CMainDlg::CreateFirstTodoList() {
-    if (!m_todoWindows.empty()) return;
     std::vector<ComPtr<IQovDocument>> documents;
     // A list that cannot be counted is not taken as none: no empty list is made over it.
     if (!MorvekGetTodoListDocuments(&m_database, MorvekGetTodoListLocation(), documents) || !documents.empty()) return;
-    CTodoDlg* todo = CreateTodoWindow(nullptr, L"");
+    // A new list whose window is open becomes the first one rather than a second "New todo list".
+    CTodoDlg* todo = nullptr;
+    for (CTodoDlg* shown : m_todoWindows)
+        if (shown && shown->IsWindow() && !shown->GetDocument()) todo = shown;
+    if (!todo) todo = CreateTodoWindow(nullptr, L"");
     todo->SaveTodoItems();
 }
 

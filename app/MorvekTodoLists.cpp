@@ -1,6 +1,7 @@
 #include "app/MorvekTodoLists.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "app/MorvekOpenLists.h"
 #include "foundation/QovGlobal.h"
@@ -70,20 +71,33 @@ BOOL SetDefaultFlag(CMorvekDatabase* database, IQovDocument* document, const wch
 
 }  // namespace
 
+int MorvekChooseDefaultTodoList(const std::vector<MorvekDefaultCandidate>& flagged) {
+    int chosen = -1;
+    std::pair<bool, std::wstring> best;
+    for (size_t i = 0; i < flagged.size(); ++i) {
+        std::pair<bool, std::wstring> key{!flagged[i].holdsTasks, wstr::Lower(flagged[i].guid)};
+        if (chosen >= 0 && key >= best) continue;
+        chosen = static_cast<int>(i);
+        best = std::move(key);
+    }
+    return chosen;
+}
+
 ComPtr<IQovDocument> MorvekEnsureOneDefaultTodoList(CMorvekDatabase* database) {
     std::vector<ComPtr<IQovDocument>> documents;
     MorvekGetTodoListDocuments(database, MorvekGetTodoListLocation(), documents);
     std::vector<ComPtr<IQovDocument>> flagged;
-    ComPtr<IQovDocument> found;
-    std::wstring foundGuid;
-    for (const ComPtr<IQovDocument>& document : documents) {
-        if (!MorvekIsDefaultTodoList(document.Get())) continue;
-        flagged.push_back(document);
-        const std::wstring guid = wstr::Lower(MorvekGetDocumentGUID(document.Get()));
-        if (found && guid >= foundGuid) continue;
-        found = document;
-        foundGuid = guid;
+    for (const ComPtr<IQovDocument>& document : documents)
+        if (MorvekIsDefaultTodoList(document.Get())) flagged.push_back(document);
+    std::vector<MorvekDefaultCandidate> candidates;
+    for (const ComPtr<IQovDocument>& document : flagged) {
+        // Tasks decide only between several; a list that cannot be read is not taken as empty.
+        QovTodoItemArray tasks;
+        const bool holdsTasks = flagged.size() > 1 && (!MorvekGetTodoItems(document.Get(), tasks) || !tasks.empty());
+        candidates.push_back({MorvekGetDocumentGUID(document.Get()), holdsTasks});
     }
+    const int chosen = MorvekChooseDefaultTodoList(candidates);
+    ComPtr<IQovDocument> found = chosen >= 0 ? flagged[static_cast<size_t>(chosen)] : nullptr;
     for (const ComPtr<IQovDocument>& document : flagged)
         if (document.Get() != found.Get()) SetDefaultFlag(database, document.Get(), L"0");
     if (!found && !documents.empty()) {

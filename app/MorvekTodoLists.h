@@ -25,10 +25,20 @@ ComPtr<IQovDocument> MorvekFindListDocument(CMorvekDatabase* database, const std
 
 // Its parameter "DefaultTodoList" is "1" (null-safe).
 BOOL MorvekIsDefaultTodoList(IQovDocument* document);
-// Makes exactly one list of the todo folder the default: of the flagged ones the one with the lowest
-// GUID stays (so every synchronised knowledge base keeps the same one, whatever order its lists came
-// in), the others lose the flag, and with none flagged the first list gets it. Each write goes
-// through the list's owner. The default, or empty without any list.
+// A list marked default, as the choice of the one that stays sees it.
+struct MorvekDefaultCandidate {
+    std::wstring guid;
+    bool holdsTasks = false;
+};
+// Which of the lists marked default stays the default when lists made on several knowledge bases
+// meet: one holding tasks before an empty one (a base's untouched first list gives way to the user's
+// own), then the lowest GUID in any letter case. Only what every synchronised base holds alike
+// decides, never the order the lists came in, so each base keeps the same one. The index, or -1.
+int MorvekChooseDefaultTodoList(const std::vector<MorvekDefaultCandidate>& flagged);
+// Makes exactly one list of the todo folder the default: of the flagged ones the one that
+// MorvekChooseDefaultTodoList picks by their stored tasks stays, the others lose the flag, and with
+// none flagged the first list gets it. Each write goes through the list's owner. The default, or
+// empty without any list.
 ComPtr<IQovDocument> MorvekEnsureOneDefaultTodoList(CMorvekDatabase* database);
 
 // A new document in a location with a title and an empty body; empty (logged) on failure.

@@ -59,6 +59,49 @@ TEST_F(TodoLists, ExactlyOneListStaysTheDefaultTheSameOnEveryKnowledgeBase) {
     EXPECT_EQ(Flag(a.Get()), L"0");
 }
 
+TEST(DefaultListChoice, AListHoldingTasksWinsOverAnEmptyOneThenTheLowestGuidInAnyCase) {
+    struct Case {
+        const char* name;
+        std::vector<MorvekDefaultCandidate> flagged;
+        const wchar_t* kept;  // null: none
+    };
+    const Case cases[] = {
+        {"none", {}, nullptr},
+        {"one empty list", {{L"{C}", false}}, L"{C}"},
+        {"two empty lists", {{L"{b2}", false}, {L"{A1}", false}}, L"{A1}"},
+        {"letter case does not count", {{L"{a2}", false}, {L"{A1}", false}}, L"{A1}"},
+        {"tasks before a lower GUID", {{L"{A}", false}, {L"{F}", true}}, L"{F}"},
+        {"tasks on both", {{L"{E}", true}, {L"{A}", false}, {L"{C}", true}}, L"{C}"},
+    };
+    for (const Case& c : cases) {
+        // Whatever order a base holds them in, the same one stays.
+        const std::vector<MorvekDefaultCandidate> reversed(c.flagged.rbegin(), c.flagged.rend());
+        for (const std::vector<MorvekDefaultCandidate>* order : {&c.flagged, &reversed}) {
+            const int chosen = MorvekChooseDefaultTodoList(*order);
+            if (!c.kept) {
+                EXPECT_EQ(chosen, -1) << c.name;
+                continue;
+            }
+            ASSERT_GE(chosen, 0) << c.name;
+            EXPECT_EQ((*order)[static_cast<size_t>(chosen)].guid, c.kept) << c.name;
+        }
+    }
+}
+
+TEST_F(TodoLists, TheFlaggedListHoldingTasksStaysTheDefaultWhateverItsGuid) {
+    ComPtr<IQovDocument> a = List(L"A", L"1"), b = List(L"B", L"1");
+    // The one with the higher GUID holds the user's task: by GUID alone it would lose.
+    const bool aLower = wstr::Lower(MorvekGetDocumentGUID(a.Get())) < wstr::Lower(MorvekGetDocumentGUID(b.Get()));
+    IQovDocument* own = aLower ? b.Get() : a.Get();
+    IQovDocument* empty = aLower ? a.Get() : b.Get();
+    ASSERT_TRUE(MorvekSetTodoItems(own, {QOVTODOITEMDATA(L"Buy milk", 0, 0)}));
+    ComPtr<IQovDocument> found = MorvekEnsureOneDefaultTodoList(&m_db);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(MorvekGetDocumentGUID(found.Get()), MorvekGetDocumentGUID(own));
+    EXPECT_EQ(Flag(own), L"1");
+    EXPECT_EQ(Flag(empty), L"0");
+}
+
 TEST_F(TodoLists, WithNoneFlaggedTheFirstBecomesTheDefault) {
     EXPECT_FALSE(MorvekEnsureOneDefaultTodoList(&m_db));
     ComPtr<IQovDocument> a = List(L"A"), b = List(L"B");

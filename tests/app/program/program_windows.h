@@ -1,5 +1,6 @@
-// The windows another process shows, as a user sees them: top-level, visible, by title; and a
-// second start's hand-over to the running program, seen from the running one.
+// The windows another process shows, as a user sees them: top-level, visible, by title; a second
+// start's hand-over to the running program, seen from the running one; and the running program's
+// window thread held still.
 #pragma once
 
 #include <windows.h>
@@ -90,5 +91,33 @@ inline std::string HandOverFault(const std::wstring& commandLine, DWORD runningP
     QovDeleteRegValue(HKEY_CURRENT_USER, kHandOverKey, L"CommandLine");
     return fault;
 }
+
+// Holds the thread that runs a window of another process, from construction until Release: none of
+// its timers or messages run meanwhile (a window's save among them), whatever their period.
+class HeldWindowThread {
+public:
+    explicit HeldWindowThread(HWND window) {
+        const DWORD thread = window ? ::GetWindowThreadProcessId(window, nullptr) : 0;
+        m_thread = thread ? ::OpenThread(THREAD_SUSPEND_RESUME, FALSE, thread) : nullptr;
+        if (m_thread && ::SuspendThread(m_thread) == static_cast<DWORD>(-1)) {
+            ::CloseHandle(m_thread);
+            m_thread = nullptr;
+        }
+    }
+    ~HeldWindowThread() { Release(); }
+    HeldWindowThread(const HeldWindowThread&) = delete;
+    HeldWindowThread& operator=(const HeldWindowThread&) = delete;
+
+    bool Held() const { return m_thread != nullptr; }
+    void Release() {
+        if (!m_thread) return;
+        ::ResumeThread(m_thread);
+        ::CloseHandle(m_thread);
+        m_thread = nullptr;
+    }
+
+private:
+    HANDLE m_thread = nullptr;
+};
 
 }  // namespace qtest

@@ -2,14 +2,17 @@
 // row left open, as Enter leaves it, reach the knowledge base by the window's own save timer; and
 // two knowledge bases synchronised through a folder (the program's tray Sync on one, the sync
 // process started from here on the other) keep what each window holds: a list deleted on the
-// other base keeps its window's unsaved tasks, a received list keeps today's done tasks, and each
-// base keeps one default list. What is stored is read here after the process is killed.
+// other base keeps its window's unsaved tasks, a received list keeps today's done tasks, each base
+// keeps one default list, the user's own list before an untouched empty one, and a base whose only
+// list a sync deletes gets a new default list. What is stored is read here, mostly after the
+// process is killed.
 #include <windows.h>
 #include <commctrl.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,8 +23,10 @@
 #include "foundation/QovSettings.h"
 #include "kbclient/MorvekDocuments.h"
 #include "kbclient/MorvekPrograms.h"
+#include "tests/app/program/program_windows.h"
 #include "tests/support/kb_fixture.h"
 #include "tests/support/real_program.h"
+#include "winlayer/strings.h"
 
 namespace {
 
@@ -29,6 +34,7 @@ using qtest::RealProgram;
 using qtest::WaitFor;
 
 constexpr wchar_t kFirstList[] = L"New todo list";
+constexpr wchar_t kFirstDefaultList[] = L"New todo list(default)";
 // Long enough for the window's periodic save to have run once, wherever its period stood.
 constexpr DWORD kOneSavePeriod = QOV_TODO_SAVE_PERIOD_MS + 5000;
 
@@ -73,6 +79,29 @@ private:
     }
     HWND m_window = nullptr;
     int m_ends = 0;
+};
+
+// A write held open on a base from here (a transaction begun): every write of another process to it
+// waits until this one ends.
+class HeldWrite {
+public:
+    explicit HeldWrite(const std::wstring& base) : m_engine(kbdbt::OpenKb(base)) {
+        if (m_engine && FAILED(m_engine->BeginUpdate())) Close();
+    }
+    ~HeldWrite() {
+        if (m_engine) m_engine->EndUpdate();
+        Close();
+    }
+    HeldWrite(const HeldWrite&) = delete;
+    HeldWrite& operator=(const HeldWrite&) = delete;
+    bool Held() const { return m_engine != nullptr; }
+
+private:
+    void Close() {
+        if (m_engine) m_engine->Close();
+        m_engine.Reset();
+    }
+    ComPtr<IQovDatabase> m_engine;
 };
 
 class TwoBases : public ::testing::Test {
@@ -122,17 +151,19 @@ protected:
         engine->Close();
         return true;
     }
+    // "title: task task" of a list.
+    static std::wstring Line(IQovDocument* list) {
+        QovTodoItemArray items;
+        MorvekGetTodoItems(list, items);
+        std::wstring line = MorvekGetDocumentTitle(list) + L":";
+        for (const QOVTODOITEMDATA& item : items) line += L" " + item.text;
+        return line;
+    }
     // "title: task task" of every list of a base, in the base's order.
     std::vector<std::wstring> Lists(const std::wstring& base, const std::wstring& location = MorvekGetTodoListLocation()) {
         std::vector<std::wstring> out;
         WithLists(base, [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
-            for (const ComPtr<IQovDocument>& list : lists) {
-                QovTodoItemArray items;
-                MorvekGetTodoItems(list.Get(), items);
-                std::wstring line = MorvekGetDocumentTitle(list.Get()) + L":";
-                for (const QOVTODOITEMDATA& item : items) line += L" " + item.text;
-                out.push_back(line);
-            }
+            for (const ComPtr<IQovDocument>& list : lists) out.push_back(Line(list.Get()));
         }, location);
         return out;
     }
@@ -155,8 +186,39 @@ protected:
         });
         return count;
     }
+    // "title: task task" of the lists of a base marked default.
+    std::vector<std::wstring> Defaults(const std::wstring& base) {
+        std::vector<std::wstring> out;
+        WithLists(base, [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
+            for (const ComPtr<IQovDocument>& list : lists)
+                if (MorvekIsDefaultTodoList(list.Get())) out.push_back(Line(list.Get()));
+        });
+        return out;
+    }
+    // The GUIDs of a base's lists.
+    std::vector<std::wstring> Guids(const std::wstring& base) {
+        std::vector<std::wstring> out;
+        WithLists(base, [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
+            for (const ComPtr<IQovDocument>& list : lists) out.push_back(MorvekGetDocumentGUID(list.Get()));
+        });
+        return out;
+    }
+    // The sync process on a base, started from here; a program running on it hears of its end.
+    bool SyncOf(const std::wstring& base) {
+        return m_syncs.After([&] { MorvekStartSync(base, TRUE); }, {m_here, m_there});
+    }
     // The sync process on the base over there, started from here.
-    bool SyncThere() { return m_syncs.After([&] { MorvekStartSync(m_there, TRUE); }, {m_here, m_there}); }
+    bool SyncThere() { return SyncOf(m_there); }
+    // The other base gets the only list of here, deletes it and sends that.
+    void DeleteTheListThere() {
+        ASSERT_TRUE(SyncHere());
+        ASSERT_TRUE(SyncThere());
+        ASSERT_TRUE(WithLists(m_there, [](CMorvekDatabase& db, std::vector<ComPtr<IQovDocument>>& lists) {
+            ASSERT_EQ(lists.size(), 1u);
+            ASSERT_TRUE(db.DeleteObject(MorvekGetDocumentGUID(lists[0].Get())));
+        }));
+        ASSERT_TRUE(SyncThere());
+    }
     // The program's own tray Sync.
     bool SyncHere() {
         return m_syncs.After([] { ::PostMessageW(qtest::QovTasksMainWindow(), WM_COMMAND, ID_TRAY_SYNC, 0); }, {m_here, m_there});
@@ -180,6 +242,11 @@ protected:
         HWND open = qtest::TreeEdit(tree);
         if (!qtest::TypeTask(tree, open ? nullptr : qtest::TreeLast(tree), task)) return false;
         return WaitFor([&] { return qtest::TreeEdit(tree) != nullptr; }, 5000);
+    }
+    // Ends the program by its tray's Exit; false when it does not end.
+    static bool Exit(RealProgram& program) {
+        ::PostMessageW(qtest::QovTasksMainWindow(), WM_COMMAND, ID_TRAY_EXIT, 0);
+        return program.Wait() != -1;
     }
     // The same, and then the next row left too.
     static bool TypeAndLeaveTheRow(HWND tree, const std::wstring& task) {
@@ -244,27 +311,30 @@ TEST_F(TwoBases, AListThatTheSyncDeletesKeepsItsWindowsUnsavedTasksInAListOfItsO
     ASSERT_TRUE(tree) << "no todo window";
     ASSERT_TRUE(TypeAndLeaveTheRow(tree, L"Buy milk"));
     ASSERT_TRUE(WaitFor([&] { return Stored(m_here, kFirstList, L"Buy milk"); }, kOneSavePeriod));
-    const ULONGLONG savedAt = ::GetTickCount64();
-    ASSERT_TRUE(SyncHere());
-    ASSERT_TRUE(SyncThere());
-    // The other base deletes the list and sends that.
-    ASSERT_TRUE(WithLists(m_there, [](CMorvekDatabase& db, std::vector<ComPtr<IQovDocument>>& lists) {
-        ASSERT_EQ(lists.size(), 1u);
-        ASSERT_TRUE(db.DeleteObject(MorvekGetDocumentGUID(lists[0].Get())));
-    }));
-    ASSERT_TRUE(SyncThere());
+    ASSERT_NO_FATAL_FAILURE(DeleteTheListThere());
 
-    // A task typed just after a tick of the window's save timer, so that it is not stored yet when
-    // the sync deletes the list (a list changed here since the last exchange would be sent back).
-    const ULONGLONG now = ::GetTickCount64();
-    const ULONGLONG periods = (now - savedAt) / QOV_TODO_SAVE_PERIOD_MS + 1;
-    ::Sleep(static_cast<DWORD>(savedAt + periods * QOV_TODO_SAVE_PERIOD_MS + 500 - now));
+    // A task the window holds unsaved when the sync deletes the list (a list changed here since the
+    // last exchange would be sent back): a write held here keeps the window's save from storing it,
+    // and the program is held before that write ends, until the sync has deleted the list.
+    auto write = std::make_unique<HeldWrite>(m_here);
+    ASSERT_TRUE(write->Held());
     ASSERT_TRUE(TypeAndLeaveTheRow(tree, L"Call Anna"));
-    ASSERT_TRUE(SyncHere());
+    qtest::HeldWindowThread held(tree);
+    ASSERT_TRUE(held.Held());
+    write.reset();
+    ASSERT_FALSE(Stored(m_here, kFirstList, L"Call Anna")) << "stored before the sync";
+    ASSERT_TRUE(m_syncs.After(
+        [&] {
+            MorvekStartSync(m_here, TRUE);
+            WaitFor([&] { return Lists(m_here).empty(); }, 60000);
+            held.Release();
+        },
+        {m_here, m_there}));
 
-    HWND window = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (window = program.ListWindow(kept)) != nullptr; }))
-        << "the window does not show the kept list";
+    // Kept by the save that was held or by the sync's end, which then makes it the default list.
+    ASSERT_TRUE(WaitFor([&] { return program.Window(kept + L"(default)") != nullptr; }))
+        << "the window does not show the kept list as the default list: "
+        << testing::PrintToString(qtest::VisibleTitles(program.Id()));
     // The user is told where the tasks are.
     EXPECT_TRUE(log.Has(L"Told the user: The list \"New todo list\" was deleted elsewhere (by a synchronisation or "
                         L"another program) while this window held changes. They are kept in the new list \"" + kept + L"\"."))
@@ -325,10 +395,66 @@ TEST_F(TwoBases, AReceivedListKeepsTodaysDoneTasksAndEachBaseKeepsOneDefaultList
     RealProgram here(On(m_here));
     ASSERT_TRUE(WaitFor([&] { return qtest::QovTasksMainWindow() != nullptr; }));
     ASSERT_TRUE(SyncHere());
+    // Both lists are here now, each of them received marked default.
+    EXPECT_EQ(Lists(m_here).size(), 2u);
     EXPECT_TRUE(WaitFor([&] { return DefaultLists(m_here) == 1; }, 5000));
     EXPECT_TRUE(Stored(m_here, kFirstList, L"Paid the rent"));
     EXPECT_EQ(Lists(m_here, MorvekGetCompletedTodoListLocation()), std::vector<std::wstring>{});
     here.Kill();
+}
+
+TEST_F(TwoBases, AfterTheFirstSyncTheListHoldingTheUsersTaskIsTheOneDefaultListOnBothBases) {
+    // Each base's first start makes its own empty default list.
+    for (const std::wstring& base : {m_here, m_there}) {
+        RealProgram program(On(base));
+        ASSERT_TRUE(TreeOf(program, kFirstList)) << "no list on " << testing::PrintToString(base);
+        ASSERT_TRUE(Exit(program));
+    }
+    // The user types into the list with the higher GUID, which the lowest GUID alone passes over.
+    const std::vector<std::wstring> here = Guids(m_here), there = Guids(m_there);
+    ASSERT_EQ(here.size(), 1u);
+    ASSERT_EQ(there.size(), 1u);
+    const bool typedHere = wstr::Lower(here[0]) > wstr::Lower(there[0]);
+    const std::wstring& own = typedHere ? m_here : m_there;
+    const std::wstring& other = typedHere ? m_there : m_here;
+    const std::wstring kept = std::wstring(kFirstList) + L": Buy milk";
+    {
+        RealProgram program(On(own));
+        HWND tree = TreeOf(program, kFirstList);
+        ASSERT_TRUE(tree);
+        ASSERT_TRUE(TypeAndLeaveTheRow(tree, L"Buy milk"));
+        ASSERT_TRUE(WaitFor([&] { return Stored(own, kFirstList, L"Buy milk"); }, kOneSavePeriod));
+        ASSERT_TRUE(SyncOf(own));
+        ASSERT_TRUE(Exit(program));
+    }
+    // Each base's running program receives the other's list.
+    for (const std::wstring& base : {other, own}) {
+        RealProgram program(On(base));
+        ASSERT_TRUE(TreeOf(program, kFirstList));
+        ASSERT_TRUE(SyncOf(base));
+        EXPECT_EQ(Lists(base).size(), 2u) << "the other base's list is not there";
+        EXPECT_TRUE(WaitFor([&] { return Defaults(base) == std::vector<std::wstring>{kept}; }, 5000))
+            << testing::PrintToString(base) << " keeps as its default: " << testing::PrintToString(Defaults(base));
+        ASSERT_TRUE(Exit(program));
+    }
+}
+
+TEST_F(TwoBases, ASyncThatDeletesTheOnlyListGivesTheRunningProgramANewDefaultList) {
+    RealProgram program(On(m_here));
+    HWND first = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (first = program.Window(kFirstDefaultList)) != nullptr; })) << "no default list";
+    const std::vector<std::wstring> deleted = Guids(m_here);
+    ASSERT_EQ(deleted.size(), 1u);
+    // The next sync here deletes it here.
+    ASSERT_NO_FATAL_FAILURE(DeleteTheListThere());
+    ASSERT_TRUE(SyncHere());
+
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(first) && program.Window(kFirstDefaultList); }, 5000))
+        << "no new default list shown: " << testing::PrintToString(qtest::VisibleTitles(program.Id()));
+    const std::vector<std::wstring> now = Guids(m_here);
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_NE(now[0], deleted[0]);
+    EXPECT_EQ(DefaultLists(m_here), 1);
 }
 
 }  // namespace
