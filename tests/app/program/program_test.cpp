@@ -18,6 +18,7 @@
 #include "kbclient/MorvekDocuments.h"
 #include "resources/QovTasksResource.h"
 #include "tests/support/kb_fixture.h"
+#include "tests/app/program/program_base.h"
 #include "tests/support/real_program.h"
 #include "tests/support/test_util.h"
 
@@ -45,21 +46,13 @@ protected:
     // The lists of the knowledge base as this process reads them, each with its title and tasks.
     std::vector<std::pair<std::wstring, QovTodoItemArray>> Lists() {
         std::vector<std::pair<std::wstring, QovTodoItemArray>> lists;
-        ComPtr<IQovDatabase> db = kbdbt::OpenKb(m_kb);
-        if (!db) return lists;
-        {
-            CMorvekDatabase wrapper;
-            wrapper.Attach(db.Get());
-            std::vector<ComPtr<IQovDocument>> docs;
-            MorvekGetTodoListDocuments(&wrapper, MorvekGetTodoListLocation(), docs);
+        qtest::WithBaseLists(m_kb, [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& docs) {
             for (const ComPtr<IQovDocument>& doc : docs) {
                 QovTodoItemArray items;
                 MorvekGetTodoItems(doc.Get(), items);
                 lists.emplace_back(MorvekGetDocumentTitle(doc.Get()), std::move(items));
             }
-            wrapper.Attach(nullptr);
-        }
-        db->Close();
+        });
         return lists;
     }
     // The tasks of the lists with that title.

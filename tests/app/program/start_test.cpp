@@ -26,6 +26,7 @@
 #include "tests/app/program/program_windows.h"
 #include "tests/support/kb_fixture.h"
 #include "tests/support/log_tail.h"
+#include "tests/app/program/program_base.h"
 #include "tests/support/real_program.h"
 #include "tests/support/test_process.h"
 #include "tests/support/test_util.h"
@@ -53,17 +54,9 @@ bool FolderExists(const std::wstring& path) {
 std::vector<std::wstring> ListGuids(const std::wstring& base) {
     std::vector<std::wstring> guids;
     CQovComInit com;
-    ComPtr<IQovDatabase> engine = kbdbt::OpenKb(base);
-    if (!engine) return guids;
-    {
-        CMorvekDatabase db;
-        db.Attach(engine.Get());
-        std::vector<ComPtr<IQovDocument>> lists;
-        MorvekGetTodoListDocuments(&db, MorvekGetTodoListLocation(), lists);
+    qtest::WithBaseLists(base, [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
         for (const ComPtr<IQovDocument>& list : lists) guids.push_back(MorvekGetDocumentGUID(list.Get()));
-        db.Attach(nullptr);
-    }
-    engine->Close();
+    });
     return guids;
 }
 

@@ -25,6 +25,7 @@
 #include "kbclient/MorvekPrograms.h"
 #include "tests/app/program/program_windows.h"
 #include "tests/support/kb_fixture.h"
+#include "tests/app/program/program_base.h"
 #include "tests/support/real_program.h"
 #include "winlayer/strings.h"
 
@@ -128,28 +129,13 @@ protected:
             settings->SetString(L"Sync", L"SyncEnabled", L"1");
         }
     }
-    // The settings and log files of the program's folder, named as its own identity names them.
-    static std::wstring ProgramFile(const wchar_t* extension) {
-        const std::wstring oem = qtest::ProgramFolder() + L"..\\QovTasks\\oem.ini";
-        return MorvekGetDataStorePath() + QovGetProfileString(oem, L"Common", L"InnerProductName", L"") + extension;
-    }
+    static std::wstring ProgramFile(const wchar_t* extension) { return qtest::ProgramDataFile(extension); }
     static std::wstring On(const std::wstring& base) { return L"/DatabasePath=" + base; }
 
     // Calls use with a base's todo lists (or its completed lists), in this process.
-    bool WithLists(const std::wstring& base, const std::function<void(CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>&)>& use,
-                   const std::wstring& location = MorvekGetTodoListLocation()) {
-        ComPtr<IQovDatabase> engine = kbdbt::OpenKb(base);
-        if (!engine) return false;
-        {
-            CMorvekDatabase db;
-            db.Attach(engine.Get());
-            std::vector<ComPtr<IQovDocument>> lists;
-            MorvekGetTodoListDocuments(&db, location, lists);
-            use(db, lists);
-            db.Attach(nullptr);
-        }
-        engine->Close();
-        return true;
+    static bool WithLists(const std::wstring& base, const qtest::BaseListsUse& use,
+                          const std::wstring& location = MorvekGetTodoListLocation()) {
+        return qtest::WithBaseLists(base, use, location);
     }
     // "title: task task" of a list.
     static std::wstring Line(IQovDocument* list) {

@@ -14,9 +14,8 @@
 
 #include "app/MorvekTodoLists.h"
 #include "app/TodoDlg.h"
-#include "foundation/QovDataStore.h"
-#include "foundation/QovIniFile.h"
 #include "kbclient/MorvekDocuments.h"
+#include "tests/app/program/program_base.h"
 #include "tests/support/kb_fixture.h"
 #include "tests/support/log_tail.h"
 #include "tests/support/real_program.h"
@@ -64,11 +63,7 @@ std::wstring StoredShape(const QovTodoItemArray& records) {
     return ::testing::AssertionSuccess();
 }
 
-// The program's log file, named as its own identity names it.
-std::wstring ProgramLog() {
-    const std::wstring oem = qtest::ProgramFolder() + L"..\\QovTasks\\oem.ini";
-    return MorvekGetDataStorePath() + QovGetProfileString(oem, L"Common", L"InnerProductName", L"") + L".log";
-}
+std::wstring ProgramLog() { return qtest::ProgramDataFile(L".log"); }
 
 std::wstring RefusedNotice(const std::wstring& text) {
     return L"Told the user: There is a task \"" + text +
@@ -82,18 +77,10 @@ protected:
 
     // Calls use with the one list of the knowledge base, in this process; FALSE without exactly one.
     bool WithTheList(const std::function<bool(IQovDocument*)>& use) {
-        ComPtr<IQovDatabase> engine = kbdbt::OpenKb(Base());
-        if (!engine) return false;
         bool done = false;
-        {
-            CMorvekDatabase db;
-            db.Attach(engine.Get());
-            std::vector<ComPtr<IQovDocument>> lists;
-            if (MorvekGetTodoListDocuments(&db, MorvekGetTodoListLocation(), lists) && lists.size() == 1)
-                done = use(lists[0].Get());
-            db.Attach(nullptr);
-        }
-        engine->Close();
+        qtest::WithBaseLists(Base(), [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
+            if (lists.size() == 1) done = use(lists[0].Get());
+        });
         return done;
     }
     QovTodoItemArray Stored() {
@@ -104,21 +91,14 @@ protected:
     // The tasks of every list of the knowledge base (conflict copies among them), "title: a b; ...".
     std::wstring AllStored() {
         std::wstring out;
-        ComPtr<IQovDatabase> engine = kbdbt::OpenKb(Base());
-        if (!engine) return L"<not opened>";
-        {
-            CMorvekDatabase db;
-            db.Attach(engine.Get());
-            std::vector<ComPtr<IQovDocument>> lists;
-            MorvekGetTodoListDocuments(&db, MorvekGetTodoListLocation(), lists);
-            for (const ComPtr<IQovDocument>& list : lists) {
-                QovTodoItemArray records;
-                MorvekGetTodoItems(list.Get(), records);
-                out += MorvekGetDocumentTitle(list.Get()) + L": " + StoredShape(records) + L"; ";
-            }
-            db.Attach(nullptr);
-        }
-        engine->Close();
+        if (!qtest::WithBaseLists(Base(), [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
+                for (const ComPtr<IQovDocument>& list : lists) {
+                    QovTodoItemArray records;
+                    MorvekGetTodoItems(list.Get(), records);
+                    out += MorvekGetDocumentTitle(list.Get()) + L": " + StoredShape(records) + L"; ";
+                }
+            }))
+            return L"<not opened>";
         return out;
     }
     bool StoredHas(const std::wstring& text) {
