@@ -59,6 +59,10 @@ qov_wine_start() {
     "$QOV_WINE64" wineboot </dev/null >/dev/null 2>&1 || true
     touch "$WINEPREFIX/.qov-unmanaged"
   fi
+  # A crashed process ends at once with its fault on standard error: the debugger Wine would start
+  # hangs headless, holding the test runner's pipe until its time-out.
+  "$QOV_WINE64" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f \
+    </dev/null >/dev/null 2>&1 || true
   # Wine links the user's shell folders to the Unix home; keep what tests write inside the prefix.
   local d
   for d in "$WINEPREFIX"/drive_c/users/*/{Desktop,Documents,Downloads,Music,Pictures,Videos,Templates}; do
