@@ -19,8 +19,6 @@
 #include "app/QovTasksDefaultBase.h"
 #include "app/QovTasksOpenBase.h"
 #include "foundation/QovCommandLine.h"
-#include "foundation/QovDataStore.h"
-#include "foundation/QovIniFile.h"
 #include "foundation/QovRegistry.h"
 #include "kbclient/MorvekDocuments.h"
 #include "tests/app/program/program_windows.h"
@@ -244,12 +242,6 @@ bool CopyFolderWithout(const std::wstring& from, const std::wstring& to, const s
     return true;
 }
 
-// The program's log, in the data store, named as its identity names it.
-std::wstring ProgramLog() {
-    const std::wstring oem = qtest::ProgramFolder() + L"..\\QovTasks\\oem.ini";
-    return MorvekGetDataStorePath() + QovGetProfileString(oem, L"Common", L"InnerProductName", L"") + L".log";
-}
-
 // A folder unpacked without the engine (a broken unpack, a file a virus scanner put aside): the user
 // is told which file is missing and where it was looked for, not only the log.
 TEST(StartFailure, AProgramFolderWithoutItsEngineSaysWhichFileIsMissingAndWhere) {
@@ -258,7 +250,7 @@ TEST(StartFailure, AProgramFolderWithoutItsEngineSaysWhichFileIsMissingAndWhere)
     ASSERT_TRUE(CopyFolderWithout(qtest::ProgramFolder() + L"..\\QovTasks\\", folder, L"MorvekCore.dll"));
     ASSERT_TRUE(qtest::FileExists(folder + L"QovTasks.exe"));
     ASSERT_FALSE(qtest::FileExists(folder + L"MorvekCore.dll"));
-    qtest::LogTail log(ProgramLog());
+    qtest::LogTail log(qtest::ProgramDataFile(L".log"));
     std::vector<std::wstring> boxes;
     EXPECT_EQ(qtest::RunAnsweringMessageBoxes(L"\"" + folder + L"QovTasks.exe\" /DatabasePath=" + (dir / L"kb\\"), boxes),
               QOVTASKS_EXIT_BASE_NOT_OPENED);

@@ -18,8 +18,6 @@
 
 #include "app/MorvekTodoLists.h"
 #include "app/TodoDlg.h"
-#include "foundation/QovDataStore.h"
-#include "foundation/QovIniFile.h"
 #include "foundation/QovSettings.h"
 #include "kbclient/MorvekDocuments.h"
 #include "kbclient/MorvekPrograms.h"
@@ -129,14 +127,8 @@ protected:
             settings->SetString(L"Sync", L"SyncEnabled", L"1");
         }
     }
-    static std::wstring ProgramFile(const wchar_t* extension) { return qtest::ProgramDataFile(extension); }
     static std::wstring On(const std::wstring& base) { return L"/DatabasePath=" + base; }
 
-    // Calls use with a base's todo lists (or its completed lists), in this process.
-    static bool WithLists(const std::wstring& base, const qtest::BaseListsUse& use,
-                          const std::wstring& location = MorvekGetTodoListLocation()) {
-        return qtest::WithBaseLists(base, use, location);
-    }
     // "title: task task" of a list.
     static std::wstring Line(IQovDocument* list) {
         QovTodoItemArray items;
@@ -148,14 +140,14 @@ protected:
     // "title: task task" of every list of a base, in the base's order.
     std::vector<std::wstring> Lists(const std::wstring& base, const std::wstring& location = MorvekGetTodoListLocation()) {
         std::vector<std::wstring> out;
-        WithLists(base, [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
+        qtest::WithBaseLists(base, [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
             for (const ComPtr<IQovDocument>& list : lists) out.push_back(Line(list.Get()));
         }, location);
         return out;
     }
     bool Stored(const std::wstring& base, const std::wstring& title, const std::wstring& task) {
         bool found = false;
-        WithLists(base, [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
+        qtest::WithBaseLists(base, [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
             for (const ComPtr<IQovDocument>& list : lists) {
                 if (MorvekGetDocumentTitle(list.Get()) != title) continue;
                 QovTodoItemArray items;
@@ -167,7 +159,7 @@ protected:
     }
     int DefaultLists(const std::wstring& base) {
         int count = 0;
-        WithLists(base, [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
+        qtest::WithBaseLists(base, [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
             for (const ComPtr<IQovDocument>& list : lists) count += MorvekIsDefaultTodoList(list.Get()) ? 1 : 0;
         });
         return count;
@@ -175,7 +167,7 @@ protected:
     // "title: task task" of the lists of a base marked default.
     std::vector<std::wstring> Defaults(const std::wstring& base) {
         std::vector<std::wstring> out;
-        WithLists(base, [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
+        qtest::WithBaseLists(base, [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
             for (const ComPtr<IQovDocument>& list : lists)
                 if (MorvekIsDefaultTodoList(list.Get())) out.push_back(Line(list.Get()));
         });
@@ -184,7 +176,7 @@ protected:
     // The GUIDs of a base's lists.
     std::vector<std::wstring> Guids(const std::wstring& base) {
         std::vector<std::wstring> out;
-        WithLists(base, [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
+        qtest::WithBaseLists(base, [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
             for (const ComPtr<IQovDocument>& list : lists) out.push_back(MorvekGetDocumentGUID(list.Get()));
         });
         return out;
@@ -199,7 +191,7 @@ protected:
     void DeleteTheListThere() {
         ASSERT_TRUE(SyncHere());
         ASSERT_TRUE(SyncThere());
-        ASSERT_TRUE(WithLists(m_there, [](CMorvekDatabase& db, std::vector<ComPtr<IQovDocument>>& lists) {
+        ASSERT_TRUE(qtest::WithBaseLists(m_there, [](CMorvekDatabase& db, std::vector<ComPtr<IQovDocument>>& lists) {
             ASSERT_EQ(lists.size(), 1u);
             ASSERT_TRUE(db.DeleteObject(MorvekGetDocumentGUID(lists[0].Get())));
         }));
@@ -242,7 +234,7 @@ protected:
     }
 
     CQovComInit m_com;
-    CMorvekSettings m_programSettings{ProgramFile(L".xml")};
+    CMorvekSettings m_programSettings{qtest::ProgramDataFile(L".xml")};
     qtest::ScratchDir m_dir{L"qovbases"};
     std::wstring m_here, m_there;
     SyncEnds m_syncs;
@@ -271,7 +263,7 @@ TEST_F(TwoBases, TasksTypedWithTheNextRowOpenAreStoredWithinOneSavePeriodBeforeA
     ASSERT_TRUE(WaitFor([&] { return Stored(m_here, kFirstList, L"Bread"); }, kOneSavePeriod));
     ASSERT_TRUE(SyncHere());
     ASSERT_TRUE(SyncThere());
-    ASSERT_TRUE(WithLists(m_there, [](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
+    ASSERT_TRUE(qtest::WithBaseLists(m_there, [](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
         ASSERT_EQ(lists.size(), 1u);
         QovTodoItemArray items;
         ASSERT_TRUE(MorvekGetTodoItems(lists[0].Get(), items));
@@ -291,7 +283,7 @@ TEST_F(TwoBases, TasksTypedWithTheNextRowOpenAreStoredWithinOneSavePeriodBeforeA
 
 TEST_F(TwoBases, AListThatTheSyncDeletesKeepsItsWindowsUnsavedTasksInAListOfItsOwn) {
     const std::wstring kept = std::wstring(kFirstList) + L" (kept after it was deleted elsewhere)";
-    qtest::LogTail log(ProgramFile(L".log"));
+    qtest::LogTail log(qtest::ProgramDataFile(L".log"));
     RealProgram program(On(m_here));
     HWND tree = TreeOf(program, kFirstList);
     ASSERT_TRUE(tree) << "no todo window";

@@ -63,8 +63,6 @@ std::wstring StoredShape(const QovTodoItemArray& records) {
     return ::testing::AssertionSuccess();
 }
 
-std::wstring ProgramLog() { return qtest::ProgramDataFile(L".log"); }
-
 std::wstring RefusedNotice(const std::wstring& text) {
     return L"Told the user: There is a task \"" + text +
            L"\" at this level already: a task needs a text of its own among its neighbours.";
@@ -289,7 +287,7 @@ TEST_F(Typing, TextInAnOpenEditIsStoredHoweverTheProgramEnds) {
 // A text that another task of the level has is refused at the end too: the end of the session is
 // held with the list named and why, and nothing is dropped without a word.
 TEST_F(Typing, ARefusedTextInAnOpenEditAtTheEndOfTheSessionIsNamed) {
-    qtest::LogTail log(ProgramLog());
+    qtest::LogTail log(qtest::ProgramDataFile(L".log"));
     RealProgram program(Arguments());
     HWND tree = TreeOfList(program);
     ASSERT_TRUE(tree) << "no todo window";
@@ -316,7 +314,7 @@ TEST_F(Typing, ARefusedTextInAnOpenEditAtTheEndOfTheSessionIsNamed) {
 // focus goes and comes back by itself), holds no save of its window, though the list changed
 // elsewhere meanwhile: the task typed just before is stored within one save period.
 TEST_F(Typing, ARefusedTextTheUserLeftHoldsNoSaveOfItsWindow) {
-    qtest::LogTail log(ProgramLog());
+    qtest::LogTail log(qtest::ProgramDataFile(L".log"));
     RealProgram program(Arguments());
     HWND tree = TreeOfList(program);
     ASSERT_TRUE(tree) << "no todo window";
