@@ -4,9 +4,9 @@
 # reused after). It uses the display in DISPLAY; without one it starts its own Xvfb, says so, and
 # once the program's first todo window is on that screen (at most QOV_RUN_WAIT seconds, 60 by
 # default) writes a PNG picture of it to a file it names. It runs until the program's Exit or
-# Ctrl+C, which ends the program as Windows ends a session (what was typed is stored first), then
-# stops its Wine server and display. Started again while it runs, it hands its start to the running
-# program and returns.
+# Ctrl+C, which ends the program as Windows ends a session (what was typed is stored first; a program
+# that holds the end back keeps running until the next Ctrl+C), then stops its Wine server and
+# display. Started again while it runs, it hands its start to the running program and returns.
 # QOV_RUN_ROOT=<folder> keeps the knowledge base, the screenshot and the Wine prefix there instead
 # (the tests run it so, beside their own prefix).
 set -euo pipefail
@@ -81,20 +81,21 @@ cleanup() {
 }
 trap cleanup EXIT
 # Ctrl+C ends the program as the end of a Windows session does: it stores its lists, and then it is
-# stopped. A program that refuses (a list it cannot store) keeps running; a second Ctrl+C stops it.
+# stopped. A program that refuses (a text it cannot store) keeps running; the next Ctrl+C asks again
+# and stops it either way.
 interrupted=0
 on_interrupt() {
-  if [ -z "$pid" ] || [ "$interrupted" = 1 ]; then
-    [ -n "$pid" ] && echo "run: QovTasks is stopped without storing its lists" >&2
-    exit 130
-  fi
-  interrupted=1
+  [ -n "$pid" ] || exit 130
+  interrupted=$((interrupted + 1))
   echo "run: ending QovTasks as Windows ends a session: it stores its lists first"
   if "$QOV_WINE64" wineboot --end-session </dev/null >/dev/null 2>&1; then
     ended=1
-  else
+  elif [ "$interrupted" = 1 ]; then
     echo "run: QovTasks did not let the session end (its balloon says why) and keeps running; end it from" \
-      "the tray's Exit, or press Ctrl+C again to stop it without storing its lists" >&2
+      "the tray's Exit, or press Ctrl+C again to store what it can and stop it" >&2
+  else
+    echo "run: QovTasks is stopped without what it could not store (its log names it)" >&2
+    exit 130
   fi
 }
 trap on_interrupt INT
@@ -127,10 +128,10 @@ if [ "$own_display" = 1 ]; then
   case "$status" in
     0) echo "run: screenshot of the screen: $shot" ;;
     3) echo "run: QovTasks showed no todo window within $wait_s s (or ended first); no screenshot taken" >&2 ;;
-    *) [ "$interrupted" = 1 ] || echo "run: the screenshot could not be written" >&2 ;;
+    *) [ "$interrupted" != 0 ] || echo "run: the screenshot could not be written" >&2 ;;
   esac
 fi
-[ "$interrupted" = 1 ] || echo "run: QovTasks is running; press Ctrl+C to stop it"
+[ "$interrupted" != 0 ] || echo "run: QovTasks is running; press Ctrl+C to stop it"
 status=0
 while [ "$ended" = 0 ]; do
   status=0

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/run.sh as a user runs it from a terminal without a display: a task typed with Enter just
-# before Ctrl+C is in the knowledge base at the next start, and a second run.sh while one runs hands
-# its start over and returns, leaving the first running with what was typed into it.
+# before Ctrl+C is in the knowledge base at the next start, a second run.sh while one runs hands its
+# start over and returns, leaving the first running with what was typed into it, and a program that
+# holds the end back is stopped by the next Ctrl+C.
 # The runs use a Wine prefix and knowledge base of their own (QOV_RUN_ROOT): the test run's own Wine
 # server and prefix are left alone. The prefix is kept for the next test run, whose starts are then
 # quicker.
@@ -89,5 +90,13 @@ tasks=$(stored) || fail "the base could not be read"
 for task in "Typed just before Ctrl+C" "Typed before a second run.sh"; do
   grep -qx "$task" <<<"$tasks" || fail "\"$task\" is not stored; stored: $tasks"
 done
-interrupt_run
-echo "run.sh: Ctrl+C stores what was typed, a second start hands over"
+
+# A text the program refuses (another task of its level has it) holds the end back, and run.sh says
+# so and waits; the next Ctrl+C stops the program anyway.
+driver type "Typed before a second run.sh" && fail "the program took a text that another task has"
+kill -INT -- "-$run_pid"
+wait_until "grep -q 'did not let the session end' '$root/run-third.log'" 300 || fail "run.sh did not say the end was held"
+kill -0 "$run_pid" 2>/dev/null || fail "run.sh ended though the program held the end back"
+kill -INT -- "-$run_pid"
+wait_until "! kill -0 $run_pid 2>/dev/null" 600 || fail "run.sh did not end at the second Ctrl+C"
+echo "run.sh: Ctrl+C stores what was typed, a second start hands over, a held end gives way to a second Ctrl+C"
