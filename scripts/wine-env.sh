@@ -1,7 +1,8 @@
 # Sourced by the scripts that run Windows programs: the Wine environment of one build tree.
-# Needs QOV_BUILD_ROOT (absolute). Defines qov_wine_start / qov_wine_stop.
+# Needs QOV_BUILD_ROOT (absolute); QOV_WINEPREFIX picks another prefix. Defines qov_wine_start /
+# qov_wine_stop.
 
-export WINEPREFIX="$QOV_BUILD_ROOT/wineprefix"
+export WINEPREFIX="${QOV_WINEPREFIX:-$QOV_BUILD_ROOT/wineprefix}"
 export WINEARCH=win64
 export WINEDEBUG=-all
 # No Mono or Gecko installer dialog may appear in a headless run.
@@ -18,9 +19,10 @@ qov_wine_start() {
   mkdir -p "$WINEPREFIX"
   # The display comes first: the desktop process that wineboot starts binds to the display it sees.
   if [ -z "${DISPLAY_FOR_TESTS:-}" ]; then
-    local fifo="$QOV_BUILD_ROOT/.xvfb-display"
+    local fifo="${QOV_WINEPREFIX:-$QOV_BUILD_ROOT}/.xvfb-display"
     rm -f "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" </dev/null >/dev/null 2>&1 &
+    # In a session of its own: a Ctrl+C in the terminal must leave the display to the program's end.
+    setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" </dev/null >/dev/null 2>&1 &
     QOV_XVFB_PID=$!
     local n=""
     for _ in $(seq 1 100); do

@@ -4,7 +4,9 @@
 #include <string>
 #include <utility>
 
+#include "foundation/QovMessage.h"
 #include "foundation/QovTranslate.h"
+#include "product/MorvekCalendar/MorvekCalendarNewEventDlg.h"
 #include "product/MorvekCalendar/MorvekCalendarText.h"
 
 namespace {
@@ -26,7 +28,7 @@ constexpr int kGap = 4;
 constexpr int kLabelHeight = 9;
 constexpr int kButtonWidth = 50;
 constexpr int kButtonHeight = 14;
-constexpr int kMinWidth = 200;
+constexpr int kMinWidth = 230;
 constexpr int kMinHeight = 110;
 
 }  // namespace
@@ -44,6 +46,7 @@ const DLGTEMPLATE* CMorvekCalendarDlg::GetDialogTemplate() {
         .Control(WC_LISTVIEWW, L"", kList,
                  child | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER,
                  kMargin, 19, 306, 135)
+        .Control(CQovDialogTemplate::kButton, L"&New...", kNew, button, 92, buttonsTop, kButtonWidth, kButtonHeight)
         .Control(CQovDialogTemplate::kButton, L"&Complete", kComplete, button, 149, buttonsTop, kButtonWidth,
                  kButtonHeight)
         .Control(CQovDialogTemplate::kButton, L"&Silence", kSilence, button, 206, buttonsTop, kButtonWidth,
@@ -109,6 +112,27 @@ LRESULT CMorvekCalendarDlg::OnListItemChanged(int, LPNMHDR, BOOL&) {
     return 0;
 }
 
+LRESULT CMorvekCalendarDlg::OnNew(WORD, WORD, HWND, BOOL&) {
+    CMorvekNewEventDlg dlg(CQovDateTime::Now());
+    if (dlg.DoModal(m_hWnd) != IDOK) return 0;
+    const MorvekNewCalendarEvent& event = dlg.Event();
+    const std::wstring guid = MorvekAddCalendarEvent(m_database, event);
+    if (guid.empty()) {
+        QovMessageBox(QovFormatMessage1(QovTranslate(L"The event \"%1\" could not be stored in the knowledge base; "
+                                                     L"the log says why."),
+                                        event.title),
+                      MB_OK | MB_ICONERROR, m_hWnd);
+        return 0;
+    }
+    Reload(guid);
+    if (m_events.Find(guid) < 0)
+        QovMessageBox(QovFormatMessage1(QovTranslate(L"The event \"%1\" is stored. It is not among the days this "
+                                                     L"window lists, and shows here once it is."),
+                                        event.title),
+                      MB_OK | MB_ICONINFORMATION, m_hWnd);
+    return 0;
+}
+
 LRESULT CMorvekCalendarDlg::OnComplete(WORD, WORD, HWND, BOOL&) {
     Answer(&CMorvekCalendarEvents::CanComplete, &CMorvekCalendarEvents::Complete);
     return 0;
@@ -134,9 +158,9 @@ LRESULT CMorvekCalendarDlg::OnClose(WORD, WORD, HWND, BOOL&) {
     return 0;
 }
 
-void CMorvekCalendarDlg::Reload() {
+void CMorvekCalendarDlg::Reload(std::wstring select) {
     const MorvekCalendarEntry* selected = m_events.At(Selected());
-    const std::wstring guid = selected ? selected->guid : std::wstring();
+    const std::wstring guid = !select.empty() ? select : selected ? selected->guid : std::wstring();
     CQovDateTime from, to;
     MorvekGetCalendarPeriod(CQovDateTime::Now(), kDaysAhead, from, to);
     SetDlgItemText(kPeriod, MorvekCalendarPeriodText(from, to).c_str());
@@ -203,9 +227,9 @@ void CMorvekCalendarDlg::Layout() {
     ::MoveWindow(GetDlgItem(kPeriod), margin.cx, margin.cy, width, label.cy, TRUE);
     const int listTop = margin.cy + label.cy + gap.cy;
     ::MoveWindow(m_list, margin.cx, listTop, width, buttonsTop - gap.cy - listTop, TRUE);
-    // Buttons from the right edge: Close, Silence, Complete.
+    // Buttons from the right edge: Close, Silence, Complete, New.
     int x = client.right - margin.cx - button.cx;
-    for (int id : {IDCANCEL, static_cast<int>(kSilence), static_cast<int>(kComplete)}) {
+    for (int id : {IDCANCEL, static_cast<int>(kSilence), static_cast<int>(kComplete), static_cast<int>(kNew)}) {
         ::MoveWindow(GetDlgItem(id), x, buttonsTop, button.cx, button.cy, TRUE);
         x -= button.cx + gap.cx;
     }

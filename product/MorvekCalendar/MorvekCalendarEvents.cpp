@@ -1,6 +1,7 @@
 #include "product/MorvekCalendar/MorvekCalendarEvents.h"
 
 #include "foundation/QovGlobal.h"
+#include "kbclient/MorvekMailbox.h"
 #include "ui/QovRegisteredMessages.h"
 #include "winlayer/strings.h"
 
@@ -86,6 +87,32 @@ BOOL CMorvekCalendarEvents::Store(int index, HRESULT (*change)(IQovCalendarEvent
     if (FAILED(hr)) return FALSE;
     MorvekBroadcastCalendarEventModified();
     return TRUE;
+}
+
+std::wstring MorvekAddCalendarEvent(CMorvekDatabase& database, const MorvekNewCalendarEvent& event) {
+    ComPtr<IQovDatabase> engine = database.GetDatabase();
+    ComPtr<IDispatch> created;
+    ComPtr<IQovCalendarEvent> made;
+    HRESULT hr = engine ? engine->CreateCalendarEvent(CQovBstr(event.title), event.start,
+                                                      event.start + CQovDateTimeSpan(0, 1, 0, 0), &created)
+                        : E_UNEXPECTED;
+    if (SUCCEEDED(hr)) hr = created ? created.As(&made) : E_NOINTERFACE;
+    const std::wstring guid = SUCCEEDED(hr) ? MorvekGetEventGUID(made.Get()) : std::wstring();
+    // The engine makes an event without a reminder.
+    if (SUCCEEDED(hr) && event.remind) {
+        hr = MorvekSetEventReminder(made.Get(), kMorvekNewEventReminderSeconds);
+        if (SUCCEEDED(hr)) hr = made->Save();
+    }
+    if (FAILED(hr)) {
+        MorvekLog1(L"Failed to add calendar event: %1", event.title);
+        // Not half made: an event without the reminder the user asked for would never remind.
+        if (!guid.empty()) database.DeleteObject(guid);
+        return std::wstring();
+    }
+    CMorvekObjectMessage message(MorvekGetObjectMessageName(MORVEK_OBJECT_DOCUMENT));
+    message.SendObjectEvent(MORVEK_OBJECT_DOCUMENT, MORVEK_OBJECT_EVENT_MODIFIED, guid);
+    MorvekBroadcastCalendarEventModified();
+    return guid;
 }
 
 void MorvekBroadcastCalendarEventModified() {

@@ -11,6 +11,7 @@
 
 #include "foundation/QovDateTime.h"
 #include "kbclient/MorvekDatabase.h"
+#include "product/MorvekCalendar/MorvekCalendarNewEventDlg.h"
 
 struct MorvekCalendarEntry {
     ComPtr<IQovCalendarEvent> event;
@@ -49,6 +50,12 @@ private:
 
     std::vector<MorvekCalendarEntry> m_entries;
 };
+
+// Makes the event through the engine, an hour long, reminding kMorvekNewEventReminderSeconds before
+// its start or not at all, and tells other programs of it (the to-do program then reminds of it, and
+// its default list shows an event of today). Its GUID; empty after a log line, with nothing of it
+// left in the knowledge base.
+std::wstring MorvekAddCalendarEvent(CMorvekDatabase& database, const MorvekNewCalendarEvent& event);
 
 // Posts "Morvek_CalendarEventModified" to every top-level window.
 void MorvekBroadcastCalendarEventModified();

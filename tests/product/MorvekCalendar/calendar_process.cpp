@@ -1,5 +1,7 @@
 #include "tests/product/MorvekCalendar/calendar_process.h"
 
+#include <algorithm>
+
 #include "tests/support/test_util.h"
 
 namespace caltest {
@@ -9,6 +11,8 @@ namespace {
 struct Search {
     DWORD process;
     HWND found;
+    const std::vector<HWND>* except = nullptr;
+    const wchar_t* title = nullptr;
 };
 
 BOOL CALLBACK FindVisibleWindowOf(HWND window, LPARAM param) {
@@ -16,6 +20,13 @@ BOOL CALLBACK FindVisibleWindowOf(HWND window, LPARAM param) {
     DWORD process = 0;
     ::GetWindowThreadProcessId(window, &process);
     if (process != search->process || !::IsWindowVisible(window)) return TRUE;
+    if (search->except && std::find(search->except->begin(), search->except->end(), window) != search->except->end())
+        return TRUE;
+    if (search->title) {
+        wchar_t text[256] = {};
+        ::GetWindowTextW(window, text, 256);
+        if (std::wstring(text) != search->title) return TRUE;
+    }
     search->found = window;
     return FALSE;
 }
@@ -58,6 +69,16 @@ HWND CalendarProcess::WaitForWindow(DWORD timeoutMs) {
     ::WaitForInputIdle(m_process, timeoutMs);
     for (DWORD waited = 0;; waited += 20) {
         Search search{m_id, nullptr};
+        ::EnumWindows(FindVisibleWindowOf, reinterpret_cast<LPARAM>(&search));
+        if (search.found) return search.found;
+        if (waited >= timeoutMs || ::WaitForSingleObject(m_process, 20) != WAIT_TIMEOUT) return nullptr;
+    }
+}
+
+HWND CalendarProcess::WaitForOtherWindow(std::vector<HWND> except, const wchar_t* title, DWORD timeoutMs) {
+    if (!m_process) return nullptr;
+    for (DWORD waited = 0;; waited += 20) {
+        Search search{m_id, nullptr, &except, title};
         ::EnumWindows(FindVisibleWindowOf, reinterpret_cast<LPARAM>(&search));
         if (search.found) return search.found;
         if (waited >= timeoutMs || ::WaitForSingleObject(m_process, 20) != WAIT_TIMEOUT) return nullptr;

@@ -23,6 +23,8 @@ public:
     HANDLE Process() const { return m_process; }
     // Its visible top-level window, waited for (null when none came or the process ended).
     HWND WaitForWindow(DWORD timeoutMs = 15000);
+    // Its visible top-level window other than those, titled so (null: any title), waited for.
+    HWND WaitForOtherWindow(std::vector<HWND> except, const wchar_t* title = nullptr, DWORD timeoutMs = 10000);
     // The exit code once it ended (-1001 when it did not in time).
     int WaitForExit(DWORD timeoutMs = 15000);
 

@@ -1,12 +1,16 @@
-// The calendar program on a knowledge base filled through the engine: what it lists, how its two
-// answers are stored and told to other programs, and the starts it refuses.
+// The calendar program on a knowledge base filled through the engine: what it lists, the events it
+// makes (found by the to-do program's reminders), how its two answers are stored and told to other
+// programs, and the starts it refuses.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "app/QovReminderEvents.h"
+#include "app/QovReminders.h"
 #include "foundation/QovDateTime.h"
 #include "foundation/QovIdentity.h"
+#include "kbclient/MorvekDocuments.h"
 #include "tests/product/MorvekCalendar/calendar_process.h"
 #include "tests/support/kb_fixture.h"
 #include "tests/support/log_tail.h"
@@ -185,6 +189,122 @@ TEST_F(CalendarTest, CompleteAndSilenceAreStoredAndToldToOtherPrograms) {
     EXPECT_TRUE(log.Has(L"Failed to complete calendar event: " + goneGuid)) << log.Text();
     EXPECT_EQ(list.Count(), 2);
     EXPECT_EQ(list.FindTitle(L"Gone"), -1);
+
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(calendar.WaitForExit(), 0);
+}
+
+// The new-event dialog's fields as a user fills them; OK is posted, since a refused field opens a box
+// inside the click.
+void FillAndOk(HWND dialog, const std::wstring& title, const std::wstring& date, const std::wstring& time, bool remind) {
+    const std::pair<int, const std::wstring*> fields[] = {{1101, &title}, {1102, &date}, {1103, &time}};
+    for (const auto& [id, text] : fields)
+        ::SendMessageW(::GetDlgItem(dialog, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text->c_str()));
+    HWND check = ::GetDlgItem(dialog, 1104);
+    if ((::SendMessageW(check, BM_GETCHECK, 0, 0) == BST_CHECKED) != remind) ::SendMessageW(check, BM_CLICK, 0, 0);
+    ::PostMessageW(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+}
+
+std::wstring DateField(const CQovDateTime& day) {
+    wchar_t text[16] = {};
+    swprintf(text, 16, L"%04d-%02d-%02d", day.GetYear(), day.GetMonth(), day.GetDay());
+    return text;
+}
+
+IQovCalendarEvent* Titled(const std::vector<ComPtr<IQovCalendarEvent>>& events, const std::wstring& title) {
+    for (const auto& event : events)
+        if (MorvekGetEventTitle(event.Get()) == title) return event.Get();
+    return nullptr;
+}
+
+TEST_F(CalendarTest, NewEventsAreStoredAsTheEngineStoresEventsAndTheProgramsRemindersFindThem) {
+    BroadcastCounter told;
+    CalendarProcess calendar(L"/DatabasePath=" + KbFolder());
+    HWND window = calendar.WaitForWindow();
+    ASSERT_NE(window, nullptr);
+    RemoteList list(calendar.Process(), caltest::ChildOf(window, WC_LISTVIEWW));
+    HWND add = caltest::ChildOf(window, L"Button", L"&New...");
+    ASSERT_TRUE(add);
+    auto openDialog = [&] {
+        ::PostMessageW(add, BM_CLICK, 0, 0);
+        return calendar.WaitForOtherWindow({window}, L"New Event");
+    };
+
+    const CQovDateTime dentist = Day(1, 10, 30), quiet = Day(2, 9, 5);
+    struct Case {
+        const wchar_t* title;
+        CQovDateTime start;
+        const wchar_t* time;
+        bool remind;
+        LONG reminder;
+        const wchar_t* reminderText;
+    } cases[] = {
+        {L"Dentist", dentist, L"10:30", true, 900, L"15 minutes before"},
+        {L"Quiet evening", quiet, L" 9:05 ", false, -1, L"None"},
+    };
+    for (const Case& c : cases) {
+        HWND dialog = openDialog();
+        ASSERT_NE(dialog, nullptr) << c.title;
+        FillAndOk(dialog, c.title, DateField(c.start), c.time, c.remind);
+        ASSERT_TRUE(qtest::WaitFor([&] { return list.FindTitle(c.title) >= 0; }, 5000)) << c.title;
+        EXPECT_FALSE(::IsWindow(dialog)) << c.title;
+        const int row = list.FindTitle(c.title);
+        EXPECT_EQ(list.Text(row, kTime), QovFormatTime(c.start, true)) << c.title;
+        EXPECT_EQ(list.Text(row, kReminder), c.reminderText) << c.title;
+    }
+    EXPECT_TRUE(told.WaitFor(2)) << "the to-do program reloads its reminders on the broadcast";
+
+    // Fields that cannot be read are told and leave the dialog open; Cancel then adds nothing.
+    HWND dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    SavePicture(dialog, L"morvekcalendar-newevent.png");
+    struct Refused {
+        const wchar_t *title, *date, *time, *told;
+    } refused[] = {
+        {L"", L"2026-12-24", L"10:00", L"An event needs a title."},
+        {L"Never", L"2026-02-30", L"10:00", L"\"2026-02-30\" is not a day"},
+        {L"Never", L"24.12.2026", L"10:00", L"\"24.12.2026\" is not a day"},
+        {L"Never", L"2026-12-24", L"24:00", L"\"24:00\" is not a time of day"},
+        {L"Never", L"2026-12-24", L"10", L"\"10\" is not a time of day"},
+    };
+    for (const Refused& r : refused) {
+        FillAndOk(dialog, r.title, r.date, r.time, true);
+        HWND box = calendar.WaitForOtherWindow({window, dialog});
+        ASSERT_NE(box, nullptr) << r.date << " " << r.time;
+        wchar_t text[512] = {};
+        ::GetWindowTextW(::GetDlgItem(box, 0xFFFF), text, 512);
+        EXPECT_NE(std::wstring(text).find(r.told), std::wstring::npos) << text;
+        ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(qtest::WaitFor([&] { return !::IsWindow(box); }, 5000));
+        EXPECT_TRUE(::IsWindowVisible(dialog)) << r.date << " " << r.time;
+    }
+    ::PostMessageW(::GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+    ASSERT_TRUE(qtest::WaitFor([&] { return !::IsWindow(dialog); }, 5000));
+    EXPECT_EQ(list.Count(), 2);
+
+    // In the base as the engine keeps calendar events: the document of each is an "event".
+    std::vector<ComPtr<IQovCalendarEvent>> stored;
+    ASSERT_TRUE(m_db.GetCalendarEvents(Day(-1), Day(30), stored));
+    ASSERT_EQ(stored.size(), 2u);
+    for (const Case& c : cases) {
+        IQovCalendarEvent* event = Titled(stored, c.title);
+        ASSERT_NE(event, nullptr) << c.title;
+        EXPECT_EQ(QovDateTimeToString(MorvekGetEventStart(event)), QovDateTimeToString(c.start)) << c.title;
+        EXPECT_EQ(MorvekGetEventReminder(event), c.reminder) << c.title;
+        EXPECT_EQ(MorvekGetEventCompleted(event), 0) << c.title;
+        ComPtr<IQovDocument> document = m_db.GetDocumentByGUID(MorvekGetEventGUID(event));
+        ASSERT_TRUE(document) << c.title;
+        EXPECT_EQ(MorvekGetDocumentType(document.Get()), L"event") << c.title;
+    }
+
+    // The to-do program's reminders keep the one that reminds, due from 15 minutes before its start.
+    CQovReminders reminders(&m_db);
+    reminders.Load(Day(0, 12, 0));
+    ASSERT_EQ(reminders.Upcoming().size(), 1u);
+    IQovCalendarEvent* upcoming = reminders.Upcoming()[0].Get();
+    EXPECT_EQ(MorvekGetEventTitle(upcoming), L"Dentist");
+    EXPECT_FALSE(MorvekIsEventReminderDue(upcoming, dentist - CQovDateTimeSpan(0, 0, 16, 0)));
+    EXPECT_TRUE(MorvekIsEventReminderDue(upcoming, dentist - CQovDateTimeSpan(0, 0, 14, 0)));
 
     ::PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(calendar.WaitForExit(), 0);
