@@ -38,7 +38,8 @@ LRESULT CMainDlg::StartSyncNow(WORD, WORD, HWND, BOOL&) {
 }
 
 void CMainDlg::OnSyncResult(HRESULT result) {
-    TellSync(m_syncNotice.Ended(result, MorvekGetSettings()->GetString(L"Sync", L"TargetFolder")));
+    TellSync(m_syncNotice.Ended(result, MorvekGetSettings()->GetString(L"Sync", L"TargetFolder"),
+                                m_database.GetDatabasePath()));
 }
 
 void CMainDlg::TellSync(const std::wstring& text) {

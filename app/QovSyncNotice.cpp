@@ -10,6 +10,7 @@ namespace {
 // Results of the sync entry (MorvekControls.dll's MorvekSync).
 const HRESULT kNotSetUp = HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
 const HRESULT kFolderMissing = HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+const HRESULT kKnowledgeBaseMissing = HRESULT_FROM_WIN32(ERROR_DIRECTORY);
 const HRESULT kFolderBusy = HRESULT_FROM_WIN32(ERROR_BUSY);
 const HRESULT kFilesSkipped = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
 const HRESULT kAlreadyRunning = HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
@@ -22,8 +23,12 @@ std::wstring QovSyncNotSetUpText() {
                         L"General, Synchronization Options...");
 }
 
-std::wstring QovSyncFailureText(HRESULT result, const std::wstring& targetFolder) {
+std::wstring QovSyncFailureText(HRESULT result, const std::wstring& targetFolder, const std::wstring& knowledgeBase) {
     if (result == kNotSetUp) return QovSyncNotSetUpText();
+    if (result == kKnowledgeBaseMissing)
+        return QovFormatMessage1(QovTranslate(L"Sync failed: the knowledge base folder %1 cannot be found. Is its "
+                                              L"drive connected? Sync tries again later."),
+                                 knowledgeBase);
     if (result == kFolderMissing)
         return QovFormatMessage1(QovTranslate(L"Sync failed: the folder %1 cannot be found. Is its drive "
                                               L"connected? Sync tries again later."),
@@ -51,7 +56,8 @@ std::wstring CQovSyncNotice::NotStarted(bool askedByUser, const std::wstring& pr
                 QovFormatMessage1(QovTranslate(L"Sync could not be started: %1 is missing or cannot run."), program));
 }
 
-std::wstring CQovSyncNotice::Ended(HRESULT result, const std::wstring& targetFolder) {
+std::wstring CQovSyncNotice::Ended(HRESULT result, const std::wstring& targetFolder,
+                                   const std::wstring& knowledgeBase) {
     // Another program's sync ends with the same broadcast; only the one started here is told.
     if (!m_running) return std::wstring();
     m_running = false;
@@ -63,7 +69,7 @@ std::wstring CQovSyncNotice::Ended(HRESULT result, const std::wstring& targetFol
     }
     // Without a folder sync is not set up, which is no failure: the user who asked was told at once.
     if (result == kNotSetUp || result == kAlreadyRunning) return std::wstring();
-    return Tell(result, asked, QovSyncFailureText(result, targetFolder));
+    return Tell(result, asked, QovSyncFailureText(result, targetFolder, knowledgeBase));
 }
 
 std::wstring CQovSyncNotice::Tell(HRESULT reason, bool askedByUser, const std::wstring& text) {

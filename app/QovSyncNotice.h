@@ -15,7 +15,9 @@ public:
     std::wstring NotStarted(bool askedByUser, const std::wstring& program);
     // The text for the end of a sync (its HRESULT), or empty: nothing of ours was running, it
     // succeeded, or a timed run failed for the reason told last time. A success forgets that reason.
-    std::wstring Ended(HRESULT result, const std::wstring& targetFolder);
+    // knowledgeBase: its folder, named when that is what is missing.
+    std::wstring Ended(HRESULT result, const std::wstring& targetFolder,
+                       const std::wstring& knowledgeBase = std::wstring());
 
 private:
     std::wstring Tell(HRESULT reason, bool askedByUser, const std::wstring& text);
@@ -28,4 +30,5 @@ private:
 // Where sync is set up, for a user who asked for one without a folder.
 std::wstring QovSyncNotSetUpText();
 // Why a sync that ended with the result failed, in the user's words.
-std::wstring QovSyncFailureText(HRESULT result, const std::wstring& targetFolder);
+std::wstring QovSyncFailureText(HRESULT result, const std::wstring& targetFolder,
+                               const std::wstring& knowledgeBase = std::wstring());

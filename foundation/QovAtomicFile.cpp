@@ -4,29 +4,45 @@
 
 CQovAtomicFile::~CQovAtomicFile() { Discard(); }
 
+namespace {
+
+// A read-only file is not to be replaced; MoveFileEx would do it on some systems.
+bool MayReplace(const std::wstring& target) {
+    if (target.empty()) return false;
+    DWORD attributes = ::GetFileAttributesW(target.c_str());
+    return attributes == INVALID_FILE_ATTRIBUTES ||
+           !(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY));
+}
+
+}  // namespace
+
 bool CQovAtomicFile::Open(const std::wstring& target) {
     Discard();
-    if (target.empty()) return false;
-    // A read-only file is not to be replaced; MoveFileEx would do it on some systems.
-    DWORD attributes = ::GetFileAttributesW(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
-        return false;
+    if (!MayReplace(target)) return false;
     static LONG counter = 0;
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::wstring temp = target + wstr::Format(L".%lx-%lx.tmp", ::GetCurrentProcessId(),
                                                      static_cast<unsigned long>(::InterlockedIncrement(&counter)));
-        HANDLE file = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            m_file = file;
-            m_failed = false;
-            m_target = target;
-            m_temp = temp;
-            return true;
-        }
+        if (Create(target, temp, CREATE_NEW)) return true;
         if (::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS) break;
     }
     return false;
+}
+
+bool CQovAtomicFile::Open(const std::wstring& target, const std::wstring& temp) {
+    Discard();
+    if (!MayReplace(target) || temp.empty() || wstr::EqualNoCase(temp, target)) return false;
+    return Create(target, temp, CREATE_ALWAYS);
+}
+
+bool CQovAtomicFile::Create(const std::wstring& target, const std::wstring& temp, DWORD disposition) {
+    HANDLE file = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    m_file = file;
+    m_failed = false;
+    m_target = target;
+    m_temp = temp;
+    return true;
 }
 
 bool CQovAtomicFile::Write(const void* data, size_t count) {

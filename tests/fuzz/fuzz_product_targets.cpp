@@ -122,11 +122,13 @@ const std::vector<std::string> kSyncSeeds = {
     "Todo=0\tmilk\t1\t2\t\t0\t40e6a00000000000\t40e6a00000000000\t0000000000000000\t0000000000000007\r\n"
     "Todo=1\toat\t0\t4\t{11111111-2222-3333-4444-555555555555}\t0\t40e6a00000000000\t40e6a00000000000\t"
     "0000000000000000\t0000000000000008",
-    "QovSyncDocument 1\r\nGUID={6f1d2c3b-aaaa-4bbb-8ccc-0123456789ab}\r\nDeleted=1"};
-const std::vector<std::string> kSyncTokens = {"\r\n", "\t", "QovSyncDocument 1", "GUID=", "Deleted=1", "Title=",
-                                              "Location=", "Type=", "Body=", "Param=", "Todo=", "Todo=0\t",
-                                              "Todo=1\t", "Todo=9\t", "\\t", "\\n", "\\\\", "\\", "ffffffffffffffff",
-                                              "7ff8000000000000", "{", "}"};
+    "QovSyncDocument 1\r\nGUID={6f1d2c3b-aaaa-4bbb-8ccc-0123456789ab}\r\nDeleted=1",
+    "QovSyncDocument 2\r\nGUID={6f1d2c3b-aaaa-4bbb-8ccc-0123456789ab}\r\nDeleted=1\r\n"
+    "End=a825a23c295a59a5f312ca991cedb6a0"};
+const std::vector<std::string> kSyncTokens = {"\r\n", "\t", "QovSyncDocument 1", "QovSyncDocument 2", "End=",
+                                              "GUID=", "Deleted=1", "Title=", "Location=", "Type=", "Body=",
+                                              "Param=", "Todo=", "Todo=0\t", "Todo=1\t", "Todo=9\t", "\\t", "\\n",
+                                              "\\\\", "\\", "ffffffffffffffff", "7ff8000000000000", "{", "}"};
 
 void RunZipTarget(const Input& in) {
     std::vector<QovToolsZipEntry> entries;
@@ -181,8 +183,10 @@ void RunSyncFileTarget(const Input& in) {
     if (!SyncParseDocument(in.text, doc, &reason)) return;
     // What was taken writes back to a file that reads as the same document.
     SyncDocument again;
-    if (!SyncParseDocument(SyncFormatDocument(doc), again, &reason)) Fail("a document read does not read back");
-    if (SyncDocumentHash(again) != SyncDocumentHash(doc)) Fail("a document read back differs");
+    for (const std::wstring& text : {SyncFormatDocument(doc), SyncFormatDocumentFile(doc)}) {
+        if (!SyncParseDocument(text, again, &reason)) Fail("a document read does not read back");
+        if (SyncDocumentHash(again) != SyncDocumentHash(doc)) Fail("a document read back differs");
+    }
 }
 
 }  // namespace

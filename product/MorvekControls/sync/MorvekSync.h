@@ -11,14 +11,17 @@
 //   "MorvekSyncEnd"       wParam local documents changed, lParam the run's HRESULT
 //
 // Results: S_OK; HRESULT_FROM_WIN32(ERROR_INVALID_DATA) when a file it cannot take (unreadable,
-// malformed, beyond the bounds of SyncDocumentFile.h) or an unreadable document was skipped; the
-// file is left in place and everything else is exchanged;
+// malformed, not there whole, beyond the bounds of SyncDocumentFile.h) or an unreadable document was
+// skipped; the file is left in place and everything else is exchanged;
 // HRESULT_FROM_WIN32(ERROR_BUSY) when another sync (of another knowledge base, maybe on another
 // machine) kept the target folder for minutes, nothing exchanged;
 // HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS) when a sync of the same knowledge base runs (nothing is
 // broadcast then); HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED) without a target folder;
-// HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND) for a missing knowledge base or target folder; E_FAIL
+// HRESULT_FROM_WIN32(ERROR_DIRECTORY) for a missing knowledge base folder;
+// HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND) for a missing target folder; E_FAIL
 // (or the engine's error) when the knowledge base cannot be opened or a write failed.
+//
+// Each run first removes the temporary files its knowledge base's earlier runs left in the folder.
 //
 // A test can stop the run at one chosen point (SyncTestHold.h); no setting can.
 #pragma once

@@ -4,16 +4,32 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string_view>
 
 #include "foundation/QovAtomicFile.h"
+#include "foundation/QovGlobal.h"
 #include "foundation/QovMd5.h"
+#include "foundation/QovPath.h"
+#include "foundation/QovShell.h"
+#include "foundation/QovStringList.h"
 #include "foundation/QovTextFile.h"
 #include "winlayer/strings.h"
 
 namespace {
 
+// The header of the text the hash is taken of, and of files written before they had an end line.
 const wchar_t kHeader[] = L"QovSyncDocument 1";
+// The header of a file that ends in its end line: without it, the file has not arrived whole.
+const wchar_t kHeaderEnded[] = L"QovSyncDocument 2";
+const wchar_t kEndName[] = L"End=";
 const wchar_t kExtension[] = L".qovsync";
+const wchar_t kTempExtension[] = L".tmp";
+const wchar_t kCutShort[] = L"incomplete: it ends before its end line";
+const wchar_t kNotItsEnd[] = L"incomplete or changed: it does not match its end line";
+
+// Every process of one writer names its temporary files alike; until a run says whose it is, they
+// are this process's own.
+std::wstring g_writer;
 
 // U+0000 too: the text reader drops a raw zero unit. A backslash was always doubled, so "\0" never
 // stood in a file before and every older file reads as it did.
@@ -166,14 +182,54 @@ bool ParseTodo(const std::wstring& value, std::vector<QovTodoItemArray*>& levels
     return true;
 }
 
+std::wstring Checksum(const std::wstring& text) {
+    return QovGetMD5HexText(text.data(), text.size() * sizeof(wchar_t));
+}
+
+std::wstring JoinLines(const std::vector<std::wstring>& lines, size_t count) {
+    std::wstring text;
+    for (size_t i = 0; i < count; ++i) text += (i ? L"\r\n" : L"") + lines[i];
+    return text;
+}
+
+bool IsHexDigits(const std::wstring& text, size_t count) {
+    return text.size() == count && text.find_first_not_of(L"0123456789abcdef") == std::wstring::npos;
+}
+
+// A file with an end line reads as the text before it, once its checksum shows that every line
+// before it is there as written; the lines are checked joined by CR LF, as the writer joined them.
+bool TakeEndLine(std::vector<std::wstring>& lines, std::wstring& reason) {
+    if (lines.size() > 1 && lines.back().empty()) lines.pop_back();  // a final line break
+    const std::wstring& last = lines.back();
+    const size_t nameLength = std::size(kEndName) - 1;
+    if (lines.size() < 2 || last.compare(0, nameLength, kEndName) != 0 ||
+        !IsHexDigits(last.substr(nameLength), 32)) {
+        reason = kCutShort;
+        return false;
+    }
+    if (Checksum(JoinLines(lines, lines.size() - 1)) != last.substr(nameLength)) {
+        reason = kNotItsEnd;
+        return false;
+    }
+    lines.pop_back();
+    lines[0] = kHeader;
+    return true;
+}
+
 bool ParseDocument(const std::wstring& text, SyncDocument& doc, std::wstring& reason) {
     doc = SyncDocument();
     std::wstring all = text;
     if (!all.empty() && all.front() == 0xFEFF) all.erase(0, 1);
+    // Cut inside its first line, a file cannot say which it is: either way it is not whole.
+    if (std::wstring_view(kHeaderEnded).substr(0, all.size()) == all && all.size() < std::size(kHeaderEnded) - 1) {
+        reason = kCutShort;
+        return false;
+    }
     std::vector<std::wstring> lines = SplitAt(all, L'\n');
     for (auto& line : lines)
         if (!line.empty() && line.back() == L'\r') line.pop_back();
-    if (lines.empty() || lines[0] != kHeader) return false;
+    if (lines[0] == kHeaderEnded && !TakeEndLine(lines, reason)) return false;
+    if (lines[0] != kHeader) return false;
     bool haveGuid = false, haveTitle = false, haveLocation = false, haveType = false, haveBody = false;
     std::vector<QovTodoItemArray*> levels{&doc.todoItems};
     size_t todoCount = 0;
@@ -309,10 +365,60 @@ bool SyncReadDocumentFile(const std::wstring& path, const std::wstring& guid, Sy
     return true;
 }
 
-bool SyncWriteDocumentFile(const std::wstring& path, const SyncDocument& doc) {
+std::wstring SyncFormatDocumentFile(const SyncDocument& doc) {
     std::wstring text = SyncFormatDocument(doc);
+    text.replace(0, std::size(kHeader) - 1, kHeaderEnded);
+    return text + L"\r\n" + kEndName + Checksum(text);
+}
+
+namespace {
+
+// The machine is part of it: two machines may keep a knowledge base at the same path.
+std::wstring WriterOf(const std::wstring& what) {
+    return QovGetStringMD5Text(wstr::Lower(QovGetComputerName() + L"|" + what)).substr(0, 16);
+}
+
+}  // namespace
+
+std::wstring SyncWriterOf(const std::wstring& databasePath) {
+    std::wstring path = QovGetLongPath(databasePath);
+    QovPathAddBackslash(path);
+    return WriterOf(path);
+}
+
+void SyncSetWriter(const std::wstring& writer) { g_writer = writer; }
+
+std::wstring SyncTempPathOf(const std::wstring& path) {
+    if (g_writer.empty()) g_writer = WriterOf(wstr::Format(L"process %lu", ::GetCurrentProcessId()));
+    return path + L"." + g_writer + kTempExtension;
+}
+
+int SyncClearLeftovers(const std::wstring& folder) {
+    std::wstring base = folder;
+    QovPathAddBackslash(base);
+    QovStringArray files;
+    QovEnumFiles(base, std::wstring(L"*") + kTempExtension, files, QOV_ENUM_INCLUDE_HIDDEN);
+    int cleared = 0;
+    for (const auto& file : files) {
+        const std::wstring name = QovExtractFileName(file);
+        const size_t documentLength = 36 + std::size(kExtension) - 1;
+        if (name.size() <= documentLength || SyncGuidOfFileName(name.substr(0, documentLength)).empty()) continue;
+        // Only this writer's: another's may be a write of a sync running now without the folder lock.
+        if (!wstr::EqualNoCase(SyncTempPathOf(name.substr(0, documentLength)), name)) continue;
+        if (::DeleteFileW((base + name).c_str())) {
+            ++cleared;
+            MorvekLog1(L"Sync: removed %1, left by an earlier run that was stopped", base + name);
+        } else {
+            MorvekLog1(L"Sync: cannot remove %1, left by an earlier run that was stopped", base + name);
+        }
+    }
+    return cleared;
+}
+
+bool SyncWriteDocumentFile(const std::wstring& path, const SyncDocument& doc) {
+    std::wstring text = SyncFormatDocumentFile(doc);
     static const unsigned char kMark[2] = {0xFF, 0xFE};
     CQovAtomicFile file;
-    return file.Open(path) && file.Write(kMark, sizeof(kMark)) &&
+    return file.Open(path, SyncTempPathOf(path)) && file.Write(kMark, sizeof(kMark)) &&
            file.Write(text.data(), text.size() * sizeof(wchar_t)) && file.Commit();
 }

@@ -2,7 +2,7 @@
 //
 // The folder has one file per document, "<guid without braces, lower case>.qovsync": UTF-16LE with
 // the FF FE mark, CR LF lines, written whole through a temporary file. The first line is
-// "QovSyncDocument 1"; then "Name=value" lines:
+// "QovSyncDocument 2"; then "Name=value" lines:
 //   GUID={...}                       always, lower case
 //   Deleted=1                        a tombstone: the document was deleted; nothing else follows
 //   Title= Location= Type= Body=     once each
@@ -10,9 +10,23 @@
 //   Todo=<depth><TAB><text><TAB><priority><TAB><completion><TAB><links><TAB><blank 0/1><TAB>
 //        <created><TAB><modified><TAB><completed><TAB><order key>
 //                                    one per todo item, parents first; sub-items one depth deeper
+//   End=<checksum>                   last: the MD5 (32 lower-case hexadecimal digits of its bytes)
+//                                    of the UTF-16LE text of every line before it, joined by CR LF
 // Values escape "\" as "\\", TAB as "\t", CR as "\r", LF as "\n" and U+0000 as "\0". Dates are the
 // 16 hexadecimal digits of the DATE's bits and the order key 16 hexadecimal digits, so every value
 // round-trips unit for unit.
+//
+// The folder may be a share, a removable drive or one a replicating tool fills, so a file can be
+// there only in part: cut short by a copy that stopped, or written in place in any order. The end
+// line says where the file ends and that everything before it is as written; a file without it, or
+// whose lines do not match it, is refused as incomplete, never read as a shorter list.
+// Files of earlier versions begin "QovSyncDocument 1" and have no end line; they read as they always
+// did. Such a file cut short cannot always be told from a whole one: cut after a line, it reads as a
+// list with fewer parts. Every write since has the end line.
+//
+// Temporary files are "<file name>.<writer>.tmp", the writer being 16 hexadecimal digits of the
+// machine and the knowledge base (SyncWriterOf): no reader takes one for a document, and a writer's
+// next run clears those it left.
 //
 // Any program (or person) may put files in the folder, so reading is bounded: a file larger than
 // kSyncMaxFileBytes, a task tree deeper than MORVEK_TODO_MAX_LEVELS (the knowledge base's own limit,
@@ -52,12 +66,15 @@ std::wstring SyncFileNameOf(const std::wstring& guid);
 std::wstring SyncGuidOfFileName(const std::wstring& fileName);
 
 void SyncSortParams(SyncDocument& doc);
-// The file text (lines joined by CR LF, no terminator).
+// The text a version is known by (lines joined by CR LF, no terminator): the file text of earlier
+// versions, without an end line.
 std::wstring SyncFormatDocument(const SyncDocument& doc);
-// False for text that is not a whole, well-formed document file within the bounds; reason (when given)
-// then says why in a few words.
+// The file text as written now, with its end line.
+std::wstring SyncFormatDocumentFile(const SyncDocument& doc);
+// Takes the text of either version. False for text that is not a whole, well-formed document file
+// within the bounds; reason (when given) then says why in a few words.
 bool SyncParseDocument(const std::wstring& text, SyncDocument& doc, std::wstring* reason = nullptr);
-// What decides whether two versions are the same: the word MD5 of the file text, with the location
+// What decides whether two versions are the same: the word MD5 of SyncFormatDocument, with the location
 // lower-cased, since locations are compared without regard to case (the knowledge base keeps the
 // spelling of a folder that exists, whatever spelling a document brings).
 std::wstring SyncDocumentHash(const SyncDocument& doc);
@@ -68,3 +85,16 @@ bool SyncReadDocumentFile(const std::wstring& path, const std::wstring& guid, Sy
                           std::wstring* reason = nullptr);
 // Replaces the file whole; false when it could not be written (the old file then stays).
 bool SyncWriteDocumentFile(const std::wstring& path, const SyncDocument& doc);
+
+// The writer of a knowledge base on this machine, the same in every run and for every spelling of
+// its folder's path.
+std::wstring SyncWriterOf(const std::wstring& databasePath);
+// Names this process's temporary files after the writer; until it is set they are named after the
+// process.
+void SyncSetWriter(const std::wstring& writer);
+// The temporary file a write of the path goes through.
+std::wstring SyncTempPathOf(const std::wstring& path);
+// Deletes the temporary files of this process's writer in the folder, which a run stopped between
+// writing and renaming left (each logged); how many went. Another writer's are left alone: one may
+// be writing now.
+int SyncClearLeftovers(const std::wstring& folder);

@@ -13,12 +13,14 @@
 #include "foundation/QovSettings.h"
 #include "kbclient/MorvekMailbox.h"
 #include "kbclient/MorvekPrograms.h"
+#include "product/MorvekControls/sync/SyncDocumentFile.h"
 #include "product/MorvekControls/sync/SyncExchange.h"
 #include "product/MorvekControls/sync/SyncTestHold.h"
 #include "winlayer/com.h"
 
 namespace {
 
+const HRESULT kSyncKnowledgeBaseMissing = HRESULT_FROM_WIN32(ERROR_DIRECTORY);
 
 // The numbers come from the names, the same in every process of the desktop.
 struct SyncMessages {
@@ -58,7 +60,7 @@ void NotifyChangedDocuments(const std::vector<std::wstring>& guids) {
 HRESULT RunSync(const std::wstring& databasePath, const SyncMessages& messages, SyncCounts& counts) {
     if (databasePath.empty() || !IsFolder(databasePath)) {
         MorvekLog(QovFormatMessage1(L"Sync: knowledge base not found: %1", databasePath));
-        return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+        return kSyncKnowledgeBaseMissing;
     }
     IQovSettingsBase* settings = MorvekGetSettings();
     std::wstring target = settings ? settings->GetString(L"Sync", L"TargetFolder") : std::wstring();
@@ -73,6 +75,9 @@ HRESULT RunSync(const std::wstring& databasePath, const SyncMessages& messages, 
         MorvekLog(QovFormatMessage1(L"Sync: target folder not found: %1", target));
         return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
     }
+    // Under this base's sync mutex: no other run of this writer is writing now.
+    SyncSetWriter(SyncWriterOf(databasePath));
+    SyncClearLeftovers(target);
     Broadcast(messages.step, 0, 1);
     ComPtr<IQovDatabase> database = OpenDatabase(databasePath);
     if (!database) return E_FAIL;

@@ -145,6 +145,65 @@ TEST(SyncFormat, AFileWrittenBeforeReadsAsItAlwaysDid) {
     EXPECT_EQ(written, SyncFormatDocument(doc));
 }
 
+// A file says where it ends and that all before its end is there: one changed as well as one cut
+// short is refused, however the damage came about, and a whole one reads as the document it holds,
+// known by the same hash as when it had no end line.
+TEST(SyncFormat, AFileIsTakenOnlyWhenItReachesItsEndUnchanged) {
+    SyncDocument doc = SampleDocument();
+    doc.guid = SyncNormalizeGuid(doc.guid);
+    const std::wstring whole = SyncFormatDocumentFile(doc);
+    ASSERT_EQ(0u, whole.rfind(L"QovSyncDocument 2\r\n", 0));
+    const size_t endLine = whole.rfind(L"\r\nEnd=");
+    ASSERT_EQ(whole.size() - 38, endLine);
+    const size_t title = whole.find(L"Title=") + 6;
+    const size_t lastTodo = whole.rfind(L"\r\nTodo=");
+    const wchar_t kChanged[] = L"incomplete or changed: it does not match its end line";
+    const wchar_t kCut[] = L"incomplete: it ends before its end line";
+    auto changed = [&](size_t at, wchar_t unit) {
+        std::wstring text = whole;
+        text[at] = unit;
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::wstring text;
+        const wchar_t* reason;  // nullptr: taken
+    } cases[] = {
+        {"whole", whole, nullptr},
+        {"with a final line break", whole + L"\r\n", nullptr},
+        {"a unit of a value changed in place", changed(title, L'X'), kChanged},
+        {"a line lost", whole.substr(0, lastTodo) + whole.substr(endLine), kChanged},
+        {"a checksum digit changed", changed(whole.size() - 1, whole.back() == L'0' ? L'1' : L'0'), kChanged},
+        {"a line after its end", whole + L"\r\nTodo=0", kCut},
+        {"no end line", whole.substr(0, endLine), kCut},
+        {"inside its header", whole.substr(0, 9), kCut},
+    };
+    for (const auto& c : cases) {
+        SyncDocument back;
+        std::wstring reason;
+        EXPECT_EQ(c.reason == nullptr, SyncParseDocument(c.text, back, &reason)) << c.name;
+        if (c.reason) EXPECT_EQ(c.reason, reason) << c.name;
+        else EXPECT_EQ(SyncDocumentHash(doc), SyncDocumentHash(back)) << c.name;
+    }
+    EXPECT_EQ(SyncDocumentHash(doc), [&] {
+        SyncDocument back;
+        EXPECT_TRUE(SyncParseDocument(SyncFormatDocument(doc), back));
+        return SyncDocumentHash(back);
+    }()) << "the text without the end line is known by the same hash";
+
+    // Written in place with a block not filled yet: the reader drops the zeros, the end line tells.
+    qtest::ScratchDir dir(L"syncend");
+    const std::wstring path = dir / SyncFileNameOf(doc.guid);
+    std::string bytes = qtest::Utf16Bytes(whole, true);
+    std::fill(bytes.begin() + 2 + 2 * static_cast<std::ptrdiff_t>(title),
+              bytes.begin() + 2 + 2 * static_cast<std::ptrdiff_t>(lastTodo), '\0');
+    ASSERT_TRUE(qtest::WriteBytes(path, bytes));
+    SyncDocument back;
+    std::wstring reason;
+    EXPECT_FALSE(SyncReadDocumentFile(path, doc.guid, back, &reason));
+    EXPECT_EQ(kChanged, reason);
+}
+
 TEST(SyncFormat, TombstoneRoundTrips) {
     SyncDocument tomb;
     tomb.guid = L"{0a1b2c3d-0000-4000-8000-00000000abcd}";

@@ -1,0 +1,57 @@
+// Waiting for a sync process to end, whichever base it ran on and whoever started it.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kbclient/MorvekPrograms.h"
+
+namespace qtest {
+
+// A hidden top-level window that counts the sync process's end broadcasts, whichever base ran.
+class SyncEnds {
+public:
+    SyncEnds() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &SyncEnds::Proc;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"QovTestSyncEnds";
+        ::RegisterClassW(&wc);
+        m_window = ::CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
+        ::SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~SyncEnds() { ::DestroyWindow(m_window); }
+    // Runs start, then answers messages until a sync has ended and no sync holds either base.
+    bool After(const std::function<void()>& start, const std::vector<std::wstring>& bases) {
+        const int before = m_ends;
+        start();
+        const ULONGLONG end = ::GetTickCount64() + 60000;
+        auto running = [&] {
+            for (const std::wstring& base : bases)
+                if (MorvekIsSyncRunning(base)) return true;
+            return false;
+        };
+        while (m_ends == before || running()) {
+            if (::GetTickCount64() > end) return false;
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+            MSG msg;
+            while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+        }
+        return true;
+    }
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        static const UINT end = ::RegisterWindowMessageW(L"MorvekSyncEnd");
+        if (message == end)
+            if (auto* self = reinterpret_cast<SyncEnds*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA))) ++self->m_ends;
+        return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    HWND m_window = nullptr;
+    int m_ends = 0;
+};
+
+}  // namespace qtest
