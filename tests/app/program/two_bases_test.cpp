@@ -24,61 +24,20 @@
 #include "tests/app/program/program_windows.h"
 #include "tests/support/kb_fixture.h"
 #include "tests/app/program/program_base.h"
+#include "tests/app/program/program_sync.h"
 #include "tests/support/real_program.h"
 #include "winlayer/strings.h"
 
 namespace {
 
 using qtest::RealProgram;
+using qtest::SyncEnds;
 using qtest::WaitFor;
 
 constexpr wchar_t kFirstList[] = L"New todo list";
 constexpr wchar_t kFirstDefaultList[] = L"New todo list(default)";
 // Long enough for the window's periodic save to have run once, wherever its period stood.
 constexpr DWORD kOneSavePeriod = QOV_TODO_SAVE_PERIOD_MS + 5000;
-
-// A hidden top-level window that counts the sync process's end broadcasts, whichever base ran.
-class SyncEnds {
-public:
-    SyncEnds() {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = &SyncEnds::Proc;
-        wc.hInstance = ::GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"QovTestSyncEnds";
-        ::RegisterClassW(&wc);
-        m_window = ::CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
-        ::SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    }
-    ~SyncEnds() { ::DestroyWindow(m_window); }
-    // Runs start, then answers messages until a sync has ended and no sync holds either base.
-    bool After(const std::function<void()>& start, const std::vector<std::wstring>& bases) {
-        const int before = m_ends;
-        start();
-        const ULONGLONG end = ::GetTickCount64() + 60000;
-        auto running = [&] {
-            for (const std::wstring& base : bases)
-                if (MorvekIsSyncRunning(base)) return true;
-            return false;
-        };
-        while (m_ends == before || running()) {
-            if (::GetTickCount64() > end) return false;
-            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-            MSG msg;
-            while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
-        }
-        return true;
-    }
-
-private:
-    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-        static const UINT end = ::RegisterWindowMessageW(L"MorvekSyncEnd");
-        if (message == end)
-            if (auto* self = reinterpret_cast<SyncEnds*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA))) ++self->m_ends;
-        return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    HWND m_window = nullptr;
-    int m_ends = 0;
-};
 
 // A write held open on a base from here (a transaction begun): every write of another process to it
 // waits until this one ends.
@@ -115,17 +74,8 @@ protected:
         ASSERT_TRUE(there);
         there->Close();
         // The same folder for the program's syncs and for the ones started here, which run the sync
-        // process of this test's folder; run when a test asks, never by the program's schedule.
-        for (IQovSettingsBase* settings : {static_cast<IQovSettingsBase*>(&m_programSettings), MorvekGetSettings()}) {
-            ASSERT_TRUE(settings->SetString(L"Sync", L"TargetFolder", target));
-            ASSERT_TRUE(settings->SetString(L"Sync", L"SyncEnabled", L"0"));
-        }
-    }
-    void TearDown() override {
-        for (IQovSettingsBase* settings : {static_cast<IQovSettingsBase*>(&m_programSettings), MorvekGetSettings()}) {
-            settings->SetString(L"Sync", L"TargetFolder", L"");
-            settings->SetString(L"Sync", L"SyncEnabled", L"1");
-        }
+        // process of this test's folder.
+        ASSERT_TRUE(m_settings.Use(target));
     }
     static std::wstring On(const std::wstring& base) { return L"/DatabasePath=" + base; }
 
@@ -234,7 +184,7 @@ protected:
     }
 
     CQovComInit m_com;
-    CMorvekSettings m_programSettings{qtest::ProgramDataFile(L".xml")};
+    qtest::SyncTargetSettings m_settings;
     qtest::ScratchDir m_dir{L"qovbases"};
     std::wstring m_here, m_there;
     SyncEnds m_syncs;
