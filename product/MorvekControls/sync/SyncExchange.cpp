@@ -88,7 +88,9 @@ CSyncExchange::Plan CSyncExchange::Decide(const Local& local, bool haveFile, con
     const std::wstring hashMine = local.document ? SyncDocumentHash(local.doc) : std::wstring();
     const std::wstring hashTheirs = haveFile && !theirs.deleted ? SyncDocumentHash(theirs) : std::wstring();
     if (local.document && haveFile && !theirs.deleted) {
-        if (hashMine == hashTheirs) return base != hashMine ? Plan::Record : Plan::Nothing;
+        // A record from before versions were kept beside it gets the version too, so that the next
+        // changes on both sides can be merged.
+        if (hashMine == hashTheirs) return base != hashMine || !local.exchangedKnown ? Plan::Record : Plan::Nothing;
         if (base == hashMine) return Plan::Download;
         if (base == hashTheirs) return Plan::Upload;
         // A record from before versions were kept beside it cannot tell the parts apart.

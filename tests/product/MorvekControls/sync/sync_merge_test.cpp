@@ -189,11 +189,21 @@ protected:
 
 // As after a first sync: both bases clear the same default flag, then one base's user retitles the
 // list and the other's adds a task. The sync that meets both changes merges them, unless the state
-// it has was kept by an earlier version, with the hash alone: then it makes today's conflict copy.
+// it has was kept by an earlier version, with the hash alone: then it makes a conflict copy, as that
+// version did. A sync with nothing to do brings such a state up to date.
 TEST_F(SyncMergeExchange, ChangesInDifferentPartsMergeOnBothBasesUnlessOnlyTheHashWasRecorded) {
-    for (bool oldRecord : {false, true}) {
-        SCOPED_TRACE(oldRecord ? "state recorded by an earlier version" : "exchanged version recorded");
-        const std::wstring tag = oldRecord ? L"old" : L"new";
+    const struct {
+        const char* name;
+        bool oldRecord, quietSync;
+    } cases[] = {
+        {"exchanged version recorded", false, false},
+        {"state recorded by an earlier version", true, false},
+        {"state recorded by an earlier version, then a sync with nothing to do", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool oldRecord = c.oldRecord && !c.quietSync;
+        const std::wstring tag = std::to_wstring(&c - cases);
         TestKb& a = NewKb(L"mergeA" + tag);
         TestKb& b = NewKb(L"mergeB" + tag);
         UseTarget(L"mergeT" + tag + L"\\");
@@ -201,13 +211,18 @@ TEST_F(SyncMergeExchange, ChangesInDifferentPartsMergeOnBothBasesUnlessOnlyTheHa
         ASSERT_HRESULT_SUCCEEDED(a.Doc(list)->SetParam(CQovBstr(L"DefaultTodoList"), CQovBstr(L"1")));
         ASSERT_EQ(S_OK, SyncHere(a));
         ASSERT_EQ(S_OK, SyncHere(b));
-        if (oldRecord) {
+        if (c.oldRecord) {
             CSyncKnowledgeBase side(b.db.Get(), m_target);
             std::wstring hash;
             ASSERT_TRUE(side.GetState(list, hash));
             ASSERT_FALSE(hash.empty());
             ASSERT_TRUE(side.SetState(list, L""));
             ASSERT_TRUE(side.SetState(list, hash));
+            if (c.quietSync) {
+                SyncCounts quiet;
+                ASSERT_EQ(S_OK, SyncHere(b, &quiet));
+                EXPECT_EQ(0, quiet.received + quiet.sent + quiet.conflicts + quiet.deleted);
+            }
         }
         for (TestKb* kb : {&a, &b})
             ASSERT_HRESULT_SUCCEEDED(kb->Doc(list)->SetParam(CQovBstr(L"DefaultTodoList"), CQovBstr(L"0")));
