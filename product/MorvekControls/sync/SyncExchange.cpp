@@ -8,6 +8,7 @@
 #include "foundation/QovPath.h"
 #include "foundation/QovStringList.h"
 #include "product/MorvekControls/sync/SyncFolderLock.h"
+#include "product/MorvekControls/sync/SyncMerge.h"
 #include "product/MorvekControls/sync/SyncTestHold.h"
 
 const wchar_t kSyncConflictSuffix[] = L" (conflict)";
@@ -74,22 +75,30 @@ bool CSyncExchange::ReadLocal(const std::wstring& guid, ComPtr<IQovDocument> doc
         MorvekLog1(L"Sync: cannot read document %1; skipped", guid);
         return false;
     }
-    if (!m_kb.GetState(guid, local.base)) {
+    if (!m_kb.GetState(guid, local.base) || !m_kb.GetExchanged(guid, local.base, local.exchanged, local.exchangedKnown)) {
         MorvekLog1(L"Sync: cannot read the sync state of %1; skipped", guid);
         return false;
     }
     return true;
 }
 
-CSyncExchange::Plan CSyncExchange::Decide(const Local& local, bool haveFile, const SyncDocument& theirs) {
+CSyncExchange::Plan CSyncExchange::Decide(const Local& local, bool haveFile, const SyncDocument& theirs,
+                                          SyncDocument& merged) {
     const std::wstring& base = local.base;
     const std::wstring hashMine = local.document ? SyncDocumentHash(local.doc) : std::wstring();
     const std::wstring hashTheirs = haveFile && !theirs.deleted ? SyncDocumentHash(theirs) : std::wstring();
     if (local.document && haveFile && !theirs.deleted) {
-        if (hashMine == hashTheirs) return base != hashMine ? Plan::Record : Plan::Nothing;
+        // A record from before versions were kept beside it gets the version too, so that the next
+        // changes on both sides can be merged.
+        if (hashMine == hashTheirs) return base != hashMine || !local.exchangedKnown ? Plan::Record : Plan::Nothing;
         if (base == hashMine) return Plan::Download;
         if (base == hashTheirs) return Plan::Upload;
-        return Plan::Conflict;
+        // A record from before versions were kept beside it cannot tell the parts apart.
+        if (!local.exchangedKnown || !SyncMergeDocuments(local.exchanged, local.doc, theirs, merged))
+            return Plan::Conflict;
+        const std::wstring hashMerged = SyncDocumentHash(merged);
+        if (hashMerged == hashTheirs) return Plan::Download;
+        return hashMerged == hashMine ? Plan::Upload : Plan::Merge;
     }
     // Deleted on the other side. An edit made here since the last exchange is kept rather than lost.
     if (local.document && haveFile) return base.empty() || base == hashMine ? Plan::DeleteHere : Plan::Upload;
@@ -123,15 +132,16 @@ void CSyncExchange::ExchangeOne(const std::wstring& guid, ComPtr<IQovDocument> d
         ++counts.skipped;
         return;
     }
-    const Plan plan = Decide(local, haveFile, theirs);
-    if (plan == Plan::Download || plan == Plan::Conflict || plan == Plan::DeleteHere)
-        WriteHere(guid, local, haveFile, theirs, plan, counts);
+    SyncDocument merged;
+    const Plan plan = Decide(local, haveFile, theirs, merged);
+    if (plan == Plan::Download || plan == Plan::Merge || plan == Plan::Conflict || plan == Plan::DeleteHere)
+        WriteHere(guid, local, haveFile, theirs, plan, merged, counts);
     else
         Carry(guid, local, plan, counts);
 }
 
 void CSyncExchange::WriteHere(const std::wstring& guid, Local& local, bool haveFile, const SyncDocument& theirs,
-                              Plan plan, SyncCounts& counts) {
+                              Plan plan, SyncDocument& merged, SyncCounts& counts) {
     SyncTestHoldPoint();
     if (!m_kb.BeginUpdate()) {
         MorvekLog1(L"Sync: cannot start writing document %1", guid);
@@ -151,19 +161,23 @@ void CSyncExchange::WriteHere(const std::wstring& guid, Local& local, bool haveF
             ++counts.skipped;
             return;
         }
-        plan = Decide(local, haveFile, theirs);
+        plan = Decide(local, haveFile, theirs, merged);
     }
     bool ok = true;
     SyncDocument copy;
     switch (plan) {
     case Plan::Download:
-        ok = m_kb.ApplyDocument(theirs, local.document) && m_kb.SetState(guid, SyncDocumentHash(theirs));
+        ok = m_kb.ApplyDocument(theirs, local.document) && m_kb.SetState(theirs);
+        break;
+    case Plan::Merge:
+        // Recorded as the other version, as for a conflict: a run that stops after this commit finds
+        // the merge changed here only, and sends it.
+        ok = m_kb.ApplyDocument(merged, local.document) && m_kb.SetState(theirs);
         break;
     case Plan::Conflict:
         // The record says the other version is known from now on: it is kept in the copy, so a run
         // that stops after this commit sends the local version instead of copying it again.
-        ok = m_kb.CreateCopy(theirs, theirs.title + kSyncConflictSuffix, copy) &&
-             m_kb.SetState(guid, SyncDocumentHash(theirs));
+        ok = m_kb.CreateCopy(theirs, theirs.title + kSyncConflictSuffix, copy) && m_kb.SetState(theirs);
         break;
     case Plan::DeleteHere:
         ok = m_kb.DeleteDocument(guid) && m_kb.SetState(guid, L"");
@@ -189,6 +203,12 @@ void CSyncExchange::WriteHere(const std::wstring& guid, Local& local, bool haveF
         ++counts.received;
         counts.changedGuids.push_back(guid);
         break;
+    case Plan::Merge:
+        ++counts.received;
+        counts.changedGuids.push_back(guid);
+        MorvekLog1(L"Sync: both sides changed %1 in different parts; merged", guid);
+        Upload(merged, counts);
+        break;
     case Plan::Conflict:
         ++counts.conflicts;
         counts.changedGuids.push_back(copy.guid);
@@ -208,7 +228,7 @@ void CSyncExchange::WriteHere(const std::wstring& guid, Local& local, bool haveF
 void CSyncExchange::Carry(const std::wstring& guid, const Local& local, Plan plan, SyncCounts& counts) {
     switch (plan) {
     case Plan::Record:
-        SetState(guid, SyncDocumentHash(local.doc), counts);
+        SetState(local.doc, counts);
         break;
     case Plan::Upload:
         Upload(local.doc, counts);
@@ -243,12 +263,19 @@ bool CSyncExchange::Upload(const SyncDocument& doc, SyncCounts& counts) {
         return false;
     }
     ++counts.sent;
-    return SetState(doc.guid, SyncDocumentHash(doc), counts);
+    return SetState(doc, counts);
 }
 
 bool CSyncExchange::SetState(const std::wstring& guid, const std::wstring& hash, SyncCounts& counts) {
     if (m_kb.SetState(guid, hash)) return true;
     MorvekLog1(L"Sync: cannot record the sync state of %1", guid);
+    ++counts.failed;
+    return false;
+}
+
+bool CSyncExchange::SetState(const SyncDocument& doc, SyncCounts& counts) {
+    if (m_kb.SetState(doc)) return true;
+    MorvekLog1(L"Sync: cannot record the sync state of %1", doc.guid);
     ++counts.failed;
     return false;
 }

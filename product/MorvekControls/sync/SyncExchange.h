@@ -1,7 +1,8 @@
 // Exchanges the documents of one knowledge base with a target folder, both ways, against the record
-// of what was exchanged last: a change on one side wins; a change on both keeps the local version and
-// adds the other as a conflict copy; a deletion leaves a tombstone file and is carried over. A file
-// that cannot be read is logged and its document left alone.
+// of what was exchanged last: a change on one side wins; changes on both are merged part by part when
+// the version last exchanged is known and no part was changed on both sides to different values;
+// otherwise the local version stays and the other is added as a conflict copy. A deletion leaves a
+// tombstone file and is carried over. A file that cannot be read is logged and its document left alone.
 //
 // Every local write of a document is one transaction with the record of it, so a killed run leaves
 // each document wholly old or wholly new. Inside it the document is checked to be still the version
@@ -18,7 +19,7 @@
 #include "product/MorvekControls/sync/SyncKnowledgeBase.h"
 
 struct SyncCounts {
-    int received = 0;   // local documents created or updated from the folder
+    int received = 0;   // local documents created or updated from the folder (merges too)
     int sent = 0;       // folder files written
     int conflicts = 0;  // conflict copies made
     int deleted = 0;    // deletions carried over, either way
@@ -48,26 +49,30 @@ public:
 
 private:
     // What one document's exchange does, decided from the two versions and the record.
-    enum class Plan { Nothing, Record, Upload, Download, Conflict, DeleteHere, Tombstone, Forget };
+    enum class Plan { Nothing, Record, Upload, Download, Merge, Conflict, DeleteHere, Tombstone, Forget };
     // The local side of one document as read: null document when there is none.
     struct Local {
         ComPtr<IQovDocument> document;
         SyncDocument doc;
         std::wstring version;
         std::wstring base;  // the hash last exchanged
+        SyncDocument exchanged;  // that version, when exchangedKnown
+        bool exchangedKnown = false;
     };
 
     void ExchangeOne(const std::wstring& guid, ComPtr<IQovDocument> document, SyncCounts& counts);
     bool ReadLocal(const std::wstring& guid, ComPtr<IQovDocument> document, Local& local);
-    static Plan Decide(const Local& local, bool haveFile, const SyncDocument& theirs);
+    // merged receives what a Merge plan writes on both sides.
+    static Plan Decide(const Local& local, bool haveFile, const SyncDocument& theirs, SyncDocument& merged);
     // Runs a plan that writes here inside one transaction, deciding again if the document changed.
     void WriteHere(const std::wstring& guid, Local& local, bool haveFile, const SyncDocument& theirs, Plan plan,
-                   SyncCounts& counts);
+                   SyncDocument& merged, SyncCounts& counts);
     // Runs a plan that writes only the folder and the record.
     void Carry(const std::wstring& guid, const Local& local, Plan plan, SyncCounts& counts);
     bool Upload(const SyncDocument& doc, SyncCounts& counts);
     std::wstring PathOf(const std::wstring& guid) const;
     bool SetState(const std::wstring& guid, const std::wstring& hash, SyncCounts& counts);
+    bool SetState(const SyncDocument& doc, SyncCounts& counts);
 
     CSyncKnowledgeBase& m_kb;
     std::wstring m_folder;

@@ -27,7 +27,7 @@ bool Step(F write) {
 }  // namespace
 
 CSyncKnowledgeBase::CSyncKnowledgeBase(IQovDatabase* database, const std::wstring& targetFolder)
-    : m_database(database), m_section(StateSection(targetFolder)) {}
+    : m_database(database), m_section(StateSection(targetFolder)), m_versionSection(m_section + L"_Exchanged") {}
 
 std::wstring CSyncKnowledgeBase::StateSection(const std::wstring& targetFolder) {
     std::wstring folder = QovGetLongPath(targetFolder);
@@ -178,7 +178,31 @@ bool CSyncKnowledgeBase::GetState(const std::wstring& guid, std::wstring& hash) 
 }
 
 bool CSyncKnowledgeBase::SetState(const std::wstring& guid, const std::wstring& hash) {
+    const CQovBstr key(SyncNormalizeGuid(guid));
+    // The version goes first: a run stopped between the two leaves the hash without it.
+    if (hash.empty() && !Step([&] { return m_database->SetMeta(CQovBstr(m_versionSection), key, CQovBstr(L"")); }))
+        return false;
+    return Step([&] { return m_database->SetMeta(CQovBstr(m_section), key, CQovBstr(hash)); });
+}
+
+bool CSyncKnowledgeBase::SetState(const SyncDocument& doc) {
+    const CQovBstr key(SyncNormalizeGuid(doc.guid));
     return Step([&] {
-        return m_database->SetMeta(CQovBstr(m_section), CQovBstr(SyncNormalizeGuid(guid)), CQovBstr(hash));
-    });
+               return m_database->SetMeta(CQovBstr(m_versionSection), key, CQovBstr(SyncFormatDocument(doc)));
+           }) &&
+           SetState(doc.guid, SyncDocumentHash(doc));
+}
+
+bool CSyncKnowledgeBase::GetExchanged(const std::wstring& guid, const std::wstring& hash, SyncDocument& doc,
+                                      bool& known) {
+    doc = SyncDocument();
+    known = false;
+    CQovBstr value;
+    if (FAILED(m_database->GetMeta(CQovBstr(m_versionSection), CQovBstr(SyncNormalizeGuid(guid)), value.Address())))
+        return false;
+    // Anything that does not read back as the recorded version is as good as none.
+    known = !hash.empty() && !value.Text().empty() && SyncParseDocument(value.Text(), doc) && !doc.deleted &&
+            SyncDocumentHash(doc) == hash;
+    if (!known) doc = SyncDocument();
+    return true;
 }

@@ -1,5 +1,6 @@
 // The knowledge-base side of a sync: documents read into and written from their folder form, and the
-// record of what was last exchanged with a target folder (meta values: document GUID -> hash).
+// record of what was last exchanged with a target folder (meta values: document GUID -> hash, and in
+// a section beside it, GUID -> that version's file text, so that changes on both sides can be merged).
 #pragma once
 
 #include <windows.h>
@@ -46,7 +47,13 @@ public:
 
     // The hash last exchanged for a GUID (empty when none); false when the value cannot be read.
     bool GetState(const std::wstring& guid, std::wstring& hash);
-    bool SetState(const std::wstring& guid, const std::wstring& hash);  // empty hash removes it
+    bool SetState(const std::wstring& guid, const std::wstring& hash);  // empty hash removes it, version too
+    // Records doc as the version exchanged: the version itself, then its hash. Outside a transaction
+    // a run stopped between the two leaves the version unknown, never a wrong one.
+    bool SetState(const SyncDocument& doc);
+    // The version last exchanged, when it is recorded and matches the hash (state kept by an earlier
+    // program has the hash alone); false when the value cannot be read.
+    bool GetExchanged(const std::wstring& guid, const std::wstring& hash, SyncDocument& doc, bool& known);
 
     // Meta section of the state for one target folder (by its long path, any case), so that a new
     // folder starts afresh.
@@ -57,4 +64,5 @@ private:
 
     ComPtr<IQovDatabase> m_database;
     std::wstring m_section;
+    std::wstring m_versionSection;
 };

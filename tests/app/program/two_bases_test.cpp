@@ -25,6 +25,7 @@
 #include "tests/app/program/sync_ends.h"
 #include "tests/support/kb_fixture.h"
 #include "tests/app/program/program_base.h"
+#include "tests/app/program/program_sync.h"
 #include "tests/support/real_program.h"
 #include "winlayer/strings.h"
 
@@ -74,17 +75,8 @@ protected:
         ASSERT_TRUE(there);
         there->Close();
         // The same folder for the program's syncs and for the ones started here, which run the sync
-        // process of this test's folder; run when a test asks, never by the program's schedule.
-        for (IQovSettingsBase* settings : {static_cast<IQovSettingsBase*>(&m_programSettings), MorvekGetSettings()}) {
-            ASSERT_TRUE(settings->SetString(L"Sync", L"TargetFolder", target));
-            ASSERT_TRUE(settings->SetString(L"Sync", L"SyncEnabled", L"0"));
-        }
-    }
-    void TearDown() override {
-        for (IQovSettingsBase* settings : {static_cast<IQovSettingsBase*>(&m_programSettings), MorvekGetSettings()}) {
-            settings->SetString(L"Sync", L"TargetFolder", L"");
-            settings->SetString(L"Sync", L"SyncEnabled", L"1");
-        }
+        // process of this test's folder.
+        ASSERT_TRUE(m_settings.Use(target));
     }
     static std::wstring On(const std::wstring& base) { return L"/DatabasePath=" + base; }
 
@@ -193,7 +185,7 @@ protected:
     }
 
     CQovComInit m_com;
-    CMorvekSettings m_programSettings{qtest::ProgramDataFile(L".xml")};
+    qtest::SyncTargetSettings m_settings;
     qtest::ScratchDir m_dir{L"qovbases"};
     std::wstring m_here, m_there;
     SyncEnds m_syncs;

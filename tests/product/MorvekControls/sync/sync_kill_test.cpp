@@ -16,13 +16,14 @@ protected:
     // Every hold point counted is a kill; the sweep ends with the first run that passes them all.
     static constexpr int kMostPoints = 40;
 
-    // A document as an earlier exchange left it: in the knowledge base, recorded as base.
-    void Seed(TestKb& kb, const SyncDocument& doc, const SyncDocument& base) {
+    // A document as an earlier exchange left it: in the knowledge base, recorded as base (by its hash
+    // alone, as an earlier version kept it, unless whole).
+    void Seed(TestKb& kb, const SyncDocument& doc, const SyncDocument& base, bool whole = false) {
         CSyncKnowledgeBase side(kb.db.Get(), m_target);
         ComPtr<IQovDocument> none;
         ASSERT_TRUE(side.BeginUpdate());
         EXPECT_TRUE(side.ApplyDocument(doc, none));
-        EXPECT_TRUE(side.SetState(doc.guid, SyncDocumentHash(base)));
+        EXPECT_TRUE(whole ? side.SetState(base) : side.SetState(doc.guid, SyncDocumentHash(base)));
         ASSERT_TRUE(side.EndUpdate());
     }
     void Put(const SyncDocument& doc) { ASSERT_TRUE(SyncWriteDocumentFile(m_target + SyncFileNameOf(doc.guid), doc)); }
@@ -57,6 +58,36 @@ protected:
         two = docs[g2];
         ASSERT_HRESULT_SUCCEEDED(m_a.db->DeleteObject(CQovBstr(g1)));
         ASSERT_HRESULT_SUCCEEDED(m_a.db->DeleteObject(CQovBstr(g2)));
+    }
+    // Both sides changed a list since base (recorded whole or by its hash alone) and A's version is
+    // in the folder: for each point B's sync is killed there and run again, A syncs, both sides must
+    // be alike and check(b) holds. The number of kills.
+    template <class Check>
+    int KillsOfBothSidesChanged(const std::wstring& name, const SyncDocument& base, const SyncDocument& fromA,
+                                const SyncDocument& fromB, bool whole, Check check) {
+        int kills = 0;
+        for (int point = 1; point <= kMostPoints; ++point) {
+            SCOPED_TRACE("killed at point " + std::to_string(point));
+            const std::wstring tag = std::to_wstring(point);
+            TestKb& a = NewKb(name + L"A" + tag);
+            TestKb& b = NewKb(name + L"B" + tag);
+            UseTarget(name + L"T" + tag + L"\\");
+            Seed(a, fromA, fromA, whole);
+            Seed(b, fromB, base, whole);
+            Put(fromA);
+            const bool killed = KillAt(b, point);
+            kills += killed;
+            if (killed) {
+                EXPECT_EQ(S_OK, SyncHere(b));
+            }
+            EXPECT_EQ(S_OK, SyncHere(a));
+            EXPECT_EQ(a.Snapshot(), b.Snapshot());
+            check(b);
+            a.Close();
+            b.Close();
+            if (!killed || HasFailure()) break;
+        }
+        return kills;
     }
     static bool SameContent(SyncDocument a, SyncDocument b) {
         a.guid = b.guid;
@@ -116,24 +147,8 @@ TEST_F(SyncKillTest, KilledWhileResolvingAConflictKeepsOneWholeCopy) {
     fromA.todoItems[0].text = L"from A";
     fromB.todoItems[0].text = L"from B";
 
-    int kills = 0;
-    for (int point = 1; point <= kMostPoints; ++point) {
-        SCOPED_TRACE("killed at point " + std::to_string(point));
-        const std::wstring tag = std::to_wstring(point);
-        TestKb& a = NewKb(L"confA" + tag);
-        TestKb& b = NewKb(L"confB" + tag);
-        UseTarget(L"confT" + tag + L"\\");
-        Seed(a, fromA, fromA);
-        Seed(b, fromB, base);
-        Put(fromA);
-        const bool killed = KillAt(b, point);
-        kills += killed;
-        if (killed) {
-            EXPECT_EQ(S_OK, SyncHere(b));
-        }
-        EXPECT_EQ(S_OK, SyncHere(a));
+    const int kills = KillsOfBothSidesChanged(L"conf", base, fromA, fromB, false, [&](TestKb& b) {
         const auto here = b.Documents();
-        EXPECT_EQ(a.Snapshot(), b.Snapshot());
         ASSERT_EQ(2u, here.size());
         EXPECT_EQ(SyncFormatDocument(fromB), SyncFormatDocument(here.at(fromB.guid)));
         for (const auto& [guid, doc] : here) {
@@ -142,11 +157,33 @@ TEST_F(SyncKillTest, KilledWhileResolvingAConflictKeepsOneWholeCopy) {
             EXPECT_TRUE(SameContent(fromA, doc)) << SyncFormatDocument(doc);
         }
         EXPECT_EQ(2u, FolderFiles().size());
-        a.Close();
-        b.Close();
-        if (!killed || HasFailure()) break;
-    }
+    });
     EXPECT_GE(kills, 8);
+}
+
+// A retitled Groceries, B added a task and cleared a flag; A's version is in the folder. B's sync is
+// killed at each point of merging the two and sending the merge, then runs again, and A syncs.
+TEST_F(SyncKillTest, KilledWhileMergingEndsWithTheMergeOnBothSidesAndNoCopy) {
+    SyncDocument base, unused;
+    Templates(base, unused);
+    base.params.emplace_back(L"DefaultTodoList", L"1");
+    SyncSortParams(base);
+    SyncDocument fromA = base, fromB = base;
+    fromA.title = L"Shopping";
+    fromB.todoItems.push_back(fromB.todoItems[1]);
+    fromB.todoItems.back().text = L"eggs";
+    for (auto& param : fromB.params)
+        if (param.first == L"DefaultTodoList") param.second = L"0";
+    SyncDocument merged = fromB;
+    merged.title = fromA.title;
+
+    const int kills = KillsOfBothSidesChanged(L"merge", base, fromA, fromB, true, [&](TestKb& b) {
+        const auto here = b.Documents();
+        ASSERT_EQ(1u, here.size());
+        EXPECT_EQ(SyncFormatDocument(merged), SyncFormatDocument(here.at(merged.guid)));
+        EXPECT_EQ(1u, FolderFiles().size());
+    });
+    EXPECT_GE(kills, 6);
 }
 
 }  // namespace

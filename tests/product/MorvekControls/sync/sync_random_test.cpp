@@ -1,6 +1,6 @@
 // Two knowledge bases used at random between syncs: edits, deletions, moves (into one folder spelt
 // two ways) and conflicts, then A, B, A. Both must end equal, every version made must survive (as the
-// list or as its conflict copy), deletions must stay deleted, and a sync with nothing to do must
+// list, merged into it, or as its conflict copy), deletions must stay deleted, and a sync with nothing to do must
 // change nothing. QOV_SYNC_SEED replays a run; the seed is printed with every failure.
 #include <gtest/gtest.h>
 
@@ -129,6 +129,40 @@ std::wstring Joined(const std::map<std::wstring, std::wstring>& snapshot) {
     return all;
 }
 
+// Every part that v changed since before holds in now as v has it, as a merge leaves it: tasks v
+// added behind the exchanged ones may stand among the other side's additions.
+bool ChangesKept(const SyncDocument& before, const SyncDocument& v, const SyncDocument& now) {
+    auto kept = [](const std::wstring& was, const std::wstring& made, const std::wstring& is) {
+        return was == made || made == is;
+    };
+    if (!kept(before.title, v.title, now.title) || !kept(before.type, v.type, now.type) ||
+        !kept(before.body, v.body, now.body) ||
+        !kept(wstr::Lower(before.location), wstr::Lower(v.location), wstr::Lower(now.location)))
+        return false;
+    auto param = [](const SyncDocument& doc, const std::wstring& name) {
+        for (const auto& [n, value] : doc.params)
+            if (wstr::EqualNoCase(n, name)) return value;
+        return std::wstring();
+    };
+    for (const SyncDocument* doc : {&before, &v})
+        for (const auto& entry : doc->params)
+            if (!kept(param(before, entry.first), param(v, entry.first), param(now, entry.first))) return false;
+    if (QovSameTodoItems(before.todoItems, v.todoItems) || QovSameTodoItems(v.todoItems, now.todoItems)) return true;
+    auto startsWithBefore = [&](const QovTodoItemArray& items) {
+        return items.size() >= before.todoItems.size() &&
+               QovSameTodoItems(QovTodoItemArray(items.begin(), items.begin() + static_cast<long>(before.todoItems.size())),
+                                before.todoItems);
+    };
+    if (!startsWithBefore(v.todoItems) || !startsWithBefore(now.todoItems)) return false;
+    for (size_t i = before.todoItems.size(); i < v.todoItems.size(); ++i) {
+        bool found = false;
+        for (size_t j = before.todoItems.size(); j < now.todoItems.size(); ++j)
+            found = found || QovSameTodoItems({v.todoItems[i]}, {now.todoItems[j]});
+        if (!found) return false;
+    }
+    return true;
+}
+
 bool SameContent(SyncDocument a, SyncDocument b) {
     a.guid = b.guid;
     a.title = b.title;
@@ -171,9 +205,9 @@ TEST_F(SyncRandomTest, TwoSidesConvergeAndLoseNothing) {
         const auto snapshot = m_a.Snapshot();
         ASSERT_EQ(FoldedCase(snapshot), FoldedCase(m_b.Snapshot()));
         const auto after = m_a.Documents();
-        // Every version made survives: as the list itself or as its conflict copy.
+        // Every version made survives: as the list itself, merged into it, or as its conflict copy.
         for (const auto& v : versions) {
-            bool found = false;
+            bool found = before.count(v.guid) && after.count(v.guid) && ChangesKept(before.at(v.guid), v, after.at(v.guid));
             for (const auto& [guid, doc] : after)
                 found = found || (SameContent(v, doc) && ((guid == v.guid && doc.title == v.title) ||
                                                           doc.title == v.title + kSyncConflictSuffix));
