@@ -15,7 +15,7 @@
 #include "kbclient/MorvekDocuments.h"
 #include "tests/app/program/program_base.h"
 #include "tests/app/program/program_windows.h"
-#include "tests/app/program/sync_ends.h"
+#include "tests/app/program/program_sync.h"
 #include "tests/support/log_tail.h"
 #include "tests/support/real_program.h"
 #include "winlayer/strings.h"
@@ -52,16 +52,7 @@ protected:
         ComPtr<IQovDatabase> there = kbdbt::OpenKb(m_there);
         ASSERT_TRUE(there);
         there->Close();
-        for (IQovSettingsBase* settings : {static_cast<IQovSettingsBase*>(&m_programSettings), MorvekGetSettings()}) {
-            ASSERT_TRUE(settings->SetString(L"Sync", L"TargetFolder", m_target));
-            ASSERT_TRUE(settings->SetString(L"Sync", L"SyncEnabled", L"0"));
-        }
-    }
-    void TearDown() override {
-        for (IQovSettingsBase* settings : {static_cast<IQovSettingsBase*>(&m_programSettings), MorvekGetSettings()}) {
-            settings->SetString(L"Sync", L"TargetFolder", L"");
-            settings->SetString(L"Sync", L"SyncEnabled", L"1");
-        }
+        ASSERT_TRUE(m_settings.Use(m_target));
     }
     bool SyncHere() {
         return m_syncs.After([] { ::PostMessageW(qtest::QovTasksMainWindow(), WM_COMMAND, ID_TRAY_SYNC, 0); },
@@ -76,7 +67,7 @@ protected:
     }
 
     CQovComInit m_com;
-    CMorvekSettings m_programSettings{qtest::ProgramDataFile(L".xml")};
+    qtest::SyncTargetSettings m_settings;
     qtest::ScratchDir m_dir{L"qovpartial"};
     std::wstring m_here, m_there, m_target;
     qtest::SyncEnds m_syncs;

@@ -22,7 +22,6 @@
 #include "kbclient/MorvekDocuments.h"
 #include "kbclient/MorvekPrograms.h"
 #include "tests/app/program/program_windows.h"
-#include "tests/app/program/sync_ends.h"
 #include "tests/support/kb_fixture.h"
 #include "tests/app/program/program_base.h"
 #include "tests/app/program/program_sync.h"
