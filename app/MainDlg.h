@@ -31,7 +31,7 @@
 constexpr UINT QOV_WM_FORWARDMSG = 0x037F;
 constexpr UINT_PTR QOV_MAIN_TIMER_REMINDERS = 101;
 constexpr UINT_PTR QOV_MAIN_TIMER_ZORDER = 103;
-// At most this many lists in the tray menu and for Show all.
+// At most this many lists in the tray menu itself; the others are in its sub-menu.
 constexpr int QOV_MAX_TRAY_LISTS = 20;
 
 // [QovTodo] DoubleClickAction, "ShowAllTodoLists" by default.
@@ -158,6 +158,7 @@ public:
         QOV_MESSAGE_HANDLER(WM_POWERBROADCAST, OnPowerBroadcast)
         QOV_COMMAND_ID_HANDLER(ID_TRAY_OPTIONS, OnOptions)
         QOV_COMMAND_RANGE_HANDLER(ID_TRAY_TODO_LIST_FIRST, ID_TRAY_TODO_LIST_LAST, OnTrayTodoList)
+        QOV_COMMAND_RANGE_HANDLER(ID_TRAY_MORE_LIST_FIRST, ID_TRAY_MORE_LIST_LAST, OnTrayTodoList)
         QOV_REFLECT_NOTIFICATIONS()
         QOV_COMMAND_ID_HANDLER(ID_TRAY_NEW_BLANK_TODO_LIST, OnNewBlankTodoList)
         QOV_COMMAND_ID_HANDLER(ID_TRAY_SHOW_COMPLETED_TODO_LISTS, OnShowCompletedTodoLists)
