@@ -83,6 +83,9 @@ public:
     // Stores what every todo window holds unsaved (at exit and at the end of the session); the lists
     // that could not be stored, one a line with the reason, or empty.
     std::wstring SaveTodoWindows();
+    // Stores the tasks the todo windows hold unsaved, as their next save would, every open edit left
+    // as it is: a sync started here sends them.
+    void SaveUnsavedTodoLists();
     void DestroyTodoWindows();
     void ShowTodoLists(const std::wstring& location);
     const std::list<CTodoDlg*>& TodoWindows() const { return m_todoWindows; }
@@ -196,6 +199,8 @@ public:
 private:
     // The tray's balloon with a sync notice; nothing for an empty text.
     void TellSync(const std::wstring& text);
+    // Marks Exit as begun or, when the user keeps the program, as given up; the title tells a start.
+    void SetEnding(BOOL ending);
 
     std::list<CTodoDlg*> m_todoWindows;
     // The set of visible lists as last stored, and the one whose store failed last.
@@ -211,6 +216,8 @@ private:
     int m_nSyncMinutes = 15;
     BOOL m_bSuspended = FALSE;
     BOOL m_bSyncAskedByUser = FALSE;
+    // Exit has begun: a second start's hand-over is left to that start, which waits for the end.
+    BOOL m_bEnding = FALSE;
     CQovSyncNotice m_syncNotice;
     ComPtr<IMorvekControls> m_controls;
     HICON m_hIconBig = nullptr;

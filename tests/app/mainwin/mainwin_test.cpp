@@ -372,7 +372,6 @@ TEST_F(MainWindowSync, AnEditHeldWhileASyncBringsAnotherVersionEndsInAConflictCo
     std::wstring guid, otherPath;
     CTodoDlg* todo = ListSyncedToTheOther(L"Shared", guid, otherPath);
     ASSERT_TRUE(todo);
-    CMainDlg& main = *m_main;
     ComPtr<IQovDocument> doc = Db()->GetDocumentByGUID(guid);
     {
         CMorvekDatabase other;
@@ -384,10 +383,11 @@ TEST_F(MainWindowSync, AnEditHeldWhileASyncBringsAnotherVersionEndsInAConflictCo
     }
     ASSERT_TRUE(SyncEnds([&] { MorvekStartSync(otherPath, TRUE); }, otherPath));
 
-    // Here a task is typed and not stored yet when the sync receives that version.
+    // Here a task is typed and not stored yet when a sync started elsewhere (the program's own stores
+    // first) receives that version.
     ASSERT_TRUE(qtest::TypeIntoLabel(todo->Tree(), todo->Tree().EnsureBlankItem(nullptr, FALSE), L"Typed here"));
     todo->Tree().EndEditLabelNow(TRUE);
-    ASSERT_TRUE(SyncEnds([&] { main.SendMessage(WM_COMMAND, ID_TRAY_SYNC, 0); }, m_kb));
+    ASSERT_TRUE(SyncEnds([&] { MorvekStartSync(m_kb, TRUE); }, m_kb));
     EXPECT_EQ(Shown(*todo), (std::vector<std::wstring>{L"Shared", L"Typed here", L"<New Task>"})) << "not reloaded";
     Balloons().clear();
 
