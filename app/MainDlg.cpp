@@ -189,6 +189,11 @@ std::wstring CMainDlg::SaveTodoWindows() {
     return failed;
 }
 
+void CMainDlg::SaveUnsavedTodoLists() {
+    for (CTodoDlg* todo : m_todoWindows)
+        if (todo && todo->IsWindow() && todo->HasUnsavedChanges()) todo->Save();
+}
+
 std::wstring QovUnsavedListsText(const std::wstring& lists) {
     return QovFormatMessage1(QovTranslate(L"These lists could not be saved:%1\n\nTry Again saves them again, "
                                           L"Continue ends the program without these changes, Cancel keeps it "
@@ -196,7 +201,14 @@ std::wstring QovUnsavedListsText(const std::wstring& lists) {
                              lists);
 }
 
+void CMainDlg::SetEnding(BOOL ending) {
+    m_bEnding = ending;
+    SetWindowText(ending ? QOVTASKS_MAIN_WINDOW_ENDING_TITLE : QOVTASKS_MAIN_WINDOW_TITLE);
+}
+
 LRESULT CMainDlg::OnExit(WORD, WORD, HWND, BOOL&) {
+    if (m_bEnding) return 0;
+    SetEnding(TRUE);
     // What was typed in the last seconds, and which lists are open, are stored before the windows go;
     // what cannot be is not dropped without a word.
     for (;;) {
@@ -205,7 +217,10 @@ LRESULT CMainDlg::OnExit(WORD, WORD, HWND, BOOL&) {
         MorvekLog(L"At exit, lists could not be saved:" + failed);
         const int answer = QovMessageBox(QovUnsavedListsText(failed), MB_CANCELTRYCONTINUE | MB_ICONWARNING, m_hWnd);
         if (answer == IDTRYAGAIN) continue;
-        if (answer != IDCONTINUE) return 0;
+        if (answer != IDCONTINUE) {
+            SetEnding(FALSE);
+            return 0;
+        }
         break;
     }
     SaveVisibleTodoLists();
@@ -269,6 +284,8 @@ LRESULT CMainDlg::OnEndSession(UINT, WPARAM wParam, LPARAM, BOOL&) {
 // ---- command line ----
 
 LRESULT CMainDlg::OnCommandLine(UINT, WPARAM wParam, LPARAM, BOOL&) {
+    // Left where it is: the start that sent it sees the value and runs once this program has ended.
+    if (m_bEnding) return 0;
     std::wstring text;
     QovTasksTakeCommandLine(text, TRUE);
     ProcessCommandLine(text, wParam != 0);

@@ -31,7 +31,7 @@
 constexpr UINT QOV_WM_FORWARDMSG = 0x037F;
 constexpr UINT_PTR QOV_MAIN_TIMER_REMINDERS = 101;
 constexpr UINT_PTR QOV_MAIN_TIMER_ZORDER = 103;
-// At most this many lists in the tray menu and for Show all.
+// At most this many lists in the tray menu itself; the others are in its sub-menu.
 constexpr int QOV_MAX_TRAY_LISTS = 20;
 
 // [QovTodo] DoubleClickAction, "ShowAllTodoLists" by default.
@@ -83,6 +83,9 @@ public:
     // Stores what every todo window holds unsaved (at exit and at the end of the session); the lists
     // that could not be stored, one a line with the reason, or empty.
     std::wstring SaveTodoWindows();
+    // Stores the tasks the todo windows hold unsaved, as their next save would, every open edit left
+    // as it is: a sync started here sends them.
+    void SaveUnsavedTodoLists();
     void DestroyTodoWindows();
     void ShowTodoLists(const std::wstring& location);
     const std::list<CTodoDlg*>& TodoWindows() const { return m_todoWindows; }
@@ -158,6 +161,7 @@ public:
         QOV_MESSAGE_HANDLER(WM_POWERBROADCAST, OnPowerBroadcast)
         QOV_COMMAND_ID_HANDLER(ID_TRAY_OPTIONS, OnOptions)
         QOV_COMMAND_RANGE_HANDLER(ID_TRAY_TODO_LIST_FIRST, ID_TRAY_TODO_LIST_LAST, OnTrayTodoList)
+        QOV_COMMAND_RANGE_HANDLER(ID_TRAY_MORE_LIST_FIRST, ID_TRAY_MORE_LIST_LAST, OnTrayTodoList)
         QOV_REFLECT_NOTIFICATIONS()
         QOV_COMMAND_ID_HANDLER(ID_TRAY_NEW_BLANK_TODO_LIST, OnNewBlankTodoList)
         QOV_COMMAND_ID_HANDLER(ID_TRAY_SHOW_COMPLETED_TODO_LISTS, OnShowCompletedTodoLists)
@@ -195,6 +199,8 @@ public:
 private:
     // The tray's balloon with a sync notice; nothing for an empty text.
     void TellSync(const std::wstring& text);
+    // Marks Exit as begun or, when the user keeps the program, as given up; the title tells a start.
+    void SetEnding(BOOL ending);
 
     std::list<CTodoDlg*> m_todoWindows;
     // The set of visible lists as last stored, and the one whose store failed last.
@@ -210,6 +216,8 @@ private:
     int m_nSyncMinutes = 15;
     BOOL m_bSuspended = FALSE;
     BOOL m_bSyncAskedByUser = FALSE;
+    // Exit has begun: a second start's hand-over is left to that start, which waits for the end.
+    BOOL m_bEnding = FALSE;
     CQovSyncNotice m_syncNotice;
     ComPtr<IMorvekControls> m_controls;
     HICON m_hIconBig = nullptr;

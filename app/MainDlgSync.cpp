@@ -22,6 +22,8 @@ void CMainDlg::StartSync() {
     const std::wstring path = m_database.GetDatabasePath();
     // A sync of this base that runs already ends with its own broadcast, which is then this one's.
     const bool running = MorvekIsSyncRunning(path) != FALSE;
+    // Tasks typed in the last seconds go with this sync, not with the next one.
+    if (!running) SaveUnsavedTodoLists();
     if (MorvekStartSync(path, TRUE) || running)
         m_syncNotice.Started(asked);
     else

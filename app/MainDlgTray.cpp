@@ -13,6 +13,7 @@
 #include "foundation/QovTranslate.h"
 #include "kbclient/MorvekDocuments.h"
 #include "kbclient/MorvekPrograms.h"
+#include "ui/QovWindowHelpers.h"
 #include "winlayer/strings.h"
 
 namespace {
@@ -149,7 +150,7 @@ void CMainDlg::ShowTodoLists(const std::wstring& location) {
     ::SetForegroundWindow(m_hWnd);
     std::vector<ComPtr<IQovDocument>> documents;
     MorvekGetTodoListDocuments(&m_database, location, documents);
-    for (size_t i = 0; i < documents.size() && i < QOV_MAX_TRAY_LISTS; ++i) ShowTodoList(documents[i].Get());
+    for (const ComPtr<IQovDocument>& document : documents) ShowTodoList(document.Get());
     SaveVisibleTodoLists();
 }
 
@@ -167,13 +168,27 @@ void CMainDlg::CustomizeTrayMenu(HMENU popup) {
     MorvekGetTodoListDocuments(&m_database, MorvekGetTodoListLocation(), documents);
     if (documents.empty()) return;
     ::InsertMenuW(popup, 0, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
-    for (size_t i = 0; i < documents.size() && i < QOV_MAX_TRAY_LISTS; ++i) {
-        std::wstring text = MorvekGetDocumentTitle(documents[i].Get());
+    // The first lists in the menu itself, every other one in a sub-menu after them: a list the user
+    // closed is never out of reach.
+    constexpr size_t kMoreLists = ID_TRAY_MORE_LIST_LAST - ID_TRAY_MORE_LIST_FIRST + 1;
+    HMENU more = nullptr;
+    for (size_t i = 0; i < documents.size() && i < QOV_MAX_TRAY_LISTS + kMoreLists; ++i) {
+        std::wstring text = QovMenuItemText(MorvekGetDocumentTitle(documents[i].Get()));
         if (MorvekIsDefaultTodoList(documents[i].Get())) text += QovGetTranslatedString(IDS_QOVTASKS_DEFAULT_MARK);
-        const UINT id = ID_TRAY_TODO_LIST_FIRST + static_cast<UINT>(i);
-        ::InsertMenuW(popup, static_cast<UINT>(i), MF_BYPOSITION | MF_STRING, id, text.c_str());
+        UINT id = 0;
+        if (i < QOV_MAX_TRAY_LISTS) {
+            id = ID_TRAY_TODO_LIST_FIRST + static_cast<UINT>(i);
+            ::InsertMenuW(popup, static_cast<UINT>(i), MF_BYPOSITION | MF_STRING, id, text.c_str());
+        } else {
+            if (!more && !(more = ::CreatePopupMenu())) break;
+            id = ID_TRAY_MORE_LIST_FIRST + static_cast<UINT>(i - QOV_MAX_TRAY_LISTS);
+            ::AppendMenuW(more, MF_STRING, id, text.c_str());
+        }
         m_trayLists[id] = documents[i];
     }
+    if (more)
+        ::InsertMenuW(popup, QOV_MAX_TRAY_LISTS, MF_BYPOSITION | MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(more),
+                      QovTranslate(L"More todo lists").c_str());
 }
 
 void CMainDlg::OnTrayDefaultAction() { PostMessage(WM_COMMAND, DefaultTrayCommand(), 0); }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/MorvekOpenLists.h"
+#include "app/MorvekTodoList.h"
 #include "foundation/QovGlobal.h"
 #include "foundation/QovLiteral.h"
 #include "kbclient/MorvekKbCall.h"
@@ -64,6 +65,16 @@ ComPtr<IQovDocument> MorvekFindListDocument(CMorvekDatabase* database, const std
 
 namespace {
 
+// A list that cannot be read is not taken as empty; a list shown in a window holds what its owner
+// holds, stored or not.
+bool HoldsTasks(CMorvekDatabase* database, IQovDocument* document) {
+    if (CMorvekTodoList* owner = MorvekFindOpenList(database, document))
+        for (const QOVTODOITEMDATA& record : owner->Records())
+            if (!record.blank) return true;
+    QovTodoItemArray tasks;
+    return !MorvekGetTodoItems(document, tasks) || !tasks.empty();
+}
+
 BOOL SetDefaultFlag(CMorvekDatabase* database, IQovDocument* document, const wchar_t* value) {
     return MorvekWriteListDocument(database, document,
                                    [value](IQovDocument* d) { return MorvekSetDocumentParam(d, kDefaultParam, value); });
@@ -91,9 +102,8 @@ ComPtr<IQovDocument> MorvekEnsureOneDefaultTodoList(CMorvekDatabase* database) {
         if (MorvekIsDefaultTodoList(document.Get())) flagged.push_back(document);
     std::vector<MorvekDefaultCandidate> candidates;
     for (const ComPtr<IQovDocument>& document : flagged) {
-        // Tasks decide only between several; a list that cannot be read is not taken as empty.
-        QovTodoItemArray tasks;
-        const bool holdsTasks = flagged.size() > 1 && (!MorvekGetTodoItems(document.Get(), tasks) || !tasks.empty());
+        // Tasks decide only between several.
+        const bool holdsTasks = flagged.size() > 1 && HoldsTasks(database, document.Get());
         candidates.push_back({MorvekGetDocumentGUID(document.Get()), holdsTasks});
     }
     const int chosen = MorvekChooseDefaultTodoList(candidates);

@@ -36,7 +36,7 @@ struct MorvekDefaultCandidate {
 // decides, never the order the lists came in, so each base keeps the same one. The index, or -1.
 int MorvekChooseDefaultTodoList(const std::vector<MorvekDefaultCandidate>& flagged);
 // Makes exactly one list of the todo folder the default: of the flagged ones the one that
-// MorvekChooseDefaultTodoList picks by their stored tasks stays, the others lose the flag, and with
+// MorvekChooseDefaultTodoList picks by their tasks (stored, or held by the list's owner) stays, the others lose the flag, and with
 // none flagged the first list gets it. Each write goes through the list's owner. The default, or
 // empty without any list.
 ComPtr<IQovDocument> MorvekEnsureOneDefaultTodoList(CMorvekDatabase* database);

@@ -11,6 +11,9 @@
 constexpr wchar_t QOVTASKS_MUTEX_NAME[] = L"QovTasksApp";
 constexpr wchar_t QOVTASKS_MAIN_WINDOW_CLASS[] = L"QovTasksMainWnd";
 constexpr wchar_t QOVTASKS_MAIN_WINDOW_TITLE[] = L"QovTasks";
+// The main window's title once Exit has begun: a later start waits for the end instead of handing
+// over to a program that is going.
+constexpr wchar_t QOVTASKS_MAIN_WINDOW_ENDING_TITLE[] = L"QovTasks (ending)";
 
 // The command line without its /<name>= switches (each up to the next " /" or the end), the name
 // matched without regard to case.

@@ -56,19 +56,45 @@ void TellNoMainWindow(DWORD error) {
                   MB_OK | MB_ICONERROR);
 }
 
-int HandOver(HWND running, const std::wstring& commandLine) {
+// How long a hand-over waits for the running program to take the command line. One that has not
+// said by then still holds the message in its queue and acts on it later.
+constexpr DWORD kHandOverTakenWaitMs = 5000;
+
+BOOL IsEnding(HWND running) {
+    wchar_t title[64] = {};
+    ::GetWindowTextW(running, title, 64);
+    return wcscmp(title, QOVTASKS_MAIN_WINDOW_ENDING_TITLE) == 0;
+}
+
+// TRUE once the running program took the command line (or kept it queued); FALSE when its window went
+// or began ending first, which leaves the start to wait for its end and then run as the first.
+BOOL HandOver(HWND running, const std::wstring& commandLine) {
     ::SetForegroundWindow(running);
-    QovTasksSaveCommandLine(QovTasksRemovePasswordSwitch(commandLine));
-    ::PostMessageW(running, UM_TODO_COMMAND_LINE, 1, 0);
-    return 0;
+    const std::wstring line = QovTasksRemovePasswordSwitch(commandLine);
+    QovTasksSaveCommandLine(line);
+    BOOL handed = ::PostMessageW(running, UM_TODO_COMMAND_LINE, 1, 0);
+    for (const ULONGLONG end = ::GetTickCount64() + kHandOverTakenWaitMs; handed;) {
+        std::wstring left;
+        QovTasksTakeCommandLine(left, FALSE);
+        if (left != line) return TRUE;
+        if (!::IsWindow(running) || IsEnding(running)) handed = FALSE;
+        else if (::GetTickCount64() >= end) return TRUE;
+        else ::Sleep(kPollMs);
+    }
+    std::wstring left;
+    QovTasksTakeCommandLine(left, FALSE);
+    if (left == line) QovTasksTakeCommandLine(left, TRUE);
+    return FALSE;
 }
 
 // Another start holds the single-instance name. It publishes its base at once and makes its main
 // window only after opening that base, so this start refuses another base as soon as it is
 // published, hands over once the window is there, and takes the name itself when the other start
-// ends first. TRUE: this start is now the first one; otherwise exitCode says how it ended.
+// ends first. A program whose Exit has begun is waited for as long as it is ending. TRUE: this start
+// is now the first one; otherwise exitCode says how it ended.
 BOOL WaitForFirstStart(const std::wstring& commandLine, const std::wstring& asked, int& exitCode) {
-    const ULONGLONG end = ::GetTickCount64() + kFirstWindowWaitMs;
+    ULONGLONG end = ::GetTickCount64() + kFirstWindowWaitMs;
+    bool toldEnding = false;
     for (;;) {
         // A start without a base asks the running one to show itself, whichever base it has.
         const std::wstring open = asked.empty() ? std::wstring() : QovTasksGetOpenBase(0);
@@ -78,10 +104,17 @@ BOOL WaitForFirstStart(const std::wstring& commandLine, const std::wstring& aske
         }
         // The class as well as the title: a todo list may well be titled like the program.
         if (HWND running = ::FindWindowW(QOVTASKS_MAIN_WINDOW_CLASS, QOVTASKS_MAIN_WINDOW_TITLE)) {
-            exitCode = HandOver(running, commandLine);
-            return FALSE;
+            if (HandOver(running, commandLine)) {
+                exitCode = 0;
+                return FALSE;
+            }
         }
         if (QovCreateSingleInstance(QOVTASKS_MUTEX_NAME)) return TRUE;
+        if (::FindWindowW(QOVTASKS_MAIN_WINDOW_CLASS, QOVTASKS_MAIN_WINDOW_ENDING_TITLE)) {
+            if (!toldEnding) MorvekLog(L"The running instance is ending; this start waits for its end");
+            toldEnding = true;
+            end = ::GetTickCount64() + kFirstWindowWaitMs;
+        }
         if (::GetTickCount64() >= end) {
             exitCode = TellFirstNotReady(asked);
             return FALSE;

@@ -9,6 +9,7 @@
 #include "foundation/QovTranslate.h"
 #include "kbclient/MorvekDocuments.h"
 #include "kbclient/MorvekPrograms.h"
+#include "ui/QovWindowHelpers.h"
 #include "winlayer/strings.h"
 
 namespace {
@@ -60,7 +61,7 @@ void CQovTodoTreeCtrl::OpenItemLink(HTREEITEM item) {
     for (size_t i = 0; i < links.size(); ++i) {
         ComPtr<IQovDocument> document = m_pDatabase->GetDocumentByGUID(links[i]);
         if (!document) continue;
-        const std::wstring title = MenuTitle(MorvekGetDocumentTitle(document.Get()));
+        const std::wstring title = QovMenuItemText(MenuTitle(MorvekGetDocumentTitle(document.Get())));
         ::AppendMenuW(menu, MF_STRING, ID_TASK_LINK_FIRST + static_cast<UINT>(i), title.c_str());
     }
     ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
@@ -93,7 +94,7 @@ void CQovTodoTreeCtrl::BuildMoveToMenu(int completion, HMENU menu) {
             if (m_moveTargets.size() >= kMaxMoveTargets) break;
             if (!document || MorvekGetDocumentGUID(document.Get()) == ownGuid) continue;
             const UINT id = ID_TASK_MOVE_TO_FIRST + static_cast<UINT>(m_moveTargets.size());
-            ::AppendMenuW(popup, MF_STRING, id, MorvekGetDocumentTitle(document.Get()).c_str());
+            ::AppendMenuW(popup, MF_STRING, id, QovMenuItemText(MorvekGetDocumentTitle(document.Get())).c_str());
             m_moveTargets[id] = document;
         }
     }

@@ -226,9 +226,18 @@ QovMessageBoxHook QovSetMessageBoxHook(QovMessageBoxHook hook) {
     return previous;
 }
 
+namespace {
+HWND OwnWindowOrNone(HWND window) {
+    DWORD process = 0;
+    if (!window || !::GetWindowThreadProcessId(window, &process) || process != ::GetCurrentProcessId()) return nullptr;
+    return window;
+}
+}  // namespace
+
 int QovMessageBox(QovTextArg text, UINT flags, HWND owner) {
     if (text.View().empty()) return (flags & 0x4) ? IDYES : IDCANCEL;
-    if (!owner) owner = ::GetForegroundWindow();
+    owner = OwnWindowOrNone(owner ? owner : ::GetForegroundWindow());
+    if (!owner) flags |= MB_SETFOREGROUND | MB_TOPMOST;
     std::wstring caption = MorvekGetGlobal()->GetProductName();
     std::wstring body = text.Str();
     if (BoxHook()) return BoxHook()(caption, body, flags, owner);

@@ -80,8 +80,10 @@ HRESULT QovFormatComError(HRESULT hr, IErrorInfo* info, std::wstring& out);
 // Appends the translated "\n\nError Code: %1" with the code as 0x... unless the code is 0.
 void QovAppendErrorCode(std::wstring& text, int code);
 
-// Message boxes: caption is the product name, a null owner means the foreground window. An empty text
-// shows nothing and answers IDYES when flags has bit 0x4 (MB_YESNO), else IDCANCEL.
+// Message boxes: caption is the product name, a null owner means the foreground window when it is one
+// of this process's. A box never takes another process's window as its owner (it would disable that
+// window, and vanish with it): without an owner of its own it stands on top and in front. An empty
+// text shows nothing and answers IDYES when flags has bit 0x4 (MB_YESNO), else IDCANCEL.
 int QovMessageBox(QovTextArg text, UINT flags = MB_OK, HWND owner = nullptr);
 int QovMessageBoxId(UINT id, UINT flags = MB_OK, HWND owner = nullptr);
 int QovMessageBox1(QovTextArg tmpl, QovTextArg a1, UINT flags = MB_OK);

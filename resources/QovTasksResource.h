@@ -58,6 +58,9 @@
 // The lists shown above the commands: 34000 + i.
 #define ID_TRAY_TODO_LIST_FIRST 34000
 #define ID_TRAY_TODO_LIST_LAST 34020
+// The lists after those, in the tray menu's sub-menu: 40000 + i.
+#define ID_TRAY_MORE_LIST_FIRST 40000
+#define ID_TRAY_MORE_LIST_LAST 59999
 
 // Todo window.
 #define IDC_TODO_NEW_LIST 10021

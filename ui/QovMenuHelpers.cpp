@@ -67,3 +67,21 @@ void QovRemoveMenuItemRange(HMENU menu, UINT first, UINT last) {
         if (id >= first && id <= last) ::DeleteMenu(menu, pos, MF_BYPOSITION);
     }
 }
+
+std::wstring QovCaptionText(const std::wstring& text) {
+    std::wstring out = text;
+    for (wchar_t& c : out)
+        if (c == L'\t' || c == L'\r' || c == L'\n') c = L' ';
+    return out;
+}
+
+std::wstring QovMenuItemText(const std::wstring& text) {
+    std::wstring out;
+    out.reserve(text.size() + 4);
+    // A tab would split the item into a text and a right-aligned shortcut.
+    for (wchar_t c : QovCaptionText(text)) {
+        out += c;
+        if (c == L'&') out += L'&';
+    }
+    return out;
+}

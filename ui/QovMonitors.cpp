@@ -109,8 +109,16 @@ RECT QovMoveRectIntoArea(const RECT& rc, const RECT& area) {
 BOOL QovBringRectOntoMonitors(RECT& rc, int gripHeight) {
     RECT grip = AtLeastAPixel(rc);
     if (gripHeight > 0 && grip.bottom - grip.top > gripHeight) grip.bottom = grip.top + gripHeight;
-    for (const QovMonitorArea& m : QovGetMonitorAreas())
-        if (OverlapArea(grip, m.work) > 0) return FALSE;
+    // A caption is grabbed only where the mouse can get hold of it: its whole height and a stretch of
+    // it (all of a narrower window) on one work area. Without a caption any part will do.
+    const LONG needWidth = gripHeight > 0 ? std::min<LONG>(QOV_MIN_GRIP_WIDTH, grip.right - grip.left) : 1;
+    const LONG needHeight = gripHeight > 0 ? grip.bottom - grip.top : 1;
+    for (const QovMonitorArea& m : QovGetMonitorAreas()) {
+        RECT both{};
+        if (::IntersectRect(&both, &grip, &m.work) && both.right - both.left >= needWidth &&
+            both.bottom - both.top >= needHeight)
+            return FALSE;
+    }
     const RECT moved = QovMoveRectIntoArea(rc, QovGetNearestMonitor(rc).work);
     if (::EqualRect(&moved, &rc)) return FALSE;
     rc = moved;

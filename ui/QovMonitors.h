@@ -30,7 +30,11 @@ QovMonitorArea QovGetNearestMonitor(const RECT& rc);
 // or top edge.
 RECT QovMoveRectIntoArea(const RECT& rc, const RECT& area);
 
-// A window at rc can be reached when its grip (its top gripHeight rows; all of it for 0 or less)
-// overlaps a monitor's work area. Otherwise rc is moved into the work area of its nearest monitor.
-// TRUE when rc was moved.
+// How much of a caption's width must stand on a work area for the mouse to drag it.
+constexpr LONG QOV_MIN_GRIP_WIDTH = 40;
+
+// A window at rc can be reached when its grip (its top gripHeight rows) stands on one monitor's work
+// area with its whole height and at least QOV_MIN_GRIP_WIDTH of its width (all of a narrower one);
+// without a grip (0 or less) any overlap of the window will do. Otherwise rc is moved into the work
+// area of its nearest monitor. TRUE when rc was moved.
 BOOL QovBringRectOntoMonitors(RECT& rc, int gripHeight = 0);

@@ -43,7 +43,8 @@ void QovPaintSmallDlg(HDC dc, const RECT& client, COLORREF frame, COLORREF backg
 
     RECT text = caption;
     int oldMode = out.SetBkMode(TRANSPARENT);
-    out.DrawText(title, &text, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+    // A title is shown as typed: "&" is no mnemonic, a tab no jump.
+    out.DrawText(QovCaptionText(title), &text, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
     out.SetBkMode(oldMode);
 
     // Size grip: six dots in a triangle at the bottom-right corner, each of three squares of one

@@ -349,6 +349,7 @@ public:
         QOV_REGISTERED_MESSAGE_HANDLER(::QovClientScrollChanged, OnClientScrollChanged)
         QOV_MESSAGE_HANDLER(WM_WINDOWPOSCHANGED, OnWindowPosChanged)
         QOV_MESSAGE_HANDLER(WM_DPICHANGED, OnDpiChanged)
+        QOV_MESSAGE_HANDLER(WM_DISPLAYCHANGE, OnDisplayChange)
         QOV_CHAIN_MSG_MAP_MEMBER(m_appBar)
         QOV_CHAIN_MSG_MAP(CQovDoubleBufferImpl<T>)
     QOV_END_MSG_MAP()
@@ -447,6 +448,16 @@ public:
         const auto* suggested = reinterpret_cast<const RECT*>(lParam);
         if (suggested && !m_bLoading && !m_appBar.IsDocked())
             this->SetWindowPos(nullptr, *suggested, SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
+
+    // A monitor gone or made smaller while the program runs: the window comes back within reach, as
+    // at a start. A docked bar is placed again by the app bar.
+    LRESULT OnDisplayChange(UINT, WPARAM, LPARAM, BOOL& bHandled) {
+        bHandled = FALSE;
+        if (m_appBar.IsDocked()) return 0;
+        RECT rc = this->WindowRect();
+        if (QovBringRectOntoMonitors(rc, CaptionHeight())) this->SetWindowPos(nullptr, rc, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
 

@@ -139,6 +139,11 @@ private:
 
 // Menus.
 
+// A user's text (a list's title) as one line of a caption: tabs and line breaks become blanks.
+std::wstring QovCaptionText(const std::wstring& text);
+// The same as a menu item's text: each "&" doubled, so none becomes a mnemonic or is lost.
+std::wstring QovMenuItemText(const std::wstring& text);
+
 int QovFindMenuItemPos(HMENU menu, UINT id);       // -1 when absent
 int QovGetSubMenuPos(HMENU menu, int n);           // the n-th (from 0) item with a sub-menu, or -1
 HMENU QovGetNthSubMenu(HMENU menu, int n);

@@ -59,11 +59,17 @@ protected:
     }
     // Lists made before the program opens the knowledge base.
     std::vector<std::wstring> MakeLists(int count, const std::wstring& location = MorvekGetTodoListLocation()) {
+        std::vector<std::wstring> titles;
+        for (int i = 0; i < count; ++i) titles.push_back(L"List " + std::to_wstring(i));
+        return MakeLists(titles, location);
+    }
+    std::vector<std::wstring> MakeLists(const std::vector<std::wstring>& titles,
+                                        const std::wstring& location = MorvekGetTodoListLocation()) {
         std::vector<std::wstring> guids;
         ComPtr<IQovDatabase> db = kbdbt::OpenKb(m_kb);
-        for (int i = 0; i < count && db; ++i) {
+        for (size_t i = 0; i < titles.size() && db; ++i) {
             ComPtr<IDispatch> d;
-            db->CreateDocument(CQovBstr(location), CQovBstr(L"List " + std::to_wstring(i)), &d);
+            db->CreateDocument(CQovBstr(location), CQovBstr(titles[i]), &d);
             ComPtr<IQovDocument> doc;
             if (d) d.As(&doc);
             guids.push_back(doc ? MorvekGetDocumentGUID(doc.Get()) : L"");
@@ -134,7 +140,7 @@ TEST_F(MainWindow, VisibleListsComeBackButNotOneMovedAway) {
     EXPECT_TRUE(firstBelow);
 }
 
-TEST_F(MainWindow, TheTrayMenuShowsTheFirstTwentyListsAndShowAllOpensThem) {
+TEST_F(MainWindow, TheTrayMenuShowsTwentyListsAndTheOthersInItsSubMenuAndShowAllOpensEveryOne) {
     MakeLists(30);
     SetMeta(L"QovTasks", L"Update4", L"1");
     CMainDlg& main = Start();
@@ -149,18 +155,56 @@ TEST_F(MainWindow, TheTrayMenuShowsTheFirstTwentyListsAndShowAllOpensThem) {
     EXPECT_EQ(::GetMenuState(popup, ID_TRAY_TODO_LIST_FIRST + 20, MF_BYCOMMAND), static_cast<UINT>(-1));
     EXPECT_FALSE(::GetMenuState(popup, ID_TRAY_OPTIONS, MF_BYCOMMAND) & MF_GRAYED);
     EXPECT_EQ(main.GetDefaultMenuItem(), static_cast<UINT>(ID_TRAY_SHOW_ALL_TODO_LISTS));
+    // The ten others, right after the twentieth, in a sub-menu of their own.
+    HMENU more = ::GetSubMenu(popup, 20);
+    ASSERT_TRUE(more) << "no sub-menu after the twentieth list";
+    ASSERT_EQ(::GetMenuItemCount(more), 10);
+    for (int i = 0; i < 10; ++i) {
+        ::GetMenuStringW(more, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+        EXPECT_EQ(std::wstring(text), L"List " + std::to_wstring(20 + i));
+    }
 
-    // A list chosen in the tray; then again, which shows the same window.
+    // A list chosen in the tray; then again, which shows the same window. One of the sub-menu too.
     main.SendMessage(WM_COMMAND, ID_TRAY_TODO_LIST_FIRST + 3, 0);
     main.SendMessage(WM_COMMAND, ID_TRAY_TODO_LIST_FIRST + 3, 0);
     EXPECT_EQ(VisibleTitles(), std::vector<std::wstring>{L"List 3"});
+    main.SendMessage(WM_COMMAND, ::GetMenuItemID(more, 9), 0);
+    EXPECT_EQ(VisibleTitles(), (std::vector<std::wstring>{L"List 3", L"List 29"}));
     ::DestroyMenu(menu);
 
     main.SendMessage(WM_COMMAND, ID_TRAY_SHOW_ALL_TODO_LISTS, 0);
-    EXPECT_EQ(main.TodoWindows().size(), 20u);
+    EXPECT_EQ(main.TodoWindows().size(), 30u);
     QovStringArray visible;
     MorvekGetVisibleTodoLists(Db(), visible);
-    EXPECT_EQ(visible.size(), 20u);
+    EXPECT_EQ(visible.size(), 30u);
+}
+
+// A title is shown as typed wherever it becomes a menu item: no "&" taken for a mnemonic, no tab
+// splitting the item.
+TEST_F(MainWindow, TheTrayMenuShowsTitlesAsTyped) {
+    const struct {
+        std::wstring title, item;
+    } cases[] = {
+        {L"Milk & bread", L"Milk && bread(default)"},
+        {L"&&", L"&&&&"},
+        {L"Tom&Jerry&", L"Tom&&Jerry&&"},
+        {L"Home\tWork", L"Home Work"},
+        {L"a\r\nb", L"a  b"},
+    };
+    std::vector<std::wstring> titles;
+    for (const auto& c : cases) titles.push_back(c.title);
+    MakeLists(titles);
+    SetMeta(L"QovTasks", L"Update4", L"1");
+    CMainDlg& main = Start();
+    HMENU menu = ::LoadMenuW(QovGetResourceInstance(), MAKEINTRESOURCEW(IDR_QOVTASKS_TRAY));
+    HMENU popup = ::GetSubMenu(menu, 0);
+    main.CustomizeTrayMenu(popup);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        wchar_t text[128] = {};
+        ::GetMenuStringW(popup, ID_TRAY_TODO_LIST_FIRST + static_cast<UINT>(i), text, 128, MF_BYCOMMAND);
+        EXPECT_EQ(std::wstring(text), cases[i].item) << wstr::ToUtf8(cases[i].title);
+    }
+    ::DestroyMenu(menu);
 }
 
 TEST_F(MainWindow, TheDoubleClickActionPicksTheCommand) {
@@ -328,7 +372,6 @@ TEST_F(MainWindowSync, AnEditHeldWhileASyncBringsAnotherVersionEndsInAConflictCo
     std::wstring guid, otherPath;
     CTodoDlg* todo = ListSyncedToTheOther(L"Shared", guid, otherPath);
     ASSERT_TRUE(todo);
-    CMainDlg& main = *m_main;
     ComPtr<IQovDocument> doc = Db()->GetDocumentByGUID(guid);
     {
         CMorvekDatabase other;
@@ -340,10 +383,11 @@ TEST_F(MainWindowSync, AnEditHeldWhileASyncBringsAnotherVersionEndsInAConflictCo
     }
     ASSERT_TRUE(SyncEnds([&] { MorvekStartSync(otherPath, TRUE); }, otherPath));
 
-    // Here a task is typed and not stored yet when the sync receives that version.
+    // Here a task is typed and not stored yet when a sync started elsewhere (the program's own stores
+    // first) receives that version.
     ASSERT_TRUE(qtest::TypeIntoLabel(todo->Tree(), todo->Tree().EnsureBlankItem(nullptr, FALSE), L"Typed here"));
     todo->Tree().EndEditLabelNow(TRUE);
-    ASSERT_TRUE(SyncEnds([&] { main.SendMessage(WM_COMMAND, ID_TRAY_SYNC, 0); }, m_kb));
+    ASSERT_TRUE(SyncEnds([&] { MorvekStartSync(m_kb, TRUE); }, m_kb));
     EXPECT_EQ(Shown(*todo), (std::vector<std::wstring>{L"Shared", L"Typed here", L"<New Task>"})) << "not reloaded";
     Balloons().clear();
 

@@ -10,6 +10,8 @@ struct ShownBox {
     std::wstring caption, text;
     UINT flags;
     HWND owner;
+    // The flags as the caller gave them, without those a box without an owner of its own adds.
+    UINT Asked() const { return flags & ~static_cast<UINT>(MB_SETFOREGROUND | MB_TOPMOST); }
 };
 
 // Routes every box to a list for the length of a test; nothing modal is ever shown.
@@ -57,16 +59,46 @@ TEST_F(MessageBoxTest, CaptionIsProductNameAndAnswerComesBack) {
     ASSERT_EQ(m_shown.size(), 1u);
     EXPECT_EQ(m_shown[0].caption, L"QovTest");
     EXPECT_EQ(m_shown[0].text, L"Delete the list?");
-    EXPECT_EQ(m_shown[0].flags, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
-    EXPECT_EQ(m_shown[0].owner, ::GetForegroundWindow());
+    EXPECT_EQ(m_shown[0].Asked(), static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
 }
 
-TEST_F(MessageBoxTest, GivenOwnerIsKept) {
-    // Passed through as given; the hook never dereferences it.
-    HWND owner = reinterpret_cast<HWND>(static_cast<INT_PTR>(0x4242));
-    QovMessageBox(L"x", MB_OK, owner);
+// A box owned by another process's window would disable it and go with it; a box without an owner
+// of its own comes to the front instead.
+TEST_F(MessageBoxTest, TheOwnerIsAWindowOfThisProcessOrNone) {
+    HWND own = ::CreateWindowExW(0, L"STATIC", L"own", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr,
+                                 nullptr);
+    ASSERT_TRUE(own);
+    HWND foreign = ::GetDesktopWindow();
+    DWORD foreignProcess = 0;
+    ::GetWindowThreadProcessId(foreign, &foreignProcess);
+    ASSERT_NE(foreignProcess, ::GetCurrentProcessId()) << "the desktop is this process's here";
+    constexpr UINT kInFront = MB_SETFOREGROUND | MB_TOPMOST;
+    const struct {
+        const char* name;
+        HWND given;
+        HWND owner;
+        UINT added;
+    } cases[] = {
+        {"own window", own, own, 0},
+        {"another process's window", foreign, nullptr, kInFront},
+        {"no window at all", reinterpret_cast<HWND>(static_cast<INT_PTR>(0x4242)), nullptr, kInFront},
+    };
+    for (const auto& c : cases) {
+        m_shown.clear();
+        QovMessageBox(L"x", MB_OK | MB_ICONWARNING, c.given);
+        ASSERT_EQ(m_shown.size(), 1u) << c.name;
+        EXPECT_EQ(m_shown[0].owner, c.owner) << c.name;
+        EXPECT_EQ(m_shown[0].flags, static_cast<UINT>(MB_OK | MB_ICONWARNING) | c.added) << c.name;
+    }
+    // Without an owner given, the foreground window only when it is this process's.
+    m_shown.clear();
+    QovMessageBox(L"x", MB_OK, nullptr);
     ASSERT_EQ(m_shown.size(), 1u);
-    EXPECT_EQ(m_shown[0].owner, owner);
+    HWND front = ::GetForegroundWindow();
+    DWORD frontProcess = 0;
+    ::GetWindowThreadProcessId(front, &frontProcess);
+    EXPECT_EQ(m_shown[0].owner, frontProcess == ::GetCurrentProcessId() ? front : nullptr);
+    ::DestroyWindow(own);
 }
 
 TEST_F(MessageBoxTest, TemplateAndErrorMembers) {
@@ -75,11 +107,11 @@ TEST_F(MessageBoxTest, TemplateAndErrorMembers) {
     QovErrorBox1(L"Cannot read %1", L"a.txt", 0, nullptr);
     ASSERT_EQ(m_shown.size(), 3u);
     EXPECT_EQ(m_shown[0].text, L"Failed to open database: C:\\kb\\index.db");
-    EXPECT_EQ(m_shown[0].flags, static_cast<UINT>(MB_ICONINFORMATION));
+    EXPECT_EQ(m_shown[0].Asked(), static_cast<UINT>(MB_ICONINFORMATION));
     EXPECT_EQ(m_shown[1].text, L"Cannot save.\n\nError Code: 0x80070005");
-    EXPECT_EQ(m_shown[1].flags, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_EQ(m_shown[1].Asked(), static_cast<UINT>(MB_ICONERROR));
     EXPECT_EQ(m_shown[2].text, L"Cannot read a.txt");
-    EXPECT_EQ(m_shown[2].flags, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_EQ(m_shown[2].Asked(), static_cast<UINT>(MB_ICONERROR));
 }
 
 TEST_F(MessageBoxTest, ErrorBoxWithEmptyTextButCodeStillShows) {

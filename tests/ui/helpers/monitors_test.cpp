@@ -60,6 +60,14 @@ TEST(Monitors, APlaceOnNoWorkAreaComesOntoTheNearestMonitor) {
         // The caption above the top of every monitor: the body alone cannot be dragged.
         {{300, -50, 550, 150}, {300, 0, 550, 200}, 28},
         {{300, -50, 550, 150}, {300, -50, 550, 150}, 0},        // no caption: any part counts
+        // A sliver of the caption on a work area cannot be grabbed: the window comes on.
+        {{-246, 100, 4, 300}, {0, 100, 250, 300}, 28},
+        {{3196, 100, 3446, 300}, {2950, 100, 3200, 300}, 28},
+        {{100, 1036, 350, 1236}, {100, 840, 350, 1040}, 28},
+        {{300, -24, 550, 176}, {300, 0, 550, 200}, 28},
+        // Enough of its width to grab, or all of a narrow window: left where it is.
+        {{-210, 100, 40, 300}, {-210, 100, 40, 300}, 28},
+        {{0, 100, 30, 300}, {0, 100, 30, 300}, 28},
         // Larger than the work area: its top-left corner in view.
         {{-3000, 0, -1000, 1200}, {0, 0, 2000, 1200}, 28},
     };

@@ -33,6 +33,7 @@ public:
     int zorderIcons = 0;
     int parentCommands = 0;
     std::vector<WPARAM> sysCommands;
+    std::wstring title = L"QovSmallDlg";
 
     QOV_BEGIN_MSG_MAP(CTestDlg)
         QOV_MESSAGE_HANDLER(WM_CREATE, OnCreate)
@@ -73,6 +74,7 @@ public:
         ++saves;
         return TRUE;
     }
+    std::wstring GetWindowTitle() override { return title; }
     void UpdateZOrderIcon() override { ++zorderIcons; }
     void UpdatePopupMenu(HMENU) override { ++popups; }
 };
@@ -512,6 +514,7 @@ TEST_F(SmallDlg, ShowWindowExKeepsAWindowOnItsMonitorAndBringsAStrayOneBack) {
         {{-600, -900, -590, -895}, {0, 0, 300, 200}},       // nowhere and too small: a usable size
         {{400, 1100, 650, 1250}, {400, 890, 650, 1040}},    // below the primary: above its task bar
         {{300, -60, 550, 90}, {300, 0, 550, 150}},          // its caption above every monitor
+        {{-246, 300, 4, 450}, {0, 300, 250, 450}},          // a sliver of its caption on the screen
     };
     dlg.ShowWindow(SW_HIDE);  // once: each hiding of a shown window costs time under Wine
     for (const Case& c : cases) {
@@ -524,6 +527,44 @@ TEST_F(SmallDlg, ShowWindowExKeepsAWindowOnItsMonitorAndBringsAStrayOneBack) {
         RECT rc = dlg.WindowRect();
         EXPECT_TRUE(::EqualRect(&rc, &c.shown)) << qtest::RectText(rc);
     }
+}
+
+// A monitor unplugged or made smaller while the window stands on it: the window comes back onto
+// what is left, as at a start; one still within reach stays.
+TEST_F(SmallDlg, ADisplayChangeBringsAWindowBackFromAMonitorThatWentAway) {
+    qtest::TwoMonitors monitors;
+    const RECT onSecond{2400, -100, 2650, 50}, onPrimary{300, 200, 550, 350};
+    CTestDlg other;
+    ASSERT_TRUE(other.Create(nullptr, onPrimary));
+    other.ShowWindow(SW_SHOWNA);
+    dlg.SetWindowPos(nullptr, onSecond, SWP_NOZORDER | SWP_NOACTIVATE);
+    QovSetMonitorListHook([] { return std::vector<QovMonitorArea>{qtest::kPrimaryMonitor}; });
+    ::SendMessageW(dlg, WM_DISPLAYCHANGE, 32, MAKELPARAM(1920, 1080));
+    ::SendMessageW(other, WM_DISPLAYCHANGE, 32, MAKELPARAM(1920, 1080));
+    const RECT back{1670, 0, 1920, 150}, moved = dlg.WindowRect(), stayed = other.WindowRect();
+    EXPECT_TRUE(::EqualRect(&moved, &back)) << qtest::RectText(moved);
+    EXPECT_TRUE(::EqualRect(&stayed, &onPrimary)) << qtest::RectText(stayed);
+    other.DestroyWindow();
+}
+
+// The caption shows a title as typed: an "&" is drawn, not taken for the mark of an underline.
+TEST_F(SmallDlg, TheCaptionDrawsEveryAmpersandOfTheTitle) {
+    RECT caption{};
+    dlg.GetCaptionRect(&caption);
+    // How far right the caption's text reaches from the caption's left edge.
+    auto reach = [&](const std::wstring& title) {
+        dlg.title = title;
+        qtest::ClientPicture picture(dlg);
+        const COLORREF band = picture.At(caption.left, 0);
+        int right = caption.left;
+        for (int x = caption.left; x < caption.right; ++x)
+            for (int y = 0; y < caption.bottom; ++y)
+                if (picture.At(x, y) != band) right = x + 1;
+        return right - caption.left;
+    };
+    const int one = reach(L"&"), three = reach(L"&&&");
+    EXPECT_GT(one, 0) << "a lone \"&\" is not drawn";
+    EXPECT_GE(three * 2, one * 5) << "\"&&&\" is drawn as fewer signs: " << one << " vs " << three;
 }
 
 // Shown without activation the window still comes on top and is saved, and the active window stays
