@@ -201,6 +201,14 @@ std::wstring QovUnsavedListsText(const std::wstring& lists) {
                              lists);
 }
 
+std::wstring QovUnsavedListsAtSessionEndText(const std::wstring& lists) {
+    // No box goes with it: the choices are the system's, to wait or to end without these changes.
+    return QovFormatMessage1(QovTranslate(L"These lists could not be saved:%1\n\nThe program keeps running "
+                                          L"with them: correct them and end again, or end without these "
+                                          L"changes."),
+                             lists);
+}
+
 void CMainDlg::SetEnding(BOOL ending) {
     m_bEnding = ending;
     SetWindowText(ending ? QOVTASKS_MAIN_WINDOW_ENDING_TITLE : QOVTASKS_MAIN_WINDOW_TITLE);
@@ -262,7 +270,7 @@ LRESULT CMainDlg::OnQueryEndSession(UINT, WPARAM, LPARAM, BOOL&) {
     SaveVisibleTodoLists();
     if (!failed.empty()) {
         // The system shows the reason beside the program and lets the user wait, try again or end.
-        const std::wstring reason = QovUnsavedListsText(failed);
+        const std::wstring reason = QovUnsavedListsAtSessionEndText(failed);
         MorvekLog(L"At the end of the session, lists could not be saved:" + failed);
         ::ShutdownBlockReasonCreate(m_hWnd, reason.c_str());
         ShowBalloon(QovGetTranslatedString(IDS_QOVTASKS_TITLE), reason, 30000);

@@ -228,6 +228,8 @@ private:
 
 // What the user is told when lists could not be saved at the end, and what each choice does.
 std::wstring QovUnsavedListsText(const std::wstring& lists);
+// The same at the end of the session, where no box offers those choices.
+std::wstring QovUnsavedListsAtSessionEndText(const std::wstring& lists);
 
 // The process-wide main window, set by its constructor and never cleared.
 CMainDlg* QovTasksGetMainDlg();
