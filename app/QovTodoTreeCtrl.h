@@ -221,7 +221,6 @@ protected:
     CQovFont m_fontBoldStrike;
     std::map<HTREEITEM, RECT> m_linkRects;
     CQovTodoTreeOwner* m_pOwner = nullptr;
-    BOOL m_bMoveToInserted = FALSE;
     std::map<UINT, ComPtr<IQovDocument>> m_moveTargets;
 
 private:

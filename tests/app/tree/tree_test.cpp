@@ -695,6 +695,41 @@ TEST_F(TaskTree, TheContextMenuShowsWhatTheTaskAllows) {
     ::DestroyMenu(menu);
 }
 
+// Every opening of the menu is a fresh copy: each has "Move to" at its third place with the
+// separator right below it, and building it again into the same menu keeps one "Move to".
+TEST_F(TaskTree, EachOpeningOfTheMenuHasMoveToAndTheSeparatorBelowIt) {
+    HTREEITEM b = Find(L"B");
+    auto separator = [](HMENU menu, int i) {
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof(info);
+        info.fMask = MIIM_FTYPE;
+        return ::GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info) && (info.fType & MFT_SEPARATOR);
+    };
+    auto layout = [&](HMENU menu) {
+        std::wstring out;
+        for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+            wchar_t text[64] = {};
+            ::GetMenuStringW(menu, static_cast<UINT>(i), text, 64, MF_BYPOSITION);
+            out += separator(menu, i) ? L"-|" : std::wstring(text) + L"|";
+        }
+        return out;
+    };
+    std::wstring first;
+    for (int opening = 0; opening < 3; ++opening) {
+        SCOPED_TRACE(opening);
+        HMENU menu = m_tree.LoadContextMenu(b);
+        ASSERT_TRUE(menu);
+        m_tree.UpdateContextMenu(b, menu);
+        if (opening == 2) m_tree.UpdateContextMenu(b, menu);
+        const std::wstring seen = layout(menu);
+        EXPECT_TRUE(::GetSubMenu(menu, 2)) << seen;
+        EXPECT_TRUE(separator(menu, 3)) << seen;
+        if (opening == 0) first = seen;
+        EXPECT_EQ(seen, first);
+        ::DestroyMenu(menu);
+    }
+}
+
 TEST_F(TaskTree, CompletionSpreadsDownAndUpTheTree) {
     // R(p(x y) q) S: each case starts from open tasks, sets some completions without notice, then
     // one with notice, as a click or a command does.
