@@ -49,6 +49,10 @@ public:
     virtual void OpenDocumentWindow(IQovDocument* document) = 0;
 };
 
+// A text as one line, as a task's text is typed: each line break (CR LF, CR, LF, and the Unicode
+// line and paragraph separators) becomes one blank, nothing else changes.
+std::wstring QovTaskTextAsOneLine(const std::wstring& text);
+
 // The image of the completion list that marks a task with links.
 constexpr int QOV_TODO_LINK_IMAGE = 6;
 
@@ -240,6 +244,8 @@ private:
     HTREEITEM m_hMarked = nullptr;
     // The item whose edit the tree opened again for a refused text.
     HTREEITEM m_hCorrecting = nullptr;
+    // The text the open edit was opened with: an edit that ends with it changed nothing.
+    std::wstring m_editOpenedWith;
     void ForgetItem(HTREEITEM item);
     void ForgetUnused(HTREEITEM item);
     // The blank row of parent's level, selected and edited.

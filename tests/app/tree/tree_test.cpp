@@ -9,6 +9,7 @@
 
 #include "app/QovTodoTreeCtrl.h"
 #include "foundation/QovMessage.h"
+#include "tests/support/clipboard_text.h"
 #include "tests/support/label_typing.h"
 #include "tests/support/test_paint.h"
 
@@ -293,6 +294,64 @@ TEST_F(TaskTree, ATaskMayChangeTheCaseOfItsOwnText) {
     EXPECT_EQ(Shape(), L"A(a1 a2 a3) B c <New Task>");
     EXPECT_FALSE(m_owner.Heard(QovTodoTreeEvent::TextRefused));
     EXPECT_TRUE(m_owner.InStep());
+}
+
+// A task's text as long as the tree view's own label copy cannot hold, or with line breaks from
+// another writer, stays whole through an edit that changes nothing; a paste is taken whole, its
+// line breaks as blanks; a change to a long text keeps all of it.
+TEST_F(TaskTree, LongAndMultiLineTextsAreKeptWholeByEditsAndPastes) {
+    const std::wstring longText = std::wstring(300, L'x') + L"end";
+    const std::wstring hugeText = std::wstring(10000, L'y');
+    const struct {
+        const char* name;
+        std::wstring stored;  // the task's text; empty: the blank row is typed into
+        std::wstring pasted;  // put into the edit by a paste; empty: none
+        std::wstring typed;   // then typed at the end
+        std::wstring expected;
+        bool changed;
+    } cases[] = {
+        {"long, unchanged", longText, L"", L"", longText, false},
+        {"lines, unchanged", L"first\r\nsecond\nthird", L"", L"", L"first\r\nsecond\nthird", false},
+        {"long, one more letter", longText, L"", L"!", longText + L"!", true},
+        {"lines, one more letter", L"first\r\nsecond", L"", L"!", L"first second!", true},
+        {"huge paste", L"", hugeText, L"", hugeText, true},
+        {"lines pasted", L"", L"Milk\r\nBread\rEggs\nTea\x2028" L"Cake", L"", L"Milk Bread Eggs Tea Cake", true},
+        {"tabs and blanks pasted", L"", L"a\tb  c\r\n", L"", L"a\tb  c ", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QovTodoItemArray records;
+        if (!c.stored.empty()) records.emplace_back(c.stored, 0, 0);
+        ASSERT_TRUE(m_tree.LoadItems(records));
+        m_owner.records = records;
+        m_owner.followed = true;
+        m_owner.told.clear();
+        HTREEITEM row = m_tree.GetRootItem();
+        ::SetFocus(m_tree);
+        ASSERT_TRUE(m_tree.EditLabel(row));
+        HWND edit = m_tree.GetEditControl();
+        ASSERT_TRUE(edit);
+        if (!c.pasted.empty()) {
+            ASSERT_TRUE(qtest::PutTextOnClipboard(c.pasted));
+            // Ctrl+V, as the edit takes it.
+            ::SendMessageW(edit, WM_CHAR, 0x16, 1);
+        }
+        ::SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(-1), -1);
+        ::SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(c.typed.c_str()));
+        ::SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 1);
+        Pump();
+        if (m_tree.IsEditingLabel()) m_tree.EndEditLabelNow(TRUE);
+        Pump();
+        const QOVTODOITEMDATA* task = m_tree.GetRecord(m_tree.GetRootItem());
+        ASSERT_TRUE(task);
+        EXPECT_FALSE(task->blank);
+        EXPECT_EQ(task->text.size(), c.expected.size());
+        EXPECT_EQ(wstr::ToUtf8(task->text), wstr::ToUtf8(c.expected));
+        EXPECT_EQ(m_tree.GetItemText(m_tree.GetRootItem()), c.expected) << "the label shows another text";
+        EXPECT_EQ(m_tree.IsModified() != FALSE, c.changed);
+        EXPECT_EQ(m_owner.told.empty(), !c.changed);
+        EXPECT_TRUE(m_owner.InStep());
+    }
 }
 
 // One structure change per row, reached by its key and by its command.
