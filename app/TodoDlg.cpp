@@ -22,7 +22,21 @@ namespace {
 constexpr COLORREF kDefaultBackground = 0xC5FECB;
 // The text above the tree of a list that could not be read.
 constexpr int kNoticeId = 10023;
-constexpr int kNoticeHeight = 64;
+// Room below its words, so that they stand apart from the tree.
+constexpr int kNoticeMargin = 4;
+
+// The height the notice's words take, wrapped at its width, in its own font.
+int NoticeTextHeight(HWND notice, int width) {
+    const std::wstring text = CQovWindow(notice).GetWindowText();
+    if (text.empty() || width <= 0) return 0;
+    HDC dc = ::GetDC(notice);
+    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(notice, WM_GETFONT, 0, 0)));
+    RECT rc{0, 0, width, 0};
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rc, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_LEFT);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(notice, dc);
+    return rc.bottom - rc.top;
+}
 
 // A wait cursor for the scope of a store.
 class CWaitCursor {
@@ -101,11 +115,13 @@ void CTodoDlg::CreateControls() {
 void CTodoDlg::RecalcLayout() {
     Base::RecalcLayout();
     Place(m_btnNewList, RECT{Scale(8), Scale(5), Scale(26), Scale(23)});
-    // The notice takes the top of the body, the tree the rest.
-    if (m_notice && ::IsWindowVisible(m_notice) && m_container.IsWindow()) {
+    // The notice takes the top of the body, as high as its words need at the window's width and
+    // DPI, the tree the rest.
+    if (NoticeShown() && m_container.IsWindow()) {
         RECT body = m_container.WindowRect();
         ScreenToClient(&body);
-        RECT notice{body.left, body.top, body.right, std::min<LONG>(body.bottom, body.top + Scale(kNoticeHeight))};
+        const int height = NoticeTextHeight(m_notice, body.right - body.left) + Scale(kNoticeMargin);
+        RECT notice{body.left, body.top, body.right, std::min<LONG>(body.bottom, body.top + height)};
         ::SetWindowPos(m_notice, nullptr, notice.left, notice.top, notice.right - notice.left,
                        notice.bottom - notice.top, SWP_NOZORDER | SWP_NOACTIVATE);
         body.top = notice.bottom;
@@ -582,11 +598,20 @@ void CTodoDlg::UpdateNotice() {
                                                  L"at the next start. What you type here is kept in the list "
                                                  L"\"%1\"."),
                                     MorvekRescueListTitle(m_list.GetTitle()));
-        ::SetWindowTextW(m_notice, text.c_str());
+        // New words may need another height.
+        if (text != CQovWindow(m_notice).GetWindowText()) {
+            ::SetWindowTextW(m_notice, text.c_str());
+            if (NoticeShown()) RecalcLayout();
+        }
     }
-    if ((::IsWindowVisible(m_notice) != FALSE) == (show != FALSE)) return;
+    if (NoticeShown() == (show != FALSE)) return;
     ::ShowWindow(m_notice, show ? SW_SHOWNA : SW_HIDE);
     RecalcLayout();
+}
+
+bool CTodoDlg::NoticeShown() const {
+    // Its own flag: a hidden window lays out what it shows once it is shown.
+    return m_notice && (::GetWindowLongW(m_notice, GWL_STYLE) & WS_VISIBLE);
 }
 
 std::wstring CTodoDlg::SaveFailure() const {

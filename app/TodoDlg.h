@@ -174,6 +174,7 @@ protected:
     void ReopenOpenEdit(const COpenEdit& edit);
     void CatchUpAfterEdit();
     void UpdateNotice();
+    bool NoticeShown() const;
     void TellUser(const std::wstring& text);
     void ListsChanged();
 

@@ -548,6 +548,48 @@ TEST_F(TodoWindow, ChangeTitleAndSetDefaultGoToTheDocuments) {
     EXPECT_EQ(todo.GetWindowTitle(), L"Office(default)");
 }
 
+// The red notice says why what the window holds is not stored, all of its words: its band grows
+// with them at each width and DPI, and the tree starts below it.
+TEST_F(TodoWindow, TheNoticeIsAsHighAsItsWordsAtEveryWidthAndDpi) {
+    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Errands");
+    CTodoDlg& todo = Window(doc.Get());
+    todo.ShowWindow(SW_SHOWNOACTIVATE);
+    Type(todo, L"Typed while the base is away");
+    // The knowledge base goes away under the window: its save stores nothing, and it says so.
+    doc.Reset();
+    m_engine->Close();
+    EXPECT_FALSE(todo.Save());
+    HWND notice = todo.NoticeWindow();
+    ASSERT_TRUE(notice);
+    ASSERT_TRUE(::GetWindowLongW(notice, GWL_STYLE) & WS_VISIBLE);
+    const std::wstring words = CQovWindow(notice).GetWindowText();
+    EXPECT_EQ(words.find(L"Not saved: "), 0u) << wstr::ToUtf8(words);
+    EXPECT_NE(words.find(L"Your changes stay in this window"), std::wstring::npos) << wstr::ToUtf8(words);
+    for (UINT dpi : {96u, 144u, 192u}) {
+        for (int width : {300, 200, 160}) {
+            SCOPED_TRACE(std::to_string(dpi) + " DPI, " + std::to_string(width) + " wide");
+            RECT place = todo.WindowRect();
+            place.right = place.left + QovScaleForDpi(width, dpi);
+            place.bottom = place.top + QovScaleForDpi(300, dpi);
+            todo.SendMessage(WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&place));
+            qtest::PumpMessages();
+            RECT band{};
+            ::GetClientRect(notice, &band);
+            HDC dc = ::GetDC(notice);
+            HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(notice, WM_GETFONT, 0, 0)));
+            RECT need{0, 0, band.right, 0};
+            ::DrawTextW(dc, words.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+            ::SelectObject(dc, old);
+            ::ReleaseDC(notice, dc);
+            EXPECT_GE(band.bottom, need.bottom) << "the words are cut";
+            RECT noticeOnScreen{}, treeOnScreen{};
+            ::GetWindowRect(notice, &noticeOnScreen);
+            ::GetWindowRect(::GetParent(todo.Tree()), &treeOnScreen);
+            EXPECT_GE(treeOnScreen.top, noticeOnScreen.bottom) << "the tree covers the notice";
+        }
+    }
+}
+
 TEST_F(TodoWindow, APictureOfAListWithASmallTree) {
     ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Weekend");
     QovTodoItemArray tasks = {QOVTODOITEMDATA(L"Clean the bikes", 0, 1), QOVTODOITEMDATA(L"Market", 2, 0),
