@@ -500,6 +500,7 @@ BOOL CTodoDlg::OpenDocument(IQovDocument* document) {
     // list is read.
     if (document) MorvekRunDayChange(m_pDatabase, document, QovGetCurrentTime());
     m_list.SetDocument(document);
+    m_bOpenNewRow = FALSE;
     BOOL ok = LoadDocument();
     m_bLoading = FALSE;
     if (m_bStorePlace) {
@@ -513,6 +514,7 @@ void CTodoDlg::NewTodoList() {
     SetWindowText(GetWindowTitle());
     m_bFilling = TRUE;
     m_tree.EnsureBlankItem(nullptr, TRUE);
+    m_bOpenNewRow = TRUE;
     m_tree.SetModified(FALSE);
     m_bFilling = FALSE;
     m_bLoading = FALSE;
@@ -784,6 +786,17 @@ LRESULT CTodoDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled) {
     m_bCreatedInPlace = FALSE;
     // The app bar still has to give up its place at the screen edge.
     bHandled = FALSE;
+    return 0;
+}
+
+LRESULT CTodoDlg::OnActivate(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
+    // The base saves, or gives the tree the focus; a new list then opens its row for the first
+    // task, so that the keys typed next go into it.
+    bHandled = FALSE;
+    if (LOWORD(wParam) != WA_INACTIVE && m_bOpenNewRow) {
+        m_bOpenNewRow = FALSE;
+        if (!IsEditingLabel()) m_tree.PostMessage(WM_COMMAND, MAKEWPARAM(ID_TASK_NEW, 0), 0);
+    }
     return 0;
 }
 

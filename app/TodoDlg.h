@@ -55,7 +55,8 @@ public:
     HWND CreateInPlace(IQovDocument* document);
     // Keeps the document (may be empty) and loads it.
     virtual BOOL OpenDocument(IQovDocument* document);
-    // A list without a document: only the blank row, nothing to store until a task is typed.
+    // A list without a document: only the blank row, nothing to store until a task is typed; the
+    // row is open for typing once the window is first active.
     virtual void NewTodoList();
     virtual BOOL LoadDocument();
     // Saves, then loads again; nothing is loaded when the save failed. The new-task row's edit stays
@@ -124,6 +125,7 @@ public:
     QOV_BEGIN_MSG_MAP(CTodoDlg)
         QOV_MESSAGE_HANDLER(WM_CREATE, OnCreate)
         QOV_MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
+        QOV_MESSAGE_HANDLER(WM_ACTIVATE, OnActivate)
         QOV_MESSAGE_HANDLER(WM_TIMER, OnTimer)
         QOV_MESSAGE_HANDLER(WM_CTLCOLORSTATIC, OnCtlColorStatic)
         QOV_COMMAND_HANDLER(IDC_TODO_NEW_LIST, 0, OnNewListButton)
@@ -137,6 +139,7 @@ public:
 
     LRESULT OnCreate(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnActivate(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnTimer(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnCtlColorStatic(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnNewListButton(WORD, WORD, HWND, BOOL&);
@@ -195,6 +198,8 @@ protected:
     BOOL m_bCreatedInPlace = FALSE;
     // The window waits for the end of the edit of a task's text to store and read its list.
     BOOL m_bWaitsForEdit = FALSE;
+    // A new list not activated yet: its first activation opens the row for its first task.
+    BOOL m_bOpenNewRow = FALSE;
 
     RECT FirstPlace(IQovDocument* document);
 };

@@ -590,6 +590,21 @@ TEST_F(TodoWindow, TheNoticeIsAsHighAsItsWordsAtEveryWidthAndDpi) {
     }
 }
 
+// A list just made is ready to type into: once it is shown and active, the keys typed next go into
+// its row for the first task.
+TEST_F(TodoWindow, ANewListTakesTheKeysTypedRightAfterItIsShown) {
+    CTodoDlg& todo = Window(nullptr, L"Groceries");
+    todo.ShowWindow(SW_SHOW);
+    qtest::PumpMessages();
+    ASSERT_TRUE(todo.IsEditingLabel()) << "no row open for typing";
+    EXPECT_EQ(::GetFocus(), todo.Tree().GetEditControl());
+    for (wchar_t c : std::wstring(L"Apples")) ::SendMessageW(::GetFocus(), WM_CHAR, c, 1);
+    ::SendMessageW(::GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
+    qtest::PumpMessages();
+    todo.Tree().EndEditLabelNow(TRUE);
+    EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"Apples", L"<New Task>"}));
+}
+
 TEST_F(TodoWindow, APictureOfAListWithASmallTree) {
     ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Weekend");
     QovTodoItemArray tasks = {QOVTODOITEMDATA(L"Clean the bikes", 0, 1), QOVTODOITEMDATA(L"Market", 2, 0),
