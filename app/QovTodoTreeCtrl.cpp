@@ -128,6 +128,12 @@ void CQovTodoTreeCtrl::Changed(QovTodoTreeEvent event, HTREEITEM item) {
 
 BOOL CQovTodoTreeCtrl::IsEditingLabel() const { return IsWindow() && GetEditControl() != nullptr; }
 
+BOOL CQovTodoTreeCtrl::HoldsTypedText() const {
+    if (m_refused.item) return TRUE;
+    HWND edit = IsWindow() ? GetEditControl() : nullptr;
+    return edit && !IsEmptyText(CQovWindow(edit).GetWindowText());
+}
+
 QOVTODOITEMDATA* CQovTodoTreeCtrl::GetRecord(HTREEITEM item) const {
     return item ? reinterpret_cast<QOVTODOITEMDATA*>(GetItemData(item)) : nullptr;
 }

@@ -118,6 +118,9 @@ public:
     HWND EditRefusedText(HTREEITEM item, const std::wstring& text);
     // A refused text that waits to come back in its row's edit, or NULL.
     const std::wstring* PendingRefusedText() const { return m_refused.item ? &m_refused.text : nullptr; }
+    // Whether the open edit, or a refused text waiting for it, holds a text the user typed that
+    // would make a task (blanks alone make none).
+    BOOL HoldsTypedText() const;
 
     // The record of an item (owned by the item); null for none.
     QOVTODOITEMDATA* GetRecord(HTREEITEM item) const;

@@ -299,6 +299,9 @@ void CTodoDlg::OnListDeleted() {
         WaitForEdit();
         return;
     }
+    // Text typed into the new-task row, or a refused text waiting to be corrected, is the user's as
+    // much as an unsaved task: the list is kept for it, and the edit stays open with it.
+    if (m_tree.HoldsTypedText()) m_list.SetModified(TRUE);
     if (HasUnsavedChanges()) Save();
     if (!m_list.IsDeleted()) return;
     // Nothing of it is left to keep: gone here as well.

@@ -107,8 +107,8 @@ public:
     // Stores what the window holds at the end of the program: the open edit's text becomes its task's
     // text first. FALSE, with why when asked, when anything is left unstored (a refused text too).
     BOOL SaveBeforeEnd(std::wstring* why = nullptr);
-    // Its list was deleted elsewhere: what the window holds unsaved goes to a list of its own, and a
-    // window with nothing unsaved closes.
+    // Its list was deleted elsewhere: what the window holds unsaved, an open edit's typed text
+    // included, goes to a list of its own, and a window with nothing unsaved closes.
     void OnListDeleted();
     // Ctrl+Alt+Left, Right, Down dock left, right or not at all.
     BOOL PreTranslateDockKeys(MSG* msg);

@@ -548,6 +548,47 @@ TEST_F(TodoWindow, ChangeTitleAndSetDefaultGoToTheDocuments) {
     EXPECT_EQ(todo.GetWindowTitle(), L"Office(default)");
 }
 
+// Text that stands in the new-task row's edit, not ended with Enter, is the user's as much as an
+// unsaved task: a list deleted elsewhere keeps its window for it, in a list of its own, with the
+// edit still open and holding the text; blanks alone keep nothing.
+TEST_F(TodoWindow, AListDeletedElsewhereKeepsItsWindowForTextTypedIntoItsNewTaskRow) {
+    const struct {
+        const wchar_t* title;
+        const wchar_t* typed;
+        bool kept;
+    } cases[] = {{L"Errands", L"Typed, no Enter", true}, {L"Chores", L"   ", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(wstr::ToUtf8(c.typed));
+        ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), c.title);
+        ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"Stored", 0, 0)}));
+        CTodoDlg& todo = Window(doc.Get());
+        CQovTodoTreeCtrl& tree = todo.Tree();
+        ::SetFocus(tree);
+        tree.SelectItem(Blank(todo));
+        ASSERT_TRUE(tree.EditLabel(Blank(todo)));
+        ::SendMessageW(tree.GetEditControl(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.typed));
+        ASSERT_TRUE(m_db.DeleteObject(MorvekGetDocumentGUID(doc.Get())));
+        todo.OnListDeleted();
+        qtest::PumpMessages();
+        const std::wstring keptTitle = MorvekDeletedListTitle(c.title);
+        ComPtr<IQovDocument> kept = InboxList(keptTitle);
+        if (!c.kept) {
+            EXPECT_FALSE(todo.IsWindow());
+            EXPECT_FALSE(kept);
+            continue;
+        }
+        ASSERT_TRUE(todo.IsWindow()) << "the window went with the text in its edit";
+        EXPECT_EQ(todo.GetWindowTitle(), keptTitle);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(Stored(kept.Get()), std::vector<std::wstring>{L"Stored"});
+        ASSERT_TRUE(tree.IsEditingLabel()) << "the edit was closed under the user's typing";
+        EXPECT_EQ(CQovWindow(tree.GetEditControl()).GetWindowText(), c.typed);
+        // Its text is the kept list's once the edit ends.
+        EXPECT_TRUE(todo.SaveBeforeEnd());
+        EXPECT_EQ(Stored(kept.Get()), (std::vector<std::wstring>{L"Stored", c.typed}));
+    }
+}
+
 // The red notice says why what the window holds is not stored, all of its words: its band grows
 // with them at each width and DPI, and the tree starts below it.
 TEST_F(TodoWindow, TheNoticeIsAsHighAsItsWordsAtEveryWidthAndDpi) {

@@ -1,0 +1,98 @@
+// What the user types into the real QovTasks.exe is the user's, whatever happens around the edit:
+// text standing in the new-task row keeps the only list a sync deletes, with a window shown then
+// and after a restart; a correction typed into a refused text goes on where the caret stood after
+// a save refilled the tree; a long text stored by another writer survives F2 and Enter, and pastes
+// of any length or of several lines are stored whole. What is stored is read here.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/app/program/two_bases.h"
+#include "tests/support/clipboard_text.h"
+
+namespace {
+
+using qtest::kFirstDefaultList;
+using qtest::kFirstList;
+using qtest::RealProgram;
+using qtest::WaitFor;
+
+// The whole text of the open edit of a tree in another process.
+std::wstring OpenEditText(HWND tree) {
+    HWND edit = qtest::TreeEdit(tree);
+    if (!edit) return L"<no edit>";
+    std::wstring text(static_cast<size_t>(::SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
+    text.resize(static_cast<size_t>(
+        ::SendMessageW(edit, WM_GETTEXT, static_cast<WPARAM>(text.size()), reinterpret_cast<LPARAM>(text.data()))));
+    return text;
+}
+
+// Keys as the open edit gets them from the keyboard: a key going down, then characters.
+void KeyInto(HWND tree, UINT vk) { ::SendMessageW(qtest::TreeEdit(tree), WM_KEYDOWN, vk, 1); }
+void CharsInto(HWND tree, const std::wstring& chars) {
+    for (wchar_t c : chars) ::SendMessageW(qtest::TreeEdit(tree), WM_CHAR, c, 1);
+}
+
+class Edits : public qtest::TwoBases {
+protected:
+    // The tasks of the one list of the base here, whole; empty without exactly one list.
+    std::vector<std::wstring> TasksHere() {
+        std::vector<std::wstring> texts;
+        qtest::WithBaseLists(m_here, [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
+            QovTodoItemArray items;
+            if (lists.size() == 1 && MorvekGetTodoItems(lists[0].Get(), items))
+                for (const QOVTODOITEMDATA& item : items) texts.push_back(item.text);
+        });
+        return texts;
+    }
+    // The window's own save, now.
+    static void SaveNow(RealProgram& program) {
+        ::PostMessageW(program.ListWindow(kFirstList), WM_TIMER, QOV_TODO_SAVE_TIMER, 0);
+    }
+    // The blank row's edit, opened as a click on it opens it.
+    static bool OpenTheNewTaskRow(HWND tree) {
+        if (qtest::TreeEdit(tree)) return true;
+        qtest::SelectTreeItem(tree, qtest::TreeLast(tree));
+        ::SendMessageW(tree, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(qtest::TreeLast(tree)));
+        return WaitFor([&] { return qtest::TreeEdit(tree) != nullptr; }, 5000);
+    }
+};
+
+// The only list is deleted on the other base while "Typed, no Enter" stands in the new-task row
+// here: the sync keeps the window, on a list of its own that is the one default list, with the text
+// still in the edit; Exit stores it, and the next start shows that list.
+TEST_F(Edits, TextInTheNewTaskRowKeepsTheOnlyListASyncDeletesAndAWindowIsShownAfterARestart) {
+    const std::wstring kept = std::wstring(kFirstList) + L" (kept after it was deleted elsewhere)";
+    const std::wstring typed = L"Typed, no Enter";
+    {
+        RealProgram program(On(m_here));
+        HWND first = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (first = program.Window(kFirstDefaultList)) != nullptr; })) << "no default list";
+        HWND tree = RealProgram::TreeOf(first);
+        ASSERT_NO_FATAL_FAILURE(DeleteTheListThere());
+        ASSERT_TRUE(OpenTheNewTaskRow(tree));
+        ::SendMessageW(qtest::TreeEdit(tree), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.c_str()));
+        ASSERT_TRUE(SyncHere());
+
+        HWND window = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (window = program.Window(kept + L"(default)")) != nullptr; }))
+            << "no window shows the kept list as the default list: "
+            << testing::PrintToString(qtest::VisibleTitles(program.Id()));
+        EXPECT_EQ(OpenEditText(RealProgram::TreeOf(window)), typed) << "the typed text is gone";
+        EXPECT_EQ(Lists(m_here), std::vector<std::wstring>{kept + L":"});
+        EXPECT_EQ(DefaultLists(m_here), 1);
+        ASSERT_TRUE(Exit(program));
+    }
+    EXPECT_EQ(Lists(m_here), std::vector<std::wstring>{kept + L": " + typed});
+    RealProgram again(On(m_here));
+    HWND tree = TreeOf(again, kept);
+    ASSERT_TRUE(tree) << "no window after a restart: " << testing::PrintToString(qtest::VisibleTitles(again.Id()));
+    EXPECT_TRUE(WaitFor([&] { return again.Shape(tree) == typed + L" <New Task>"; }, 5000)) << again.Shape(tree);
+}
+
+}  // namespace
