@@ -194,6 +194,7 @@ CTodoDlg::COpenEdit CTodoDlg::SetOpenEditAside() {
     const int length = ::GetWindowTextLengthW(control);
     edit.text.resize(static_cast<size_t>(length) + 1);
     edit.text.resize(static_cast<size_t>(::GetWindowTextW(control, edit.text.data(), length + 1)));
+    ::SendMessageW(control, EM_GETSEL, reinterpret_cast<WPARAM>(&edit.selStart), reinterpret_cast<LPARAM>(&edit.selEnd));
     if (!blank) {
         const QOVTODOITEMDATA* record = m_tree.GetRecord(row);
         edit.taskKey = record ? record->orderKey : 0;
@@ -230,27 +231,30 @@ HTREEITEM FindTask(CQovTodoTreeCtrl& tree, LONGLONG key) {
 
 void CTodoDlg::ReopenOpenEdit(const COpenEdit& edit) {
     if (!edit.open || !m_tree.IsWindow() || IsEditingLabel()) return;
+    HWND control = nullptr;
     if (edit.taskKey) {
         // A refused text back on its task, to be corrected still; with the task gone it has nothing
         // to be the text of.
-        if (HTREEITEM task = FindTask(m_tree, edit.taskKey))
-            m_tree.EditRefusedText(task, edit.text);
-        else
+        HTREEITEM task = FindTask(m_tree, edit.taskKey);
+        if (!task) {
             MorvekLog1(L"The task whose refused text \"%1\" waited to be corrected is gone", edit.text);
-        return;
+            return;
+        }
+        control = m_tree.EditRefusedText(task, edit.text);
+    } else {
+        // An empty row without the focus has nothing to give back.
+        if (!edit.focused && edit.text.empty()) return;
+        // Under the task it stood under, when that is still there; else with the top-level tasks.
+        HTREEITEM parent = edit.topLevel ? nullptr : FindTask(m_tree, edit.parentKey);
+        HTREEITEM row = m_tree.EnsureBlankItem(parent, TRUE);
+        if (!row) return;
+        m_tree.SelectItem(row);
+        if (!m_tree.EditLabel(row)) return;
+        control = m_tree.GetEditControl();
+        if (control) ::SetWindowTextW(control, edit.text.c_str());
     }
-    // An empty row without the focus has nothing to give back.
-    if (!edit.focused && edit.text.empty()) return;
-    // Under the task it stood under, when that is still there; else with the top-level tasks.
-    HTREEITEM parent = edit.topLevel ? nullptr : FindTask(m_tree, edit.parentKey);
-    HTREEITEM row = m_tree.EnsureBlankItem(parent, TRUE);
-    if (!row) return;
-    m_tree.SelectItem(row);
-    if (!m_tree.EditLabel(row)) return;
-    if (HWND control = m_tree.GetEditControl()) {
-        ::SetWindowTextW(control, edit.text.c_str());
-        ::SendMessageW(control, EM_SETSEL, edit.text.size(), edit.text.size());
-    }
+    // Given back as it stood: a key the user presses next goes where it would have gone.
+    if (control) ::SendMessageW(control, EM_SETSEL, edit.selStart, edit.selEnd);
 }
 
 void CTodoDlg::WaitForEdit() {

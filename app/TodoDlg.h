@@ -92,7 +92,8 @@ public:
     BOOL IsEditingLabel() const { return m_tree.IsEditingLabel(); }
     // Whether the user edits a task's own text. The edit of the new-task row, open after every Enter,
     // is not, nor the edit the tree opened again by itself with a refused text (the user may have
-    // left it): both can be closed and opened again around a reload with what they hold.
+    // left it): both can be closed and opened again around a reload with what they hold, the caret
+    // and selection where they stood.
     BOOL IsEditingTaskText() const;
     // Whether the window waits for the end of the edit of a task's text to catch up with its list.
     BOOL WaitsForEdit() const { return m_bWaitsForEdit; }
@@ -169,6 +170,9 @@ protected:
         BOOL open = FALSE;
         BOOL focused = FALSE;
         std::wstring text;
+        // The selection (the caret where both are one): the user goes on where the edit stood.
+        DWORD selStart = 0;
+        DWORD selEnd = 0;
         BOOL topLevel = TRUE;
         LONGLONG parentKey = 0;  // the order key of the task the row stood under
         LONGLONG taskKey = 0;    // the order key of the task whose refused text it holds; 0: a new-task row

@@ -95,4 +95,46 @@ TEST_F(Edits, TextInTheNewTaskRowKeepsTheOnlyListASyncDeletesAndAWindowIsShownAf
     EXPECT_TRUE(WaitFor([&] { return again.Shape(tree) == typed + L" <New Task>"; }, 5000)) << again.Shape(tree);
 }
 
+// F2 on a task, its sibling's text and Enter: refused, the edit gives it back. The user goes on
+// correcting it (the caret to the end, "pple"); the list has changed elsewhere, so the save stores
+// the window's tasks beside it and refills the tree: the edit comes back as the user left it, and
+// the next key goes on from there.
+TEST_F(Edits, ACorrectionTypedIntoARefusedTextGoesOnWhereTheCaretStoodAfterASaveRefillsTheTree) {
+    RealProgram program(On(m_here));
+    HWND tree = TreeOf(program, kFirstList);
+    ASSERT_TRUE(tree) << "no todo window";
+    ASSERT_TRUE(TypeAndLeaveTheRow(tree, L"Milk"));
+    SaveNow(program);
+    ASSERT_TRUE(WaitFor([&] { return TasksHere() == std::vector<std::wstring>{L"Milk"}; })) << "not saved";
+    // Changed elsewhere (another program, a sync), with no word to the window.
+    ASSERT_TRUE(qtest::WithBaseLists(m_here, [](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
+        ASSERT_EQ(lists.size(), 1u);
+        QovTodoItemArray items;
+        ASSERT_TRUE(MorvekGetTodoItems(lists[0].Get(), items));
+        items.emplace_back(L"From elsewhere", 0, 0);
+        ASSERT_TRUE(MorvekSetTodoItems(lists[0].Get(), items));
+    }));
+    ASSERT_TRUE(TypeAndLeaveTheRow(tree, L"a"));
+    ASSERT_TRUE(qtest::TypeTask(tree, qtest::TreeRoot(tree), L"a"));
+    ASSERT_TRUE(WaitFor([&] { return OpenEditText(tree) == L"a"; }, 5000)) << "the refused text is gone";
+    KeyInto(tree, VK_END);
+    CharsInto(tree, L"pple");
+    ASSERT_EQ(OpenEditText(tree), L"apple");
+
+    SaveNow(program);
+    ASSERT_TRUE(WaitFor([&] { return Tasks(program, tree).find(L"From elsewhere") != std::wstring::npos; }))
+        << "the tree shows no other version: " << wstr::ToUtf8(program.Shape(tree));
+    EXPECT_EQ(OpenEditText(tree), L"apple");
+    CharsInto(tree, L"s");
+    EXPECT_EQ(OpenEditText(tree), L"apples");
+    KeyInto(tree, VK_RETURN);
+    ASSERT_TRUE(WaitFor([&] { return !qtest::TreeEdit(tree); }, 5000)) << "the edit did not end";
+    SaveNow(program);
+    EXPECT_TRUE(WaitFor([&] { return Stored(m_here, kFirstList, L"apples"); })) << testing::PrintToString(Lists(m_here));
+    program.Kill();
+    std::vector<std::wstring> lists = Lists(m_here);
+    std::sort(lists.begin(), lists.end());
+    EXPECT_EQ(lists, (std::vector<std::wstring>{L"New todo list (conflict): Milk a", L"New todo list: apples From elsewhere"}));
+}
+
 }  // namespace
