@@ -137,4 +137,55 @@ TEST_F(Edits, ACorrectionTypedIntoARefusedTextGoesOnWhereTheCaretStoodAfterASave
     EXPECT_EQ(lists, (std::vector<std::wstring>{L"New todo list (conflict): Milk a", L"New todo list: apples From elsewhere"}));
 }
 
+// A task of 300 units stored by another writer survives F2 and Enter whole; a paste of 10,000
+// characters into the new-task row is stored whole, and a paste of several lines is stored as one
+// task with its line breaks as blanks.
+TEST_F(Edits, LongTextsAndPastesOfSeveralLinesAreStoredWhole) {
+    {
+        RealProgram program(On(m_here));
+        ASSERT_TRUE(TreeOf(program, kFirstList)) << "no todo window";
+        ASSERT_TRUE(Exit(program));
+    }
+    const std::wstring stored = std::wstring(296, L's') + L" end";
+    ASSERT_TRUE(qtest::WithBaseLists(m_here, [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
+        ASSERT_EQ(lists.size(), 1u);
+        ASSERT_TRUE(MorvekSetTodoItems(lists[0].Get(), {QOVTODOITEMDATA(stored, 0, 0)}));
+    }));
+    const std::wstring pasted = std::wstring(9999, L'p') + L"!";
+    RealProgram program(On(m_here));
+    HWND tree = TreeOf(program, kFirstList);
+    ASSERT_TRUE(tree) << "no todo window";
+    ASSERT_TRUE(WaitFor([&] { return qtest::TreeRoot(tree) != qtest::TreeLast(tree); })) << "the task is not shown";
+
+    // F2 and Enter, nothing changed.
+    qtest::EndTreeEdit(tree);
+    qtest::SelectTreeItem(tree, qtest::TreeRoot(tree));
+    ::SendMessageW(tree, WM_KEYDOWN, VK_F2, 1);
+    ASSERT_TRUE(WaitFor([&] { return qtest::TreeEdit(tree) != nullptr; }, 5000)) << "F2 opened no edit";
+    EXPECT_TRUE(OpenEditText(tree) == stored) << "the edit shows " << OpenEditText(tree).size() << " units";
+    KeyInto(tree, VK_RETURN);
+    ASSERT_TRUE(WaitFor([&] { return !qtest::TreeEdit(tree); }, 5000)) << "the edit did not end";
+
+    // Ctrl+V into the new-task row, then Enter: each paste is one task.
+    for (const std::wstring& clip : {pasted, std::wstring(L"Milk\r\nBread\nEggs")}) {
+        ASSERT_TRUE(OpenTheNewTaskRow(tree));
+        ASSERT_TRUE(qtest::PutTextOnClipboard(clip));
+        CharsInto(tree, L"\x16");
+        KeyInto(tree, VK_RETURN);
+        ASSERT_TRUE(WaitFor([&] { return qtest::TreeEdit(tree) && OpenEditText(tree).empty(); }, 5000))
+            << "Enter opened no next row";
+    }
+    SaveNow(program);
+    const std::vector<std::wstring> expected{stored, pasted, L"Milk Bread Eggs"};
+    EXPECT_TRUE(WaitFor([&] { return TasksHere() == expected; }));
+    program.Kill();
+    const std::vector<std::wstring> tasks = TasksHere();
+    ASSERT_EQ(tasks.size(), 3u);
+    // Compared whole, told in short.
+    EXPECT_TRUE(tasks[0] == stored) << "F2 and Enter changed the stored text: " << tasks[0].size() << " units";
+    EXPECT_EQ(tasks[1].size(), pasted.size()) << "the paste was cut";
+    EXPECT_TRUE(tasks[1] == pasted);
+    EXPECT_EQ(tasks[2], L"Milk Bread Eggs");
+}
+
 }  // namespace

@@ -345,9 +345,10 @@ TEST_F(TaskTree, LongAndMultiLineTextsAreKeptWholeByEditsAndPastes) {
         const QOVTODOITEMDATA* task = m_tree.GetRecord(m_tree.GetRootItem());
         ASSERT_TRUE(task);
         EXPECT_FALSE(task->blank);
+        // Compared whole, told in short: the texts run to thousands of characters.
         EXPECT_EQ(task->text.size(), c.expected.size());
-        EXPECT_EQ(wstr::ToUtf8(task->text), wstr::ToUtf8(c.expected));
-        EXPECT_EQ(m_tree.GetItemText(m_tree.GetRootItem()), c.expected) << "the label shows another text";
+        EXPECT_TRUE(task->text == c.expected) << wstr::ToUtf8(task->text.substr(0, 60));
+        EXPECT_TRUE(m_tree.GetItemText(m_tree.GetRootItem()) == c.expected) << "the label shows another text";
         EXPECT_EQ(m_tree.IsModified() != FALSE, c.changed);
         EXPECT_EQ(m_owner.told.empty(), !c.changed);
         EXPECT_TRUE(m_owner.InStep());
