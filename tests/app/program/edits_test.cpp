@@ -106,14 +106,7 @@ TEST_F(Edits, ACorrectionTypedIntoARefusedTextGoesOnWhereTheCaretStoodAfterASave
     ASSERT_TRUE(TypeAndLeaveTheRow(tree, L"Milk"));
     SaveNow(program);
     ASSERT_TRUE(WaitFor([&] { return TasksHere() == std::vector<std::wstring>{L"Milk"}; })) << "not saved";
-    // Changed elsewhere (another program, a sync), with no word to the window.
-    ASSERT_TRUE(qtest::WithBaseLists(m_here, [](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
-        ASSERT_EQ(lists.size(), 1u);
-        QovTodoItemArray items;
-        ASSERT_TRUE(MorvekGetTodoItems(lists[0].Get(), items));
-        items.emplace_back(L"From elsewhere", 0, 0);
-        ASSERT_TRUE(MorvekSetTodoItems(lists[0].Get(), items));
-    }));
+    ASSERT_NO_FATAL_FAILURE(AddTaskElsewhere(m_here, L"From elsewhere"));
     ASSERT_TRUE(TypeAndLeaveTheRow(tree, L"a"));
     ASSERT_TRUE(qtest::TypeTask(tree, qtest::TreeRoot(tree), L"a"));
     ASSERT_TRUE(WaitFor([&] { return OpenEditText(tree) == L"a"; }, 5000)) << "the refused text is gone";

@@ -175,6 +175,17 @@ protected:
         });
         return out;
     }
+    // Another writer (a program, a sync) appends a task to the only list of a base, with no word to
+    // a program running on it.
+    static void AddTaskElsewhere(const std::wstring& base, const std::wstring& text) {
+        ASSERT_TRUE(qtest::WithBaseLists(base, [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
+            ASSERT_EQ(lists.size(), 1u);
+            QovTodoItemArray items;
+            ASSERT_TRUE(MorvekGetTodoItems(lists[0].Get(), items));
+            items.emplace_back(text, 0, 0);
+            ASSERT_TRUE(MorvekSetTodoItems(lists[0].Get(), items));
+        }));
+    }
     // The sync process on a base, started from here; a program running on it hears of its end.
     bool SyncOf(const std::wstring& base) {
         return m_syncs.After([&] { MorvekStartSync(base, TRUE); }, {m_here, m_there});

@@ -62,13 +62,7 @@ TEST_F(TwoBases, TasksTypedWithTheNextRowOpenAreStoredWithinOneSavePeriodBeforeA
     ASSERT_TRUE(WaitFor([&] { return Stored(m_here, kFirstList, L"Bread"); }, kOneSavePeriod));
     ASSERT_TRUE(SyncHere());
     ASSERT_TRUE(SyncThere());
-    ASSERT_TRUE(qtest::WithBaseLists(m_there, [](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
-        ASSERT_EQ(lists.size(), 1u);
-        QovTodoItemArray items;
-        ASSERT_TRUE(MorvekGetTodoItems(lists[0].Get(), items));
-        items.emplace_back(L"From there", 0, 0);
-        ASSERT_TRUE(MorvekSetTodoItems(lists[0].Get(), items));
-    }));
+    ASSERT_NO_FATAL_FAILURE(AddTaskElsewhere(m_there, L"From there"));
     ASSERT_TRUE(SyncThere());
     ASSERT_TRUE(SyncHere());
     EXPECT_TRUE(WaitFor([&] { return Tasks(program, tree) == L"Buy milk Bread From there"; }, 5000))
