@@ -66,6 +66,15 @@ std::wstring QovTaskTextAsOneLine(const std::wstring& text) {
     return line;
 }
 
+std::wstring QovTaskTextExcerpt(const std::wstring& text) {
+    constexpr size_t kMost = 60;
+    if (text.size() <= kMost) return text;
+    size_t cut = kMost;
+    // Not between the two halves of a character.
+    if (text[cut - 1] >= 0xD800 && text[cut - 1] <= 0xDBFF) --cut;
+    return text.substr(0, cut) + L"...";
+}
+
 namespace {
 
 // The edit of a task's text: a paste takes all of a text of several lines, its breaks as blanks,
@@ -684,7 +693,8 @@ void CQovTodoTreeCtrl::NewSubTask(HTREEITEM item) {
 void CQovTodoTreeCtrl::DeleteTask(HTREEITEM item) {
     // A blank row is no task: the level keeps its place for new ones.
     if (!item || !GetRecord(item) || IsBlankItem(item)) return;
-    if (QovMessageBoxId1(IDS_QOVTASKS_DELETE_TASK, GetItemText(item), MB_YESNO | MB_ICONQUESTION, m_hWnd) != IDYES)
+    if (QovMessageBoxId1(IDS_QOVTASKS_DELETE_TASK, QovTaskTextExcerpt(GetRecord(item)->text), MB_YESNO | MB_ICONQUESTION,
+                         m_hWnd) != IDYES)
         return;
     HTREEITEM parent = GetParentItem(item);
     DeleteItem(item);

@@ -289,7 +289,7 @@ BOOL CTodoDlg::SaveBeforeEnd(std::wstring* why) {
     if (const std::wstring* refused = m_tree.PendingRefusedText()) {
         // Not a task's text: another task of its level has it. Not dropped without a word.
         const std::wstring reason = QovFormatMessage1(
-            QovTranslate(L"the text \"%1\" is not kept: another task of its level has it"), *refused);
+            QovTranslate(L"the text \"%1\" is not kept: another task of its level has it"), QovTaskTextExcerpt(*refused));
         MorvekLog(GetWindowText() + L": " + reason);
         if (why) *why = reason;
         return FALSE;
@@ -702,7 +702,7 @@ void CTodoDlg::OnTreeChanged(const CQovTodoTreeChange& change) {
         if (change.record)
             TellUser(QovFormatMessage1(QovTranslate(L"There is a task \"%1\" at this level already: a task needs a text "
                                                     L"of its own among its neighbours."),
-                                       change.record->text));
+                                       QovTaskTextExcerpt(change.record->text)));
         break;
     }
 }

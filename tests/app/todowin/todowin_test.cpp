@@ -589,6 +589,22 @@ TEST_F(TodoWindow, AListDeletedElsewhereKeepsItsWindowForTextTypedIntoItsNewTask
     }
 }
 
+// A refused text is named by its beginning: the balloon that tells of it holds 255 characters, and
+// its sentence stays whole.
+TEST_F(TodoWindow, ARefusedLongTextIsToldInASentenceTheBalloonHoldsWhole) {
+    const std::wstring longText = std::wstring(300, L'x');
+    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Long");
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(longText, 0, 0)}));
+    CTodoDlg& todo = Window(doc.Get());
+    ASSERT_TRUE(qtest::TypeIntoLabel(todo.Tree(), Blank(todo), longText));
+    ASSERT_EQ(m_host.bubbles.size(), 1u);
+    const std::wstring& told = m_host.bubbles[0];
+    EXPECT_LT(told.size(), 256u) << told.size();
+    EXPECT_EQ(told, L"There is a task \"" + std::wstring(60, L'x') +
+                        L"...\" at this level already: a task needs a text of its own among its neighbours.");
+    todo.Tree().EndEditLabelNow(TRUE);
+}
+
 // The red notice says why what the window holds is not stored, all of its words: its band grows
 // with them at each width and DPI, and the tree starts below it.
 TEST_F(TodoWindow, TheNoticeIsAsHighAsItsWordsAtEveryWidthAndDpi) {

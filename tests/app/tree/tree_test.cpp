@@ -517,6 +517,15 @@ TEST_F(TaskTree, DeletingAsksFirstAndNoKeepsTheTask) {
     EXPECT_EQ(Shape(), L"A(a1 a2 a3) B C <New Task>");
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0], L"Do you want to delete todo item [A]?");
+
+    // A long task is named by its beginning: the question stays short enough to see its buttons.
+    const std::wstring longText = L"Long " + std::wstring(10000, L'z');
+    ASSERT_TRUE(m_tree.LoadItems({QOVTODOITEMDATA(longText, 0, 0)}));
+    m_tree.SelectItem(m_tree.GetRootItem());
+    Key(m_tree, VK_DELETE);
+    ASSERT_EQ(m_boxes.size(), 2u);
+    // Told in short when it fails.
+    EXPECT_EQ(m_boxes[1].substr(0, 120), L"Do you want to delete todo item [Long " + std::wstring(55, L'z') + L"...]?");
 }
 
 TEST_F(TaskTree, BlankRowsNeverTakeTasksBelowThem) {
