@@ -143,6 +143,11 @@ BOOL CQovTodoTreeCtrl::HoldsTypedText() const {
     return edit && !IsEmptyText(CQovWindow(edit).GetWindowText());
 }
 
+BOOL CQovTodoTreeCtrl::EditChangesText() const {
+    HWND edit = IsWindow() ? GetEditControl() : nullptr;
+    return edit && CQovWindow(edit).GetWindowText() != m_editOpenedWith;
+}
+
 QOVTODOITEMDATA* CQovTodoTreeCtrl::GetRecord(HTREEITEM item) const {
     return item ? reinterpret_cast<QOVTODOITEMDATA*>(GetItemData(item)) : nullptr;
 }

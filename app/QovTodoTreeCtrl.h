@@ -124,6 +124,8 @@ public:
     // Whether the open edit, or a refused text waiting for it, holds a text the user typed that
     // would make a task (blanks alone make none).
     BOOL HoldsTypedText() const;
+    // Whether the open edit holds another text than the one it was opened with.
+    BOOL EditChangesText() const;
 
     // The record of an item (owned by the item); null for none.
     QOVTODOITEMDATA* GetRecord(HTREEITEM item) const;

@@ -592,7 +592,8 @@ void CTodoDlg::UpdateNotice() {
     std::wstring failure = SaveFailure();
     // The engine's reasons end with a full stop of their own.
     while (!failure.empty() && (failure.back() == L'.' || failure.back() == L' ')) failure.pop_back();
-    const BOOL waiting = m_bWaitsForEdit && HasUnsavedChanges();
+    // What the edit holds changed counts: it is stored once the edit ends.
+    const BOOL waiting = m_bWaitsForEdit && (HasUnsavedChanges() || m_tree.EditChangesText());
     const BOOL show = m_list.LoadFailed() || !failure.empty() || waiting;
     if (show) {
         const std::wstring text =
@@ -814,6 +815,8 @@ LRESULT CTodoDlg::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
             KillTimer(QOV_TODO_EDIT_TIMER);
         else if (!IsEditingTaskText())
             CatchUpAfterEdit();
+        else
+            UpdateNotice();  // a change typed meanwhile waits too
         return 0;
     }
     if (wParam != QOV_TODO_SAVE_TIMER) {

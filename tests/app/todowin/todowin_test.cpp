@@ -21,6 +21,7 @@
 #include "tests/support/kb_fixture.h"
 #include "tests/support/label_typing.h"
 #include "tests/support/modal_driver.h"
+#include "tests/support/real_program.h"
 #include "tests/support/test_paint.h"
 #include "tests/support/test_screenshot.h"
 #include "tests/support/two_monitors.h"
@@ -317,6 +318,40 @@ TEST_F(TodoWindow, AListChangedByAnotherProgramWhileItHoldsAnEditKeepsBothVersio
     EXPECT_FALSE(todo.HasUnsavedChanges());
     ASSERT_EQ(m_host.bubbles.size(), 1u);
     EXPECT_NE(m_host.bubbles[0].find(L"Shared (conflict)"), std::wstring::npos) << m_host.bubbles[0];
+}
+
+// The list changes elsewhere while a task's own text is edited: the window waits for the edit, and
+// says so once the edit holds a change (typed before or while it waits); the edit's end stores it
+// beside the other version and the notice goes.
+TEST_F(TodoWindow, AChangeInAnOpenEditThatWaitsForItsEndIsToldInTheNotice) {
+    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Waiting");
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"Alpha", 0, 0)}));
+    const std::wstring guid = MorvekGetDocumentGUID(doc.Get());
+    CTodoDlg& todo = Window(doc.Get());
+    CQovTodoTreeCtrl& tree = todo.Tree();
+    HTREEITEM alpha = tree.GetRootItem();
+    tree.SelectItem(alpha);
+    ASSERT_TRUE(tree.EditLabel(alpha));
+    HWND edit = tree.GetEditControl();
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"Alpha", 0, 0), QOVTODOITEMDATA(L"Beta", 0, 0)}));
+    CMorvekObjectMessage message(MorvekGetObjectMessageName(MORVEK_OBJECT_DOCUMENT));
+    message.SendObjectEvent(MORVEK_OBJECT_DOCUMENT, MORVEK_OBJECT_EVENT_MODIFIED, guid);
+    ASSERT_TRUE(todo.WaitsForEdit());
+    EXPECT_EQ(qtest::NoticeOf(todo), L"") << "nothing is changed yet";
+
+    ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Alpha, changed"));
+    todo.SendMessage(WM_TIMER, QOV_TODO_EDIT_TIMER, 0);
+    EXPECT_EQ(qtest::NoticeOf(todo).find(L"Not saved yet"), 0u) << wstr::ToUtf8(qtest::NoticeOf(todo));
+
+    ::SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 1);
+    qtest::PumpMessages();
+    todo.SendMessage(WM_TIMER, QOV_TODO_EDIT_TIMER, 0);
+    EXPECT_FALSE(todo.WaitsForEdit());
+    EXPECT_EQ(qtest::NoticeOf(todo), L"");
+    ComPtr<IQovDocument> copy = InboxList(L"Waiting (conflict)");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(Stored(copy.Get()), std::vector<std::wstring>{L"Alpha, changed"});
+    EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"Alpha", L"Beta", L"<New Task>"}));
 }
 
 TEST_F(TodoWindow, TheListHearsOfEveryEditOfTheTree) {
