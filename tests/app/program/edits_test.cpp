@@ -2,7 +2,8 @@
 // text standing in the new-task row keeps the only list a sync deletes, with a window shown then
 // and after a restart; a correction typed into a refused text goes on where the caret stood after
 // a save refilled the tree; a long text stored by another writer survives F2 and Enter, and pastes
-// of any length or of several lines are stored whole. What is stored is read here.
+// of any length or of several lines are stored whole; a list made from the tray takes the keys
+// typed next. What is stored is read here.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -179,6 +180,34 @@ TEST_F(Edits, LongTextsAndPastesOfSeveralLinesAreStoredWhole) {
     EXPECT_EQ(tasks[1].size(), pasted.size()) << "the paste was cut";
     EXPECT_TRUE(tasks[1] == pasted);
     EXPECT_EQ(tasks[2], L"Milk Bread Eggs");
+}
+
+// A list made from the tray's "New todo list" (its title box answered with Enter) is ready to type
+// into: the keys typed next go into the row for its first task.
+TEST_F(Edits, AListMadeFromTheTrayTakesTheKeysTypedNext) {
+    RealProgram program(On(m_here));
+    ASSERT_TRUE(TreeOf(program, kFirstList)) << "no todo window";
+    ::PostMessageW(qtest::QovTasksMainWindow(), WM_COMMAND, ID_TRAY_NEW_TODO_LIST, 0);
+    std::vector<HWND> boxes;
+    ASSERT_TRUE(WaitFor([&] { return !(boxes = qtest::ProcessDialogs(program.Id())).empty(); })) << "no title box";
+    ::PostMessageW(boxes[0], WM_COMMAND, IDOK, 0);
+    HWND made = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (made = program.Window(kFirstList)) != nullptr; })) << "no new list";
+    HWND tree = RealProgram::TreeOf(made);
+    // Where the keyboard's keys go: the focus of the program's window thread.
+    auto focus = [&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof(info);
+        ::GetGUIThreadInfo(::GetWindowThreadProcessId(made, nullptr), &info);
+        return info.hwndFocus;
+    };
+    ASSERT_TRUE(WaitFor([&] { return qtest::TreeEdit(tree) && focus() == qtest::TreeEdit(tree); }, 5000))
+        << "the keys typed next go elsewhere";
+    for (wchar_t c : std::wstring(L"Apples")) ::SendMessageW(focus(), WM_CHAR, c, 1);
+    ::SendMessageW(focus(), WM_KEYDOWN, VK_RETURN, 1);
+    ::PostMessageW(made, WM_TIMER, QOV_TODO_SAVE_TIMER, 0);
+    EXPECT_TRUE(WaitFor([&] { return Stored(m_here, kFirstList, L"Apples"); }))
+        << testing::PrintToString(Lists(m_here));
 }
 
 }  // namespace
