@@ -6,6 +6,7 @@
 
 #include "foundation/QovGlobal.h"
 #include "foundation/QovMessage.h"
+#include "foundation/QovShell.h"
 #include "foundation/QovTranslate.h"
 #include "ui/QovRegisteredMessages.h"
 #include "ui/QovWindowHelpers.h"
@@ -50,6 +51,42 @@ bool ShownBefore(const QOVTODOITEMDATA& a, const QOVTODOITEMDATA& b) {
 void ShowAsTask(QOVTODOITEMDATA& record) {
     record.blank = FALSE;
     if (IsEmptyText(record.text)) record.text = QovTranslate(L"(no text)");
+}
+
+}  // namespace
+
+std::wstring QovTaskTextAsOneLine(const std::wstring& text) {
+    std::wstring line;
+    line.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (c == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') ++i;
+        line += c == L'\r' || c == L'\n' || c == L'\x2028' || c == L'\x2029' ? L' ' : c;
+    }
+    return line;
+}
+
+std::wstring QovTaskTextExcerpt(const std::wstring& text) {
+    constexpr size_t kMost = 60;
+    if (text.size() <= kMost) return text;
+    size_t cut = kMost;
+    // Not between the two halves of a character.
+    if (text[cut - 1] >= 0xD800 && text[cut - 1] <= 0xDBFF) --cut;
+    return text.substr(0, cut) + L"...";
+}
+
+namespace {
+
+// The edit of a task's text: a paste takes all of a text of several lines, its breaks as blanks,
+// where a one-line edit keeps its first line only. Through the common controls' subclassing, which
+// outlives the tree view putting its edit's own procedure back as the edit goes.
+LRESULT CALLBACK TaskTextEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR) {
+    if (message == WM_NCDESTROY) ::RemoveWindowSubclass(edit, &TaskTextEditProc, id);
+    std::wstring text;
+    if (message != WM_PASTE || !QovGetClipboardText(text)) return ::DefSubclassProc(edit, message, wParam, lParam);
+    const std::wstring line = QovTaskTextAsOneLine(text);
+    ::SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(line.c_str()));
+    return 0;
 }
 
 }  // namespace
@@ -99,6 +136,17 @@ void CQovTodoTreeCtrl::Changed(QovTodoTreeEvent event, HTREEITEM item) {
 }
 
 BOOL CQovTodoTreeCtrl::IsEditingLabel() const { return IsWindow() && GetEditControl() != nullptr; }
+
+BOOL CQovTodoTreeCtrl::HoldsTypedText() const {
+    if (m_refused.item) return TRUE;
+    HWND edit = IsWindow() ? GetEditControl() : nullptr;
+    return edit && !IsEmptyText(CQovWindow(edit).GetWindowText());
+}
+
+BOOL CQovTodoTreeCtrl::EditChangesText() const {
+    HWND edit = IsWindow() ? GetEditControl() : nullptr;
+    return edit && CQovWindow(edit).GetWindowText() != m_editOpenedWith;
+}
 
 QOVTODOITEMDATA* CQovTodoTreeCtrl::GetRecord(HTREEITEM item) const {
     return item ? reinterpret_cast<QOVTODOITEMDATA*>(GetItemData(item)) : nullptr;
@@ -650,7 +698,8 @@ void CQovTodoTreeCtrl::NewSubTask(HTREEITEM item) {
 void CQovTodoTreeCtrl::DeleteTask(HTREEITEM item) {
     // A blank row is no task: the level keeps its place for new ones.
     if (!item || !GetRecord(item) || IsBlankItem(item)) return;
-    if (QovMessageBoxId1(IDS_QOVTASKS_DELETE_TASK, GetItemText(item), MB_YESNO | MB_ICONQUESTION, m_hWnd) != IDYES)
+    if (QovMessageBoxId1(IDS_QOVTASKS_DELETE_TASK, QovTaskTextExcerpt(GetRecord(item)->text), MB_YESNO | MB_ICONQUESTION,
+                         m_hWnd) != IDYES)
         return;
     HTREEITEM parent = GetParentItem(item);
     DeleteItem(item);
@@ -956,9 +1005,14 @@ LRESULT CQovTodoTreeCtrl::OnBeginLabelEdit(int, LPNMHDR pnmh, BOOL&) {
     QOVTODOITEMDATA* record = GetRecord(nm->item.hItem);
     if (!record) return TRUE;
     ForgetUnused(nm->item.hItem);
-    if (record->blank) {
-        SetItemText(nm->item.hItem, L"");
-        if (HWND edit = GetEditControl()) ::SetWindowTextW(edit, L"");
+    if (record->blank) SetItemText(nm->item.hItem, L"");
+    if (HWND edit = GetEditControl()) {
+        // As long a text as a task holds, all of it: the tree view's own copy of the label is cut
+        // short, and a one-line edit would keep a stored text's first line only.
+        ::SetWindowSubclass(edit, &TaskTextEditProc, 1, 0);
+        ::SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
+        ::SetWindowTextW(edit, record->blank ? L"" : QovTaskTextAsOneLine(record->text).c_str());
+        m_editOpenedWith = CQovWindow(edit).GetWindowText();
     }
     return FALSE;
 }
@@ -996,7 +1050,12 @@ LRESULT CQovTodoTreeCtrl::OnEndLabelEdit(int, LPNMHDR pnmh, BOOL&) {
     m_hCorrecting = nullptr;
     QOVTODOITEMDATA* record = GetRecord(item);
     if (!record) return FALSE;
-    const std::wstring text = nm->item.pszText ? nm->item.pszText : L"";
+    // Cancelled: no text. Else the edit's own, whole: the tree view hands over a copy of a part.
+    HWND edit = GetEditControl();
+    const std::wstring text = !nm->item.pszText ? std::wstring()
+                              : edit            ? CQovWindow(edit).GetWindowText()
+                                                : std::wstring(nm->item.pszText);
+    const std::wstring openedWith = std::exchange(m_editOpenedWith, std::wstring());
     // What is left to do comes once the edit is over: the tree view still holds the item meanwhile.
     PostMessage(s_afterEdit, 0, 0);
     if (IsEmptyText(text)) {
@@ -1013,10 +1072,12 @@ LRESULT CQovTodoTreeCtrl::OnEndLabelEdit(int, LPNMHDR pnmh, BOOL&) {
         Notify(QovTodoTreeEvent::TextRefused, same);
         return FALSE;
     }
-    // Unchanged (some tree views send the text even then): nothing to store.
-    if (!record->blank && text == record->text) return FALSE;
+    // Unchanged (some tree views send the text even then): nothing to store, the stored text stays
+    // as it is, also where the edit showed it as one line.
+    if (!record->blank && (text == record->text || text == openedWith)) return FALSE;
     record->text = text;
     record->modified = QovGetCurrentTime();
+    SetItemText(item, text.c_str());
     if (record->blank) {
         // A new task among its siblings.
         record->blank = FALSE;
@@ -1028,5 +1089,6 @@ LRESULT CQovTodoTreeCtrl::OnEndLabelEdit(int, LPNMHDR pnmh, BOOL&) {
     } else {
         Changed(QovTodoTreeEvent::Edited, item);
     }
-    return TRUE;
+    // Its label is set above, whole; the tree view would set the part it copied.
+    return FALSE;
 }

@@ -49,6 +49,13 @@ public:
     virtual void OpenDocumentWindow(IQovDocument* document) = 0;
 };
 
+// A text as one line, as a task's text is typed: each line break (CR LF, CR, LF, and the Unicode
+// line and paragraph separators) becomes one blank, nothing else changes.
+std::wstring QovTaskTextAsOneLine(const std::wstring& text);
+// A task's text as a sentence names it: a long one by its beginning and "...", so that a box or a
+// balloon (which holds 255 characters) shows the whole sentence.
+std::wstring QovTaskTextExcerpt(const std::wstring& text);
+
 // The image of the completion list that marks a task with links.
 constexpr int QOV_TODO_LINK_IMAGE = 6;
 
@@ -114,6 +121,11 @@ public:
     HWND EditRefusedText(HTREEITEM item, const std::wstring& text);
     // A refused text that waits to come back in its row's edit, or NULL.
     const std::wstring* PendingRefusedText() const { return m_refused.item ? &m_refused.text : nullptr; }
+    // Whether the open edit, or a refused text waiting for it, holds a text the user typed that
+    // would make a task (blanks alone make none).
+    BOOL HoldsTypedText() const;
+    // Whether the open edit holds another text than the one it was opened with.
+    BOOL EditChangesText() const;
 
     // The record of an item (owned by the item); null for none.
     QOVTODOITEMDATA* GetRecord(HTREEITEM item) const;
@@ -221,7 +233,6 @@ protected:
     CQovFont m_fontBoldStrike;
     std::map<HTREEITEM, RECT> m_linkRects;
     CQovTodoTreeOwner* m_pOwner = nullptr;
-    BOOL m_bMoveToInserted = FALSE;
     std::map<UINT, ComPtr<IQovDocument>> m_moveTargets;
 
 private:
@@ -241,6 +252,8 @@ private:
     HTREEITEM m_hMarked = nullptr;
     // The item whose edit the tree opened again for a refused text.
     HTREEITEM m_hCorrecting = nullptr;
+    // The text the open edit was opened with: an edit that ends with it changed nothing.
+    std::wstring m_editOpenedWith;
     void ForgetItem(HTREEITEM item);
     void ForgetUnused(HTREEITEM item);
     // The blank row of parent's level, selected and edited.

@@ -80,8 +80,9 @@ void CQovTodoTreeCtrl::OpenItemLink(HTREEITEM item) {
 
 void CQovTodoTreeCtrl::BuildMoveToMenu(int completion, HMENU menu) {
     if (!menu) return;
-    if (m_bMoveToInserted) ::RemoveMenu(menu, 2, MF_BYPOSITION);
-    m_bMoveToInserted = TRUE;
+    // Each menu is a fresh copy whose third place is a separator; only a "Move to" built into this
+    // same menu before is replaced.
+    if (::GetSubMenu(menu, 2)) ::DeleteMenu(menu, 2, MF_BYPOSITION);
     HMENU popup = ::CreatePopupMenu();
     m_moveTargets.clear();
     const std::wstring location =

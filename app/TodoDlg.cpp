@@ -22,7 +22,21 @@ namespace {
 constexpr COLORREF kDefaultBackground = 0xC5FECB;
 // The text above the tree of a list that could not be read.
 constexpr int kNoticeId = 10023;
-constexpr int kNoticeHeight = 64;
+// Room below its words, so that they stand apart from the tree.
+constexpr int kNoticeMargin = 4;
+
+// The height the notice's words take, wrapped at its width, in its own font.
+int NoticeTextHeight(HWND notice, int width) {
+    const std::wstring text = CQovWindow(notice).GetWindowText();
+    if (text.empty() || width <= 0) return 0;
+    HDC dc = ::GetDC(notice);
+    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(notice, WM_GETFONT, 0, 0)));
+    RECT rc{0, 0, width, 0};
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rc, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_LEFT);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(notice, dc);
+    return rc.bottom - rc.top;
+}
 
 // A wait cursor for the scope of a store.
 class CWaitCursor {
@@ -101,11 +115,13 @@ void CTodoDlg::CreateControls() {
 void CTodoDlg::RecalcLayout() {
     Base::RecalcLayout();
     Place(m_btnNewList, RECT{Scale(8), Scale(5), Scale(26), Scale(23)});
-    // The notice takes the top of the body, the tree the rest.
-    if (m_notice && ::IsWindowVisible(m_notice) && m_container.IsWindow()) {
+    // The notice takes the top of the body, as high as its words need at the window's width and
+    // DPI, the tree the rest.
+    if (NoticeShown() && m_container.IsWindow()) {
         RECT body = m_container.WindowRect();
         ScreenToClient(&body);
-        RECT notice{body.left, body.top, body.right, std::min<LONG>(body.bottom, body.top + Scale(kNoticeHeight))};
+        const int height = NoticeTextHeight(m_notice, body.right - body.left) + Scale(kNoticeMargin);
+        RECT notice{body.left, body.top, body.right, std::min<LONG>(body.bottom, body.top + height)};
         ::SetWindowPos(m_notice, nullptr, notice.left, notice.top, notice.right - notice.left,
                        notice.bottom - notice.top, SWP_NOZORDER | SWP_NOACTIVATE);
         body.top = notice.bottom;
@@ -178,6 +194,7 @@ CTodoDlg::COpenEdit CTodoDlg::SetOpenEditAside() {
     const int length = ::GetWindowTextLengthW(control);
     edit.text.resize(static_cast<size_t>(length) + 1);
     edit.text.resize(static_cast<size_t>(::GetWindowTextW(control, edit.text.data(), length + 1)));
+    ::SendMessageW(control, EM_GETSEL, reinterpret_cast<WPARAM>(&edit.selStart), reinterpret_cast<LPARAM>(&edit.selEnd));
     if (!blank) {
         const QOVTODOITEMDATA* record = m_tree.GetRecord(row);
         edit.taskKey = record ? record->orderKey : 0;
@@ -214,27 +231,30 @@ HTREEITEM FindTask(CQovTodoTreeCtrl& tree, LONGLONG key) {
 
 void CTodoDlg::ReopenOpenEdit(const COpenEdit& edit) {
     if (!edit.open || !m_tree.IsWindow() || IsEditingLabel()) return;
+    HWND control = nullptr;
     if (edit.taskKey) {
         // A refused text back on its task, to be corrected still; with the task gone it has nothing
         // to be the text of.
-        if (HTREEITEM task = FindTask(m_tree, edit.taskKey))
-            m_tree.EditRefusedText(task, edit.text);
-        else
+        HTREEITEM task = FindTask(m_tree, edit.taskKey);
+        if (!task) {
             MorvekLog1(L"The task whose refused text \"%1\" waited to be corrected is gone", edit.text);
-        return;
+            return;
+        }
+        control = m_tree.EditRefusedText(task, edit.text);
+    } else {
+        // An empty row without the focus has nothing to give back.
+        if (!edit.focused && edit.text.empty()) return;
+        // Under the task it stood under, when that is still there; else with the top-level tasks.
+        HTREEITEM parent = edit.topLevel ? nullptr : FindTask(m_tree, edit.parentKey);
+        HTREEITEM row = m_tree.EnsureBlankItem(parent, TRUE);
+        if (!row) return;
+        m_tree.SelectItem(row);
+        if (!m_tree.EditLabel(row)) return;
+        control = m_tree.GetEditControl();
+        if (control) ::SetWindowTextW(control, edit.text.c_str());
     }
-    // An empty row without the focus has nothing to give back.
-    if (!edit.focused && edit.text.empty()) return;
-    // Under the task it stood under, when that is still there; else with the top-level tasks.
-    HTREEITEM parent = edit.topLevel ? nullptr : FindTask(m_tree, edit.parentKey);
-    HTREEITEM row = m_tree.EnsureBlankItem(parent, TRUE);
-    if (!row) return;
-    m_tree.SelectItem(row);
-    if (!m_tree.EditLabel(row)) return;
-    if (HWND control = m_tree.GetEditControl()) {
-        ::SetWindowTextW(control, edit.text.c_str());
-        ::SendMessageW(control, EM_SETSEL, edit.text.size(), edit.text.size());
-    }
+    // Given back as it stood: a key the user presses next goes where it would have gone.
+    if (control) ::SendMessageW(control, EM_SETSEL, edit.selStart, edit.selEnd);
 }
 
 void CTodoDlg::WaitForEdit() {
@@ -269,7 +289,7 @@ BOOL CTodoDlg::SaveBeforeEnd(std::wstring* why) {
     if (const std::wstring* refused = m_tree.PendingRefusedText()) {
         // Not a task's text: another task of its level has it. Not dropped without a word.
         const std::wstring reason = QovFormatMessage1(
-            QovTranslate(L"the text \"%1\" is not kept: another task of its level has it"), *refused);
+            QovTranslate(L"the text \"%1\" is not kept: another task of its level has it"), QovTaskTextExcerpt(*refused));
         MorvekLog(GetWindowText() + L": " + reason);
         if (why) *why = reason;
         return FALSE;
@@ -283,6 +303,9 @@ void CTodoDlg::OnListDeleted() {
         WaitForEdit();
         return;
     }
+    // Text typed into the new-task row, or a refused text waiting to be corrected, is the user's as
+    // much as an unsaved task: the list is kept for it, and the edit stays open with it.
+    if (m_tree.HoldsTypedText()) m_list.SetModified(TRUE);
     if (HasUnsavedChanges()) Save();
     if (!m_list.IsDeleted()) return;
     // Nothing of it is left to keep: gone here as well.
@@ -484,6 +507,7 @@ BOOL CTodoDlg::OpenDocument(IQovDocument* document) {
     // list is read.
     if (document) MorvekRunDayChange(m_pDatabase, document, QovGetCurrentTime());
     m_list.SetDocument(document);
+    m_bOpenNewRow = FALSE;
     BOOL ok = LoadDocument();
     m_bLoading = FALSE;
     if (m_bStorePlace) {
@@ -497,6 +521,7 @@ void CTodoDlg::NewTodoList() {
     SetWindowText(GetWindowTitle());
     m_bFilling = TRUE;
     m_tree.EnsureBlankItem(nullptr, TRUE);
+    m_bOpenNewRow = TRUE;
     m_tree.SetModified(FALSE);
     m_bFilling = FALSE;
     m_bLoading = FALSE;
@@ -567,7 +592,8 @@ void CTodoDlg::UpdateNotice() {
     std::wstring failure = SaveFailure();
     // The engine's reasons end with a full stop of their own.
     while (!failure.empty() && (failure.back() == L'.' || failure.back() == L' ')) failure.pop_back();
-    const BOOL waiting = m_bWaitsForEdit && HasUnsavedChanges();
+    // What the edit holds changed counts: it is stored once the edit ends.
+    const BOOL waiting = m_bWaitsForEdit && (HasUnsavedChanges() || m_tree.EditChangesText());
     const BOOL show = m_list.LoadFailed() || !failure.empty() || waiting;
     if (show) {
         const std::wstring text =
@@ -582,11 +608,20 @@ void CTodoDlg::UpdateNotice() {
                                                  L"at the next start. What you type here is kept in the list "
                                                  L"\"%1\"."),
                                     MorvekRescueListTitle(m_list.GetTitle()));
-        ::SetWindowTextW(m_notice, text.c_str());
+        // New words may need another height.
+        if (text != CQovWindow(m_notice).GetWindowText()) {
+            ::SetWindowTextW(m_notice, text.c_str());
+            if (NoticeShown()) RecalcLayout();
+        }
     }
-    if ((::IsWindowVisible(m_notice) != FALSE) == (show != FALSE)) return;
+    if (NoticeShown() == (show != FALSE)) return;
     ::ShowWindow(m_notice, show ? SW_SHOWNA : SW_HIDE);
     RecalcLayout();
+}
+
+bool CTodoDlg::NoticeShown() const {
+    // Its own flag: a hidden window lays out what it shows once it is shown.
+    return m_notice && (::GetWindowLongW(m_notice, GWL_STYLE) & WS_VISIBLE);
 }
 
 std::wstring CTodoDlg::SaveFailure() const {
@@ -668,7 +703,7 @@ void CTodoDlg::OnTreeChanged(const CQovTodoTreeChange& change) {
         if (change.record)
             TellUser(QovFormatMessage1(QovTranslate(L"There is a task \"%1\" at this level already: a task needs a text "
                                                     L"of its own among its neighbours."),
-                                       change.record->text));
+                                       QovTaskTextExcerpt(change.record->text)));
         break;
     }
 }
@@ -762,6 +797,17 @@ LRESULT CTodoDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled) {
     return 0;
 }
 
+LRESULT CTodoDlg::OnActivate(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
+    // The base saves, or gives the tree the focus; a new list then opens its row for the first
+    // task, so that the keys typed next go into it.
+    bHandled = FALSE;
+    if (LOWORD(wParam) != WA_INACTIVE && m_bOpenNewRow) {
+        m_bOpenNewRow = FALSE;
+        if (!IsEditingLabel()) m_tree.PostMessage(WM_COMMAND, MAKEWPARAM(ID_TASK_NEW, 0), 0);
+    }
+    return 0;
+}
+
 LRESULT CTodoDlg::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
     if (wParam == QOV_TODO_EDIT_TIMER) {
         // The moment the edit ends, the waiting save runs.
@@ -769,6 +815,8 @@ LRESULT CTodoDlg::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
             KillTimer(QOV_TODO_EDIT_TIMER);
         else if (!IsEditingTaskText())
             CatchUpAfterEdit();
+        else
+            UpdateNotice();  // a change typed meanwhile waits too
         return 0;
     }
     if (wParam != QOV_TODO_SAVE_TIMER) {

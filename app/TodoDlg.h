@@ -55,7 +55,8 @@ public:
     HWND CreateInPlace(IQovDocument* document);
     // Keeps the document (may be empty) and loads it.
     virtual BOOL OpenDocument(IQovDocument* document);
-    // A list without a document: only the blank row, nothing to store until a task is typed.
+    // A list without a document: only the blank row, nothing to store until a task is typed; the
+    // row is open for typing once the window is first active.
     virtual void NewTodoList();
     virtual BOOL LoadDocument();
     // Saves, then loads again; nothing is loaded when the save failed. The new-task row's edit stays
@@ -91,7 +92,8 @@ public:
     BOOL IsEditingLabel() const { return m_tree.IsEditingLabel(); }
     // Whether the user edits a task's own text. The edit of the new-task row, open after every Enter,
     // is not, nor the edit the tree opened again by itself with a refused text (the user may have
-    // left it): both can be closed and opened again around a reload with what they hold.
+    // left it): both can be closed and opened again around a reload with what they hold, the caret
+    // and selection where they stood.
     BOOL IsEditingTaskText() const;
     // Whether the window waits for the end of the edit of a task's text to catch up with its list.
     BOOL WaitsForEdit() const { return m_bWaitsForEdit; }
@@ -106,8 +108,8 @@ public:
     // Stores what the window holds at the end of the program: the open edit's text becomes its task's
     // text first. FALSE, with why when asked, when anything is left unstored (a refused text too).
     BOOL SaveBeforeEnd(std::wstring* why = nullptr);
-    // Its list was deleted elsewhere: what the window holds unsaved goes to a list of its own, and a
-    // window with nothing unsaved closes.
+    // Its list was deleted elsewhere: what the window holds unsaved, an open edit's typed text
+    // included, goes to a list of its own, and a window with nothing unsaved closes.
     void OnListDeleted();
     // Ctrl+Alt+Left, Right, Down dock left, right or not at all.
     BOOL PreTranslateDockKeys(MSG* msg);
@@ -124,6 +126,7 @@ public:
     QOV_BEGIN_MSG_MAP(CTodoDlg)
         QOV_MESSAGE_HANDLER(WM_CREATE, OnCreate)
         QOV_MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
+        QOV_MESSAGE_HANDLER(WM_ACTIVATE, OnActivate)
         QOV_MESSAGE_HANDLER(WM_TIMER, OnTimer)
         QOV_MESSAGE_HANDLER(WM_CTLCOLORSTATIC, OnCtlColorStatic)
         QOV_COMMAND_HANDLER(IDC_TODO_NEW_LIST, 0, OnNewListButton)
@@ -137,6 +140,7 @@ public:
 
     LRESULT OnCreate(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnActivate(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnTimer(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnCtlColorStatic(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnNewListButton(WORD, WORD, HWND, BOOL&);
@@ -166,6 +170,9 @@ protected:
         BOOL open = FALSE;
         BOOL focused = FALSE;
         std::wstring text;
+        // The selection (the caret where both are one): the user goes on where the edit stood.
+        DWORD selStart = 0;
+        DWORD selEnd = 0;
         BOOL topLevel = TRUE;
         LONGLONG parentKey = 0;  // the order key of the task the row stood under
         LONGLONG taskKey = 0;    // the order key of the task whose refused text it holds; 0: a new-task row
@@ -174,6 +181,7 @@ protected:
     void ReopenOpenEdit(const COpenEdit& edit);
     void CatchUpAfterEdit();
     void UpdateNotice();
+    bool NoticeShown() const;
     void TellUser(const std::wstring& text);
     void ListsChanged();
 
@@ -194,6 +202,8 @@ protected:
     BOOL m_bCreatedInPlace = FALSE;
     // The window waits for the end of the edit of a task's text to store and read its list.
     BOOL m_bWaitsForEdit = FALSE;
+    // A new list not activated yet: its first activation opens the row for its first task.
+    BOOL m_bOpenNewRow = FALSE;
 
     RECT FirstPlace(IQovDocument* document);
 };

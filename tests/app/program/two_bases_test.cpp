@@ -22,173 +22,22 @@
 #include "kbclient/MorvekDocuments.h"
 #include "kbclient/MorvekPrograms.h"
 #include "tests/app/program/program_windows.h"
+#include "tests/app/program/two_bases.h"
 #include "tests/support/kb_fixture.h"
 #include "tests/app/program/program_base.h"
-#include "tests/app/program/program_sync.h"
 #include "tests/support/real_program.h"
 #include "winlayer/strings.h"
 
 namespace {
 
 using qtest::RealProgram;
-using qtest::SyncEnds;
 using qtest::WaitFor;
 
-constexpr wchar_t kFirstList[] = L"New todo list";
-constexpr wchar_t kFirstDefaultList[] = L"New todo list(default)";
-// Long enough for the window's periodic save to have run once, wherever its period stood.
-constexpr DWORD kOneSavePeriod = QOV_TODO_SAVE_PERIOD_MS + 5000;
-
-// A write held open on a base from here (a transaction begun): every write of another process to it
-// waits until this one ends.
-class HeldWrite {
-public:
-    explicit HeldWrite(const std::wstring& base) : m_engine(kbdbt::OpenKb(base)) {
-        if (m_engine && FAILED(m_engine->BeginUpdate())) Close();
-    }
-    ~HeldWrite() {
-        if (m_engine) m_engine->EndUpdate();
-        Close();
-    }
-    HeldWrite(const HeldWrite&) = delete;
-    HeldWrite& operator=(const HeldWrite&) = delete;
-    bool Held() const { return m_engine != nullptr; }
-
-private:
-    void Close() {
-        if (m_engine) m_engine->Close();
-        m_engine.Reset();
-    }
-    ComPtr<IQovDatabase> m_engine;
-};
-
-class TwoBases : public ::testing::Test {
-protected:
-    void SetUp() override {
-        m_here = m_dir.Path() + L"here\\";
-        m_there = m_dir.Path() + L"there\\";
-        const std::wstring target = m_dir.Path() + L"target\\";
-        ::CreateDirectoryW(target.c_str(), nullptr);
-        // The base over there exists before its first sync, as a program's first start makes it.
-        ComPtr<IQovDatabase> there = kbdbt::OpenKb(m_there);
-        ASSERT_TRUE(there);
-        there->Close();
-        // The same folder for the program's syncs and for the ones started here, which run the sync
-        // process of this test's folder.
-        ASSERT_TRUE(m_settings.Use(target));
-    }
-    static std::wstring On(const std::wstring& base) { return L"/DatabasePath=" + base; }
-
-    // "title: task task" of a list.
-    static std::wstring Line(IQovDocument* list) {
-        QovTodoItemArray items;
-        MorvekGetTodoItems(list, items);
-        std::wstring line = MorvekGetDocumentTitle(list) + L":";
-        for (const QOVTODOITEMDATA& item : items) line += L" " + item.text;
-        return line;
-    }
-    // "title: task task" of every list of a base, in the base's order.
-    std::vector<std::wstring> Lists(const std::wstring& base, const std::wstring& location = MorvekGetTodoListLocation()) {
-        std::vector<std::wstring> out;
-        qtest::WithBaseLists(base, [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
-            for (const ComPtr<IQovDocument>& list : lists) out.push_back(Line(list.Get()));
-        }, location);
-        return out;
-    }
-    bool Stored(const std::wstring& base, const std::wstring& title, const std::wstring& task) {
-        bool found = false;
-        qtest::WithBaseLists(base, [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
-            for (const ComPtr<IQovDocument>& list : lists) {
-                if (MorvekGetDocumentTitle(list.Get()) != title) continue;
-                QovTodoItemArray items;
-                MorvekGetTodoItems(list.Get(), items);
-                for (const QOVTODOITEMDATA& item : items) found = found || item.text == task;
-            }
-        });
-        return found;
-    }
-    int DefaultLists(const std::wstring& base) {
-        int count = 0;
-        qtest::WithBaseLists(base, [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
-            for (const ComPtr<IQovDocument>& list : lists) count += MorvekIsDefaultTodoList(list.Get()) ? 1 : 0;
-        });
-        return count;
-    }
-    // "title: task task" of the lists of a base marked default.
-    std::vector<std::wstring> Defaults(const std::wstring& base) {
-        std::vector<std::wstring> out;
-        qtest::WithBaseLists(base, [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
-            for (const ComPtr<IQovDocument>& list : lists)
-                if (MorvekIsDefaultTodoList(list.Get())) out.push_back(Line(list.Get()));
-        });
-        return out;
-    }
-    // The GUIDs of a base's lists.
-    std::vector<std::wstring> Guids(const std::wstring& base) {
-        std::vector<std::wstring> out;
-        qtest::WithBaseLists(base, [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
-            for (const ComPtr<IQovDocument>& list : lists) out.push_back(MorvekGetDocumentGUID(list.Get()));
-        });
-        return out;
-    }
-    // The sync process on a base, started from here; a program running on it hears of its end.
-    bool SyncOf(const std::wstring& base) {
-        return m_syncs.After([&] { MorvekStartSync(base, TRUE); }, {m_here, m_there});
-    }
-    // The sync process on the base over there, started from here.
-    bool SyncThere() { return SyncOf(m_there); }
-    // The other base gets the only list of here, deletes it and sends that.
-    void DeleteTheListThere() {
-        ASSERT_TRUE(SyncHere());
-        ASSERT_TRUE(SyncThere());
-        ASSERT_TRUE(qtest::WithBaseLists(m_there, [](CMorvekDatabase& db, std::vector<ComPtr<IQovDocument>>& lists) {
-            ASSERT_EQ(lists.size(), 1u);
-            ASSERT_TRUE(db.DeleteObject(MorvekGetDocumentGUID(lists[0].Get())));
-        }));
-        ASSERT_TRUE(SyncThere());
-    }
-    // The program's own tray Sync.
-    bool SyncHere() {
-        return m_syncs.After([] { ::PostMessageW(qtest::QovTasksMainWindow(), WM_COMMAND, ID_TRAY_SYNC, 0); }, {m_here, m_there});
-    }
-    // The tree of the program's window on the list, once the window is up.
-    static HWND TreeOf(RealProgram& program, const std::wstring& title) {
-        HWND todo = nullptr;
-        if (!WaitFor([&] { return (todo = program.ListWindow(title)) != nullptr; })) return nullptr;
-        return RealProgram::TreeOf(todo);
-    }
-    // The tasks a tree shows, without its blank row (whose text its open edit holds).
-    static std::wstring Tasks(RealProgram& program, HWND tree) {
-        std::wstring shape = program.Shape(tree);
-        for (const std::wstring blank : {L" <New Task>", L" "})
-            if (shape.size() >= blank.size() && shape.compare(shape.size() - blank.size(), blank.size(), blank) == 0)
-                return shape.substr(0, shape.size() - blank.size());
-        return shape;
-    }
-    // Types a task and leaves the next blank row open, as Enter leaves it.
-    static bool TypeAndLeaveTheNextRowOpen(HWND tree, const std::wstring& task) {
-        HWND open = qtest::TreeEdit(tree);
-        if (!qtest::TypeTask(tree, open ? nullptr : qtest::TreeLast(tree), task)) return false;
-        return WaitFor([&] { return qtest::TreeEdit(tree) != nullptr; }, 5000);
-    }
-    // Ends the program by its tray's Exit; false when it does not end.
-    static bool Exit(RealProgram& program) {
-        ::PostMessageW(qtest::QovTasksMainWindow(), WM_COMMAND, ID_TRAY_EXIT, 0);
-        return program.Wait() != -1;
-    }
-    // The same, and then the next row left too.
-    static bool TypeAndLeaveTheRow(HWND tree, const std::wstring& task) {
-        if (!TypeAndLeaveTheNextRowOpen(tree, task)) return false;
-        qtest::EndTreeEdit(tree);
-        return true;
-    }
-
-    CQovComInit m_com;
-    qtest::SyncTargetSettings m_settings;
-    qtest::ScratchDir m_dir{L"qovbases"};
-    std::wstring m_here, m_there;
-    SyncEnds m_syncs;
-};
+using qtest::kFirstDefaultList;
+using qtest::kFirstList;
+using qtest::kOneSavePeriod;
+using qtest::HeldWrite;
+using qtest::TwoBases;
 
 TEST_F(TwoBases, TasksTypedWithTheNextRowOpenAreStoredWithinOneSavePeriodBeforeAndAfterASync) {
     {
@@ -213,13 +62,7 @@ TEST_F(TwoBases, TasksTypedWithTheNextRowOpenAreStoredWithinOneSavePeriodBeforeA
     ASSERT_TRUE(WaitFor([&] { return Stored(m_here, kFirstList, L"Bread"); }, kOneSavePeriod));
     ASSERT_TRUE(SyncHere());
     ASSERT_TRUE(SyncThere());
-    ASSERT_TRUE(qtest::WithBaseLists(m_there, [](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
-        ASSERT_EQ(lists.size(), 1u);
-        QovTodoItemArray items;
-        ASSERT_TRUE(MorvekGetTodoItems(lists[0].Get(), items));
-        items.emplace_back(L"From there", 0, 0);
-        ASSERT_TRUE(MorvekSetTodoItems(lists[0].Get(), items));
-    }));
+    ASSERT_NO_FATAL_FAILURE(AddTaskElsewhere(m_there, L"From there"));
     ASSERT_TRUE(SyncThere());
     ASSERT_TRUE(SyncHere());
     EXPECT_TRUE(WaitFor([&] { return Tasks(program, tree) == L"Buy milk Bread From there"; }, 5000))

@@ -21,6 +21,7 @@
 #include "tests/support/kb_fixture.h"
 #include "tests/support/label_typing.h"
 #include "tests/support/modal_driver.h"
+#include "tests/support/real_program.h"
 #include "tests/support/test_paint.h"
 #include "tests/support/test_screenshot.h"
 #include "tests/support/two_monitors.h"
@@ -319,6 +320,40 @@ TEST_F(TodoWindow, AListChangedByAnotherProgramWhileItHoldsAnEditKeepsBothVersio
     EXPECT_NE(m_host.bubbles[0].find(L"Shared (conflict)"), std::wstring::npos) << m_host.bubbles[0];
 }
 
+// The list changes elsewhere while a task's own text is edited: the window waits for the edit, and
+// says so once the edit holds a change (typed before or while it waits); the edit's end stores it
+// beside the other version and the notice goes.
+TEST_F(TodoWindow, AChangeInAnOpenEditThatWaitsForItsEndIsToldInTheNotice) {
+    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Waiting");
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"Alpha", 0, 0)}));
+    const std::wstring guid = MorvekGetDocumentGUID(doc.Get());
+    CTodoDlg& todo = Window(doc.Get());
+    CQovTodoTreeCtrl& tree = todo.Tree();
+    HTREEITEM alpha = tree.GetRootItem();
+    tree.SelectItem(alpha);
+    ASSERT_TRUE(tree.EditLabel(alpha));
+    HWND edit = tree.GetEditControl();
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"Alpha", 0, 0), QOVTODOITEMDATA(L"Beta", 0, 0)}));
+    CMorvekObjectMessage message(MorvekGetObjectMessageName(MORVEK_OBJECT_DOCUMENT));
+    message.SendObjectEvent(MORVEK_OBJECT_DOCUMENT, MORVEK_OBJECT_EVENT_MODIFIED, guid);
+    ASSERT_TRUE(todo.WaitsForEdit());
+    EXPECT_EQ(qtest::NoticeOf(todo), L"") << "nothing is changed yet";
+
+    ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Alpha, changed"));
+    todo.SendMessage(WM_TIMER, QOV_TODO_EDIT_TIMER, 0);
+    EXPECT_EQ(qtest::NoticeOf(todo).find(L"Not saved yet"), 0u) << wstr::ToUtf8(qtest::NoticeOf(todo));
+
+    ::SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 1);
+    qtest::PumpMessages();
+    todo.SendMessage(WM_TIMER, QOV_TODO_EDIT_TIMER, 0);
+    EXPECT_FALSE(todo.WaitsForEdit());
+    EXPECT_EQ(qtest::NoticeOf(todo), L"");
+    ComPtr<IQovDocument> copy = InboxList(L"Waiting (conflict)");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(Stored(copy.Get()), std::vector<std::wstring>{L"Alpha, changed"});
+    EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"Alpha", L"Beta", L"<New Task>"}));
+}
+
 TEST_F(TodoWindow, TheListHearsOfEveryEditOfTheTree) {
     ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Edits");
     ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"Alpha", 0, 0), QOVTODOITEMDATA(L"Beta", 0, 0)}));
@@ -546,6 +581,120 @@ TEST_F(TodoWindow, ChangeTitleAndSetDefaultGoToTheDocuments) {
     EXPECT_EQ(MorvekGetDocumentParam(first.Get(), L"DefaultTodoList"), L"0");
     EXPECT_EQ(MorvekGetDocumentParam(second.Get(), L"DefaultTodoList"), L"1");
     EXPECT_EQ(todo.GetWindowTitle(), L"Office(default)");
+}
+
+// Text that stands in the new-task row's edit, not ended with Enter, is the user's as much as an
+// unsaved task: a list deleted elsewhere keeps its window for it, in a list of its own, with the
+// edit still open and holding the text; blanks alone keep nothing.
+TEST_F(TodoWindow, AListDeletedElsewhereKeepsItsWindowForTextTypedIntoItsNewTaskRow) {
+    const struct {
+        const wchar_t* title;
+        const wchar_t* typed;
+        bool kept;
+    } cases[] = {{L"Errands", L"Typed, no Enter", true}, {L"Chores", L"   ", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(wstr::ToUtf8(c.typed));
+        ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), c.title);
+        ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"Stored", 0, 0)}));
+        CTodoDlg& todo = Window(doc.Get());
+        CQovTodoTreeCtrl& tree = todo.Tree();
+        ::SetFocus(tree);
+        tree.SelectItem(Blank(todo));
+        ASSERT_TRUE(tree.EditLabel(Blank(todo)));
+        ::SendMessageW(tree.GetEditControl(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.typed));
+        ASSERT_TRUE(m_db.DeleteObject(MorvekGetDocumentGUID(doc.Get())));
+        todo.OnListDeleted();
+        qtest::PumpMessages();
+        const std::wstring keptTitle = MorvekDeletedListTitle(c.title);
+        ComPtr<IQovDocument> kept = InboxList(keptTitle);
+        if (!c.kept) {
+            EXPECT_FALSE(todo.IsWindow());
+            EXPECT_FALSE(kept);
+            continue;
+        }
+        ASSERT_TRUE(todo.IsWindow()) << "the window went with the text in its edit";
+        EXPECT_EQ(todo.GetWindowTitle(), keptTitle);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(Stored(kept.Get()), std::vector<std::wstring>{L"Stored"});
+        ASSERT_TRUE(tree.IsEditingLabel()) << "the edit was closed under the user's typing";
+        EXPECT_EQ(CQovWindow(tree.GetEditControl()).GetWindowText(), c.typed);
+        // Its text is the kept list's once the edit ends.
+        EXPECT_TRUE(todo.SaveBeforeEnd());
+        EXPECT_EQ(Stored(kept.Get()), (std::vector<std::wstring>{L"Stored", c.typed}));
+    }
+}
+
+// A refused text is named by its beginning: the balloon that tells of it holds 255 characters, and
+// its sentence stays whole.
+TEST_F(TodoWindow, ARefusedLongTextIsToldInASentenceTheBalloonHoldsWhole) {
+    const std::wstring longText = std::wstring(300, L'x');
+    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Long");
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(longText, 0, 0)}));
+    CTodoDlg& todo = Window(doc.Get());
+    ASSERT_TRUE(qtest::TypeIntoLabel(todo.Tree(), Blank(todo), longText));
+    ASSERT_EQ(m_host.bubbles.size(), 1u);
+    const std::wstring& told = m_host.bubbles[0];
+    EXPECT_LT(told.size(), 256u) << told.size();
+    EXPECT_EQ(told, L"There is a task \"" + std::wstring(60, L'x') +
+                        L"...\" at this level already: a task needs a text of its own among its neighbours.");
+    todo.Tree().EndEditLabelNow(TRUE);
+}
+
+// The red notice says why what the window holds is not stored, all of its words: its band grows
+// with them at each width and DPI, and the tree starts below it.
+TEST_F(TodoWindow, TheNoticeIsAsHighAsItsWordsAtEveryWidthAndDpi) {
+    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Errands");
+    CTodoDlg& todo = Window(doc.Get());
+    todo.ShowWindow(SW_SHOWNOACTIVATE);
+    Type(todo, L"Typed while the base is away");
+    // The knowledge base goes away under the window: its save stores nothing, and it says so.
+    doc.Reset();
+    m_engine->Close();
+    EXPECT_FALSE(todo.Save());
+    HWND notice = todo.NoticeWindow();
+    ASSERT_TRUE(notice);
+    ASSERT_TRUE(::GetWindowLongW(notice, GWL_STYLE) & WS_VISIBLE);
+    const std::wstring words = CQovWindow(notice).GetWindowText();
+    EXPECT_EQ(words.find(L"Not saved: "), 0u) << wstr::ToUtf8(words);
+    EXPECT_NE(words.find(L"Your changes stay in this window"), std::wstring::npos) << wstr::ToUtf8(words);
+    for (UINT dpi : {96u, 144u, 192u}) {
+        for (int width : {300, 200, 160}) {
+            SCOPED_TRACE(std::to_string(dpi) + " DPI, " + std::to_string(width) + " wide");
+            RECT place = todo.WindowRect();
+            place.right = place.left + QovScaleForDpi(width, dpi);
+            place.bottom = place.top + QovScaleForDpi(300, dpi);
+            todo.SendMessage(WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&place));
+            qtest::PumpMessages();
+            RECT band{};
+            ::GetClientRect(notice, &band);
+            HDC dc = ::GetDC(notice);
+            HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(notice, WM_GETFONT, 0, 0)));
+            RECT need{0, 0, band.right, 0};
+            ::DrawTextW(dc, words.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+            ::SelectObject(dc, old);
+            ::ReleaseDC(notice, dc);
+            EXPECT_GE(band.bottom, need.bottom) << "the words are cut";
+            RECT noticeOnScreen{}, treeOnScreen{};
+            ::GetWindowRect(notice, &noticeOnScreen);
+            ::GetWindowRect(::GetParent(todo.Tree()), &treeOnScreen);
+            EXPECT_GE(treeOnScreen.top, noticeOnScreen.bottom) << "the tree covers the notice";
+        }
+    }
+}
+
+// A list just made is ready to type into: once it is shown and active, the keys typed next go into
+// its row for the first task.
+TEST_F(TodoWindow, ANewListTakesTheKeysTypedRightAfterItIsShown) {
+    CTodoDlg& todo = Window(nullptr, L"Groceries");
+    todo.ShowWindow(SW_SHOW);
+    qtest::PumpMessages();
+    ASSERT_TRUE(todo.IsEditingLabel()) << "no row open for typing";
+    EXPECT_EQ(::GetFocus(), todo.Tree().GetEditControl());
+    for (wchar_t c : std::wstring(L"Apples")) ::SendMessageW(::GetFocus(), WM_CHAR, c, 1);
+    ::SendMessageW(::GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
+    qtest::PumpMessages();
+    todo.Tree().EndEditLabelNow(TRUE);
+    EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"Apples", L"<New Task>"}));
 }
 
 TEST_F(TodoWindow, APictureOfAListWithASmallTree) {

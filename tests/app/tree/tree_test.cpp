@@ -9,6 +9,7 @@
 
 #include "app/QovTodoTreeCtrl.h"
 #include "foundation/QovMessage.h"
+#include "tests/support/clipboard_text.h"
 #include "tests/support/label_typing.h"
 #include "tests/support/test_paint.h"
 
@@ -295,6 +296,65 @@ TEST_F(TaskTree, ATaskMayChangeTheCaseOfItsOwnText) {
     EXPECT_TRUE(m_owner.InStep());
 }
 
+// A task's text as long as the tree view's own label copy cannot hold, or with line breaks from
+// another writer, stays whole through an edit that changes nothing; a paste is taken whole, its
+// line breaks as blanks; a change to a long text keeps all of it.
+TEST_F(TaskTree, LongAndMultiLineTextsAreKeptWholeByEditsAndPastes) {
+    const std::wstring longText = std::wstring(300, L'x') + L"end";
+    const std::wstring hugeText = std::wstring(10000, L'y');
+    const struct {
+        const char* name;
+        std::wstring stored;  // the task's text; empty: the blank row is typed into
+        std::wstring pasted;  // put into the edit by a paste; empty: none
+        std::wstring typed;   // then typed at the end
+        std::wstring expected;
+        bool changed;
+    } cases[] = {
+        {"long, unchanged", longText, L"", L"", longText, false},
+        {"lines, unchanged", L"first\r\nsecond\nthird", L"", L"", L"first\r\nsecond\nthird", false},
+        {"long, one more letter", longText, L"", L"!", longText + L"!", true},
+        {"lines, one more letter", L"first\r\nsecond", L"", L"!", L"first second!", true},
+        {"huge paste", L"", hugeText, L"", hugeText, true},
+        {"lines pasted", L"", L"Milk\r\nBread\rEggs\nTea\x2028" L"Cake", L"", L"Milk Bread Eggs Tea Cake", true},
+        {"tabs and blanks pasted", L"", L"a\tb  c\r\n", L"", L"a\tb  c ", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QovTodoItemArray records;
+        if (!c.stored.empty()) records.emplace_back(c.stored, 0, 0);
+        ASSERT_TRUE(m_tree.LoadItems(records));
+        m_owner.records = records;
+        m_owner.followed = true;
+        m_owner.told.clear();
+        HTREEITEM row = m_tree.GetRootItem();
+        ::SetFocus(m_tree);
+        ASSERT_TRUE(m_tree.EditLabel(row));
+        HWND edit = m_tree.GetEditControl();
+        ASSERT_TRUE(edit);
+        if (!c.pasted.empty()) {
+            ASSERT_TRUE(qtest::PutTextOnClipboard(c.pasted));
+            // Ctrl+V, as the edit takes it.
+            ::SendMessageW(edit, WM_CHAR, 0x16, 1);
+        }
+        ::SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(-1), -1);
+        ::SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(c.typed.c_str()));
+        ::SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 1);
+        Pump();
+        if (m_tree.IsEditingLabel()) m_tree.EndEditLabelNow(TRUE);
+        Pump();
+        const QOVTODOITEMDATA* task = m_tree.GetRecord(m_tree.GetRootItem());
+        ASSERT_TRUE(task);
+        EXPECT_FALSE(task->blank);
+        // Compared whole, told in short: the texts run to thousands of characters.
+        EXPECT_EQ(task->text.size(), c.expected.size());
+        EXPECT_TRUE(task->text == c.expected) << wstr::ToUtf8(task->text.substr(0, 60));
+        EXPECT_TRUE(m_tree.GetItemText(m_tree.GetRootItem()) == c.expected) << "the label shows another text";
+        EXPECT_EQ(m_tree.IsModified() != FALSE, c.changed);
+        EXPECT_EQ(m_owner.told.empty(), !c.changed);
+        EXPECT_TRUE(m_owner.InStep());
+    }
+}
+
 // One structure change per row, reached by its key and by its command.
 struct StructureCase {
     const wchar_t* select;
@@ -457,6 +517,15 @@ TEST_F(TaskTree, DeletingAsksFirstAndNoKeepsTheTask) {
     EXPECT_EQ(Shape(), L"A(a1 a2 a3) B C <New Task>");
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0], L"Do you want to delete todo item [A]?");
+
+    // A long task is named by its beginning: the question stays short enough to see its buttons.
+    const std::wstring longText = L"Long " + std::wstring(10000, L'z');
+    ASSERT_TRUE(m_tree.LoadItems({QOVTODOITEMDATA(longText, 0, 0)}));
+    m_tree.SelectItem(m_tree.GetRootItem());
+    Key(m_tree, VK_DELETE);
+    ASSERT_EQ(m_boxes.size(), 2u);
+    // Told in short when it fails.
+    EXPECT_EQ(m_boxes[1].substr(0, 120), L"Do you want to delete todo item [Long " + std::wstring(55, L'z') + L"...]?");
 }
 
 TEST_F(TaskTree, BlankRowsNeverTakeTasksBelowThem) {
@@ -693,6 +762,41 @@ TEST_F(TaskTree, TheContextMenuShowsWhatTheTaskAllows) {
     EXPECT_FALSE(::GetMenuState(menu, ID_TASK_PRIORITY_NORMAL, MF_BYCOMMAND) & MF_CHECKED);
     EXPECT_TRUE(::GetMenuState(menu, ID_TASK_HALF_DONE, MF_BYCOMMAND) & MF_CHECKED);
     ::DestroyMenu(menu);
+}
+
+// Every opening of the menu is a fresh copy: each has "Move to" at its third place with the
+// separator right below it, and building it again into the same menu keeps one "Move to".
+TEST_F(TaskTree, EachOpeningOfTheMenuHasMoveToAndTheSeparatorBelowIt) {
+    HTREEITEM b = Find(L"B");
+    auto separator = [](HMENU menu, int i) {
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof(info);
+        info.fMask = MIIM_FTYPE;
+        return ::GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info) && (info.fType & MFT_SEPARATOR);
+    };
+    auto layout = [&](HMENU menu) {
+        std::wstring out;
+        for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+            wchar_t text[64] = {};
+            ::GetMenuStringW(menu, static_cast<UINT>(i), text, 64, MF_BYPOSITION);
+            out += separator(menu, i) ? L"-|" : std::wstring(text) + L"|";
+        }
+        return out;
+    };
+    std::wstring first;
+    for (int opening = 0; opening < 3; ++opening) {
+        SCOPED_TRACE(opening);
+        HMENU menu = m_tree.LoadContextMenu(b);
+        ASSERT_TRUE(menu);
+        m_tree.UpdateContextMenu(b, menu);
+        if (opening == 2) m_tree.UpdateContextMenu(b, menu);
+        const std::wstring seen = layout(menu);
+        EXPECT_TRUE(::GetSubMenu(menu, 2)) << seen;
+        EXPECT_TRUE(separator(menu, 3)) << seen;
+        if (opening == 0) first = seen;
+        EXPECT_EQ(seen, first);
+        ::DestroyMenu(menu);
+    }
 }
 
 TEST_F(TaskTree, CompletionSpreadsDownAndUpTheTree) {
