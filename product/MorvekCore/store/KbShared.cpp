@@ -90,12 +90,13 @@ bool PrepareFolder(const std::wstring& folder, std::wstring& full, std::wstring&
     return true;
 }
 
-bool SharedState::Open(const std::wstring& fullFolder, std::wstring& error) {
+bool SharedState::Open(const std::wstring& fullFolder, std::wstring& error, bool create) {
     Close();
     m_path = fullFolder + kLockName;
     // Not shared for deletion: nobody renames or deletes it from under an open knowledge base.
     m_file = CreateFileW(file::Win32Path(m_path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, create ? OPEN_ALWAYS : OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (m_file == INVALID_HANDLE_VALUE) {
         error = wstr::Format(L"Cannot open the knowledge base's lock file \"%ls\" (error %lu).", m_path.c_str(),
                              GetLastError());

@@ -27,9 +27,9 @@ public:
     SharedState(const SharedState&) = delete;
     SharedState& operator=(const SharedState&) = delete;
 
-    // Opens the folder's lock file, creating it when missing. The file cannot be deleted or renamed
-    // while it is open.
-    bool Open(const std::wstring& fullFolder, std::wstring& error);
+    // Opens the folder's lock file, creating it when missing (unless create is false). The file cannot
+    // be deleted or renamed while it is open.
+    bool Open(const std::wstring& fullFolder, std::wstring& error, bool create = true);
     void Close();
 
     // Waits at most timeoutMs for the write lock. Nested calls count; each takes one Unlock.
