@@ -47,7 +47,7 @@ uint64_t Get64(const char* p) {
 
 }  // namespace
 
-bool PrepareFolder(const std::wstring& folder, std::wstring& full, std::wstring& error) {
+bool PrepareFolder(const std::wstring& folder, std::wstring& full, std::wstring& error, bool create) {
     if (folder.empty() || folder.find(L'\0') != std::wstring::npos) {
         error = L"No knowledge base folder was given.";
         return false;
@@ -70,7 +70,7 @@ bool PrepareFolder(const std::wstring& folder, std::wstring& full, std::wstring&
         const size_t share = server == std::wstring::npos ? server : full.find(L'\\', server + 1);
         start = share == std::wstring::npos ? full.size() : share + 1;
     }
-    for (size_t pos = full.find(L'\\', start); pos != std::wstring::npos; pos = full.find(L'\\', pos + 1)) {
+    for (size_t pos = full.find(L'\\', start); create && pos != std::wstring::npos; pos = full.find(L'\\', pos + 1)) {
         const std::wstring level = file::Win32Path(full.substr(0, pos));
         if (!CreateDirectoryW(level.c_str(), nullptr)) {
             const DWORD e = GetLastError();

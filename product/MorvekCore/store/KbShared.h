@@ -12,8 +12,9 @@
 
 namespace kb {
 
-// The folder as a full path ending with a backslash, created (all levels) when missing.
-bool PrepareFolder(const std::wstring& folder, std::wstring& full, std::wstring& error);
+// The folder as a full path ending with a backslash, created (all levels) when missing, unless
+// create is false.
+bool PrepareFolder(const std::wstring& folder, std::wstring& full, std::wstring& error, bool create = true);
 
 class SharedState {
 public:

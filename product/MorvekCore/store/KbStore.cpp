@@ -99,6 +99,8 @@ struct Store::Impl {
     // Set after the folder's files could not be reached through our handles (a drive pulled, a share
     // dropped): the next write opens them again first.
     bool reopen = false;
+    bool replaced = false;  // lost to another journal in the folder: only a new open writes again
+    std::wstring password;  // for that open, which checks it as the first did
     // The state: the saved index, mapped and searched in place, under what was committed after it.
     std::unique_ptr<indexfile::Mapped> base;
     Overlay over;
@@ -483,14 +485,15 @@ struct Store::Impl {
         shared.Unlock();
         if (same) {
             lost.clear();
-            reopen = false;
+            reopen = replaced = false;
             return true;
         }
-        if (h != INVALID_HANDLE_VALUE || (openError != ERROR_FILE_NOT_FOUND && openError != ERROR_PATH_NOT_FOUND &&
-                                          openError != ERROR_ACCESS_DENIED))
+        replaced = h != INVALID_HANDLE_VALUE || (openError != ERROR_FILE_NOT_FOUND &&
+                                                 openError != ERROR_PATH_NOT_FOUND && openError != ERROR_ACCESS_DENIED);
+        if (replaced)
             lost = wstr::Format(L"The knowledge base journal \"%ls\" is no longer the one that was open (it was "
-                                L"replaced, rolled back or rewritten meanwhile), so nothing more is written to it; "
-                                L"open the knowledge base again.",
+                                L"replaced, rolled back or rewritten meanwhile), so nothing more is written to it until "
+                                L"the knowledge base is opened again as it is now.",
                                 journalPath.c_str());
         error = lost.empty() ? ReadFailText(journalPath, openError) : lost;
         return false;
@@ -893,6 +896,34 @@ struct Store::Impl {
         return true;
     }
 
+    // Opens the folder's knowledge base into this (closed, fresh) state.
+    bool OpenFolder(const std::wstring& given, bool create, std::wstring& error) {
+        if (!PrepareFolder(given, folder, error, create)) return false;
+        if (!shared.Open(folder, error) || !shared.Lock(kLockTimeoutMs, error)) return false;
+        SharedState::State st;
+        const bool ok = OpenLocked(password, error) && ReadShared(st, error);
+        if (ok) {
+            seen = st.counter;
+            open = true;
+        }
+        shared.Unlock();
+        return ok;
+    }
+
+    // Closed, and back to the state before any open.
+    void Reset() {
+        open = false;  // nothing is saved on the way out: the journal is not ours any more
+        CloseAll();
+        journalPath.clear();
+        fileGen = end = lastSeq = seen = liveBytes = indexedEnd = indexBytes = compactRetryAt = distrusted = 0;
+        header = format::Header();
+        journalId = file::Identity();
+        lost.clear();
+        broken.clear();
+        reopen = replaced = false;
+        heads.clear();
+    }
+
     bool OpenLocked(const std::wstring& password, std::wstring& error) {
         SharedState::State st;
         if (!ReadShared(st, error)) return false;
@@ -951,17 +982,32 @@ Store::~Store() = default;
 
 std::unique_ptr<Store> Store::Open(const std::wstring& folder, const std::wstring& password, std::wstring& error) {
     auto impl = std::make_unique<Impl>();
-    if (!PrepareFolder(folder, impl->folder, error)) return nullptr;
-    if (!impl->shared.Open(impl->folder, error) || !impl->shared.Lock(kLockTimeoutMs, error)) return nullptr;
-    SharedState::State st;
-    const bool ok = impl->OpenLocked(password, error) && impl->ReadShared(st, error);
-    if (ok) {
-        impl->seen = st.counter;
-        impl->open = true;
-    }
-    impl->shared.Unlock();
-    if (!ok) return nullptr;
+    impl->password = password;
+    if (!impl->OpenFolder(folder, true, error)) return nullptr;
     return std::unique_ptr<Store>(new Store(std::move(impl)));
+}
+
+bool Store::Replaced() {
+    std::lock_guard<std::recursive_mutex> lock(m_impl->mx);
+    return m_impl->open && m_impl->replaced;
+}
+
+bool Store::Reopen(std::wstring& error) {
+    Impl& s = *m_impl;
+    std::lock_guard<std::recursive_mutex> lock(s.mx);
+    if (!s.open || !s.replaced || s.txn.depth > 0) {
+        error = !s.open ? kClosed : s.txn.depth > 0 ? L"A transaction is open." : L"Nothing to open again.";
+        return false;
+    }
+    // Tried aside first: should the folder not open now, this store goes on as it was.
+    {
+        Impl trial;
+        trial.password = s.password;
+        if (!trial.OpenFolder(s.folder, false, error)) return false;
+    }
+    const std::wstring folder = s.folder;
+    s.Reset();
+    return s.OpenFolder(folder, false, error);
 }
 
 bool Store::Begin(std::wstring& error) {

@@ -11,6 +11,7 @@
 #include "app/MorvekTodoLists.h"
 #include "app/QovTasksOpenBase.h"
 #include "app/TodoDlg.h"
+#include "kbclient/MorvekDocuments.h"
 #include "kbclient/MorvekTodoItems.h"
 #include "tests/app/program/program_base.h"
 #include "tests/support/real_program.h"
@@ -52,6 +53,21 @@ protected:
         return found;
     }
 
+    // Every list of the base with its tasks, "title: a b; ...".
+    std::wstring AllLists() {
+        std::wstring out;
+        qtest::WithBaseLists(Base(), [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
+            for (const ComPtr<IQovDocument>& list : lists) {
+                QovTodoItemArray records;
+                MorvekGetTodoItems(list.Get(), records);
+                out += MorvekGetDocumentTitle(list.Get()) + L":";
+                for (const QOVTODOITEMDATA& r : records) out += L" " + r.text;
+                out += L"; ";
+            }
+        });
+        return out;
+    }
+
     // Types a task as the last row and leaves the next row that opens.
     static bool Type(HWND tree, const std::wstring& text) {
         if (!qtest::TypeTask(tree, qtest::TreeLast(tree), text)) return false;
@@ -70,34 +86,71 @@ protected:
         return WaitFor([&] { return StoredHas(text); }) ? todo : nullptr;
     }
 
+    // "Before" stored, the folder moved away, then "While away" typed into the list whose save is
+    // refused (and the user told so). The list's window, or null.
+    HWND TypedWhileAway(RealProgram& program) {
+        HWND todo = ListWithStoredTask(program, L"Before");
+        if (!todo || !MoveFolder("kb", "kb.away") || !Type(RealProgram::TreeOf(todo), L"While away")) return nullptr;
+        ::PostMessageW(todo, WM_TIMER, QOV_TODO_SAVE_TIMER, 0);
+        return WaitFor([&] { return !qtest::NoticeOf(todo).empty(); }) ? todo : nullptr;
+    }
+    // Exit from the tray ends the program without a box about tasks it could not store.
+    static void ExpectExitWithoutLoss(RealProgram& program) {
+        ::PostMessageW(qtest::QovTasksMainWindow(), WM_COMMAND, ID_TRAY_EXIT, 0);
+        std::vector<HWND> boxes;
+        WaitFor([&] { return program.Wait(0) != -1 || !(boxes = qtest::ProcessDialogs(program.Id())).empty(); },
+                30000);
+        EXPECT_TRUE(boxes.empty()) << "Exit offers a loss: " << wstr::ToUtf8(qtest::ChildTexts(boxes[0]));
+        EXPECT_NE(program.Wait(), -1);
+    }
+
     CQovComInit m_com;
     qtest::ScratchDir m_dir{L"qovfolder"};
 };
 
 TEST_F(BaseFolder, WhatIsTypedWhileTheFolderIsAwayIsStoredOnceItIsBackAndExitLosesNothing) {
     RealProgram program(Arguments());
-    HWND todo = ListWithStoredTask(program, L"Before");
+    HWND todo = TypedWhileAway(program);
     ASSERT_TRUE(todo);
-    HWND tree = RealProgram::TreeOf(todo);
-
-    ASSERT_TRUE(MoveFolder("kb", "kb.away"));
-    ASSERT_TRUE(Type(tree, L"While away"));
-    ::PostMessageW(todo, WM_TIMER, QOV_TODO_SAVE_TIMER, 0);
-    EXPECT_TRUE(WaitFor([&] { return !qtest::NoticeOf(todo).empty(); })) << "the user is not told";
     ASSERT_TRUE(MoveFolder("kb.away", "kb"));
 
     // The window's own save timer, a few periods at most.
     EXPECT_TRUE(WaitFor([&] { return StoredHas(L"While away"); }, 3 * QOV_TODO_SAVE_PERIOD_MS + 5000))
         << "not stored once the folder is back";
     EXPECT_TRUE(WaitFor([&] { return qtest::NoticeOf(todo).empty(); })) << qtest::NoticeOf(todo);
-    ASSERT_TRUE(Type(tree, L"After"));
-    ::PostMessageW(qtest::QovTasksMainWindow(), WM_COMMAND, ID_TRAY_EXIT, 0);
-    std::vector<HWND> boxes;
-    WaitFor([&] { return program.Wait(0) != -1 || !(boxes = qtest::ProcessDialogs(program.Id())).empty(); }, 30000);
-    EXPECT_TRUE(boxes.empty()) << "Exit offers a loss: " << wstr::ToUtf8(qtest::ChildTexts(boxes[0]));
-    EXPECT_NE(program.Wait(), -1);
+    ASSERT_TRUE(Type(RealProgram::TreeOf(todo), L"After"));
+    ExpectExitWithoutLoss(program);
     EXPECT_TRUE(StoredHas(L"After"));
     EXPECT_TRUE(StoredHas(L"While away"));
+}
+
+// Back as another copy of the base (restored from elsewhere, its list changed there): the program
+// opens the base again, and its window's tasks are stored beside the changed list, as after any
+// change made elsewhere.
+TEST_F(BaseFolder, AFolderBackAsAnotherCopyIsOpenedAgainAndTheWindowKeepsItsTasks) {
+    RealProgram program(Arguments());
+    HWND todo = TypedWhileAway(program);
+    ASSERT_TRUE(todo);
+
+    const std::string dir = qtest::UnixPath(m_dir.Path());
+    const std::wstring copy = m_dir.Path() + L"kb.copy\\";
+    ASSERT_TRUE(qtest::RunUnix(L"cp", {"-a", dir + "/kb.away", dir + "/kb.copy"},
+                               [&] { return qtest::FileExists(copy + L"store.lock"); }));
+    ASSERT_TRUE(qtest::WithBaseLists(copy, [](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
+        ASSERT_EQ(lists.size(), 1u);
+        QovTodoItemArray items;
+        ASSERT_TRUE(MorvekGetTodoItems(lists[0].Get(), items));
+        items.emplace_back(L"Elsewhere", 0, 0);
+        ASSERT_TRUE(MorvekSetTodoItems(lists[0].Get(), items));
+    }));
+    ASSERT_TRUE(MoveFolder("kb.copy", "kb"));
+
+    EXPECT_TRUE(WaitFor([&] { return StoredHas(L"While away"); }, 3 * QOV_TODO_SAVE_PERIOD_MS + 5000))
+        << "not stored once the folder is back: " << wstr::ToUtf8(qtest::NoticeOf(todo));
+    ExpectExitWithoutLoss(program);
+    const std::wstring lists = AllLists();
+    EXPECT_NE(lists.find(L"Before Elsewhere; "), std::wstring::npos) << wstr::ToUtf8(lists);
+    EXPECT_NE(lists.find(L": Before While away; "), std::wstring::npos) << wstr::ToUtf8(lists);
 }
 
 TEST_F(BaseFolder, AStartWhileTheFolderOfAKnownBaseIsAwayMakesNoEmptyBaseAndSaysSo) {

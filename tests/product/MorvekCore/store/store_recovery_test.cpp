@@ -272,6 +272,10 @@ TEST(KbStoreRecovery, AFolderThatComesBackWithItsOwnJournalTakesCommitsAgain) {
     std::wstring error;
     EXPECT_FALSE(Commit(*store, "k", "while away", error));
     EXPECT_FALSE(Commit(*store, "k", "while away", error));
+    // Away is not replaced: nothing to open again, and no empty folder made in its place.
+    EXPECT_FALSE(store->Replaced());
+    EXPECT_FALSE(store->Reopen(error));
+    EXPECT_FALSE(Exists(dir.Path()));
     {
         // Another client that reaches the folder where it is now writes on in the same journal.
         auto other = OpenStore(folder.AwayPath());
@@ -326,13 +330,17 @@ TEST(KbStoreRecovery, AFolderThatComesBackWithAnotherOrRolledBackJournalStaysRef
         ASSERT_TRUE(c.meanwhile(folder.AwayPath()));
         ASSERT_TRUE(folder.Back());
         EXPECT_FALSE(Commit(*store, "k", "lost?", error));
-        EXPECT_NE(error.find(L"open the knowledge base again"), std::wstring::npos) << Narrow(error);
+        EXPECT_NE(error.find(L"opened again as it is now"), std::wstring::npos) << Narrow(error);
         EXPECT_FALSE(Commit(*store, "k", "lost?", error));
         EXPECT_EQ(GetOr(*store, "k"), "v");
-        // A new open takes the folder as it is now.
-        store.reset();
-        auto again = OpenStore(dir.Path());
-        ASSERT_TRUE(again && Put(*again, "k", "after"));
+        EXPECT_TRUE(store->Replaced());
+        // Opened again in place, the same store writes to the folder's knowledge base as it is now.
+        ASSERT_TRUE(store->Reopen(error)) << Narrow(error);
+        EXPECT_FALSE(store->Replaced());
+        ASSERT_TRUE(Put(*store, "k", "after"));
+        auto other = OpenStore(dir.Path());
+        ASSERT_TRUE(other);
+        EXPECT_EQ(GetOr(*other, "k"), "after");
     }
 }
 
