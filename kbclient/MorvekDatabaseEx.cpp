@@ -34,8 +34,8 @@ std::wstring NoEngineText() {
                              dll);
 }
 
-// Kept per user under the base's own key (the normalised path): set by the first open that worked.
-constexpr wchar_t kOpenedValue[] = L"Opened";
+// Per user: a value named by each folder's normalised path, written by the first open that worked.
+std::wstring OpenedKey() { return QovGetRegKeyPath() + L"\\OpenedDatabases"; }
 
 std::wstring FullFolder(const std::wstring& path) {
     wchar_t full[MAX_PATH * 4] = {};
@@ -44,7 +44,8 @@ std::wstring FullFolder(const std::wstring& path) {
 }
 
 bool OpenedBefore(const std::wstring& folder) {
-    return !QovGetRegString(HKEY_CURRENT_USER, MorvekGetDatabaseRegKey(folder).c_str(), kOpenedValue, L"").empty();
+    return !QovGetRegString(HKEY_CURRENT_USER, OpenedKey().c_str(), MorvekNormalizeDatabasePath(folder).c_str(), L"")
+                .empty();
 }
 
 }  // namespace
@@ -64,8 +65,12 @@ BOOL MorvekIsMissingKnownBase(const std::wstring& path, std::wstring& errorText)
 
 void MorvekRememberOpenedBase(const std::wstring& path) {
     const std::wstring folder = FullFolder(path);
-    const std::wstring key = MorvekGetDatabaseRegKey(folder);
-    if (!OpenedBefore(folder)) QovWriteRegString(HKEY_CURRENT_USER, key.c_str(), kOpenedValue, L"1");
+    if (!OpenedBefore(folder))
+        QovWriteRegString(HKEY_CURRENT_USER, OpenedKey().c_str(), MorvekNormalizeDatabasePath(folder).c_str(), L"1");
+}
+
+void MorvekForgetOpenedBase(const std::wstring& path) {
+    QovDeleteRegValue(HKEY_CURRENT_USER, OpenedKey().c_str(), MorvekNormalizeDatabasePath(FullFolder(path)).c_str());
 }
 
 ComPtr<IQovDatabase> MorvekCreateDatabaseObject() {

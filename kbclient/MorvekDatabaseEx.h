@@ -17,6 +17,8 @@ ComPtr<IQovDatabase> MorvekCreateDatabaseObject();
 BOOL MorvekIsMissingKnownBase(const std::wstring& path, std::wstring& errorText);
 // Remembers, for this user, that a knowledge base was opened in the folder.
 void MorvekRememberOpenedBase(const std::wstring& path);
+// Forgets it: the folder's next open, missing or not, is a first one.
+void MorvekForgetOpenedBase(const std::wstring& path);
 
 class CMorvekDatabaseEx : public CMorvekDatabase {
 public:

@@ -20,6 +20,7 @@
 #include "app/QovTasksOpenBase.h"
 #include "foundation/QovCommandLine.h"
 #include "foundation/QovRegistry.h"
+#include "kbclient/MorvekDatabaseEx.h"
 #include "kbclient/MorvekDocuments.h"
 #include "tests/app/program/program_windows.h"
 #include "tests/support/kb_fixture.h"
@@ -81,6 +82,7 @@ protected:
         ASSERT_FALSE(QovTasksMainWindow()) << "another QovTasks is running";
         qtest::RemoveTree(m_base);
         ASSERT_FALSE(FolderExists(m_base));
+        MorvekForgetOpenedBase(m_base);  // a first start: no base was ever there
         m_hadRun = QovRegValueExists(HKEY_CURRENT_USER, kRunKey, kRunValue);
         m_run = QovGetRegString(HKEY_CURRENT_USER, kRunKey, kRunValue, L"");
     }
