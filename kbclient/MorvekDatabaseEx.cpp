@@ -69,10 +69,6 @@ void MorvekRememberOpenedBase(const std::wstring& path) {
         QovWriteRegString(HKEY_CURRENT_USER, OpenedKey().c_str(), MorvekNormalizeDatabasePath(folder).c_str(), L"1");
 }
 
-void MorvekForgetOpenedBase(const std::wstring& path) {
-    QovDeleteRegValue(HKEY_CURRENT_USER, OpenedKey().c_str(), MorvekNormalizeDatabasePath(FullFolder(path)).c_str());
-}
-
 ComPtr<IQovDatabase> MorvekCreateDatabaseObject() {
     return QovCreateAppDllObject<IQovDatabase>(kEngineDll, CLSID_QovDatabase);
 }

@@ -15,10 +15,9 @@ ComPtr<IQovDatabase> MorvekCreateDatabaseObject();
 // drive or share that is not connected, where an open would start a new, empty base in its place.
 // TRUE: errorText names the folder and says what to do.
 BOOL MorvekIsMissingKnownBase(const std::wstring& path, std::wstring& errorText);
-// Remembers, for this user, that a knowledge base was opened in the folder.
+// Remembers, for this user, that a knowledge base was opened in the folder: a value named by its
+// normalised path under HKEY_CURRENT_USER\Software\<inner product name>\OpenedDatabases.
 void MorvekRememberOpenedBase(const std::wstring& path);
-// Forgets it: the folder's next open, missing or not, is a first one.
-void MorvekForgetOpenedBase(const std::wstring& path);
 
 class CMorvekDatabaseEx : public CMorvekDatabase {
 public:
