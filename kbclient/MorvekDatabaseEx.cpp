@@ -4,7 +4,9 @@
 #include "foundation/QovGlobal.h"
 #include "foundation/QovMessage.h"
 #include "foundation/QovPath.h"
+#include "foundation/QovRegistry.h"
 #include "foundation/QovTranslate.h"
+#include "kbclient/MorvekWindowRegistry.h"
 
 namespace {
 
@@ -32,7 +34,40 @@ std::wstring NoEngineText() {
                              dll);
 }
 
+// Per user: a value named by each folder's normalised path, written by the first open that worked.
+std::wstring OpenedKey() { return QovGetRegKeyPath() + L"\\OpenedDatabases"; }
+
+std::wstring FullFolder(const std::wstring& path) {
+    wchar_t full[MAX_PATH * 4] = {};
+    const DWORD n = ::GetFullPathNameW(path.c_str(), MAX_PATH * 4, full, nullptr);
+    return n == 0 || n >= MAX_PATH * 4 ? path : std::wstring(full, n);
+}
+
+bool OpenedBefore(const std::wstring& folder) {
+    return !QovGetRegString(HKEY_CURRENT_USER, OpenedKey().c_str(), MorvekNormalizeDatabasePath(folder).c_str(), L"")
+                .empty();
+}
+
 }  // namespace
+
+BOOL MorvekIsMissingKnownBase(const std::wstring& path, std::wstring& errorText) {
+    const std::wstring folder = FullFolder(path);
+    if (folder.empty() || ::GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES || !OpenedBefore(folder))
+        return FALSE;
+    errorText = QovFormatMessage1(QovTranslate(L"The folder %1 is not there, though it held a knowledge base that was "
+                                               L"opened before: no new, empty knowledge base is made in its place.\n\n"
+                                               L"Is its drive connected (a removable drive, a network share, a "
+                                               L"cloud folder)? Connect it and start again. To begin a new, empty "
+                                               L"knowledge base there instead, create the folder first."),
+                                  folder);
+    return TRUE;
+}
+
+void MorvekRememberOpenedBase(const std::wstring& path) {
+    const std::wstring folder = FullFolder(path);
+    if (!OpenedBefore(folder))
+        QovWriteRegString(HKEY_CURRENT_USER, OpenedKey().c_str(), MorvekNormalizeDatabasePath(folder).c_str(), L"1");
+}
 
 ComPtr<IQovDatabase> MorvekCreateDatabaseObject() {
     return QovCreateAppDllObject<IQovDatabase>(kEngineDll, CLSID_QovDatabase);
@@ -57,9 +92,16 @@ BOOL CMorvekDatabaseEx::OpenEx(const std::wstring& path, const std::wstring& pas
         MorvekLog(QovFormatMessage1(L"NULL Pointer, Failed to open database: %1", path));
         return FALSE;
     }
+    if (MorvekIsMissingKnownBase(path, errorText)) {
+        MorvekLog(errorText);
+        return FALSE;
+    }
     CQovBstr error;
     const HRESULT hr = m_database->Open(CQovBstr(path), CQovBstr(password), flags, error.Address());
-    if (SUCCEEDED(hr)) return TRUE;
+    if (SUCCEEDED(hr)) {
+        MorvekRememberOpenedBase(path);
+        return TRUE;
+    }
     errorText = error.Text();
     MaskPassword(errorText, password);
     // An engine that gives no reason still leaves the user a text to act on.

@@ -295,7 +295,9 @@ public:
     STDMETHODIMP BeginUpdate() override {
         KB_STORE_OR_FAIL(Link())
         std::wstring error;
-        return store->Begin(error) ? S_OK : Failure(E_FAIL, error);
+        if (store->Begin(error)) return S_OK;
+        ReopenIfReplaced(store);
+        return Failure(E_FAIL, error);
     }
     STDMETHODIMP EndUpdate() override {
         KB_STORE_OR_FAIL(Link())
@@ -303,6 +305,7 @@ public:
         std::wstring error;
         bool abandoned = false;
         if (store->End(error, &abandoned)) return S_OK;
+        ReopenIfReplaced(store);
         return Failure(abandoned ? E_ABORT : E_FAIL, error);
     }
     STDMETHODIMP get_IsOpened(VARIANT_BOOL* v) override {

@@ -74,19 +74,6 @@ bool DecodeEntry(std::string_view block, size_t& pos, std::string_view& key, Slo
     return true;
 }
 
-// Whether the journal holds, where the index says, the very record heads the index was saved after.
-bool HeadsMatch(HANDLE journalFile, const Mark& m) {
-    if (m.end > format::kHeaderSize && m.heads.empty()) return false;
-    for (const auto& head : m.heads) {
-        char bytes[format::kRecordHeaderSize];
-        if (head.at < format::kHeaderSize || head.at > m.end - format::kRecordHeaderSize ||
-            !file::ReadAt(journalFile, head.at, bytes, sizeof(bytes)) ||
-            format::Crc32(0, bytes, sizeof(bytes)) != head.crc)
-            return false;
-    }
-    return true;
-}
-
 // Sequential writes through one buffer.
 class Out {
 public:
@@ -110,6 +97,19 @@ private:
 };
 
 }  // namespace
+
+// Whether the journal holds, where the index says, the very record heads the index was saved after.
+bool HeadsMatch(HANDLE journalFile, const Mark& m) {
+    if (m.end > format::kHeaderSize && m.heads.empty()) return false;
+    for (const auto& head : m.heads) {
+        char bytes[format::kRecordHeaderSize];
+        if (head.at < format::kHeaderSize || head.at > m.end - format::kRecordHeaderSize ||
+            !file::ReadAt(journalFile, head.at, bytes, sizeof(bytes)) ||
+            format::Crc32(0, bytes, sizeof(bytes)) != head.crc)
+            return false;
+    }
+    return true;
+}
 
 Mapped::~Mapped() {
     if (m_view) UnmapViewOfFile(m_view);

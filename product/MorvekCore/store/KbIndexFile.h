@@ -35,6 +35,9 @@ struct Mark {
     std::vector<format::HeadMark> heads;  // the last record heads before end
 };
 
+// Whether the journal holds, at their places, the very record heads the mark was taken after.
+bool HeadsMatch(HANDLE journalFile, const Mark& m);
+
 // Usable: it describes the journal's first mark.end bytes as they are now. Stale: it is this journal's,
 // but the journal no longer holds what it describes (rolled back, replaced by a copy that went on
 // elsewhere): it must go, or it would come back once the journal grows past it again.

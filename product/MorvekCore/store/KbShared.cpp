@@ -47,7 +47,7 @@ uint64_t Get64(const char* p) {
 
 }  // namespace
 
-bool PrepareFolder(const std::wstring& folder, std::wstring& full, std::wstring& error) {
+bool PrepareFolder(const std::wstring& folder, std::wstring& full, std::wstring& error, bool create) {
     if (folder.empty() || folder.find(L'\0') != std::wstring::npos) {
         error = L"No knowledge base folder was given.";
         return false;
@@ -70,7 +70,7 @@ bool PrepareFolder(const std::wstring& folder, std::wstring& full, std::wstring&
         const size_t share = server == std::wstring::npos ? server : full.find(L'\\', server + 1);
         start = share == std::wstring::npos ? full.size() : share + 1;
     }
-    for (size_t pos = full.find(L'\\', start); pos != std::wstring::npos; pos = full.find(L'\\', pos + 1)) {
+    for (size_t pos = full.find(L'\\', start); create && pos != std::wstring::npos; pos = full.find(L'\\', pos + 1)) {
         const std::wstring level = file::Win32Path(full.substr(0, pos));
         if (!CreateDirectoryW(level.c_str(), nullptr)) {
             const DWORD e = GetLastError();
@@ -90,12 +90,13 @@ bool PrepareFolder(const std::wstring& folder, std::wstring& full, std::wstring&
     return true;
 }
 
-bool SharedState::Open(const std::wstring& fullFolder, std::wstring& error) {
+bool SharedState::Open(const std::wstring& fullFolder, std::wstring& error, bool create) {
     Close();
     m_path = fullFolder + kLockName;
     // Not shared for deletion: nobody renames or deletes it from under an open knowledge base.
     m_file = CreateFileW(file::Win32Path(m_path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, create ? OPEN_ALWAYS : OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (m_file == INVALID_HANDLE_VALUE) {
         error = wstr::Format(L"Cannot open the knowledge base's lock file \"%ls\" (error %lu).", m_path.c_str(),
                              GetLastError());

@@ -12,8 +12,9 @@
 
 namespace kb {
 
-// The folder as a full path ending with a backslash, created (all levels) when missing.
-bool PrepareFolder(const std::wstring& folder, std::wstring& full, std::wstring& error);
+// The folder as a full path ending with a backslash, created (all levels) when missing, unless
+// create is false.
+bool PrepareFolder(const std::wstring& folder, std::wstring& full, std::wstring& error, bool create = true);
 
 class SharedState {
 public:
@@ -27,9 +28,9 @@ public:
     SharedState(const SharedState&) = delete;
     SharedState& operator=(const SharedState&) = delete;
 
-    // Opens the folder's lock file, creating it when missing. The file cannot be deleted or renamed
-    // while it is open.
-    bool Open(const std::wstring& fullFolder, std::wstring& error);
+    // Opens the folder's lock file, creating it when missing (unless create is false). The file cannot
+    // be deleted or renamed while it is open.
+    bool Open(const std::wstring& fullFolder, std::wstring& error, bool create = true);
     void Close();
 
     // Waits at most timeoutMs for the write lock. Nested calls count; each takes one Unlock.

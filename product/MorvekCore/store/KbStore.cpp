@@ -1,6 +1,7 @@
 #include "product/MorvekCore/store/KbStore.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <new>
@@ -67,6 +68,7 @@ bool ListJournals(const std::wstring& folder, std::vector<uint64_t>& gens, std::
 }
 
 const wchar_t kClosed[] = L"The knowledge base is closed.";
+const wchar_t kReopened[] = L"The knowledge base's files were opened again.";
 const wchar_t kIndexDamaged[] = L"The saved index of the knowledge base is damaged; the journal is read again.";
 
 // What came after the saved index: nullopt is a key erased since (over one the index has).
@@ -91,8 +93,14 @@ struct Store::Impl {
     uint64_t seen = 0;  // the shared counter as of our last look
     file::Identity journalId;  // of the file behind our handle
     // Set: the folder's journal is no longer the file we write (deleted, moved or replaced by someone
-    // else). Writes fail until the knowledge base is opened again; reads keep what was read.
+    // else, or its folder away). Writes fail until that very journal is back, or the knowledge base is
+    // opened again; reads keep what was read.
     std::wstring lost;
+    // Set after the folder's files could not be reached through our handles (a drive pulled, a share
+    // dropped): the next write opens them again first.
+    bool reopen = false;
+    bool replaced = false;  // lost to another journal in the folder: only a new open writes again
+    std::wstring password;  // for that open, which checks it as the first did
     // The state: the saved index, mapped and searched in place, under what was committed after it.
     std::unique_ptr<indexfile::Mapped> base;
     Overlay over;
@@ -434,12 +442,73 @@ struct Store::Impl {
             return false;
         }
         if (txn.depth > 0) return body(error);  // locked and caught up since Begin
-        if (!shared.Lock(kLockTimeoutMs, error)) return false;
+        if (!LockCaughtUp(error)) return false;
         struct Release {
             SharedState& shared;
             ~Release() { shared.Unlock(); }
         } release{shared};
-        return CatchUp(error) && body(error);
+        return body(error);
+    }
+
+    // Takes the write lock and catches up, first opening the folder's files again when they were lost
+    // or out of reach. False: the lock is not held.
+    bool LockCaughtUp(std::wstring& error) {
+        if ((reopen || !lost.empty()) && !Regain(error)) return false;
+        if (!shared.Lock(kLockTimeoutMs, error)) {
+            reopen = true;
+            return false;
+        }
+        if (CatchUp(error)) return true;
+        reopen = true;
+        shared.Unlock();
+        return false;
+    }
+
+    // Opens the lock file again from the folder (a drive put back leaves the old handles dead) and
+    // takes the journal back only when it is the very file we had, every record we know still in its
+    // place: the commits since are then read on as any other process's. Another file, one rolled back,
+    // or a rewrite made while we could not follow keeps writes refused.
+    bool Regain(std::wstring& error) {
+        shared.Close();
+        std::wstring why;
+        if (!shared.Open(folder, why, false)) {
+            error = lost.empty() ? why : lost;
+            return false;
+        }
+        if (!shared.Lock(kLockTimeoutMs, error)) return false;
+        SharedState::State st;
+        HANDLE h = file::OpenKept(journalPath, OPEN_EXISTING);
+        const DWORD openError = GetLastError();
+        const bool same = h != INVALID_HANDLE_VALUE && shared.Read(st) && st.generation == fileGen && SameJournal(h);
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+        if (same) broken = kReopened;  // the catch-up reads it all again through fresh handles
+        shared.Unlock();
+        if (same) {
+            lost.clear();
+            reopen = replaced = false;
+            return true;
+        }
+        replaced = h != INVALID_HANDLE_VALUE || (openError != ERROR_FILE_NOT_FOUND &&
+                                                 openError != ERROR_PATH_NOT_FOUND && openError != ERROR_ACCESS_DENIED);
+        if (replaced)
+            lost = wstr::Format(L"The knowledge base journal \"%ls\" is no longer the one that was open (it was "
+                                L"replaced, rolled back or rewritten meanwhile), so nothing more is written to it until "
+                                L"the knowledge base is opened again as it is now.",
+                                journalPath.c_str());
+        error = lost.empty() ? ReadFailText(journalPath, openError) : lost;
+        return false;
+    }
+
+    // Whether the file is the journal we had open: the same file and header, holding at least what we
+    // read, with the record heads we last read where they were.
+    bool SameJournal(HANDLE h) {
+        file::Identity id;
+        format::Header hdr;
+        std::wstring why;
+        uint64_t size = 0;
+        return file::IdentityOf(h, id) && id == journalId && file::ReadHeader(h, hdr, why) &&
+               std::memcmp(hdr.fileId, header.fileId, sizeof(hdr.fileId)) == 0 && file::SizeOf(h, size) &&
+               size >= end && indexfile::HeadsMatch(h, indexfile::Mark{end, lastSeq, 0, fileGen, heads});
     }
 
     // Inside a transaction: the batch joins the pending one.
@@ -553,8 +622,8 @@ struct Store::Impl {
             file::Identity now;
             if (file::IdentityAt(journalPath, now) && now == journalId) return true;
             lost = wstr::Format(L"The knowledge base journal \"%ls\" was deleted, moved or replaced while the "
-                                L"knowledge base was open, so nothing more can be written to it; open the "
-                                L"knowledge base again.",
+                                L"knowledge base was open, or its folder cannot be reached, so nothing is written "
+                                L"to it until it is back as it was.",
                                 journalPath.c_str());
         }
         error = lost;
@@ -827,6 +896,34 @@ struct Store::Impl {
         return true;
     }
 
+    // Opens the folder's knowledge base into this (closed, fresh) state.
+    bool OpenFolder(const std::wstring& given, bool create, std::wstring& error) {
+        if (!PrepareFolder(given, folder, error, create)) return false;
+        if (!shared.Open(folder, error) || !shared.Lock(kLockTimeoutMs, error)) return false;
+        SharedState::State st;
+        const bool ok = OpenLocked(password, error) && ReadShared(st, error);
+        if (ok) {
+            seen = st.counter;
+            open = true;
+        }
+        shared.Unlock();
+        return ok;
+    }
+
+    // Closed, and back to the state before any open.
+    void Reset() {
+        open = false;  // nothing is saved on the way out: the journal is not ours any more
+        CloseAll();
+        journalPath.clear();
+        fileGen = end = lastSeq = seen = liveBytes = indexedEnd = indexBytes = compactRetryAt = distrusted = 0;
+        header = format::Header();
+        journalId = file::Identity();
+        lost.clear();
+        broken.clear();
+        reopen = replaced = false;
+        heads.clear();
+    }
+
     bool OpenLocked(const std::wstring& password, std::wstring& error) {
         SharedState::State st;
         if (!ReadShared(st, error)) return false;
@@ -885,17 +982,32 @@ Store::~Store() = default;
 
 std::unique_ptr<Store> Store::Open(const std::wstring& folder, const std::wstring& password, std::wstring& error) {
     auto impl = std::make_unique<Impl>();
-    if (!PrepareFolder(folder, impl->folder, error)) return nullptr;
-    if (!impl->shared.Open(impl->folder, error) || !impl->shared.Lock(kLockTimeoutMs, error)) return nullptr;
-    SharedState::State st;
-    const bool ok = impl->OpenLocked(password, error) && impl->ReadShared(st, error);
-    if (ok) {
-        impl->seen = st.counter;
-        impl->open = true;
-    }
-    impl->shared.Unlock();
-    if (!ok) return nullptr;
+    impl->password = password;
+    if (!impl->OpenFolder(folder, true, error)) return nullptr;
     return std::unique_ptr<Store>(new Store(std::move(impl)));
+}
+
+bool Store::Replaced() {
+    std::lock_guard<std::recursive_mutex> lock(m_impl->mx);
+    return m_impl->open && m_impl->replaced;
+}
+
+bool Store::Reopen(std::wstring& error) {
+    Impl& s = *m_impl;
+    std::lock_guard<std::recursive_mutex> lock(s.mx);
+    if (!s.open || !s.replaced || s.txn.depth > 0) {
+        error = !s.open ? kClosed : s.txn.depth > 0 ? L"A transaction is open." : L"Nothing to open again.";
+        return false;
+    }
+    // Tried aside first: should the folder not open now, this store goes on as it was.
+    {
+        Impl trial;
+        trial.password = s.password;
+        if (!trial.OpenFolder(s.folder, false, error)) return false;
+    }
+    const std::wstring folder = s.folder;
+    s.Reset();
+    return s.OpenFolder(folder, false, error);
 }
 
 bool Store::Begin(std::wstring& error) {
@@ -909,11 +1021,7 @@ bool Store::Begin(std::wstring& error) {
         ++s.txn.depth;
         return true;
     }
-    if (!s.shared.Lock(kLockTimeoutMs, error)) return false;
-    if (!s.CatchUp(error)) {
-        s.shared.Unlock();
-        return false;
-    }
+    if (!s.LockCaughtUp(error)) return false;
     s.txn.Reset();
     s.txn.depth = 1;
     return true;

@@ -111,6 +111,15 @@ public:
     // Rewrites the journal without its dead records now (it also happens on its own as it grows).
     bool Compact(std::wstring& error);
 
+    // Whether writes are refused because the folder holds another journal than the one opened (it was
+    // replaced, rolled back or rewritten while this store could not follow).
+    bool Replaced();
+    // Then: opens the folder's knowledge base as it is now, in place, as a new open would (never
+    // creating a missing folder); every holder of this Store reads and writes it from then on. False
+    // with the reason when there is nothing to reopen, a transaction is open, or the open fails
+    // (the store then stays as it was).
+    bool Reopen(std::wstring& error);
+
     struct Impl;
 
 private:

@@ -57,6 +57,8 @@ inline std::vector<HWND> VisibleTodoWindows(DWORD pid) {
 
 // Where a second start leaves its command line for the running program (its product key is Qov's).
 inline constexpr wchar_t kHandOverKey[] = L"Software\\Qov\\Todo";
+// Where it remembers the knowledge bases this user opened, a value named by each normalised path.
+inline constexpr wchar_t kOpenedBasesKey[] = L"Software\\Qov\\OpenedDatabases";
 
 // Starts the program with the command line while another one runs and tells whether it handed the
 // line over: it ends with 0 and no box, and the running program takes the line from where the hand-

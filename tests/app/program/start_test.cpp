@@ -21,6 +21,7 @@
 #include "foundation/QovCommandLine.h"
 #include "foundation/QovRegistry.h"
 #include "kbclient/MorvekDocuments.h"
+#include "kbclient/MorvekWindowRegistry.h"
 #include "tests/app/program/program_windows.h"
 #include "tests/support/kb_fixture.h"
 #include "tests/support/log_tail.h"
@@ -81,6 +82,8 @@ protected:
         ASSERT_FALSE(QovTasksMainWindow()) << "another QovTasks is running";
         qtest::RemoveTree(m_base);
         ASSERT_FALSE(FolderExists(m_base));
+        // A first start: this user never had a base there.
+        QovDeleteRegValue(HKEY_CURRENT_USER, qtest::kOpenedBasesKey, MorvekNormalizeDatabasePath(m_base).c_str());
         m_hadRun = QovRegValueExists(HKEY_CURRENT_USER, kRunKey, kRunValue);
         m_run = QovGetRegString(HKEY_CURRENT_USER, kRunKey, kRunValue, L"");
     }

@@ -171,4 +171,29 @@ TEST(OpeningWithoutEngine, TheBoxNamesTheMissingFileAndItsFolderAndTheLogKeepsIt
     EXPECT_EQ(log.find(L"Secret"), std::wstring::npos);
 }
 
+// A folder this user had a knowledge base in is not made again, empty, while it is missing (a drive
+// not connected); a first open of a new path makes it, and so does one into a folder made on purpose.
+TEST_F(Opening, AMissingFolderOfABaseOpenedBeforeIsNotMadeAgain) {
+    std::wstring error;
+    {
+        CMorvekDatabaseEx db;
+        ASSERT_TRUE(db.OpenEx(kb, L"", 0, error)) << wstr::ToUtf8(error);
+        db.Close();
+    }
+    ASSERT_TRUE(qtest::RemoveTree(kb));
+    for (const std::wstring& spelling : {kb, kb.substr(0, kb.size() - 1), wstr::Upper(kb)}) {
+        CMorvekDatabaseEx db;
+        error.clear();
+        EXPECT_FALSE(db.OpenEx(spelling, L"", 0, error));
+        EXPECT_NE(wstr::Lower(error).find(wstr::Lower(kb.substr(0, kb.size() - 1))), std::wstring::npos)
+            << wstr::ToUtf8(error);
+        EXPECT_NE(error.find(L"drive connected"), std::wstring::npos) << wstr::ToUtf8(error);
+        EXPECT_FALSE(qtest::FolderExists(kb)) << wstr::ToUtf8(spelling);
+    }
+    ASSERT_TRUE(::CreateDirectoryW(kb.c_str(), nullptr));
+    CMorvekDatabaseEx db;
+    EXPECT_TRUE(db.OpenEx(kb, L"", 0, error)) << wstr::ToUtf8(error);
+    db.Close();
+}
+
 }  // namespace

@@ -12,8 +12,12 @@
 
 #include "product/MorvekCore/store/KbStore.h"
 #include "tests/support/test_util.h"
+#include "tests/support/unix_side.h"
 
 namespace kbtest {
+
+using qtest::RunUnix;
+using qtest::UnixPath;
 
 // The folder's current journal: the highest generation of "store-<n>.kbj".
 inline std::wstring JournalOf(const std::wstring& folder) {
@@ -53,39 +57,6 @@ inline std::string GetOr(kb::Store& store, const std::string& key, const std::st
 }
 
 inline std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
-
-// The Unix side of the scratch folders, reached through Wine: a test makes other spellings of a
-// folder with links (a link to it, a drive letter of its own) and removes files behind Wine's back.
-// Unix programs started through the Z: drive run, but their process handle does not tell when they
-// end: the caller waits for what they do.
-inline std::string UnixPath(const std::wstring& windowsPath) {
-    using ToUnix = char*(CDECL*)(LPCWSTR);
-    auto toUnix = reinterpret_cast<ToUnix>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
-    char* unix = toUnix ? toUnix(windowsPath.c_str()) : nullptr;
-    std::string out = unix ? unix : "";
-    if (unix) HeapFree(GetProcessHeap(), 0, unix);
-    while (out.size() > 1 && out.back() == '/') out.pop_back();
-    return out;
-}
-
-// A Unix program with its arguments (each quoted); true once done() holds, within ms.
-template <class Done>
-bool RunUnix(const std::wstring& program, const std::vector<std::string>& args, Done done, DWORD ms = 10000) {
-    std::wstring line = L"Z:\\bin\\" + program;
-    for (const auto& a : args) line += L" \"" + std::wstring(a.begin(), a.end()) + L"\"";
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > ms) return false;
-        Sleep(10);
-    }
-    return true;
-}
 
 inline bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 

@@ -236,6 +236,114 @@ TEST(KbStoreRecovery, AJournalDeletedOrMovedUnderAnOpenStoreTakesNoMoreCommits) 
     }
 }
 
+namespace {
+
+// A folder renamed away behind Wine's back (a drive pulled, a share or cloud folder offline) and back.
+class FolderAway {
+public:
+    explicit FolderAway(const std::wstring& folder) : m_folder(folder.substr(0, folder.size() - 1)) {}
+    std::wstring AwayPath() const { return m_folder + L".away\\"; }
+    bool Away() {
+        return RunUnix(L"mv", {UnixPath(m_folder), UnixPath(m_folder) + ".away"}, [&] { return !Exists(m_folder); });
+    }
+    bool Back() {
+        const std::string away = UnixPath(m_folder + L".away");
+        return RunUnix(L"mv", {away, away.substr(0, away.size() - 5)}, [&] { return Exists(m_folder + L"\\store.lock"); });
+    }
+
+private:
+    std::wstring m_folder;  // without the backslash
+};
+
+bool Commit(kb::Store& store, const std::string& key, const std::string& value, std::wstring& error) {
+    kb::Store::Batch b;
+    b.Put(key, value);
+    return store.Commit(b, error);
+}
+
+}  // namespace
+
+TEST(KbStoreRecovery, AFolderThatComesBackWithItsOwnJournalTakesCommitsAgain) {
+    qtest::ScratchDir dir(L"kb");
+    auto store = OpenStore(dir.Path());
+    ASSERT_TRUE(store && Put(*store, "k", "v"));
+    FolderAway folder(dir.Path());
+    ASSERT_TRUE(folder.Away());
+    std::wstring error;
+    EXPECT_FALSE(Commit(*store, "k", "while away", error));
+    EXPECT_FALSE(Commit(*store, "k", "while away", error));
+    // Away is not replaced: nothing to open again, and no empty folder made in its place.
+    EXPECT_FALSE(store->Replaced());
+    EXPECT_FALSE(store->Reopen(error));
+    EXPECT_FALSE(Exists(dir.Path()));
+    {
+        // Another client that reaches the folder where it is now writes on in the same journal.
+        auto other = OpenStore(folder.AwayPath());
+        ASSERT_TRUE(other && Put(*other, "other", "wrote meanwhile"));
+    }
+    ASSERT_TRUE(folder.Back());
+    ASSERT_TRUE(Commit(*store, "k", "back", error)) << Narrow(error);
+    EXPECT_EQ(GetOr(*store, "other"), "wrote meanwhile");
+    ASSERT_TRUE(store->Begin(error) && Commit(*store, "t", "in a transaction", error) && store->End(error))
+        << Narrow(error);
+    store.reset();
+    auto again = OpenStore(dir.Path());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(GetOr(*again, "k"), "back");
+    EXPECT_EQ(GetOr(*again, "other"), "wrote meanwhile");
+    EXPECT_EQ(GetOr(*again, "t"), "in a transaction");
+}
+
+TEST(KbStoreRecovery, AFolderThatComesBackWithAnotherOrRolledBackJournalStaysRefused) {
+    const struct {
+        const char* name;
+        bool (*meanwhile)(const std::wstring& awayFolder);
+    } cases[] = {
+        {"a copy of it", [](const std::wstring& away) {
+             const std::string unix = UnixPath(away.substr(0, away.size() - 1));
+             const std::wstring copy = away.substr(0, away.size() - 1) + L".copy\\";
+             return RunUnix(L"cp", {"-a", unix, unix + ".copy"}, [&] { return Exists(copy + L"store.lock"); }) &&
+                    RunUnix(L"rm", {"-rf", unix}, [&] { return !Exists(away); }) &&
+                    RunUnix(L"mv", {unix + ".copy", unix}, [&] { return Exists(away + L"store.lock"); });
+         }},
+        {"rolled back", [](const std::wstring& away) {
+             const std::wstring journal = JournalOf(away);
+             const uint64_t size = SizeOfFile(journal);
+             return RunUnix(L"truncate", {"-s", std::to_string(size - 20), UnixPath(journal)},
+                            [&] { return SizeOfFile(journal) == size - 20; });
+         }},
+        {"rewritten by another client", [](const std::wstring& away) {
+             auto other = OpenStore(away);
+             std::wstring error;
+             return other && other->Compact(error);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qtest::ScratchDir dir(L"kb");
+        auto store = OpenStore(dir.Path());
+        ASSERT_TRUE(store && Put(*store, "k", "v") && Put(*store, "k2", std::string(100, '2')));
+        FolderAway folder(dir.Path());
+        ASSERT_TRUE(folder.Away());
+        std::wstring error;
+        EXPECT_FALSE(Commit(*store, "k", "while away", error));
+        ASSERT_TRUE(c.meanwhile(folder.AwayPath()));
+        ASSERT_TRUE(folder.Back());
+        EXPECT_FALSE(Commit(*store, "k", "lost?", error));
+        EXPECT_NE(error.find(L"opened again as it is now"), std::wstring::npos) << Narrow(error);
+        EXPECT_FALSE(Commit(*store, "k", "lost?", error));
+        EXPECT_EQ(GetOr(*store, "k"), "v");
+        EXPECT_TRUE(store->Replaced());
+        // Opened again in place, the same store writes to the folder's knowledge base as it is now.
+        ASSERT_TRUE(store->Reopen(error)) << Narrow(error);
+        EXPECT_FALSE(store->Replaced());
+        ASSERT_TRUE(Put(*store, "k", "after"));
+        auto other = OpenStore(dir.Path());
+        ASSERT_TRUE(other);
+        EXPECT_EQ(GetOr(*other, "k"), "after");
+    }
+}
+
 TEST(KbStoreRecovery, AFolderThatHeldAKnowledgeBaseButLostItsJournalIsNotOpenedEmpty) {
     qtest::ScratchDir dir(L"kb");
     {
