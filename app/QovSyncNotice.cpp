@@ -46,9 +46,29 @@ std::wstring QovSyncFailureText(HRESULT result, const std::wstring& targetFolder
                              wstr::Format(L"0x%08lX", static_cast<unsigned long>(result)), MorvekGetLogFileName());
 }
 
-void CQovSyncNotice::Started(bool askedByUser) {
+void CQovSyncNotice::Started(bool askedByUser, std::set<std::wstring> lists) {
     m_running = true;
     m_asked = askedByUser;
+    m_listsBefore = std::move(lists);
+}
+
+std::wstring CQovSyncNotice::ConflictCopies(const std::vector<std::pair<std::wstring, std::wstring>>& lists,
+                                            const std::wstring& suffix) const {
+    // Without the lists of the start, every list would look new.
+    if (!m_running || m_listsBefore.empty()) return std::wstring();
+    std::wstring text;
+    for (const auto& [guid, title] : lists) {
+        if (m_listsBefore.count(wstr::Lower(guid)) || title.size() <= suffix.size() ||
+            title.compare(title.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const std::wstring original = title.substr(0, title.size() - suffix.size());
+        if (!text.empty()) text += L" ";
+        text += QovFormatMessage2(QovTranslate(L"\"%1\" was changed on this computer and on another one since they "
+                                               L"last synchronised. One version stays in \"%1\"; the other is kept "
+                                               L"in the list \"%2\"."),
+                                  original, title);
+    }
+    return text;
 }
 
 std::wstring CQovSyncNotice::NotStarted(bool askedByUser, const std::wstring& program) {
