@@ -83,4 +83,34 @@ TEST_F(SyncRoutes, AConflictCopyMadeByTheProgramsSyncIsToldAndIsNotTheDefaultLis
     program.Kill();
 }
 
+// The other base removes a task, as its user's Del or its day change does with a done one, while the
+// user here types one: both changes go into the list on both bases, and no copy is made.
+TEST_F(SyncRoutes, ATaskRemovedOnTheOtherBaseWhileOneIsTypedHereMergesWithoutACopy) {
+    RealProgram program(On(m_here));
+    HWND tree = FirstTreeWithStoredTask(program, L"Buy milk");
+    ASSERT_TRUE(tree) << "no todo window, or its task not stored";
+    ASSERT_TRUE(TypeAndStoreHere(tree, L"Bread"));
+    ASSERT_TRUE(SyncHere());
+    ASSERT_TRUE(SyncThere());
+    ASSERT_TRUE(qtest::WithBaseLists(m_there, [](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
+        ASSERT_EQ(lists.size(), 1u);
+        QovTodoItemArray items;
+        ASSERT_TRUE(MorvekGetTodoItems(lists[0].Get(), items));
+        ASSERT_EQ(items.size(), 2u);
+        items.erase(items.begin());
+        ASSERT_TRUE(MorvekSetTodoItems(lists[0].Get(), items));
+    }));
+    ASSERT_TRUE(SyncThere());
+    ASSERT_TRUE(TypeAndStoreHere(tree, L"Eggs"));
+    ASSERT_TRUE(SyncHere());
+    ASSERT_TRUE(SyncThere());
+
+    const std::vector<std::wstring> expected{std::wstring(kFirstList) + L": Bread Eggs"};
+    EXPECT_TRUE(WaitFor([&] { return Tasks(program, tree) == L"Bread Eggs"; }, 5000))
+        << testing::PrintToString(program.Shape(tree));
+    EXPECT_EQ(Lists(m_here), expected);
+    EXPECT_EQ(Lists(m_there), expected);
+    program.Kill();
+}
+
 }  // namespace
