@@ -56,19 +56,21 @@ std::wstring CQovSyncNotice::ConflictCopies(const std::vector<std::pair<std::wst
                                             const std::wstring& suffix) const {
     // Without the lists of the start, every list would look new.
     if (!m_running || m_listsBefore.empty()) return std::wstring();
-    std::wstring text;
-    for (const auto& [guid, title] : lists) {
-        if (m_listsBefore.count(wstr::Lower(guid)) || title.size() <= suffix.size() ||
-            title.compare(title.size() - suffix.size(), suffix.size(), suffix) != 0)
-            continue;
-        const std::wstring original = title.substr(0, title.size() - suffix.size());
-        if (!text.empty()) text += L" ";
-        text += QovFormatMessage2(QovTranslate(L"\"%1\" was changed on this computer and on another one since they "
-                                               L"last synchronised. One version stays in \"%1\"; the other is kept "
-                                               L"in the list \"%2\"."),
-                                  original, title);
-    }
-    return text;
+    std::vector<std::wstring> copies;
+    for (const auto& [guid, title] : lists)
+        if (!m_listsBefore.count(wstr::Lower(guid)) && title.size() > suffix.size() &&
+            title.compare(title.size() - suffix.size(), suffix.size(), suffix) == 0)
+            copies.push_back(title);
+    // Short enough for the balloon, which cuts what is longer.
+    if (copies.size() > 1)
+        return QovFormatMessage2(QovTranslate(L"%1 lists were changed here and on another computer: one version of "
+                                              L"each stays, the other is in the new list of its title ending in "
+                                              L"\"%2\"."),
+                                 std::to_wstring(copies.size()), wstr::Trim(suffix));
+    if (copies.empty()) return std::wstring();
+    return QovFormatMessage2(QovTranslate(L"\"%1\" was changed here and on another computer: one version is in "
+                                          L"\"%1\", the other in the new list \"%2\"."),
+                             copies[0].substr(0, copies[0].size() - suffix.size()), copies[0]);
 }
 
 std::wstring CQovSyncNotice::NotStarted(bool askedByUser, const std::wstring& program) {

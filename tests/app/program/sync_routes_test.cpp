@@ -59,9 +59,8 @@ TEST_F(SyncRoutes, AConflictCopyMadeByTheProgramsSyncIsToldAndIsNotTheDefaultLis
     ASSERT_TRUE(SyncHere());
 
     const std::wstring told = L"Sync: told the user: \"" + std::wstring(kFirstList) +
-                              L"\" was changed on this computer and on another one since they last synchronised. "
-                              L"One version stays in \"" + kFirstList + L"\"; the other is kept in the list \"" +
-                              copy + L"\".";
+                              L"\" was changed here and on another computer: one version is in \"" + kFirstList +
+                              L"\", the other in the new list \"" + copy + L"\".";
     EXPECT_TRUE(WaitFor([&] { return log.Has(told); }, 5000)) << log.Text();
     EXPECT_TRUE(Stored(m_here, kFirstList, L"Bread"));
     EXPECT_TRUE(Stored(m_here, copy, L"Buy oat milk"));
