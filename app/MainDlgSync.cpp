@@ -3,11 +3,33 @@
 // controls library's MorvekSync).
 #include "app/MainDlg.h"
 
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "app/MorvekTodoList.h"
+#include "app/MorvekTodoLists.h"
 #include "app/QovTasksCommandLine.h"
 #include "foundation/QovGlobal.h"
 #include "foundation/QovSettings.h"
 #include "foundation/QovTranslate.h"
+#include "kbclient/MorvekDocuments.h"
 #include "kbclient/MorvekPrograms.h"
+#include "winlayer/strings.h"
+
+namespace {
+
+// (GUID, title) of every list of the base, GUIDs in lower case.
+std::vector<std::pair<std::wstring, std::wstring>> ListsOf(CMorvekDatabase* database) {
+    std::vector<ComPtr<IQovDocument>> documents;
+    MorvekGetTodoListDocuments(database, MorvekGetTodoListLocation(), documents);
+    std::vector<std::pair<std::wstring, std::wstring>> lists;
+    for (const ComPtr<IQovDocument>& document : documents)
+        lists.emplace_back(wstr::Lower(MorvekGetDocumentGUID(document.Get())), MorvekGetDocumentTitle(document.Get()));
+    return lists;
+}
+
+}  // namespace
 
 void CMainDlg::SyncIfDue() {
     if (!m_bSyncEnabled || m_bSuspended) return;
@@ -24,10 +46,13 @@ void CMainDlg::StartSync() {
     const bool running = MorvekIsSyncRunning(path) != FALSE;
     // Tasks typed in the last seconds go with this sync, not with the next one.
     if (!running) SaveUnsavedTodoLists();
-    if (MorvekStartSync(path, TRUE) || running)
-        m_syncNotice.Started(asked);
-    else
+    if (MorvekStartSync(path, TRUE) || running) {
+        std::set<std::wstring> lists;
+        for (const auto& list : ListsOf(&m_database)) lists.insert(list.first);
+        m_syncNotice.Started(asked, std::move(lists));
+    } else {
         TellSync(m_syncNotice.NotStarted(asked, QovGetQovExePath()));
+    }
 }
 
 LRESULT CMainDlg::StartSyncNow(WORD, WORD, HWND, BOOL&) {
@@ -40,8 +65,11 @@ LRESULT CMainDlg::StartSyncNow(WORD, WORD, HWND, BOOL&) {
 }
 
 void CMainDlg::OnSyncResult(HRESULT result) {
-    TellSync(m_syncNotice.Ended(result, MorvekGetSettings()->GetString(L"Sync", L"TargetFolder"),
-                                m_database.GetDatabasePath()));
+    // A list the sync could not merge keeps both versions; its user learns where the other one is.
+    const std::wstring copies = m_syncNotice.ConflictCopies(ListsOf(&m_database), MorvekConflictCopyTitle(L""));
+    const std::wstring ended = m_syncNotice.Ended(result, MorvekGetSettings()->GetString(L"Sync", L"TargetFolder"),
+                                                  m_database.GetDatabasePath());
+    TellSync(ended.empty() || copies.empty() ? ended + copies : ended + L" " + copies);
 }
 
 void CMainDlg::TellSync(const std::wstring& text) {

@@ -46,9 +46,31 @@ std::wstring QovSyncFailureText(HRESULT result, const std::wstring& targetFolder
                              wstr::Format(L"0x%08lX", static_cast<unsigned long>(result)), MorvekGetLogFileName());
 }
 
-void CQovSyncNotice::Started(bool askedByUser) {
+void CQovSyncNotice::Started(bool askedByUser, std::set<std::wstring> lists) {
     m_running = true;
     m_asked = askedByUser;
+    m_listsBefore = std::move(lists);
+}
+
+std::wstring CQovSyncNotice::ConflictCopies(const std::vector<std::pair<std::wstring, std::wstring>>& lists,
+                                            const std::wstring& suffix) const {
+    // Without the lists of the start, every list would look new.
+    if (!m_running || m_listsBefore.empty()) return std::wstring();
+    std::vector<std::wstring> copies;
+    for (const auto& [guid, title] : lists)
+        if (!m_listsBefore.count(wstr::Lower(guid)) && title.size() > suffix.size() &&
+            title.compare(title.size() - suffix.size(), suffix.size(), suffix) == 0)
+            copies.push_back(title);
+    // Short enough for the balloon, which cuts what is longer.
+    if (copies.size() > 1)
+        return QovFormatMessage2(QovTranslate(L"%1 lists were changed here and on another computer: one version of "
+                                              L"each stays, the other is in the new list of its title ending in "
+                                              L"\"%2\"."),
+                                 std::to_wstring(copies.size()), wstr::Trim(suffix));
+    if (copies.empty()) return std::wstring();
+    return QovFormatMessage2(QovTranslate(L"\"%1\" was changed here and on another computer: one version is in "
+                                          L"\"%1\", the other in the new list \"%2\"."),
+                             copies[0].substr(0, copies[0].size() - suffix.size()), copies[0]);
 }
 
 std::wstring CQovSyncNotice::NotStarted(bool askedByUser, const std::wstring& program) {

@@ -38,6 +38,16 @@ bool IsFolder(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+HRESULT KnowledgeBaseMissing(const std::wstring& databasePath) {
+    MorvekLog(QovFormatMessage1(L"Sync: knowledge base not found: %1", databasePath));
+    return kSyncKnowledgeBaseMissing;
+}
+
+HRESULT TargetMissing(const std::wstring& target) {
+    MorvekLog(QovFormatMessage1(L"Sync: target folder not found: %1", target));
+    return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+}
+
 ComPtr<IQovDatabase> OpenDatabase(const std::wstring& path) {
     ComPtr<IQovDatabase> database = QovCreateAppDllObject<IQovDatabase>(L"MorvekCore.dll", CLSID_QovDatabase);
     if (!database) return database;
@@ -58,10 +68,7 @@ void NotifyChangedDocuments(const std::vector<std::wstring>& guids) {
 }
 
 HRESULT RunSync(const std::wstring& databasePath, const SyncMessages& messages, SyncCounts& counts) {
-    if (databasePath.empty() || !IsFolder(databasePath)) {
-        MorvekLog(QovFormatMessage1(L"Sync: knowledge base not found: %1", databasePath));
-        return kSyncKnowledgeBaseMissing;
-    }
+    if (databasePath.empty() || !IsFolder(databasePath)) return KnowledgeBaseMissing(databasePath);
     IQovSettingsBase* settings = MorvekGetSettings();
     std::wstring target = settings ? settings->GetString(L"Sync", L"TargetFolder") : std::wstring();
     if (target.empty()) {
@@ -71,10 +78,7 @@ HRESULT RunSync(const std::wstring& databasePath, const SyncMessages& messages, 
     QovPathAddBackslash(target);
     // A missing folder may be a drive that is not there now: never start an empty one in its place.
     // A relative path would mean another folder in every process that reads it.
-    if (::PathIsRelativeW(target.c_str()) || !IsFolder(target)) {
-        MorvekLog(QovFormatMessage1(L"Sync: target folder not found: %1", target));
-        return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
-    }
+    if (::PathIsRelativeW(target.c_str()) || !IsFolder(target)) return TargetMissing(target);
     // Under this base's sync mutex: no other run of this writer is writing now.
     SyncSetWriter(SyncWriterOf(databasePath));
     SyncClearLeftovers(target);
@@ -93,6 +97,10 @@ HRESULT RunSync(const std::wstring& databasePath, const SyncMessages& messages, 
     });
     HRESULT hr = exchange.Run(counts);
     database->Close();
+    // A drive pulled during the run fails its writes: the user is told which folder went, not that
+    // the knowledge base could not be synchronised.
+    if (FAILED(hr) && !IsFolder(databasePath)) hr = KnowledgeBaseMissing(databasePath);
+    else if (FAILED(hr) && !IsFolder(target)) hr = TargetMissing(target);
 
     Broadcast(messages.step, 0, 3);
     NotifyChangedDocuments(counts.changedGuids);

@@ -1,5 +1,6 @@
 #include "product/MorvekControls/sync/SyncKnowledgeBase.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "foundation/QovMd5.h"
@@ -10,6 +11,9 @@
 #include "winlayer/strings.h"
 
 namespace {
+
+// The program's mark of its one default list.
+const wchar_t kDefaultParam[] = L"DefaultTodoList";
 
 std::wstring Text(IQovDocument* doc, HRESULT (STDMETHODCALLTYPE IQovDocument::*get)(BSTR*), bool& ok) {
     CQovBstr value;
@@ -162,6 +166,11 @@ bool CSyncKnowledgeBase::CreateCopy(const SyncDocument& doc, const std::wstring&
     copy = doc;
     copy.title = title;
     copy.guid = SyncNormalizeGuid(guid.Text());
+    // The other version's content, not the list's role: a second default list would be settled by
+    // GUID, and the copy would often take the default from the list itself.
+    copy.params.erase(std::remove_if(copy.params.begin(), copy.params.end(),
+                                     [](const auto& param) { return wstr::EqualNoCase(param.first, kDefaultParam); }),
+                      copy.params.end());
     return WriteContent(document.Get(), copy);
 }
 

@@ -1,6 +1,7 @@
 #include "product/MorvekControls/sync/SyncMerge.h"
 
 #include <map>
+#include <vector>
 
 #include "winlayer/strings.h"
 
@@ -51,19 +52,49 @@ bool MergeParams(const SyncDocument& base, const SyncDocument& mine, const SyncD
     return true;
 }
 
-bool StartsWith(const QovTodoItemArray& items, const QovTodoItemArray& head) {
-    if (items.size() < head.size()) return false;
-    return QovSameTodoItems(QovTodoItemArray(items.begin(), items.begin() + static_cast<long>(head.size())), head);
+bool SameTask(const QOVTODOITEMDATA& a, const QOVTODOITEMDATA& b) {
+    return a.SameFields(b) && QovSameTodoItems(a.children, b.children);
+}
+
+// One side's top-level tasks as the exchanged ones less some, in their order, followed by tasks of
+// its own from firstAdded on. False when they are not: a task changed, moved or put in between. A
+// task after the kept ones made when a dropped one was made is that task changed or moved, not new.
+bool SplitChanges(const QovTodoItemArray& base, const QovTodoItemArray& side, std::vector<bool>& kept,
+                  size_t& firstAdded) {
+    kept.assign(base.size(), false);
+    size_t next = 0;
+    for (firstAdded = 0; firstAdded < side.size(); ++firstAdded) {
+        size_t at = next;
+        while (at < base.size() && !SameTask(base[at], side[firstAdded])) ++at;
+        if (at == base.size()) break;
+        kept[at] = true;
+        next = at + 1;
+    }
+    for (size_t added = firstAdded; added < side.size(); ++added)
+        for (size_t at = 0; at < base.size(); ++at)
+            if (!kept[at] && static_cast<DATE>(base[at].created) == static_cast<DATE>(side[added].created))
+                return false;
+    return true;
 }
 
 bool MergeTasks(const SyncDocument& base, const SyncDocument& mine, const SyncDocument& theirs,
                 SyncDocument& merged) {
     if (Pick(base.todoItems, mine.todoItems, theirs.todoItems, merged.todoItems, QovSameTodoItems)) return true;
-    // Tasks carry no identity of their own, so only additions behind every exchanged task are told
-    // apart safely; anything else is left to a conflict copy, which loses nothing.
-    if (!StartsWith(mine.todoItems, base.todoItems) || !StartsWith(theirs.todoItems, base.todoItems)) return false;
-    merged.todoItems = mine.todoItems;
-    merged.todoItems.insert(merged.todoItems.end(), theirs.todoItems.begin() + static_cast<long>(base.todoItems.size()),
+    // Tasks carry no identity of their own, so only whole exchanged tasks removed and tasks added
+    // behind the rest are told apart safely (a task done on one side and removed on the other's day
+    // change, say, while tasks are added); anything else is left to a conflict copy, which loses
+    // nothing.
+    std::vector<bool> keptMine, keptTheirs;
+    size_t addedMine = 0, addedTheirs = 0;
+    if (!SplitChanges(base.todoItems, mine.todoItems, keptMine, addedMine) ||
+        !SplitChanges(base.todoItems, theirs.todoItems, keptTheirs, addedTheirs))
+        return false;
+    merged.todoItems.clear();
+    for (size_t at = 0; at < base.todoItems.size(); ++at)
+        if (keptMine[at] && keptTheirs[at]) merged.todoItems.push_back(base.todoItems[at]);
+    merged.todoItems.insert(merged.todoItems.end(), mine.todoItems.begin() + static_cast<long>(addedMine),
+                            mine.todoItems.end());
+    merged.todoItems.insert(merged.todoItems.end(), theirs.todoItems.begin() + static_cast<long>(addedTheirs),
                             theirs.todoItems.end());
     return true;
 }

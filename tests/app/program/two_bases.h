@@ -179,6 +179,16 @@ protected:
         ::PostMessageW(qtest::QovTasksMainWindow(), WM_COMMAND, ID_TRAY_EXIT, 0);
         return program.Wait() != -1;
     }
+    // Types a task into the tree of the first list here; true once it is stored.
+    bool TypeAndStoreHere(HWND tree, const std::wstring& task) {
+        return TypeAndLeaveTheRow(tree, task) &&
+               WaitFor([&] { return Stored(m_here, kFirstList, task); }, kOneSavePeriod);
+    }
+    // The tree of the program's first list once a task typed into it is stored; null when not.
+    HWND FirstTreeWithStoredTask(RealProgram& program, const std::wstring& task) {
+        HWND tree = TreeOf(program, kFirstList);
+        return tree && TypeAndStoreHere(tree, task) ? tree : nullptr;
+    }
     // The same, and then the next row left too.
     static bool TypeAndLeaveTheRow(HWND tree, const std::wstring& task) {
         if (!TypeAndLeaveTheNextRowOpen(tree, task)) return false;

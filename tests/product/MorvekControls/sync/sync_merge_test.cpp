@@ -24,9 +24,12 @@ SyncDocument MakeBase() {
     doc.type = L"todolist";
     doc.body = L"<p>body</p>";
     doc.params = {{L"DefaultTodoList", L"1"}, {L"Gone", L"soon"}, {L"Todo", L"Color=FFEE00"}};
+    // Each task made at its own moment, as the program makes them.
+    DATE made = 46000.25;
     for (const wchar_t* text : {L"milk", L"bread"}) {
         QOVTODOITEMDATA item;
         item.text = text;
+        item.created = CQovDateTime(made += 0.01);
         doc.todoItems.push_back(item);
     }
     doc.todoItems[0].children.push_back(doc.todoItems[1]);
@@ -132,21 +135,30 @@ TEST(SyncMerge, LocationsAreComparedWithoutCaseAndTheGuidIsThisSidesOwn) {
     EXPECT_EQ(L"/Projects/", merged.location);
 }
 
-// Tasks have no identity of their own: only tasks added behind every exchanged one are told apart.
-TEST(SyncMerge, TasksAddedBehindTheExchangedOnesOnBothSidesAreAllKept) {
-    auto add = [](const wchar_t* text) {
-        return [text](SyncDocument& d) {
+// Tasks have no identity of their own: only exchanged tasks removed whole and tasks added behind the
+// rest are told apart.
+TEST(SyncMerge, TasksRemovedWholeOrAddedBehindTheExchangedOnesOnEitherSideAreAllMerged) {
+    auto add = [](const wchar_t* text, DATE made) {
+        return [text, made](SyncDocument& d) {
             QOVTODOITEMDATA item;
             item.text = text;
+            item.created = CQovDateTime(made);
             d.todoItems.push_back(item);
         };
     };
     using Edit = std::function<void(SyncDocument&)>;
-    const Edit addEggs = add(L"eggs"), addTea = add(L"tea");
+    const Edit addEggs = add(L"eggs", 46001.5), addTea = add(L"tea", 46001.75);
     const Edit rename = [](SyncDocument& d) { d.todoItems[0].text = L"oat milk"; };
     const Edit addSub = [](SyncDocument& d) { d.todoItems[0].children.push_back(d.todoItems[1]); };
     const Edit addFirst = [](SyncDocument& d) { d.todoItems.insert(d.todoItems.begin(), d.todoItems[1]); };
     const Edit remove = [](SyncDocument& d) { d.todoItems.pop_back(); };
+    const Edit removeFirst = [](SyncDocument& d) { d.todoItems.erase(d.todoItems.begin()); };
+    const Edit removeFirstAddEggs = [&](SyncDocument& d) {
+        removeFirst(d);
+        addEggs(d);
+    };
+    const Edit changeLast = [](SyncDocument& d) { d.todoItems.back().completion = 100; };
+    const Edit moveFirstBehind = [](SyncDocument& d) { std::swap(d.todoItems[0], d.todoItems[1]); };
     const struct {
         const char* name;
         Edit mine, theirs;
@@ -157,7 +169,15 @@ TEST(SyncMerge, TasksAddedBehindTheExchangedOnesOnBothSidesAreAllKept) {
         {"added here, a task renamed there", addEggs, rename, {}},
         {"added here, a sub-task added there", addEggs, addSub, {}},
         {"added here, added in front there", addEggs, addFirst, {}},
-        {"added here, the last removed there", addEggs, remove, {}},
+        {"added here, the last removed there", addEggs, remove, {L"milk", L"eggs"}},
+        {"the first removed here, added there", removeFirst, addTea, {L"bread", L"tea"}},
+        {"the first removed on both, added there", removeFirst, [&](SyncDocument& d) {
+             removeFirst(d);
+             addTea(d);
+         }, {L"bread", L"tea"}},
+        {"removed and added here, added there", removeFirstAddEggs, addTea, {L"bread", L"eggs", L"tea"}},
+        {"the last changed here (made when it was), added there", changeLast, addTea, {}},
+        {"the first moved behind here, added there", moveFirstBehind, addTea, {}},
     };
     const SyncDocument base = Base();
     for (const auto& c : cases) {
@@ -170,7 +190,8 @@ TEST(SyncMerge, TasksAddedBehindTheExchangedOnesOnBothSidesAreAllKept) {
         std::vector<std::wstring> texts;
         for (const auto& item : merged.todoItems) texts.push_back(item.text);
         if (ok) EXPECT_EQ(c.expected, texts);
-        if (ok) EXPECT_EQ(1u, merged.todoItems[0].children.size());
+        for (const auto& item : merged.todoItems)
+            EXPECT_EQ(item.text == L"milk" ? 1u : 0u, item.children.size()) << wstr::ToUtf8(item.text);
     }
 }
 
