@@ -865,7 +865,8 @@ LRESULT CQovTodoTreeCtrl::OnCommand(UINT, WPARAM wParam, LPARAM, BOOL& bHandled)
         case ID_TASK_COPY_TOMORROW: CopyItemToDay(item, FALSE); break;
         case ID_TASK_COPY_TO_DAY: CopyItemToDay(item, TRUE); break;
         default:
-            if (id >= ID_TASK_MOVE_TO_FIRST && id <= ID_TASK_MOVE_TO_LAST)
+            if ((id >= ID_TASK_MOVE_TO_FIRST && id <= ID_TASK_MOVE_TO_LAST) ||
+                (id >= ID_TASK_MORE_MOVE_TO_FIRST && id <= ID_TASK_MORE_MOVE_TO_LAST))
                 OnMoveToList(id);
             else
                 bHandled = FALSE;
