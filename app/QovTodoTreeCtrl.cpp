@@ -58,10 +58,11 @@ void ShowAsTask(QOVTODOITEMDATA& record) {
 
 std::wstring QovTaskTextAsOneLine(const std::wstring& text) { return QovTextAsOneLine(text); }
 
-std::wstring QovTaskTextExcerpt(const std::wstring& text) {
-    constexpr size_t kMost = 60;
-    if (text.size() <= kMost) return text;
-    size_t cut = kMost;
+std::wstring QovTaskTextExcerpt(const std::wstring& text) { return QovTextExcerpt(text, 60); }
+
+std::wstring QovTextExcerpt(const std::wstring& text, size_t most) {
+    if (text.size() <= most || most < 2) return text;
+    size_t cut = most;
     // Not between the two halves of a character.
     if (text[cut - 1] >= 0xD800 && text[cut - 1] <= 0xDBFF) --cut;
     return text.substr(0, cut) + L"...";

@@ -320,6 +320,24 @@ TEST_F(TodoWindow, AListChangedByAnotherProgramWhileItHoldsAnEditKeepsBothVersio
     EXPECT_NE(m_host.bubbles[0].find(L"Shared (conflict)"), std::wstring::npos) << m_host.bubbles[0];
 }
 
+// A list of a long title changed elsewhere: the balloon names both lists by their beginnings, so it
+// holds the whole sentence and its end, where the user's changes are.
+TEST_F(TodoWindow, AConflictOfAListWithALongTitleIsToldInASentenceTheBalloonHoldsWhole) {
+    const std::wstring title = L"Shared" + std::wstring(120, L'x');
+    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), title);
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"First", 0, 0)}));
+    CTodoDlg& todo = Window(doc.Get());
+    Type(todo, L"Typed here");
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"From elsewhere", 0, 0)}));
+    todo.SendMessage(WM_TIMER, QOV_TODO_SAVE_TIMER, 0);
+    ASSERT_TRUE(InboxList(title + L" (conflict)")) << "no conflict copy";
+    ASSERT_EQ(m_host.bubbles.size(), 1u);
+    const std::wstring& told = m_host.bubbles[0];
+    EXPECT_LT(told.size(), 256u) << told.size();
+    EXPECT_EQ(told.substr(0, 7), L"\"Shared");
+    EXPECT_EQ(told.substr(told.size() - 5), L"...\".") << wstr::ToUtf8(told);
+}
+
 // The list changes elsewhere while a task's own text is edited: the window waits for the edit, and
 // says so once the edit holds a change (typed before or while it waits); the edit's end stores it
 // beside the other version and the notice goes.
