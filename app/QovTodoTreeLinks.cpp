@@ -16,11 +16,6 @@ namespace {
 
 constexpr size_t kMaxMoveTargets = ID_TASK_MOVE_TO_LAST - ID_TASK_MOVE_TO_FIRST;
 constexpr size_t kMaxMoreMoveTargets = ID_TASK_MORE_MOVE_TO_LAST - ID_TASK_MORE_MOVE_TO_FIRST + 1;
-constexpr size_t kMaxMenuTitle = 50;
-
-std::wstring MenuTitle(const std::wstring& title) {
-    return title.size() > kMaxMenuTitle ? title.substr(0, kMaxMenuTitle) + L"..." : title;
-}
 
 }  // namespace
 
@@ -62,7 +57,7 @@ void CQovTodoTreeCtrl::OpenItemLink(HTREEITEM item) {
     for (size_t i = 0; i < links.size(); ++i) {
         ComPtr<IQovDocument> document = m_pDatabase->GetDocumentByGUID(links[i]);
         if (!document) continue;
-        const std::wstring title = QovMenuItemText(MenuTitle(MorvekGetDocumentTitle(document.Get())));
+        const std::wstring title = QovMenuItemText(MorvekGetDocumentTitle(document.Get()));
         ::AppendMenuW(menu, MF_STRING, ID_TASK_LINK_FIRST + static_cast<UINT>(i), title.c_str());
     }
     ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
