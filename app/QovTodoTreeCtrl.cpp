@@ -56,8 +56,6 @@ void ShowAsTask(QOVTODOITEMDATA& record) {
 
 }  // namespace
 
-std::wstring QovTaskTextAsOneLine(const std::wstring& text) { return QovTextAsOneLine(text); }
-
 std::wstring QovTaskTextExcerpt(const std::wstring& text) { return QovTextExcerpt(text, 60); }
 
 std::wstring QovTextExcerpt(const std::wstring& text, size_t most) {
@@ -67,7 +65,6 @@ std::wstring QovTextExcerpt(const std::wstring& text, size_t most) {
     if (text[cut - 1] >= 0xD800 && text[cut - 1] <= 0xDBFF) --cut;
     return text.substr(0, cut) + L"...";
 }
-
 
 const UINT CQovTodoTreeCtrl::s_afterEdit = ::RegisterWindowMessageW(L"CQovTodoTreeCtrl_AfterEdit");
 
@@ -989,7 +986,7 @@ LRESULT CQovTodoTreeCtrl::OnBeginLabelEdit(int, LPNMHDR pnmh, BOOL&) {
         // As long a text as a task holds, all of it: the tree view's own copy of the label is cut
         // short, and a one-line edit would keep a stored text's first line only.
         QovTakeTextsWhole(edit);
-        ::SetWindowTextW(edit, record->blank ? L"" : QovTaskTextAsOneLine(record->text).c_str());
+        ::SetWindowTextW(edit, record->blank ? L"" : QovTextAsOneLine(record->text).c_str());
         m_editOpenedWith = CQovWindow(edit).GetWindowText();
     }
     return FALSE;

@@ -49,9 +49,6 @@ public:
     virtual void OpenDocumentWindow(IQovDocument* document) = 0;
 };
 
-// A text as one line, as a task's text is typed: each line break (CR LF, CR, LF, and the Unicode
-// line and paragraph separators) becomes one blank, nothing else changes.
-std::wstring QovTaskTextAsOneLine(const std::wstring& text);
 // A task's text as a sentence names it: a long one by its beginning and "...", so that a box or a
 // balloon (which holds 255 characters) shows the whole sentence.
 std::wstring QovTaskTextExcerpt(const std::wstring& text);
