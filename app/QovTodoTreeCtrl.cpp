@@ -6,6 +6,7 @@
 
 #include "foundation/QovGlobal.h"
 #include "foundation/QovMessage.h"
+#include "foundation/QovOneLineEdit.h"
 #include "foundation/QovShell.h"
 #include "foundation/QovTranslate.h"
 #include "ui/QovRegisteredMessages.h"
@@ -55,41 +56,15 @@ void ShowAsTask(QOVTODOITEMDATA& record) {
 
 }  // namespace
 
-std::wstring QovTaskTextAsOneLine(const std::wstring& text) {
-    std::wstring line;
-    line.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const wchar_t c = text[i];
-        if (c == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') ++i;
-        line += c == L'\r' || c == L'\n' || c == L'\x2028' || c == L'\x2029' ? L' ' : c;
-    }
-    return line;
-}
+std::wstring QovTaskTextExcerpt(const std::wstring& text) { return QovTextExcerpt(text, 60); }
 
-std::wstring QovTaskTextExcerpt(const std::wstring& text) {
-    constexpr size_t kMost = 60;
-    if (text.size() <= kMost) return text;
-    size_t cut = kMost;
+std::wstring QovTextExcerpt(const std::wstring& text, size_t most) {
+    if (text.size() <= most || most < 2) return text;
+    size_t cut = most;
     // Not between the two halves of a character.
     if (text[cut - 1] >= 0xD800 && text[cut - 1] <= 0xDBFF) --cut;
     return text.substr(0, cut) + L"...";
 }
-
-namespace {
-
-// The edit of a task's text: a paste takes all of a text of several lines, its breaks as blanks,
-// where a one-line edit keeps its first line only. Through the common controls' subclassing, which
-// outlives the tree view putting its edit's own procedure back as the edit goes.
-LRESULT CALLBACK TaskTextEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR) {
-    if (message == WM_NCDESTROY) ::RemoveWindowSubclass(edit, &TaskTextEditProc, id);
-    std::wstring text;
-    if (message != WM_PASTE || !QovGetClipboardText(text)) return ::DefSubclassProc(edit, message, wParam, lParam);
-    const std::wstring line = QovTaskTextAsOneLine(text);
-    ::SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(line.c_str()));
-    return 0;
-}
-
-}  // namespace
 
 const UINT CQovTodoTreeCtrl::s_afterEdit = ::RegisterWindowMessageW(L"CQovTodoTreeCtrl_AfterEdit");
 
@@ -865,7 +840,8 @@ LRESULT CQovTodoTreeCtrl::OnCommand(UINT, WPARAM wParam, LPARAM, BOOL& bHandled)
         case ID_TASK_COPY_TOMORROW: CopyItemToDay(item, FALSE); break;
         case ID_TASK_COPY_TO_DAY: CopyItemToDay(item, TRUE); break;
         default:
-            if (id >= ID_TASK_MOVE_TO_FIRST && id <= ID_TASK_MOVE_TO_LAST)
+            if ((id >= ID_TASK_MOVE_TO_FIRST && id <= ID_TASK_MOVE_TO_LAST) ||
+                (id >= ID_TASK_MORE_MOVE_TO_FIRST && id <= ID_TASK_MORE_MOVE_TO_LAST))
                 OnMoveToList(id);
             else
                 bHandled = FALSE;
@@ -1009,9 +985,8 @@ LRESULT CQovTodoTreeCtrl::OnBeginLabelEdit(int, LPNMHDR pnmh, BOOL&) {
     if (HWND edit = GetEditControl()) {
         // As long a text as a task holds, all of it: the tree view's own copy of the label is cut
         // short, and a one-line edit would keep a stored text's first line only.
-        ::SetWindowSubclass(edit, &TaskTextEditProc, 1, 0);
-        ::SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
-        ::SetWindowTextW(edit, record->blank ? L"" : QovTaskTextAsOneLine(record->text).c_str());
+        QovTakeTextsWhole(edit);
+        ::SetWindowTextW(edit, record->blank ? L"" : QovTextAsOneLine(record->text).c_str());
         m_editOpenedWith = CQovWindow(edit).GetWindowText();
     }
     return FALSE;

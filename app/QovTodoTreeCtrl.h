@@ -49,12 +49,11 @@ public:
     virtual void OpenDocumentWindow(IQovDocument* document) = 0;
 };
 
-// A text as one line, as a task's text is typed: each line break (CR LF, CR, LF, and the Unicode
-// line and paragraph separators) becomes one blank, nothing else changes.
-std::wstring QovTaskTextAsOneLine(const std::wstring& text);
 // A task's text as a sentence names it: a long one by its beginning and "...", so that a box or a
 // balloon (which holds 255 characters) shows the whole sentence.
 std::wstring QovTaskTextExcerpt(const std::wstring& text);
+// The same within most units, for a sentence that names more than one text.
+std::wstring QovTextExcerpt(const std::wstring& text, size_t most);
 
 // The image of the completion list that marks a task with links.
 constexpr int QOV_TODO_LINK_IMAGE = 6;

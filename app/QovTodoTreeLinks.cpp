@@ -15,11 +15,7 @@
 namespace {
 
 constexpr size_t kMaxMoveTargets = ID_TASK_MOVE_TO_LAST - ID_TASK_MOVE_TO_FIRST;
-constexpr size_t kMaxMenuTitle = 50;
-
-std::wstring MenuTitle(const std::wstring& title) {
-    return title.size() > kMaxMenuTitle ? title.substr(0, kMaxMenuTitle) + L"..." : title;
-}
+constexpr size_t kMaxMoreMoveTargets = ID_TASK_MORE_MOVE_TO_LAST - ID_TASK_MORE_MOVE_TO_FIRST + 1;
 
 }  // namespace
 
@@ -61,7 +57,7 @@ void CQovTodoTreeCtrl::OpenItemLink(HTREEITEM item) {
     for (size_t i = 0; i < links.size(); ++i) {
         ComPtr<IQovDocument> document = m_pDatabase->GetDocumentByGUID(links[i]);
         if (!document) continue;
-        const std::wstring title = QovMenuItemText(MenuTitle(MorvekGetDocumentTitle(document.Get())));
+        const std::wstring title = QovMenuItemText(MorvekGetDocumentTitle(document.Get()));
         ::AppendMenuW(menu, MF_STRING, ID_TASK_LINK_FIRST + static_cast<UINT>(i), title.c_str());
     }
     ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
@@ -84,6 +80,7 @@ void CQovTodoTreeCtrl::BuildMoveToMenu(int completion, HMENU menu) {
     // same menu before is replaced.
     if (::GetSubMenu(menu, 2)) ::DeleteMenu(menu, 2, MF_BYPOSITION);
     HMENU popup = ::CreatePopupMenu();
+    HMENU more = nullptr;
     m_moveTargets.clear();
     const std::wstring location =
         completion == QOV_TODO_DONE ? MorvekGetCompletedTodoListLocation() : MorvekGetTodoListLocation();
@@ -91,14 +88,28 @@ void CQovTodoTreeCtrl::BuildMoveToMenu(int completion, HMENU menu) {
     ComPtr<IQovDocument> own = m_pOwner ? m_pOwner->GetOwnerDocument() : nullptr;
     if (own && m_pOwner->GetTodoLists(location, documents)) {
         const std::wstring ownGuid = MorvekGetDocumentGUID(own.Get());
+        // The first lists in the submenu itself, every other one in a submenu after them: no list is
+        // out of reach.
         for (const ComPtr<IQovDocument>& document : documents) {
-            if (m_moveTargets.size() >= kMaxMoveTargets) break;
             if (!document || MorvekGetDocumentGUID(document.Get()) == ownGuid) continue;
-            const UINT id = ID_TASK_MOVE_TO_FIRST + static_cast<UINT>(m_moveTargets.size());
-            ::AppendMenuW(popup, MF_STRING, id, QovMenuItemText(MorvekGetDocumentTitle(document.Get())).c_str());
+            const size_t i = m_moveTargets.size();
+            if (i >= kMaxMoveTargets + kMaxMoreMoveTargets) break;
+            const std::wstring title = QovMenuItemText(MorvekGetDocumentTitle(document.Get()));
+            UINT id = 0;
+            if (i < kMaxMoveTargets) {
+                id = ID_TASK_MOVE_TO_FIRST + static_cast<UINT>(i);
+                ::AppendMenuW(popup, MF_STRING, id, title.c_str());
+            } else {
+                if (!more && !(more = ::CreatePopupMenu())) break;
+                id = ID_TASK_MORE_MOVE_TO_FIRST + static_cast<UINT>(i - kMaxMoveTargets);
+                ::AppendMenuW(more, MF_STRING, id, title.c_str());
+            }
             m_moveTargets[id] = document;
         }
     }
+    if (more)
+        ::AppendMenuW(popup, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(more),
+                      QovTranslate(L"More todo lists").c_str());
     UINT flags = MF_BYPOSITION | MF_POPUP | MF_STRING;
     if (m_moveTargets.empty()) flags |= MF_GRAYED | MF_DISABLED;
     ::InsertMenuW(menu, 2, flags, reinterpret_cast<UINT_PTR>(popup), QovGetTranslatedString(IDS_QOVTASKS_MOVE_TO).c_str());

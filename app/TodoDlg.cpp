@@ -50,6 +50,16 @@ private:
     HCURSOR m_old;
 };
 
+// A balloon's sentence that names two lists, each by as much of its title as lets the balloon (255
+// characters) hold the whole sentence: its end says where the user's changes are.
+std::wstring NamingTwoLists(const std::wstring& format, const std::wstring& first, const std::wstring& second) {
+    constexpr size_t kBalloonMost = 255;
+    std::wstring text = QovFormatMessage2(format, first, second);
+    for (size_t most = 60; text.size() > kBalloonMost && most >= 10; most -= 10)
+        text = QovFormatMessage2(format, QovTextExcerpt(first, most), QovTextExcerpt(second, most));
+    return text;
+}
+
 }  // namespace
 
 CTodoDlg::CTodoDlg(CMorvekDatabase* database, const std::wstring& title)
@@ -339,11 +349,11 @@ BOOL CTodoDlg::ShowSaveResult(MorvekTodoSave result, BOOL lookWritten) {
         return FALSE;
     case MorvekTodoSave::Conflict:
         ShowRecords();
-        TellUser(QovFormatMessage2(QovTranslate(L"\"%1\" was changed elsewhere (by a synchronisation or another "
-                                                L"program) while you edited it. It now shows that version; "
-                                                L"your changes are kept in the list \"%2\"."),
-                                   MorvekGetDocumentTitle(m_list.GetDocument().Get()),
-                                   MorvekGetDocumentTitle(m_list.GetConflictCopy().Get())));
+        TellUser(NamingTwoLists(QovTranslate(L"\"%1\" was changed elsewhere (by a synchronisation or another "
+                                             L"program) while you edited it. It now shows that version; "
+                                             L"your changes are kept in the list \"%2\"."),
+                                MorvekGetDocumentTitle(m_list.GetDocument().Get()),
+                                MorvekGetDocumentTitle(m_list.GetConflictCopy().Get())));
         ListsChanged();
         break;
     case MorvekTodoSave::Reloaded:
@@ -355,10 +365,10 @@ BOOL CTodoDlg::ShowSaveResult(MorvekTodoSave result, BOOL lookWritten) {
         SetWindowText(GetWindowTitle());
         SavePlacement();
         m_tree.SetModified(FALSE);
-        TellUser(QovFormatMessage2(QovTranslate(L"The list \"%1\" was deleted elsewhere (by a synchronisation or "
-                                                L"another program) while this window held changes. They are kept in "
-                                                L"the new list \"%2\"."),
-                                   m_list.DeletedTitle(), m_list.GetTitle()));
+        TellUser(NamingTwoLists(QovTranslate(L"The list \"%1\" was deleted elsewhere (by a synchronisation or "
+                                             L"another program) while this window held changes. They are kept in "
+                                             L"the new list \"%2\"."),
+                                m_list.DeletedTitle(), m_list.GetTitle()));
         ListsChanged();
         break;
     case MorvekTodoSave::Rescued:

@@ -95,6 +95,9 @@
 // The lists of the "Move to" submenu: 34000 + i.
 #define ID_TASK_MOVE_TO_FIRST 34000
 #define ID_TASK_MOVE_TO_LAST 34020
+// The lists of "Move to" after its first twenty, in its "More todo lists" submenu: 40000 + i.
+#define ID_TASK_MORE_MOVE_TO_FIRST 40000
+#define ID_TASK_MORE_MOVE_TO_LAST 59999
 
 // Task links dialog.
 #define IDC_TODO_LINKS_ADD 1017

@@ -96,7 +96,7 @@ RECT CQovAppBarBase::QueryPos(UINT edge) {
     return abd.rc;
 }
 
-void CQovAppBarBase::Dock(UINT edge) {
+void CQovAppBarBase::Dock(UINT edge, int gripHeight) {
     HWND hWnd = m_pOwner->m_hWnd;
     // Only the four edges dock; anything else is taken as undocking.
     if (!QovIsDockEdge(edge)) {
@@ -105,7 +105,7 @@ void CQovAppBarBase::Dock(UINT edge) {
         m_bSlidOut = false;
         if (hWnd && !::IsRectEmpty(&m_rcUndocked)) {
             // The monitor it came from may have gone while it was docked.
-            QovBringRectOntoMonitors(m_rcUndocked);
+            QovBringRectOntoMonitors(m_rcUndocked, gripHeight);
             m_pOwner->MoveWindow(m_rcUndocked, TRUE);
         }
         return;

@@ -42,7 +42,9 @@ public:
 
     // Once the window's controls exist: the flag, and the current rectangle as the undocked one.
     void SetUp(BOOL autoHide);
-    void Dock(UINT edge);
+    // Undocking brings the window back where its top gripHeight rows (all of it for 0) can be
+    // grabbed.
+    void Dock(UINT edge, int gripHeight = 0);
     void Register(BOOL on);
     void SetAutoHide(BOOL on);
     BOOL IsAutoHide() const { return m_bAutoHide; }

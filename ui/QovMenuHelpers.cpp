@@ -76,10 +76,18 @@ std::wstring QovCaptionText(const std::wstring& text) {
 }
 
 std::wstring QovMenuItemText(const std::wstring& text) {
+    // A menu is as wide as its widest item: a long title is named by its beginning.
+    constexpr size_t kMost = 50;
+    std::wstring shown = text;
+    if (shown.size() > kMost) {
+        size_t cut = kMost;
+        if (IS_HIGH_SURROGATE(shown[cut - 1])) --cut;
+        shown = shown.substr(0, cut) + L"...";
+    }
     std::wstring out;
-    out.reserve(text.size() + 4);
+    out.reserve(shown.size() + 4);
     // A tab would split the item into a text and a right-aligned shortcut.
-    for (wchar_t c : QovCaptionText(text)) {
+    for (wchar_t c : QovCaptionText(shown)) {
         out += c;
         if (c == L'&') out += L'&';
     }

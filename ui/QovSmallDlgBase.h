@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 #include "foundation/QovMessage.h"
@@ -240,7 +241,7 @@ public:
         if (!wasDocked && docking) m_nDockedZOrderMode = GetZOrderMode();
         if (m_appBar.IsAutoHide() && this->IsWindow())
             this->SetWindowPos(docking ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-        m_appBar.Dock(edge);
+        m_appBar.Dock(edge, CaptionHeight());
         if (wasDocked && !m_appBar.IsDocked()) RestoreZOrderAfterDock();
     }
     void UpdateScrollButtons() {
@@ -270,6 +271,16 @@ public:
             target = CaptionHeight();
         } else {
             target = m_nNormalHeight <= CaptionHeight() ? Scale(QOV_SMALLDLG_DEFAULT_HEIGHT) : m_nNormalHeight;
+            // Restored within its monitor's work area, which may have become smaller meanwhile: its
+            // bottom edge stays within reach, and the top moves up only as far as that needs.
+            const RECT work = QovGetNearestMonitor(rc).work;
+            if (work.bottom > work.top) {
+                target = std::min<LONG>(target, work.bottom - work.top);
+                if (rc.top + target > work.bottom) {
+                    this->SetWindowPos(nullptr, rc.left, work.bottom - target, rc.right - rc.left, target, SWP_NOZORDER);
+                    return;
+                }
+            }
         }
         this->SetWindowPos(nullptr, 0, 0, rc.right - rc.left, target, SWP_NOMOVE | SWP_NOZORDER);
     }

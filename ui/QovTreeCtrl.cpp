@@ -70,6 +70,14 @@ BOOL QovCreateTreeExpandGlyphs(CQovImageList& images, UINT dpi) {
     return ok;
 }
 
+std::wstring QovShownTreeItemText(const CQovTreeViewCtrl& tree, HTREEITEM item) {
+    constexpr size_t kShownUnits = 2048;
+    std::wstring text = tree.GetItemText(item, kShownUnits);
+    // A pair cut in two would draw as a box.
+    if (text.size() == kShownUnits && IS_HIGH_SURROGATE(text.back())) text.pop_back();
+    return text;
+}
+
 void QovCopyTreeTipText(const std::wstring& text, wchar_t* buffer, int size) {
     if (!buffer || size <= 0) return;
     size_t count = std::min(text.size(), static_cast<size_t>(size - 1));

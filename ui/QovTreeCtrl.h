@@ -47,6 +47,10 @@ constexpr int QOV_TREE_INDENT = 19;
 // Text of a tool tip copied into a notification's buffer of size chars: cut to size - 1.
 void QovCopyTreeTipText(const std::wstring& text, wchar_t* buffer, int size);
 
+// The beginning of an item's text that a row can show: no row is wider than this many units, and a
+// text of any length is drawn by its beginning, never as nothing.
+std::wstring QovShownTreeItemText(const CQovTreeViewCtrl& tree, HTREEITEM item);
+
 template <class T>
 class CQovTreeCtrlBase : public CQovTreeCtrlWithState<T>, public CQovSkinCustomItem {
 public:
@@ -325,7 +329,7 @@ public:
             RECT textRect = itemText;
             textRect.right = draw.right;
             textRect.left += GetTextIndent(item);
-            std::wstring text = GetItemText(item);
+            std::wstring text = QovShownTreeItemText(tv, item);
             SIZE extent{};
             ::GetTextExtentPoint32W(hdc, text.c_str(), static_cast<int>(text.size()), &extent);
             DrawItemText(hdc, item, &textRect, text, FALSE);

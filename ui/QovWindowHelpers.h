@@ -141,7 +141,8 @@ private:
 
 // A user's text (a list's title) as one line of a caption: tabs and line breaks become blanks.
 std::wstring QovCaptionText(const std::wstring& text);
-// The same as a menu item's text: each "&" doubled, so none becomes a mnemonic or is lost.
+// The same as a menu item's text: each "&" doubled, so none becomes a mnemonic or is lost; a long
+// one by its first 50 units and "...".
 std::wstring QovMenuItemText(const std::wstring& text);
 
 int QovFindMenuItemPos(HMENU menu, UINT id);       // -1 when absent

@@ -1,5 +1,6 @@
 #include "winlayer/controls.h"
 
+#include <climits>
 #include <vector>
 
 HTREEITEM CQovTreeViewCtrl::InsertItem(LPCWSTR text, HTREEITEM parent, HTREEITEM after, LPARAM data) {
@@ -13,20 +14,26 @@ HTREEITEM CQovTreeViewCtrl::InsertItem(LPCWSTR text, HTREEITEM parent, HTREEITEM
 }
 
 std::wstring CQovTreeViewCtrl::GetItemText(HTREEITEM item) const {
-    // The control copies at most the buffer; grow until the text fits with room to spare.
-    for (size_t size = 256; size <= 65536; size *= 4) {
-        std::vector<wchar_t> buf(size, L'\0');
-        TVITEMW tvi{};
-        tvi.mask = TVIF_TEXT | TVIF_HANDLE;
-        tvi.hItem = item;
-        tvi.pszText = buf.data();
-        tvi.cchTextMax = static_cast<int>(size);
-        if (!GetItem(&tvi)) return std::wstring();
-        const wchar_t* text = tvi.pszText ? tvi.pszText : buf.data();
-        size_t len = wcsnlen(text, size);
-        if (len + 1 < size) return std::wstring(text, len);
+    // The control tells no length; read more until the text ends short of what was asked, however
+    // long: a task's text has no bound of its own.
+    for (size_t size = 255; size < (static_cast<size_t>(INT_MAX) >> 2); size = size * 4 + 3) {
+        std::wstring text = GetItemText(item, size);
+        if (text.size() < size) return text;
     }
     return std::wstring();
+}
+
+std::wstring CQovTreeViewCtrl::GetItemText(HTREEITEM item, size_t maxUnits) const {
+    std::vector<wchar_t> buf(maxUnits + 1, L'\0');
+    TVITEMW tvi{};
+    tvi.mask = TVIF_TEXT | TVIF_HANDLE;
+    tvi.hItem = item;
+    tvi.pszText = buf.data();
+    tvi.cchTextMax = static_cast<int>(buf.size());
+    if (!GetItem(&tvi)) return std::wstring();
+    // Some controls hand back their own copy instead of filling the buffer.
+    const wchar_t* text = tvi.pszText ? tvi.pszText : buf.data();
+    return std::wstring(text, wcsnlen(text, maxUnits));
 }
 
 BOOL CQovTreeViewCtrl::SetItemText(HTREEITEM item, LPCWSTR text) {

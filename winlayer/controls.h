@@ -51,6 +51,8 @@ public:
     BOOL GetItem(TVITEMW* item) const { return static_cast<BOOL>(SendMessage(TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(item))); }
     BOOL SetItem(const TVITEMW* item) { return static_cast<BOOL>(SendMessage(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(item))); }
     std::wstring GetItemText(HTREEITEM item) const;
+    // At most maxUnits of the text, its beginning.
+    std::wstring GetItemText(HTREEITEM item, size_t maxUnits) const;
     BOOL SetItemText(HTREEITEM item, LPCWSTR text);
     LPARAM GetItemData(HTREEITEM item) const;
     BOOL SetItemData(HTREEITEM item, LPARAM data);

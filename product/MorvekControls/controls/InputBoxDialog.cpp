@@ -1,6 +1,8 @@
 // The input box: a title, a prompt, one line of text.
 #include "product/MorvekControls/controls/ControlsDialogBase.h"
 
+#include "foundation/QovOneLineEdit.h"
+
 namespace {
 
 class CInputBoxDlg : public CControlsDialog<CInputBoxDlg>, public CQovWinDataExchange<CInputBoxDlg> {
@@ -30,6 +32,8 @@ private:
     LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
         DoDataExchange(FALSE);
         HWND edit = GetDlgItem(kControlsEdit);
+        // A title pasted from several lines is kept whole, as a task's text is.
+        QovTakeTextsWhole(edit);
         ::SendMessageW(edit, EM_SETSEL, 0, -1);
         ::SetFocus(edit);
         return FALSE;  // the focus is set

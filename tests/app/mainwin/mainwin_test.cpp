@@ -190,6 +190,7 @@ TEST_F(MainWindow, TheTrayMenuShowsTitlesAsTyped) {
         {L"Tom&Jerry&", L"Tom&&Jerry&&"},
         {L"Home\tWork", L"Home Work"},
         {L"a\r\nb", L"a  b"},
+        {L"Long" + std::wstring(296, L'&'), L"Long" + std::wstring(92, L'&') + L"..."},
     };
     std::vector<std::wstring> titles;
     for (const auto& c : cases) titles.push_back(c.title);

@@ -20,18 +20,9 @@ namespace {
 
 using qtest::kFirstDefaultList;
 using qtest::kFirstList;
+using qtest::OpenEditText;
 using qtest::RealProgram;
 using qtest::WaitFor;
-
-// The whole text of the open edit of a tree in another process.
-std::wstring OpenEditText(HWND tree) {
-    HWND edit = qtest::TreeEdit(tree);
-    if (!edit) return L"<no edit>";
-    std::wstring text(static_cast<size_t>(::SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
-    text.resize(static_cast<size_t>(
-        ::SendMessageW(edit, WM_GETTEXT, static_cast<WPARAM>(text.size()), reinterpret_cast<LPARAM>(text.data()))));
-    return text;
-}
 
 // Keys as the open edit gets them from the keyboard: a key going down, then characters.
 void KeyInto(HWND tree, UINT vk) { ::SendMessageW(qtest::TreeEdit(tree), WM_KEYDOWN, vk, 1); }
@@ -41,16 +32,7 @@ void CharsInto(HWND tree, const std::wstring& chars) {
 
 class Edits : public qtest::TwoBases {
 protected:
-    // The tasks of the one list of the base here, whole; empty without exactly one list.
-    std::vector<std::wstring> TasksHere() {
-        std::vector<std::wstring> texts;
-        qtest::WithBaseLists(m_here, [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
-            QovTodoItemArray items;
-            if (lists.size() == 1 && MorvekGetTodoItems(lists[0].Get(), items))
-                for (const QOVTODOITEMDATA& item : items) texts.push_back(item.text);
-        });
-        return texts;
-    }
+    std::vector<std::wstring> TasksHere() { return TasksOf(m_here); }
     // The window's own save, now.
     static void SaveNow(RealProgram& program) {
         ::PostMessageW(program.ListWindow(kFirstList), WM_TIMER, QOV_TODO_SAVE_TIMER, 0);

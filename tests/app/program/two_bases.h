@@ -26,6 +26,16 @@
 
 namespace qtest {
 
+// The whole text of the open edit of a tree in another process.
+inline std::wstring OpenEditText(HWND tree) {
+    HWND edit = TreeEdit(tree);
+    if (!edit) return L"<no edit>";
+    std::wstring text(static_cast<size_t>(::SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
+    text.resize(static_cast<size_t>(
+        ::SendMessageW(edit, WM_GETTEXT, static_cast<WPARAM>(text.size()), reinterpret_cast<LPARAM>(text.data()))));
+    return text;
+}
+
 inline constexpr wchar_t kFirstList[] = L"New todo list";
 inline constexpr wchar_t kFirstDefaultList[] = L"New todo list(default)";
 // Long enough for the window's periodic save to have run once, wherever its period stood.
@@ -86,6 +96,16 @@ protected:
             for (const ComPtr<IQovDocument>& list : lists) out.push_back(Line(list.Get()));
         }, location);
         return out;
+    }
+    // The tasks of the one list of a base, whole; empty without exactly one list.
+    std::vector<std::wstring> TasksOf(const std::wstring& base) {
+        std::vector<std::wstring> texts;
+        qtest::WithBaseLists(base, [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
+            QovTodoItemArray items;
+            if (lists.size() == 1 && MorvekGetTodoItems(lists[0].Get(), items))
+                for (const QOVTODOITEMDATA& item : items) texts.push_back(item.text);
+        });
+        return texts;
     }
     bool Stored(const std::wstring& base, const std::wstring& title, const std::wstring& task) {
         bool found = false;

@@ -320,6 +320,24 @@ TEST_F(TodoWindow, AListChangedByAnotherProgramWhileItHoldsAnEditKeepsBothVersio
     EXPECT_NE(m_host.bubbles[0].find(L"Shared (conflict)"), std::wstring::npos) << m_host.bubbles[0];
 }
 
+// A list of a long title changed elsewhere: the balloon names both lists by their beginnings, so it
+// holds the whole sentence and its end, where the user's changes are.
+TEST_F(TodoWindow, AConflictOfAListWithALongTitleIsToldInASentenceTheBalloonHoldsWhole) {
+    const std::wstring title = L"Shared" + std::wstring(120, L'x');
+    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), title);
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"First", 0, 0)}));
+    CTodoDlg& todo = Window(doc.Get());
+    Type(todo, L"Typed here");
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"From elsewhere", 0, 0)}));
+    todo.SendMessage(WM_TIMER, QOV_TODO_SAVE_TIMER, 0);
+    ASSERT_TRUE(InboxList(title + L" (conflict)")) << "no conflict copy";
+    ASSERT_EQ(m_host.bubbles.size(), 1u);
+    const std::wstring& told = m_host.bubbles[0];
+    EXPECT_LT(told.size(), 256u) << told.size();
+    EXPECT_EQ(told.substr(0, 7), L"\"Shared");
+    EXPECT_EQ(told.substr(told.size() - 5), L"...\".") << wstr::ToUtf8(told);
+}
+
 // The list changes elsewhere while a task's own text is edited: the window waits for the edit, and
 // says so once the edit holds a change (typed before or while it waits); the edit's end stores it
 // beside the other version and the notice goes.
@@ -695,6 +713,56 @@ TEST_F(TodoWindow, ANewListTakesTheKeysTypedRightAfterItIsShown) {
     qtest::PumpMessages();
     todo.Tree().EndEditLabelNow(TRUE);
     EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"Apples", L"<New Task>"}));
+}
+
+// The texts of a menu's items, a submenu's after its own as "title > item".
+void MenuTexts(HMENU menu, const std::wstring& prefix, std::vector<std::wstring>& texts) {
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+        wchar_t text[128] = {};
+        ::GetMenuStringW(menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+        if (HMENU sub = ::GetSubMenu(menu, i))
+            MenuTexts(sub, prefix + text + L" > ", texts);
+        else
+            texts.push_back(prefix + text);
+    }
+}
+
+// With more lists than the first twenty of "Move to", every other list is reached in its menu and
+// takes a task sent to it.
+TEST_F(TodoWindow, MoveToReachesEveryOtherList) {
+    ComPtr<IQovDocument> own = NewDoc(MorvekGetTodoListLocation(), L"Own");
+    ASSERT_TRUE(MorvekSetTodoItems(own.Get(), {QOVTODOITEMDATA(L"Call", 0, 0)}));
+    std::vector<ComPtr<IQovDocument>> others;
+    for (int i = 0; i < 24; ++i) others.push_back(NewDoc(MorvekGetTodoListLocation(), L"List " + std::to_wstring(i)));
+    CTodoDlg& todo = Window(own.Get());
+    CQovTodoTreeCtrl& tree = todo.Tree();
+    HTREEITEM task = tree.GetRootItem();
+    ASSERT_TRUE(task);
+    tree.SelectItem(task);
+
+    HMENU menu = tree.LoadContextMenu(task);
+    ASSERT_TRUE(menu);
+    tree.UpdateContextMenu(task, menu);
+    std::vector<std::wstring> texts;
+    MenuTexts(menu, L"", texts);
+    ::DestroyMenu(menu);
+    for (const ComPtr<IQovDocument>& other : others) {
+        const std::wstring title = MorvekGetDocumentTitle(other.Get());
+        const bool reached = std::any_of(texts.begin(), texts.end(), [&](const std::wstring& t) {
+            return t.size() >= title.size() && t.compare(t.size() - title.size(), title.size(), title) == 0;
+        });
+        EXPECT_TRUE(reached) << wstr::ToUtf8(title) << " cannot be reached";
+    }
+    EXPECT_EQ(tree.MoveToTargets().size(), others.size());
+
+    // The last list, through its command.
+    UINT lastId = 0;
+    for (const auto& target : tree.MoveToTargets())
+        if (MorvekGetDocumentGUID(target.second.Get()) == MorvekGetDocumentGUID(others.back().Get())) lastId = target.first;
+    ASSERT_NE(lastId, 0u) << "no command for the last list";
+    tree.SendMessage(WM_COMMAND, MAKEWPARAM(lastId, 0), 0);
+    qtest::PumpMessages();
+    EXPECT_EQ(Stored(others.back().Get()), (std::vector<std::wstring>{L"Call"}));
 }
 
 TEST_F(TodoWindow, APictureOfAListWithASmallTree) {

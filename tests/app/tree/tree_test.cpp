@@ -972,4 +972,39 @@ TEST_F(TaskTree, ATaskWithLinksShowsTheLinkIconRightAfterItsText) {
     EXPECT_FALSE(m_tree.GetLinkIconRect(s, icon));
 }
 
+// A text of any length is shown by its beginning, read back whole, kept by F2 and Enter, and
+// found as a duplicate: the tree view's own copy of it has no length to read.
+TEST_F(TaskTree, ATextOfAnyLengthIsShownAndReadWhole) {
+    for (size_t length : {size_t{300}, size_t{65535}, size_t{300000}}) {
+        SCOPED_TRACE(length);
+        const std::wstring text = L"Wm" + std::wstring(length - 4, L'x') + L"\xD83D\xDE00";
+        ASSERT_TRUE(m_tree.LoadItems({QOVTODOITEMDATA(text, 0, 0)}));
+        m_tree.SetModified(FALSE);
+        HTREEITEM task = m_tree.GetRootItem();
+        EXPECT_TRUE(m_tree.GetItemText(task) == text) << m_tree.GetItemText(task).size() << " units read";
+        EXPECT_EQ(QovShownTreeItemText(m_tree, task).substr(0, 2), L"Wm");
+
+        m_tree.SelectItem(nullptr);
+        m_tree.SetBackColor(RGB(255, 255, 255));
+        qtest::ClientPicture picture(m_tree);
+        RECT rc{};
+        ASSERT_TRUE(m_tree.GetItemRect(task, &rc, TRUE));
+        rc.right = rc.left + 40;
+        EXPECT_GT(InkOf(picture, rc, 0x000000).count, 10) << "the label is empty";
+
+        ::SetFocus(m_tree);
+        ASSERT_TRUE(m_tree.EditLabel(task));
+        ::SendMessageW(m_tree.GetEditControl(), WM_KEYDOWN, VK_RETURN, 1);
+        Pump();
+        EXPECT_TRUE(m_tree.GetRecord(task)->text == text);
+        EXPECT_FALSE(m_tree.IsModified());
+
+    }
+    // The last text once more is refused.
+    const std::wstring last = m_tree.GetRecord(m_tree.GetRootItem())->text;
+    m_owner.told.clear();
+    Type(m_tree.EnsureBlankItem(nullptr, TRUE), last);
+    EXPECT_TRUE(m_owner.Heard(QovTodoTreeEvent::TextRefused)) << "the same text again is no duplicate";
+}
+
 }  // namespace

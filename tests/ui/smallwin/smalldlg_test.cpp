@@ -634,6 +634,46 @@ TEST_F(SmallDlg, DockingUsesTheEdgeOfTheWindowsMonitor) {
     EXPECT_TRUE(::EqualRect(&rc, &expected)) << qtest::RectText(rc);
 }
 
+// A display that changes while the window is docked: undocking brings it back where its caption can
+// be grabbed, not where a sliver of it stands on what is left of the screen.
+TEST_F(SmallDlg, UndockingAfterADisplayChangeBringsTheCaptionWithinReach) {
+    qtest::TwoMonitors monitors;
+    ShellStandIn shell;
+    dlg.SetWindowPos(nullptr, 2400, 0, kW, kH, SWP_NOZORDER | SWP_NOACTIVATE);
+    Command(QOV_ID_SMALLDLG_DOCK_LEFT, 0);
+    // The second monitor goes; the primary, wider now, ends 4 px into where the window stood.
+    static const QovMonitorArea wider{{0, 0, 2404, 1080}, {0, 0, 2404, 1040}};
+    QovSetMonitorListHook([] { return std::vector<QovMonitorArea>{wider}; });
+    Command(QOV_ID_SMALLDLG_DOCK_NONE, 0);
+    const RECT rc = dlg.WindowRect(), expected{2404 - kW, 0, 2404, kH};
+    EXPECT_TRUE(::EqualRect(&rc, &expected)) << qtest::RectText(rc);
+}
+
+// The compact window restored after its screen became smaller: within the work area, bottom edge
+// and all; one that fits keeps its top.
+TEST_F(SmallDlg, ACompactWindowIsRestoredWithinItsWorkArea) {
+    static const QovMonitorArea small{{0, 0, 800, 600}, {0, 0, 800, 560}};
+    const struct {
+        const char* name;
+        int top, normalHeight;
+        RECT expected;
+    } cases[] = {
+        {"fits", 100, 300, {10, 100, 10 + kW, 400}},
+        {"near the bottom", 500, 300, {10, 260, 10 + kW, 560}},
+        {"taller than the screen", 100, 900, {10, 0, 10 + kW, 560}},
+    };
+    QovSetMonitorListHook([] { return std::vector<QovMonitorArea>{small}; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dlg.SetWindowPos(nullptr, 10, c.top, kW, 28, SWP_NOZORDER | SWP_NOACTIVATE);
+        dlg.m_nNormalHeight = c.normalHeight;
+        dlg.ToggleCompactMode();
+        const RECT rc = dlg.WindowRect();
+        EXPECT_TRUE(::EqualRect(&rc, &c.expected)) << qtest::RectText(rc);
+    }
+    QovSetMonitorListHook(nullptr);
+}
+
 class SmallDlgScroll : public SmallDlg {
 protected:
     void SetUp() override {

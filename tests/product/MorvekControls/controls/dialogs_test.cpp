@@ -11,6 +11,7 @@
 #include "foundation/QovDataStore.h"
 #include "foundation/QovSettings.h"
 #include "tests/product/MorvekControls/controls/controls_fixture.h"
+#include "tests/support/clipboard_text.h"
 #include "tests/support/kb_fixture.h"
 #include "tests/support/test_screenshot.h"
 #include "tests/support/test_util.h"
@@ -34,7 +35,19 @@ TEST_F(InputBoxTest, OnlyOkHandsTheTextBack) {
     };
     const auto type = [](const wchar_t* text) { return [=](HWND dlg) { SetItemText(dlg, kControlsEdit, text); }; };
     const auto click = [](int id) { return [=](HWND dlg) { Click(dlg, id); }; };
+    // Ctrl+V into the box, its text chosen first.
+    const auto paste = [](const wchar_t* text) {
+        return [=](HWND dlg) {
+            HWND edit = ::GetDlgItem(dlg, kControlsEdit);
+            ::SendMessageW(edit, EM_SETSEL, 0, -1);
+            ASSERT_TRUE(qtest::PutTextOnClipboard(text));
+            ::SendMessageW(edit, WM_PASTE, 0, 0);
+        };
+    };
+    const std::wstring huge = std::wstring(40000, L'h') + L"!";
     Case cases[] = {
+        {"lines pasted", {paste(L"Milk\r\nBread\nEggs\tTea"), click(IDOK)}, S_OK, L"Milk Bread Eggs\tTea"},
+        {"a long title pasted", {paste(huge.c_str()), click(IDOK)}, S_OK, huge.c_str()},
         {"typed", {type(L"Groceries"), click(IDOK)}, S_OK, L"Groceries"},
         {"default kept", {click(IDOK)}, S_OK, L"Milk"},
         {"emptied", {type(L""), click(IDOK)}, S_OK, L""},
