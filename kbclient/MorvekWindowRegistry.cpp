@@ -31,6 +31,18 @@ std::wstring MorvekNormalizeDatabasePath(const std::wstring& databasePath) {
     return path;
 }
 
+BOOL MorvekGetFolderIndex(const std::wstring& folder, ULONGLONG& index) {
+    HANDLE h = ::CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return FALSE;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool ok = ::GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    ::CloseHandle(h);
+    // The volume serial number is left out: under Wine it differs between opens of one folder.
+    if (ok) index = (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return ok ? TRUE : FALSE;
+}
+
 std::wstring MorvekGetDatabaseRegKey(const std::wstring& databasePath) {
     return QovGetRegKeyPath() + L"\\MorvekDatabase_" + QovGetStringMD5Text(MorvekNormalizeDatabasePath(databasePath));
 }

@@ -11,6 +11,9 @@
 // The long form, double quotes trimmed from both ends, lower case, trailing backslash: every form of
 // one database's path gives one text.
 std::wstring MorvekNormalizeDatabasePath(const std::wstring& databasePath);
+// The file index of an existing folder: one for every path that reaches it (short forms, other drive
+// letters, links), where the texts differ. FALSE when it is not there or not a folder.
+BOOL MorvekGetFolderIndex(const std::wstring& folder, ULONGLONG& index);
 // "Software\<InnerProductName>\MorvekDatabase_<MD5 word form of the normalised path>", below
 // HKEY_CURRENT_USER.
 std::wstring MorvekGetDatabaseRegKey(const std::wstring& databasePath);

@@ -1,0 +1,57 @@
+// The real QovTasks.exe's knowledge base with its folder away (a drive, share or cloud folder
+// offline), met by the product's other programs and by starts on other spellings of its path.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/QovTasksOpenBase.h"
+#include "foundation/QovPath.h"
+#include "tests/app/program/base_folder.h"
+#include "tests/app/program/program_windows.h"
+#include "tests/support/real_program.h"
+#include "tests/support/test_process.h"
+#include "tests/support/unix_side.h"
+#include "winlayer/strings.h"
+
+namespace {
+
+using qtest::RealProgram;
+using qtest::WaitFor;
+
+class BaseRoutes : public qtest::BaseFolder {
+protected:
+    // A base the program has had open, with its folder moved away since.
+    void KnownBaseAway() {
+        {
+            RealProgram first(Arguments());
+            ASSERT_TRUE(ListWithStoredTask(first, L"Kept"));
+            first.Kill();
+        }
+        ASSERT_TRUE(::MoveFileW(Base().c_str(), Away().c_str()));
+    }
+};
+
+// The folder above the base reached by other paths (its short form, the Z: drive's way to it): a
+// start by one of them is told the base is away, as by the path it was opened with.
+TEST_F(BaseRoutes, AStartByAnotherSpellingOfAMissingKnownBaseMakesNoEmptyBase) {
+    ASSERT_NO_FATAL_FAILURE(KnownBaseAway());
+    std::wstring unix = wstr::FromUtf8(qtest::UnixPath(m_dir.Path()));
+    for (wchar_t& c : unix) c = c == L'/' ? L'\\' : c;
+    const std::wstring shortForm = QovGetShortPath(m_dir.Path());
+    ASSERT_NE(shortForm, m_dir.Path());
+    for (const std::wstring& base : {shortForm + L"kb\\", L"Z:" + unix + L"\\kb\\"}) {
+        qtest::ChildProcess start;
+        ASSERT_TRUE(start.Start(L"\"" + qtest::QovTasksPath() + L"\" /DatabasePath=" + base));
+        std::vector<std::wstring> boxes;
+        EXPECT_EQ(start.WaitAnsweringBoxes(60000, boxes), static_cast<DWORD>(QOVTASKS_EXIT_BASE_NOT_OPENED))
+            << wstr::ToUtf8(base);
+        ASSERT_EQ(boxes.size(), 1u) << wstr::ToUtf8(base);
+        EXPECT_NE(boxes[0].find(L"drive connected"), std::wstring::npos) << wstr::ToUtf8(boxes[0]);
+        EXPECT_FALSE(qtest::FolderExists(Base())) << "an empty base was made by " << wstr::ToUtf8(base);
+    }
+}
+
+}  // namespace
