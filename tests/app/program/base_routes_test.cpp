@@ -34,6 +34,19 @@ protected:
     }
 };
 
+// The calendar started on a known base whose folder is away says so, and makes no base there.
+TEST_F(BaseRoutes, TheCalendarOnAMissingKnownBaseSaysSo) {
+    ASSERT_NO_FATAL_FAILURE(KnownBaseAway());
+    qtest::ChildProcess calendar;
+    ASSERT_TRUE(calendar.Start(L"\"" + qtest::ProgramFolder() + L"..\\QovTasks\\MorvekCalendar.exe\" " + Arguments()));
+    std::vector<std::wstring> boxes;
+    EXPECT_NE(calendar.WaitAnsweringBoxes(60000, boxes), 0u);
+    ASSERT_EQ(boxes.size(), 1u) << "the calendar ends without a word";
+    EXPECT_NE(boxes[0].find(Base()), std::wstring::npos) << wstr::ToUtf8(boxes[0]);
+    EXPECT_NE(boxes[0].find(L"drive connected"), std::wstring::npos) << wstr::ToUtf8(boxes[0]);
+    EXPECT_FALSE(qtest::FolderExists(Base()));
+}
+
 // The folder above the base reached by other paths (its short form, the Z: drive's way to it): a
 // start by one of them is told the base is away, as by the path it was opened with.
 TEST_F(BaseRoutes, AStartByAnotherSpellingOfAMissingKnownBaseMakesNoEmptyBase) {

@@ -333,10 +333,15 @@ TEST(CalendarStart, WithoutAKnowledgeBaseItLogsWhyAndEndsWithAFailure) {
     };
     for (const Case& c : cases) {
         qtest::LogTail log;
-        const int code = qtest::RunProcess(L"\"" + qtest::ProgramFolder() + L"MorvekCalendar.exe\" " + c.arguments);
-        EXPECT_NE(code, 0) << c.arguments;
-        EXPECT_GT(code, 0) << c.arguments << ": ended in time";
+        qtest::ChildProcess calendar;
+        ASSERT_TRUE(calendar.Start(L"\"" + qtest::ProgramFolder() + L"MorvekCalendar.exe\" " + c.arguments));
+        std::vector<std::wstring> boxes;
+        const DWORD code = calendar.WaitAnsweringBoxes(60000, boxes);
+        EXPECT_NE(code, 0u) << c.arguments;
+        EXPECT_NE(code, 1001u) << c.arguments << ": ended in time";
         EXPECT_TRUE(log.Has(c.line)) << c.arguments << "\n" << log.Text();
+        // Started from the tray, it says why no window comes.
+        EXPECT_EQ(boxes.size(), 1u) << c.arguments;
     }
     EXPECT_EQ(::GetFileAttributesW(missing.c_str()), INVALID_FILE_ATTRIBUTES)
         << "no knowledge base is made for a folder that was not there";
