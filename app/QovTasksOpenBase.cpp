@@ -69,8 +69,5 @@ std::wstring QovTasksGetOpenBase(DWORD waitMs) {
 }
 
 BOOL QovTasksIsSameFolder(const std::wstring& a, const std::wstring& b) {
-    const std::wstring fullA = FullPath(a), fullB = FullPath(b);
-    if (MorvekNormalizeDatabasePath(fullA) == MorvekNormalizeDatabasePath(fullB)) return TRUE;
-    ULONGLONG indexA = 0, indexB = 0;
-    return MorvekGetFolderIndex(fullA, indexA) && MorvekGetFolderIndex(fullB, indexB) && indexA == indexB;
+    return MorvekIsSameFolder(FullPath(a), FullPath(b));
 }

@@ -47,36 +47,13 @@ bool RememberedAs(const std::wstring& normalized) {
     return !QovGetRegString(HKEY_CURRENT_USER, OpenedKey().c_str(), normalized.c_str(), L"").empty();
 }
 
-// Cuts the last level off a normalised folder ("c:\a\b\" to "c:\a\", level "b\"); false at its root.
-bool CutLevel(std::wstring& folder, std::wstring& level) {
-    if (folder.size() < 2) return false;
-    const size_t cut = folder.find_last_of(L'\\', folder.size() - 2);
-    if (cut == std::wstring::npos) return false;
-    level = folder.substr(cut + 1);
-    folder.resize(cut + 1);
-    return true;
-}
-
-// Whether a remembered folder is the missing one by another spelling (a short form, another drive
-// letter or a link to a folder above it): the same missing levels under one existing folder. The
-// texts alone cannot tell, as a missing folder has no long form.
-bool SameMissingFolder(std::wstring asked, std::wstring known) {
-    std::wstring askedLevel, knownLevel;
-    while (CutLevel(asked, askedLevel) && CutLevel(known, knownLevel) && askedLevel == knownLevel) {
-        if (::GetFileAttributesW(asked.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
-        ULONGLONG a = 0, k = 0;
-        return MorvekGetFolderIndex(asked, a) && MorvekGetFolderIndex(known, k) && a == k;
-    }
-    return false;
-}
-
 bool OpenedBefore(const std::wstring& folder) {
     const std::wstring asked = MorvekNormalizeDatabasePath(folder);
     if (RememberedAs(asked)) return true;
     QovStringArray known;
     QovEnumRegValues(HKEY_CURRENT_USER, OpenedKey().c_str(), known);
     for (const std::wstring& name : known)
-        if (SameMissingFolder(asked, name)) return true;
+        if (MorvekIsSameFolder(asked, name)) return true;
     return false;
 }
 

@@ -23,6 +23,14 @@ using qtest::WaitFor;
 
 class BaseRoutes : public qtest::BaseFolder {
 protected:
+    // The base by other paths to the folder above it: its short form, and the Z: drive's way to it.
+    std::vector<std::wstring> OtherSpellings() const {
+        std::wstring unix = wstr::FromUtf8(qtest::UnixPath(m_dir.Path()));
+        for (wchar_t& c : unix) c = c == L'/' ? L'\\' : c;
+        const std::wstring shortForm = QovGetShortPath(m_dir.Path());
+        EXPECT_NE(shortForm, m_dir.Path());
+        return {shortForm + L"kb\\", L"Z:" + unix + L"\\kb\\"};
+    }
     // A base the program has had open, with its folder moved away since.
     void KnownBaseAway() {
         {
@@ -51,11 +59,7 @@ TEST_F(BaseRoutes, TheCalendarOnAMissingKnownBaseSaysSo) {
 // start by one of them is told the base is away, as by the path it was opened with.
 TEST_F(BaseRoutes, AStartByAnotherSpellingOfAMissingKnownBaseMakesNoEmptyBase) {
     ASSERT_NO_FATAL_FAILURE(KnownBaseAway());
-    std::wstring unix = wstr::FromUtf8(qtest::UnixPath(m_dir.Path()));
-    for (wchar_t& c : unix) c = c == L'/' ? L'\\' : c;
-    const std::wstring shortForm = QovGetShortPath(m_dir.Path());
-    ASSERT_NE(shortForm, m_dir.Path());
-    for (const std::wstring& base : {shortForm + L"kb\\", L"Z:" + unix + L"\\kb\\"}) {
+    for (const std::wstring& base : OtherSpellings()) {
         qtest::ChildProcess start;
         ASSERT_TRUE(start.Start(L"\"" + qtest::QovTasksPath() + L"\" /DatabasePath=" + base));
         std::vector<std::wstring> boxes;
@@ -65,6 +69,19 @@ TEST_F(BaseRoutes, AStartByAnotherSpellingOfAMissingKnownBaseMakesNoEmptyBase) {
         EXPECT_NE(boxes[0].find(L"drive connected"), std::wstring::npos) << wstr::ToUtf8(boxes[0]);
         EXPECT_FALSE(qtest::FolderExists(Base())) << "an empty base was made by " << wstr::ToUtf8(base);
     }
+}
+
+// A second start by another spelling while the running program's folder is away is a start on the
+// same base: it hands over, as it does while the folder is there.
+TEST_F(BaseRoutes, ASecondStartByAnotherSpellingWhileTheFolderIsAwayHandsOver) {
+    RealProgram program(Arguments());
+    ASSERT_TRUE(TypedWhileAway(program));
+    for (const std::wstring& base : OtherSpellings())
+        EXPECT_EQ(qtest::HandOverFault(L"\"" + qtest::QovTasksPath() + L"\" /DatabasePath=" + base, program.Id()), "")
+            << wstr::ToUtf8(base);
+    ASSERT_TRUE(MoveFolder("kb.away", "kb"));
+    ExpectExitWithoutLoss(program);
+    EXPECT_TRUE(StoredHas(L"While away"));
 }
 
 }  // namespace
