@@ -84,4 +84,27 @@ TEST_F(BaseRoutes, ASecondStartByAnotherSpellingWhileTheFolderIsAwayHandsOver) {
     EXPECT_TRUE(StoredHas(L"While away"));
 }
 
+// Back as another copy while Exit's box says the lists could not be saved: Try Again stores them
+// there and ends, the first time.
+TEST_F(BaseRoutes, TryAgainInExitsBoxStoresIntoAnotherCopyThatCameBack) {
+    RealProgram program(Arguments());
+    ASSERT_TRUE(TypedWhileAway(program));
+    ::PostMessageW(qtest::QovTasksMainWindow(), WM_COMMAND, ID_TRAY_EXIT, 0);
+    std::vector<HWND> boxes;
+    ASSERT_TRUE(WaitFor([&] { return !(boxes = qtest::ProcessDialogs(program.Id())).empty(); }, 30000));
+    const std::string dir = qtest::UnixPath(m_dir.Path());
+    ASSERT_TRUE(qtest::RunUnix(L"cp", {"-a", dir + "/kb.away", dir + "/kb.copy"},
+                               [&] { return qtest::FileExists(m_dir.Path() + L"kb.copy\\store.lock"); }));
+    ASSERT_TRUE(MoveFolder("kb.copy", "kb"));
+    ::PostMessageW(boxes[0], WM_COMMAND, IDTRYAGAIN, 0);
+    std::vector<HWND> again;
+    WaitFor([&] {
+        if (program.Wait(0) != -1) return true;
+        again = qtest::ProcessDialogs(program.Id());
+        return !again.empty() && again[0] != boxes[0];
+    }, 30000);
+    EXPECT_NE(program.Wait(0), -1) << (again.empty() ? "still running" : wstr::ToUtf8(qtest::MessageBoxText(again[0])));
+    EXPECT_TRUE(StoredHas(L"While away")) << wstr::ToUtf8(AllLists());
+}
+
 }  // namespace
