@@ -17,6 +17,9 @@
 #include "tests/support/test_process.h"
 #include "tests/support/test_screenshot.h"
 #include "tests/support/test_util.h"
+#include "tests/support/scratch_app.h"
+#include "tests/support/unix_side.h"
+#include "winlayer/strings.h"
 
 namespace {
 
@@ -215,6 +218,35 @@ IQovCalendarEvent* Titled(const std::vector<ComPtr<IQovCalendarEvent>>& events, 
     for (const auto& event : events)
         if (MorvekGetEventTitle(event.Get()) == title) return event.Get();
     return nullptr;
+}
+
+// The knowledge base's folder away (a drive not connected) when an event is completed: the calendar
+// says it could not be stored, and the event stays as it was.
+TEST_F(CalendarTest, AnAnswerThatCannotBeStoredIsToldAndLeavesTheEvent) {
+    ComPtr<IQovCalendarEvent> dentist = AddEvent(L"Dentist", Day(1, 10, 0), 900);
+    ASSERT_TRUE(dentist);
+    CalendarProcess calendar(L"/DatabasePath=" + KbFolder());
+    HWND window = calendar.WaitForWindow();
+    ASSERT_NE(window, nullptr);
+    RemoteList list(calendar.Process(), caltest::ChildOf(window, WC_LISTVIEWW));
+    HWND complete = caltest::ChildOf(window, L"Button", L"&Complete");
+    list.Select(list.FindTitle(L"Dentist"));
+    ASSERT_TRUE(::IsWindowEnabled(complete));
+
+    // Renamed behind Wine's back, as a drive that goes away leaves it.
+    const std::string folder = qtest::UnixPath(KbFolder());
+    const std::wstring away = m_dir.Path() + L"kb.away\\";
+    ASSERT_TRUE(qtest::RunUnix(L"mv", {folder, folder + ".away"}, [&] { return qtest::FolderExists(away); }));
+    ::PostMessageW(complete, BM_CLICK, 0, 0);
+    HWND box = calendar.WaitForOtherWindow({window});
+    const std::wstring said = box ? qtest::MessageBoxText(box) : L"";
+    if (box) ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(qtest::RunUnix(L"mv", {folder + ".away", folder}, [&] { return qtest::FolderExists(KbFolder()); }));
+    ASSERT_NE(box, nullptr) << "the answer seems taken, but nothing was stored";
+    EXPECT_NE(said.find(L"Dentist"), std::wstring::npos) << wstr::ToUtf8(said);
+    EXPECT_NE(said.find(L"could not be stored"), std::wstring::npos) << wstr::ToUtf8(said);
+    EXPECT_EQ(list.Text(list.FindTitle(L"Dentist"), kState), L"");
+    EXPECT_EQ(StoredCompleted(dentist.Get()), 0);
 }
 
 TEST_F(CalendarTest, NewEventsAreStoredAsTheEngineStoresEventsAndTheProgramsRemindersFindThem) {
