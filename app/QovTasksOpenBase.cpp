@@ -23,19 +23,6 @@ std::wstring FullPath(const std::wstring& path) {
     return full;
 }
 
-// The folder's file index: one for every path that reaches it.
-bool FolderIndex(const std::wstring& path, ULONGLONG& index) {
-    HANDLE h = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool ok = ::GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-    ::CloseHandle(h);
-    // The volume serial number is left out: under Wine it differs between opens of one folder.
-    if (ok) index = (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    return ok;
-}
-
 }  // namespace
 
 CQovTasksOpenBase::~CQovTasksOpenBase() {
@@ -82,8 +69,5 @@ std::wstring QovTasksGetOpenBase(DWORD waitMs) {
 }
 
 BOOL QovTasksIsSameFolder(const std::wstring& a, const std::wstring& b) {
-    const std::wstring fullA = FullPath(a), fullB = FullPath(b);
-    if (MorvekNormalizeDatabasePath(fullA) == MorvekNormalizeDatabasePath(fullB)) return TRUE;
-    ULONGLONG indexA = 0, indexB = 0;
-    return FolderIndex(fullA, indexA) && FolderIndex(fullB, indexB) && indexA == indexB;
+    return MorvekIsSameFolder(FullPath(a), FullPath(b));
 }

@@ -43,9 +43,18 @@ std::wstring FullFolder(const std::wstring& path) {
     return n == 0 || n >= MAX_PATH * 4 ? path : std::wstring(full, n);
 }
 
+bool RememberedAs(const std::wstring& normalized) {
+    return !QovGetRegString(HKEY_CURRENT_USER, OpenedKey().c_str(), normalized.c_str(), L"").empty();
+}
+
 bool OpenedBefore(const std::wstring& folder) {
-    return !QovGetRegString(HKEY_CURRENT_USER, OpenedKey().c_str(), MorvekNormalizeDatabasePath(folder).c_str(), L"")
-                .empty();
+    const std::wstring asked = MorvekNormalizeDatabasePath(folder);
+    if (RememberedAs(asked)) return true;
+    QovStringArray known;
+    QovEnumRegValues(HKEY_CURRENT_USER, OpenedKey().c_str(), known);
+    for (const std::wstring& name : known)
+        if (MorvekIsSameFolder(asked, name)) return true;
+    return false;
 }
 
 }  // namespace
@@ -64,9 +73,8 @@ BOOL MorvekIsMissingKnownBase(const std::wstring& path, std::wstring& errorText)
 }
 
 void MorvekRememberOpenedBase(const std::wstring& path) {
-    const std::wstring folder = FullFolder(path);
-    if (!OpenedBefore(folder))
-        QovWriteRegString(HKEY_CURRENT_USER, OpenedKey().c_str(), MorvekNormalizeDatabasePath(folder).c_str(), L"1");
+    const std::wstring normalized = MorvekNormalizeDatabasePath(FullFolder(path));
+    if (!RememberedAs(normalized)) QovWriteRegString(HKEY_CURRENT_USER, OpenedKey().c_str(), normalized.c_str(), L"1");
 }
 
 ComPtr<IQovDatabase> MorvekCreateDatabaseObject() {

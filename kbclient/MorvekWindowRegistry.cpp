@@ -16,6 +16,29 @@ constexpr wchar_t kDatabasePathValue[] = L"DatabasePath";
 constexpr wchar_t kStopSyncValue[] = L"StopSync";
 constexpr wchar_t kSyncDetailsName[] = L"SyncDetails";
 
+// The file index of an existing folder: one for every path that reaches it.
+bool FolderIndex(const std::wstring& folder, ULONGLONG& index) {
+    HANDLE h = ::CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool ok = ::GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    ::CloseHandle(h);
+    // The volume serial number is left out: under Wine it differs between opens of one folder.
+    if (ok) index = (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return ok;
+}
+
+// Cuts the last level off a normalised folder ("c:\a\b\" to "c:\a\", level "b\"); false at its root.
+bool CutLevel(std::wstring& folder, std::wstring& level) {
+    if (folder.size() < 2) return false;
+    const size_t cut = folder.find_last_of(L'\\', folder.size() - 2);
+    if (cut == std::wstring::npos) return false;
+    level = folder.substr(cut + 1);
+    folder.resize(cut + 1);
+    return true;
+}
+
 }  // namespace
 
 std::wstring MorvekNormalizeDatabasePath(const std::wstring& databasePath) {
@@ -29,6 +52,18 @@ std::wstring MorvekNormalizeDatabasePath(const std::wstring& databasePath) {
     path = wstr::Lower(path);
     QovPathAddBackslash(path);
     return path;
+}
+
+BOOL MorvekIsSameFolder(const std::wstring& a, const std::wstring& b) {
+    std::wstring folderA = MorvekNormalizeDatabasePath(a), folderB = MorvekNormalizeDatabasePath(b);
+    if (folderA == folderB) return TRUE;
+    // A missing folder has no long form nor index: up to the first level that is there, the levels
+    // below it must be the same.
+    std::wstring levelA, levelB;
+    while (::GetFileAttributesW(folderA.c_str()) == INVALID_FILE_ATTRIBUTES)
+        if (!CutLevel(folderA, levelA) || !CutLevel(folderB, levelB) || levelA != levelB) return FALSE;
+    ULONGLONG indexA = 0, indexB = 0;
+    return FolderIndex(folderA, indexA) && FolderIndex(folderB, indexB) && indexA == indexB;
 }
 
 std::wstring MorvekGetDatabaseRegKey(const std::wstring& databasePath) {

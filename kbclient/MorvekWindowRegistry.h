@@ -11,6 +11,10 @@
 // The long form, double quotes trimmed from both ends, lower case, trailing backslash: every form of
 // one database's path gives one text.
 std::wstring MorvekNormalizeDatabasePath(const std::wstring& databasePath);
+// Whether two full paths name one folder: the same normalised text, the same folder by its file index
+// (a short form, another drive letter, a link), or, for a folder that is not there (a drive not
+// connected), the same missing levels under one folder that is.
+BOOL MorvekIsSameFolder(const std::wstring& a, const std::wstring& b);
 // "Software\<InnerProductName>\MorvekDatabase_<MD5 word form of the normalised path>", below
 // HKEY_CURRENT_USER.
 std::wstring MorvekGetDatabaseRegKey(const std::wstring& databasePath);

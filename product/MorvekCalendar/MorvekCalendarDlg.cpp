@@ -148,8 +148,23 @@ void CMorvekCalendarDlg::Answer(BOOL (CMorvekCalendarEvents::*applies)(int) cons
     const int index = Selected();
     if (!(m_events.*applies)(index)) return;
     // A failure may mean that the event is gone: the list is read again.
-    if ((m_events.*store)(index)) SetRowTexts(index);
-    else Reload();
+    const std::wstring title = m_events.At(index)->title, guid = m_events.At(index)->guid;
+    if ((m_events.*store)(index)) {
+        SetRowTexts(index);
+    } else {
+        Reload(guid);
+        // An event still listed shows as it was: without a word the answer would seem ignored.
+        if (m_events.Find(guid) < 0) {
+            UpdateCommands();
+            return;
+        }
+        std::wstring why = m_events.LastFailure();
+        if (why.empty()) why = QovTranslate(L"The knowledge base gave no reason.");
+        QovMessageBox(QovFormatMessage2(QovTranslate(L"The answer to the event \"%1\" could not be stored in the "
+                                                     L"knowledge base.\n\n%2"),
+                                        title, why),
+                      MB_OK | MB_ICONINFORMATION, m_hWnd);
+    }
     UpdateCommands();
 }
 

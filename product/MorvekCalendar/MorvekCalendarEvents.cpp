@@ -1,6 +1,7 @@
 #include "product/MorvekCalendar/MorvekCalendarEvents.h"
 
 #include "foundation/QovGlobal.h"
+#include "foundation/QovMessage.h"
 #include "kbclient/MorvekMailbox.h"
 #include "ui/QovRegisteredMessages.h"
 #include "winlayer/strings.h"
@@ -80,6 +81,8 @@ BOOL CMorvekCalendarEvents::Store(int index, HRESULT (*change)(IQovCalendarEvent
     HRESULT hr = change(event);
     if (SUCCEEDED(hr)) hr = event->Save();
     if (FAILED(hr)) {
+        // Taken before the reload, which leaves an error of its own.
+        m_failure = QovGetComErrorText();
         MorvekLog1(failure, entry.guid);
         event->Reload();
     }

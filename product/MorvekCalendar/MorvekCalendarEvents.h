@@ -40,15 +40,18 @@ public:
     // Whether the answers apply to the entry; an index outside gives FALSE.
     BOOL CanComplete(int index) const;
     BOOL CanSilence(int index) const;
-    // TRUE when the engine stored the change (and it was told); on failure one log line, and the
-    // event drops the unsaved change. The entry is read again from its event either way.
+    // TRUE when the engine stored the change (and it was told); on failure one log line, the
+    // engine's reason in LastFailure, and the event drops the unsaved change. The entry is read
+    // again from its event either way.
     BOOL Complete(int index);
     BOOL Silence(int index);
+    const std::wstring& LastFailure() const { return m_failure; }
 
 private:
     BOOL Store(int index, HRESULT (*change)(IQovCalendarEvent*), const wchar_t* failure);
 
     std::vector<MorvekCalendarEntry> m_entries;
+    std::wstring m_failure;
 };
 
 // Makes the event through the engine, an hour long, reminding kMorvekNewEventReminderSeconds before

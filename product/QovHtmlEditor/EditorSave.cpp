@@ -1,7 +1,9 @@
 #include "product/QovHtmlEditor/EditorSave.h"
 
+#include "foundation/QovMessage.h"
 #include "foundation/QovPath.h"
 #include "foundation/QovTextFile.h"
+#include "foundation/QovTranslate.h"
 #include "kbclient/MorvekDatabaseEx.h"
 #include "kbclient/MorvekMailbox.h"
 #include "product/QovTools/impl/QovToolsHtml.h"
@@ -21,13 +23,15 @@ QovEditorContent QovLoadEditorContent(const QovEditorCommand& command) {
 }
 
 QovEditorSaveResult QovSaveEditorContent(const QovEditorCommand& command, const QovEditorContent& content,
-                                         std::wstring& guid) {
+                                         std::wstring& guid, std::wstring& why) {
     const std::wstring title = wstr::Trim(content.title);
     if (title.empty() && command.noEmptyTitle) return QovEditorSaveResult::NeedsTitle;
     CMorvekDatabaseEx database;
     std::wstring error;
     if (!database.OpenEx(command.databasePath, L"", 0, error)) {
         QovEditorLog(command, L"cannot open the knowledge base " + command.databasePath + L": " + error);
+        why = QovFormatMessage2(QovTranslate(L"The knowledge base %1 cannot be opened.\n\n%2"),
+                                command.databasePath, error);
         return QovEditorSaveResult::Failed;
     }
     ComPtr<IQovDatabase> engine = database.GetDatabase();
@@ -41,6 +45,8 @@ QovEditorSaveResult QovSaveEditorContent(const QovEditorCommand& command, const 
     if (SUCCEEDED(hr) && !command.documentType.empty()) hr = document->put_Type(CQovBstr(command.documentType));
     if (FAILED(hr)) {
         QovEditorLog(command, L"cannot save the document in " + command.location);
+        why = QovFormatMessage2(QovTranslate(L"The knowledge base %1 did not take the document in %2."),
+                                command.databasePath, command.location);
         database.Close();
         return QovEditorSaveResult::Failed;
     }

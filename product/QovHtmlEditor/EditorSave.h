@@ -16,6 +16,7 @@ QovEditorContent QovLoadEditorContent(const QovEditorCommand& command);
 
 enum class QovEditorSaveResult { Saved, NeedsTitle, Failed };
 // A new document of the command's type at its location of its knowledge base, with the text as its
-// body; the other programs hear of it through the mailbox. guid gets the new document's GUID.
+// body; the other programs hear of it through the mailbox. guid gets the new document's GUID; why,
+// on Failed, the reason in words for the user.
 QovEditorSaveResult QovSaveEditorContent(const QovEditorCommand& command, const QovEditorContent& content,
-                                         std::wstring& guid);
+                                         std::wstring& guid, std::wstring& why);

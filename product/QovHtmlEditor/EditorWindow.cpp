@@ -1,6 +1,7 @@
 #include "product/QovHtmlEditor/EditorWindow.h"
 
 #include "foundation/QovIdentity.h"
+#include "foundation/QovMessage.h"
 
 namespace {
 
@@ -52,8 +53,8 @@ LRESULT CQovEditorWindow::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
 LRESULT CQovEditorWindow::OnSave(WORD, WORD, HWND, BOOL&) {
     m_content.title = WindowText(GetDlgItem(kTitleEdit));
     m_content.text = WindowText(GetDlgItem(kTextEdit));
-    std::wstring guid;
-    switch (QovSaveEditorContent(m_command, m_content, guid)) {
+    std::wstring guid, why;
+    switch (QovSaveEditorContent(m_command, m_content, guid, why)) {
     case QovEditorSaveResult::Saved:
         EndDialog(kSaved);
         break;
@@ -63,6 +64,9 @@ LRESULT CQovEditorWindow::OnSave(WORD, WORD, HWND, BOOL&) {
         break;
     case QovEditorSaveResult::Failed:
         ::SetWindowTextW(GetDlgItem(kNote), L"The document could not be saved.");
+        // The note has one line; the reason (a drive not connected, say) needs the box. The text
+        // stays in the window for the next Save.
+        QovMessageBox(why, MB_OK | MB_ICONINFORMATION, m_hWnd);
         break;
     }
     return 0;

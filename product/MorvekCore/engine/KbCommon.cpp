@@ -355,12 +355,12 @@ HRESULT UpdateStore(kb::Store* store, const std::function<HRESULT(kb::View&, kb:
     return Failure(E_FAIL, error);
 }
 
-void ReopenIfReplaced(kb::Store* store) {
-    if (!store->Replaced() || store->InTransaction()) return;
+bool ReopenIfReplaced(kb::Store* store) {
+    if (!store->Replaced() || store->InTransaction()) return false;
     // This write is refused, as the caller is told; the next goes to the knowledge base the folder holds
     // now, where the caller's own checks (a list changed meanwhile) apply as to any other writer's.
     std::wstring why;
-    store->Reopen(why);
+    return store->Reopen(why);
 }
 
 bool ReadRec(kb::Store* store, const std::string& key, Rec& rec) {

@@ -169,8 +169,8 @@ HRESULT CommitBatch(kb::Store* store, const kb::Store::Batch& batch);
 // Read-modify-write under the store's lock: fn's failure commits nothing and is the result.
 HRESULT UpdateStore(kb::Store* store, const std::function<HRESULT(kb::View&, kb::Store::Batch&)>& fn);
 // After a refused write outside a transaction: when the folder holds another journal than the one
-// opened, the knowledge base is opened again in place.
-void ReopenIfReplaced(kb::Store* store);
+// opened, the knowledge base is opened again in place. True when it was.
+bool ReopenIfReplaced(kb::Store* store);
 // A stored record; false when missing or unreadable.
 bool ReadRec(kb::Store* store, const std::string& key, Rec& rec);
 bool ReadRec(kb::View& view, const std::string& key, Rec& rec);

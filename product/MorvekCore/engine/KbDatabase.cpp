@@ -296,7 +296,10 @@ public:
         KB_STORE_OR_FAIL(Link())
         std::wstring error;
         if (store->Begin(error)) return S_OK;
-        ReopenIfReplaced(store);
+        // Nothing is read or written in it yet: the transaction begins in the copy opened in place,
+        // and the caller's checks inside it (a list changed meanwhile) see that copy. An Exit's
+        // last save thus stores at once, not only at a try after it.
+        if (ReopenIfReplaced(store) && store->Begin(error)) return S_OK;
         return Failure(E_FAIL, error);
     }
     STDMETHODIMP EndUpdate() override {

@@ -9,6 +9,7 @@
 #include "tests/support/log_tail.h"
 #include "tests/support/scratch_app.h"
 #include "tests/support/test_child.h"
+#include "tests/support/unix_side.h"
 #include "winlayer/com.h"
 #include "winlayer/strings.h"
 
@@ -181,12 +182,17 @@ TEST_F(Opening, AMissingFolderOfABaseOpenedBeforeIsNotMadeAgain) {
         db.Close();
     }
     ASSERT_TRUE(qtest::RemoveTree(kb));
-    for (const std::wstring& spelling : {kb, kb.substr(0, kb.size() - 1), wstr::Upper(kb)}) {
+    // The parent's other spellings reach the same folder: its short form, and the Z: drive's way to it.
+    const std::wstring shortParent = QovGetShortPath(dir.Path());
+    std::wstring unixParent = wstr::FromUtf8(qtest::UnixPath(dir.Path()));
+    for (wchar_t& c : unixParent) c = c == L'/' ? L'\\' : c;
+    ASSERT_NE(shortParent, dir.Path());
+    for (const std::wstring& spelling : {kb, kb.substr(0, kb.size() - 1), wstr::Upper(kb), shortParent + L"kb\\",
+                                         L"Z:" + unixParent + L"\\kb"}) {
         CMorvekDatabaseEx db;
         error.clear();
         EXPECT_FALSE(db.OpenEx(spelling, L"", 0, error));
-        EXPECT_NE(wstr::Lower(error).find(wstr::Lower(kb.substr(0, kb.size() - 1))), std::wstring::npos)
-            << wstr::ToUtf8(error);
+        EXPECT_NE(error.find(L"is not there"), std::wstring::npos) << wstr::ToUtf8(spelling) << wstr::ToUtf8(error);
         EXPECT_NE(error.find(L"drive connected"), std::wstring::npos) << wstr::ToUtf8(error);
         EXPECT_FALSE(qtest::FolderExists(kb)) << wstr::ToUtf8(spelling);
     }

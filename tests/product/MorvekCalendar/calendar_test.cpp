@@ -17,6 +17,9 @@
 #include "tests/support/test_process.h"
 #include "tests/support/test_screenshot.h"
 #include "tests/support/test_util.h"
+#include "tests/support/scratch_app.h"
+#include "tests/support/unix_side.h"
+#include "winlayer/strings.h"
 
 namespace {
 
@@ -217,6 +220,35 @@ IQovCalendarEvent* Titled(const std::vector<ComPtr<IQovCalendarEvent>>& events, 
     return nullptr;
 }
 
+// The knowledge base's folder away (a drive not connected) when an event is completed: the calendar
+// says it could not be stored, and the event stays as it was.
+TEST_F(CalendarTest, AnAnswerThatCannotBeStoredIsToldAndLeavesTheEvent) {
+    ComPtr<IQovCalendarEvent> dentist = AddEvent(L"Dentist", Day(1, 10, 0), 900);
+    ASSERT_TRUE(dentist);
+    CalendarProcess calendar(L"/DatabasePath=" + KbFolder());
+    HWND window = calendar.WaitForWindow();
+    ASSERT_NE(window, nullptr);
+    RemoteList list(calendar.Process(), caltest::ChildOf(window, WC_LISTVIEWW));
+    HWND complete = caltest::ChildOf(window, L"Button", L"&Complete");
+    list.Select(list.FindTitle(L"Dentist"));
+    ASSERT_TRUE(::IsWindowEnabled(complete));
+
+    // Renamed behind Wine's back, as a drive that goes away leaves it.
+    const std::string folder = qtest::UnixPath(KbFolder());
+    const std::wstring away = m_dir.Path() + L"kb.away\\";
+    ASSERT_TRUE(qtest::RunUnix(L"mv", {folder, folder + ".away"}, [&] { return qtest::FolderExists(away); }));
+    ::PostMessageW(complete, BM_CLICK, 0, 0);
+    HWND box = calendar.WaitForOtherWindow({window});
+    const std::wstring said = box ? qtest::MessageBoxText(box) : L"";
+    if (box) ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(qtest::RunUnix(L"mv", {folder + ".away", folder}, [&] { return qtest::FolderExists(KbFolder()); }));
+    ASSERT_NE(box, nullptr) << "the answer seems taken, but nothing was stored";
+    EXPECT_NE(said.find(L"Dentist"), std::wstring::npos) << wstr::ToUtf8(said);
+    EXPECT_NE(said.find(L"could not be stored"), std::wstring::npos) << wstr::ToUtf8(said);
+    EXPECT_EQ(list.Text(list.FindTitle(L"Dentist"), kState), L"");
+    EXPECT_EQ(StoredCompleted(dentist.Get()), 0);
+}
+
 TEST_F(CalendarTest, NewEventsAreStoredAsTheEngineStoresEventsAndTheProgramsRemindersFindThem) {
     BroadcastCounter told;
     CalendarProcess calendar(L"/DatabasePath=" + KbFolder());
@@ -333,10 +365,15 @@ TEST(CalendarStart, WithoutAKnowledgeBaseItLogsWhyAndEndsWithAFailure) {
     };
     for (const Case& c : cases) {
         qtest::LogTail log;
-        const int code = qtest::RunProcess(L"\"" + qtest::ProgramFolder() + L"MorvekCalendar.exe\" " + c.arguments);
-        EXPECT_NE(code, 0) << c.arguments;
-        EXPECT_GT(code, 0) << c.arguments << ": ended in time";
+        qtest::ChildProcess calendar;
+        ASSERT_TRUE(calendar.Start(L"\"" + qtest::ProgramFolder() + L"MorvekCalendar.exe\" " + c.arguments));
+        std::vector<std::wstring> boxes;
+        const DWORD code = calendar.WaitAnsweringBoxes(60000, boxes);
+        EXPECT_NE(code, 0u) << c.arguments;
+        EXPECT_NE(code, 1001u) << c.arguments << ": ended in time";
         EXPECT_TRUE(log.Has(c.line)) << c.arguments << "\n" << log.Text();
+        // Started from the tray, it says why no window comes.
+        EXPECT_EQ(boxes.size(), 1u) << c.arguments;
     }
     EXPECT_EQ(::GetFileAttributesW(missing.c_str()), INVALID_FILE_ATTRIBUTES)
         << "no knowledge base is made for a folder that was not there";

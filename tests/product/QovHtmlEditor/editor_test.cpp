@@ -6,11 +6,16 @@
 
 #include "foundation/QovPath.h"
 #include "kbclient/MorvekCollections.h"
+#include "kbclient/MorvekDatabaseEx.h"
 #include "kbclient/MorvekDocuments.h"
 #include "kbclient/MorvekSiblingCalls.h"
 #include "product/QovHtmlEditor/EditorCommand.h"
 #include "product/QovHtmlEditor/EditorWindow.h"
 #include "tests/support/kb_fixture.h"
+#include "tests/support/scratch_app.h"
+#include "tests/support/test_process.h"
+#include "winlayer/com.h"
+#include "winlayer/strings.h"
 
 namespace {
 
@@ -50,6 +55,7 @@ public:
         ::GetExitCodeProcess(m_pi.hProcess, &code);
         return static_cast<int>(code);
     }
+    DWORD Id() const { return m_pi.dwProcessId; }
     bool Running() const { return m_pi.hProcess && ::WaitForSingleObject(m_pi.hProcess, 0) == WAIT_TIMEOUT; }
 
 private:
@@ -69,6 +75,22 @@ private:
 };
 
 using HtmlEditor = kbdbt::KbFixture;
+
+// The documents of a location; empty when they cannot be read.
+std::vector<ComPtr<IQovDocument>> DocumentsAt(IQovDatabase* engine, const std::wstring& location) {
+    ComPtr<IDispatch> found;
+    std::vector<ComPtr<IQovDocument>> docs;
+    if (FAILED(engine->GetDocumentsByLocation(CQovBstr(location), &found)) || !MorvekCollectionToVector(found.Get(), docs))
+        docs.clear();
+    return docs;
+}
+
+template <class Done>
+bool Within(Done done, DWORD ms = 15000) {
+    for (const ULONGLONG end = ::GetTickCount64() + ms; !done(); ::Sleep(50))
+        if (::GetTickCount64() >= end) return false;
+    return true;
+}
 
 TEST(EditorCommandLine, ReadsBackTheLineTheProductBuilds) {
     const std::wstring line = MorvekGetHtmlEditorNewDocumentArguments(L"C:\\my kb\\", L"/My Notes/", L"C:\\t 1\\f.htm",
@@ -105,10 +127,7 @@ TEST_F(HtmlEditor, StartedWithItsCommandLineItSavesANewDocument) {
     editor.Press(IDOK);
     ASSERT_EQ(editor.Wait(), CQovEditorWindow::kSaved);
 
-    ComPtr<IDispatch> found;
-    ASSERT_TRUE(SUCCEEDED(m_engine->GetDocumentsByLocation(CQovBstr(L"/Drafts/"), &found)));
-    std::vector<ComPtr<IQovDocument>> docs;
-    ASSERT_TRUE(MorvekCollectionToVector(found.Get(), docs));
+    const std::vector<ComPtr<IQovDocument>> docs = DocumentsAt(m_engine.Get(), L"/Drafts/");
     ASSERT_EQ(docs.size(), 1u);
     EXPECT_EQ(MorvekGetDocumentTitle(docs[0].Get()), L"My note");
     EXPECT_EQ(MorvekGetDocumentType(docs[0].Get()), L"note");
@@ -131,6 +150,51 @@ TEST_F(HtmlEditor, AnEmptyStartTitleAndCancellingSaveNothing) {
     EditorRun refused(L"/QovCommandLine=1 /MorvekDatabasePath=" + m_db.GetDatabasePath());
     EXPECT_EQ(refused.Window(), nullptr);
     EXPECT_EQ(refused.Wait(), CQovEditorWindow::kFailed);
+}
+
+// A knowledge base whose drive is not connected: Save says so in words, and the text stays for a
+// Save once it is back.
+TEST(HtmlEditorOnAMissingBase, SaveSaysWhyAndKeepsTheTextForTheNextSave) {
+    CQovComInit com;
+    qtest::ScratchDir dir(L"editoraway");
+    const std::wstring base = dir / L"kb\\", away = dir / L"kb.away\\";
+    {
+        CMorvekDatabaseEx db;
+        std::wstring error;
+        ASSERT_TRUE(db.OpenEx(base, L"", 0, error)) << wstr::ToUtf8(error);
+        db.Close();
+    }
+    ASSERT_TRUE(::MoveFileW(base.c_str(), away.c_str()));
+    EditorRun editor(MorvekGetHtmlEditorNewDocumentArguments(base, L"/Drafts/", L"", FALSE, L"note"));
+    ASSERT_NE(editor.Window(), nullptr);
+    editor.SetText(CQovEditorWindow::kTitleEdit, L"Away note");
+    editor.SetText(CQovEditorWindow::kTextEdit, L"typed while away");
+    ::PostMessageW(editor.Window(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    std::vector<HWND> boxes;
+    ASSERT_TRUE(Within([&] {
+        boxes.clear();
+        for (HWND d : qtest::ProcessDialogs(editor.Id()))
+            if (d != editor.Window()) boxes.push_back(d);
+        return !boxes.empty();
+    })) << "Save told nothing but its note";
+    const std::wstring said = qtest::MessageBoxText(boxes[0]);
+    EXPECT_NE(said.find(L"drive connected"), std::wstring::npos) << wstr::ToUtf8(said);
+    ::PostMessageW(boxes[0], WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(Within([&] { return qtest::ProcessDialogs(editor.Id()).size() == 1; }));
+    EXPECT_FALSE(qtest::FolderExists(base));
+    EXPECT_EQ(editor.Text(CQovEditorWindow::kTextEdit), L"typed while away");
+
+    ASSERT_TRUE(::MoveFileW(away.c_str(), base.c_str()));
+    editor.Press(IDOK);
+    ASSERT_EQ(editor.Wait(), CQovEditorWindow::kSaved);
+    ComPtr<IQovDatabase> engine = kbdbt::OpenKb(base);
+    ASSERT_TRUE(engine);
+    {
+        const std::vector<ComPtr<IQovDocument>> docs = DocumentsAt(engine.Get(), L"/Drafts/");
+        ASSERT_EQ(docs.size(), 1u);
+        EXPECT_EQ(MorvekGetDocumentTitle(docs[0].Get()), L"Away note");
+    }
+    engine->Close();
 }
 
 }  // namespace
