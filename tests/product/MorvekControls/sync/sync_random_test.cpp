@@ -129,8 +129,8 @@ std::wstring Joined(const std::map<std::wstring, std::wstring>& snapshot) {
     return all;
 }
 
-// Every part that v changed since before holds in now as v has it, as a merge leaves it: tasks v
-// added behind the exchanged ones may stand among the other side's additions.
+// Every part that v changed since before holds in now as v has it, as a merge leaves it: the tasks
+// v added and removed, among the other side's changes.
 bool ChangesKept(const SyncDocument& before, const SyncDocument& v, const SyncDocument& now) {
     auto kept = [](const std::wstring& was, const std::wstring& made, const std::wstring& is) {
         return was == made || made == is;
@@ -148,18 +148,21 @@ bool ChangesKept(const SyncDocument& before, const SyncDocument& v, const SyncDo
         for (const auto& entry : doc->params)
             if (!kept(param(before, entry.first), param(v, entry.first), param(now, entry.first))) return false;
     if (QovSameTodoItems(before.todoItems, v.todoItems) || QovSameTodoItems(v.todoItems, now.todoItems)) return true;
-    auto startsWithBefore = [&](const QovTodoItemArray& items) {
-        return items.size() >= before.todoItems.size() &&
-               QovSameTodoItems(QovTodoItemArray(items.begin(), items.begin() + static_cast<long>(before.todoItems.size())),
-                                before.todoItems);
+    // Tasks have no identity: each top-level task, with its sub-tasks, counts by how often it stands
+    // in a list. What the version added stays, and what it removed is gone, whatever else the other
+    // side did meanwhile.
+    auto count = [](const QovTodoItemArray& items, const QOVTODOITEMDATA& task) {
+        size_t n = 0;
+        for (const QOVTODOITEMDATA& item : items) n += QovSameTodoItems({item}, {task}) ? 1 : 0;
+        return n;
     };
-    if (!startsWithBefore(v.todoItems) || !startsWithBefore(now.todoItems)) return false;
-    for (size_t i = before.todoItems.size(); i < v.todoItems.size(); ++i) {
-        bool found = false;
-        for (size_t j = before.todoItems.size(); j < now.todoItems.size(); ++j)
-            found = found || QovSameTodoItems({v.todoItems[i]}, {now.todoItems[j]});
-        if (!found) return false;
-    }
+    for (const QovTodoItemArray* items : {&before.todoItems, &v.todoItems})
+        for (const QOVTODOITEMDATA& task : *items) {
+            const size_t was = count(before.todoItems, task), made = count(v.todoItems, task),
+                         is = count(now.todoItems, task);
+            if (made > was && is < made - was) return false;
+            if (made < was && is >= was) return false;
+        }
     return true;
 }
 
