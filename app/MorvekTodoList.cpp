@@ -324,10 +324,15 @@ BOOL CMorvekTodoList::WriteDocument(const std::function<BOOL(IQovDocument*)>& wr
     if (!m_document) return FALSE;
     LONGLONG before = 0;
     LONGLONG after = 0;
-    if (!MorvekCommit(m_pDatabase, [&] {
-            return ReadStamp(m_document.Get(), before) && write(m_document.Get()) && ReadStamp(m_document.Get(), after);
-        }))
+    std::wstring why;
+    if (!MorvekCommit(
+            m_pDatabase,
+            [&] { return ReadStamp(m_document.Get(), before) && write(m_document.Get()) && ReadStamp(m_document.Get(), after); },
+            &why)) {
+        // The window tells why when it keeps the write as a change of its own.
+        m_saveError = why;
         return FALSE;
+    }
     // Only a version this list had read becomes the one it holds; a change made elsewhere before this
     // write still counts at the next save.
     if (before == m_stamp) m_stamp = after;

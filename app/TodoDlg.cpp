@@ -80,8 +80,9 @@ CTodoDlg::~CTodoDlg() {
 
 std::wstring CTodoDlg::GetWindowTitle() {
     if (ComPtr<IQovDocument> document = m_list.GetDocument()) {
-        std::wstring title = m_list.GetTitle();
-        if (MorvekIsDefaultTodoList(document.Get())) title += QovGetTranslatedString(IDS_QOVTASKS_DEFAULT_MARK);
+        std::wstring title = m_pendingTitle.empty() ? m_list.GetTitle() : m_pendingTitle;
+        if (m_bPendingDefault || MorvekIsDefaultTodoList(document.Get()))
+            title += QovGetTranslatedString(IDS_QOVTASKS_DEFAULT_MARK);
         return title;
     }
     if (m_list.GetTitle().empty()) m_list.SetTitle(QovGetTranslatedString(IDS_QOVTASKS_NEW_LIST_TITLE));
@@ -379,6 +380,10 @@ BOOL CTodoDlg::ShowSaveResult(MorvekTodoSave result, BOOL lookWritten) {
     }
     // A list that could not be read keeps no look either: nothing of it is written.
     if (lookWritten) SetModifiedFlag(FALSE);
+    // The list now holds what was kept of a deleted one, under the name it was told by.
+    if (result == MorvekTodoSave::Deleted) m_pendingTitle.clear();
+    if (lookWritten) KeepPending();
+    SetWindowText(GetWindowTitle());
     UpdateNotice();
     Invalidate(TRUE);
     return TRUE;
@@ -403,7 +408,42 @@ BOOL CTodoDlg::WriteLook(IQovDocument* document) {
     list.SetInt(L"ts", static_cast<int>(m_nTransparency));
     list.SetInt(L"lk", GetZOrderMode());
     list.SetInt(L"mh", m_nNormalHeight);
-    return MorvekSetDocumentParam(document, L"Todo", list.GetText());
+    return MorvekSetDocumentParam(document, L"Todo", list.GetText()) && WritePending(document);
+}
+
+BOOL CTodoDlg::WritePending(IQovDocument* document) {
+    // A conflict copy keeps its own title: the title goes onto the list itself at the save after.
+    if (document != m_list.GetDocument().Get()) return TRUE;
+    if (!m_pendingTitle.empty() && FAILED(document->put_Title(CQovBstr(m_pendingTitle)))) return FALSE;
+    return !m_bPendingDefault || MorvekSetDocumentParam(document, L"DefaultTodoList", L"1");
+}
+
+BOOL CTodoDlg::ClearOtherDefaults() {
+    std::vector<ComPtr<IQovDocument>> documents;
+    GetTodoLists(MorvekGetTodoListLocation(), documents);
+    const std::wstring own = MorvekGetDocumentGUID(m_list.GetDocument().Get());
+    BOOL cleared = TRUE;
+    for (const ComPtr<IQovDocument>& document : documents) {
+        if (!MorvekIsDefaultTodoList(document.Get()) || wstr::EqualNoCase(MorvekGetDocumentGUID(document.Get()), own))
+            continue;
+        // Through the list that holds it when it is shown: its next save does not take the flag for a
+        // change made elsewhere.
+        if (!MorvekWriteListDocument(m_pDatabase, document.Get(), [](IQovDocument* d) {
+                return MorvekSetDocumentParam(d, L"DefaultTodoList", L"0");
+            }))
+            cleared = FALSE;
+    }
+    return cleared;
+}
+
+// After a save that wrote the look: what of the title and mark is stored is no longer pending.
+void CTodoDlg::KeepPending() {
+    if (!m_pendingTitle.empty() && m_list.GetDocument() && MorvekGetDocumentTitle(m_list.GetDocument().Get()) == m_pendingTitle)
+        m_pendingTitle.clear();
+    if (m_bPendingDefault && m_list.GetDocument() && MorvekIsDefaultTodoList(m_list.GetDocument().Get()) &&
+        ClearOtherDefaults())
+        m_bPendingDefault = FALSE;
+    if (!m_pendingTitle.empty() || m_bPendingDefault) SetModifiedFlag(TRUE);
 }
 
 BOOL CTodoDlg::SaveLook() {
@@ -882,12 +922,21 @@ LRESULT CTodoDlg::OnNewListButton(WORD, WORD, HWND, BOOL&) {
 
 LRESULT CTodoDlg::OnChangeTitle(WORD, WORD, HWND, BOOL&) {
     ComPtr<IQovDocument> document = m_list.GetDocument();
-    const std::wstring current = document ? MorvekGetDocumentTitle(document.Get()) : std::wstring();
+    const std::wstring current = !m_pendingTitle.empty() ? m_pendingTitle
+                                 : document            ? MorvekGetDocumentTitle(document.Get())
+                                                       : std::wstring();
     std::wstring title;
     if (MorvekInputBoxText(IDS_QOVTASKS_CHANGE_TITLE, IDS_QOVTASKS_LIST_TITLE_PROMPT, current, title)) {
         m_list.SetTitle(title);
-        if (document && !m_list.WriteDocument([&](IQovDocument* d) { return SUCCEEDED(d->put_Title(CQovBstr(title))); }))
+        m_pendingTitle.clear();
+        if (document &&
+            !m_list.WriteDocument([&](IQovDocument* d) { return SUCCEEDED(d->put_Title(CQovBstr(title))); })) {
+            // Kept as a change of the window's own: its next save stores it, the notice says why meanwhile.
             MorvekLog1(L"Failed to change the title of %1", current);
+            m_pendingTitle = title;
+            SetModifiedFlag(TRUE);
+            UpdateNotice();
+        }
         SetWindowText(GetWindowTitle());
         Invalidate(TRUE);
     }
@@ -904,20 +953,12 @@ LRESULT CTodoDlg::OnAutoHideCommand(WORD, WORD, HWND, BOOL&) {
 LRESULT CTodoDlg::OnSetDefault(WORD, WORD, HWND, BOOL&) {
     if (!m_list.HasDocument()) SaveTodoItems();
     if (!m_list.HasDocument()) return 0;
-    auto setFlag = [](const wchar_t* value) {
-        return [value](IQovDocument* d) { return MorvekSetDocumentParam(d, L"DefaultTodoList", value); };
-    };
-    std::vector<ComPtr<IQovDocument>> documents;
-    GetTodoLists(MorvekGetTodoListLocation(), documents);
-    const std::wstring own = MorvekGetDocumentGUID(m_list.GetDocument().Get());
-    for (const ComPtr<IQovDocument>& document : documents) {
-        if (!MorvekIsDefaultTodoList(document.Get()) || wstr::EqualNoCase(MorvekGetDocumentGUID(document.Get()), own))
-            continue;
-        // Through the list that holds it when it is shown: its next save does not take the flag for a
-        // change made elsewhere.
-        MorvekWriteListDocument(m_pDatabase, document.Get(), setFlag(L"0"));
+    if (!ClearOtherDefaults() ||
+        !m_list.WriteDocument([](IQovDocument* d) { return MorvekSetDocumentParam(d, L"DefaultTodoList", L"1"); })) {
+        m_bPendingDefault = TRUE;
+        SetModifiedFlag(TRUE);
+        UpdateNotice();
     }
-    m_list.WriteDocument(setFlag(L"1"));
     SetWindowText(GetWindowTitle());
     Invalidate(TRUE);
     return 0;
