@@ -78,11 +78,14 @@ ComPtr<IQovDocument> MorvekCreateListDocument(CMorvekDatabase* database, const s
 }
 
 BOOL MorvekAddTaskToDocument(CMorvekDatabase* database, IQovDocument* document, const QOVTODOITEMDATA& record,
-                             BOOL first) {
-    return MorvekListTookChange(MorvekChangeListTasks(database, document, [&](QovTodoItemArray& records) {
-        records.insert(first ? records.begin() : records.end(), record);
-        return TRUE;
-    }));
+                             BOOL first, std::wstring* why) {
+    return MorvekListTookChange(MorvekChangeListTasks(
+        database, document,
+        [&](QovTodoItemArray& records) {
+            records.insert(first ? records.begin() : records.end(), record);
+            return TRUE;
+        },
+        why));
 }
 
 CMorvekTodoList::CMorvekTodoList(CMorvekDatabase* database, const std::wstring& title)

@@ -639,9 +639,8 @@ void CTodoDlg::ShowRecords() {
 
 void CTodoDlg::UpdateNotice() {
     if (!m_notice) return;
-    std::wstring failure = SaveFailure();
-    // The engine's reasons end with a full stop of their own.
-    while (!failure.empty() && (failure.back() == L'.' || failure.back() == L' ')) failure.pop_back();
+    const std::wstring saveFailure = SaveFailure();
+    const std::wstring failure = saveFailure.empty() ? std::wstring() : Reason(saveFailure);
     // What the edit holds changed counts: it is stored once the edit ends.
     const BOOL waiting = m_bWaitsForEdit && (HasUnsavedChanges() || m_tree.EditChangesText());
     const BOOL show = m_list.LoadFailed() || !failure.empty() || waiting;
@@ -765,25 +764,47 @@ BOOL CTodoDlg::GetTodoLists(const std::wstring& location, std::vector<ComPtr<IQo
 
 BOOL CTodoDlg::MoveTaskToList(const QOVTODOITEMDATA& record, IQovDocument* target) {
     // A list shown in a window takes it through its owner, into what that window holds.
-    return MorvekAddTaskToDocument(m_pDatabase, target, record, FALSE);
+    std::wstring why;
+    if (MorvekAddTaskToDocument(m_pDatabase, target, record, FALSE, &why)) return TRUE;
+    TellNotDone(QovFormatMessage3(QovTranslate(L"The task \"%1\" could not be moved to \"%2\": %3. It stays in "
+                                               L"this list; you can move it again later."),
+                                  QovTaskTextExcerpt(record.text), MorvekGetDocumentTitle(target), Reason(why)));
+    return FALSE;
 }
 
 BOOL CTodoDlg::CopyTaskToDay(const QOVTODOITEMDATA& record, const CQovDateTime& date) {
     ComPtr<IQovDocument> document;
-    if (!MorvekGetDailyTodoDocument(m_pDatabase, date, TRUE, TRUE, document)) {
+    std::wstring why;
+    if (!MorvekGetDailyTodoDocument(m_pDatabase, date, TRUE, TRUE, document) || !document) {
         MorvekLog(L"Failed to get todo list document!");
-        return FALSE;
+        why = QovGetComErrorText();
+        if (why.empty()) why = QovTranslate(L"the day's list could not be found or made");
+    } else if (MorvekAddTaskToDocument(m_pDatabase, document.Get(), record, TRUE, &why)) {
+        // A day's list that cannot be read is not written over with this task alone.
+        return TRUE;
     }
-    if (!document) {
-        MorvekLog(L"Failed to create document!");
-        return FALSE;
-    }
-    // A day's list that cannot be read is not written over with this task alone.
-    return MorvekAddTaskToDocument(m_pDatabase, document.Get(), record, TRUE);
+    wchar_t day[16] = {};
+    swprintf(day, 16, L"%04d-%02d-%02d", date.GetYear(), date.GetMonth(), date.GetDay());
+    TellNotDone(QovFormatMessage3(QovTranslate(L"The task \"%1\" could not be copied to %2: %3. You can copy it "
+                                               L"again later."),
+                                  QovTaskTextExcerpt(record.text), day, Reason(why)));
+    return FALSE;
 }
 
 void CTodoDlg::OpenDocumentWindow(IQovDocument* document) {
     if (m_pHost) m_pHost->OpenDocumentWindow(document);
+}
+
+std::wstring CTodoDlg::Reason(std::wstring why) {
+    // The engine's reasons end with a full stop of their own.
+    while (!why.empty() && (why.back() == L'.' || why.back() == L' ')) why.pop_back();
+    return why.empty() ? QovTranslate(L"the knowledge base did not take the change") : why;
+}
+
+void CTodoDlg::TellNotDone(const std::wstring& text) {
+    // Asked for just now: the answer is a box at the window, not a balloon that may go unseen.
+    MorvekLog(L"Told the user: " + text);
+    QovMessageBox(text, MB_ICONWARNING, m_hWnd);
 }
 
 void CTodoDlg::TellUser(const std::wstring& text) {

@@ -186,6 +186,9 @@ protected:
     BOOL ClearOtherDefaults();
     void KeepPending();
     void TellUser(const std::wstring& text);
+    void TellNotDone(const std::wstring& text);
+    // A reason to put in a sentence: without its full stop, never empty.
+    static std::wstring Reason(std::wstring why);
     void ListsChanged();
 
     CMorvekDatabase* m_pDatabase;
