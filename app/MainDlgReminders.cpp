@@ -2,6 +2,7 @@
 #include "app/MainDlg.h"
 
 #include "app/MorvekTodoLists.h"
+#include "app/RemindEventDlg.h"
 
 void CMainDlg::LoadRemindEvents() { m_reminders.Load(QovGetReminderTime()); }
 
@@ -15,7 +16,7 @@ void CMainDlg::CompleteEventTodoItems(IQovCalendarEvent* event) {
     // A list shown in a window is completed in what the window holds, unsaved tasks included, and
     // shown so.
     if (!MorvekCompleteEventTodoItemsIn(&m_database, event))
-        MorvekLog(L"Failed to complete the tasks linking the event");
+        TellUser(QovEventTasksNotCompletedText());
 }
 
 LRESULT CMainDlg::OnReloadReminders(UINT, WPARAM, LPARAM, BOOL&) {

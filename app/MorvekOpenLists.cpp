@@ -4,6 +4,7 @@
 
 #include "app/MorvekTodoList.h"
 #include "foundation/QovGlobal.h"
+#include "foundation/QovTranslate.h"
 #include "kbclient/MorvekDocuments.h"
 #include "kbclient/MorvekWindowRegistry.h"
 #include "winlayer/strings.h"
@@ -56,6 +57,7 @@ MorvekListChange MorvekChangeListTasks(CMorvekDatabase* database, IQovDocument* 
     if (!document) return MorvekListChange::Failed;
     if (CMorvekTodoList* owner = MorvekFindOpenList(database, document)) return owner->ChangeTasks(change, why);
     BOOL changed = FALSE;
+    BOOL unreadable = FALSE;
     const BOOL committed = MorvekCommit(
         database,
         [&] {
@@ -64,6 +66,7 @@ MorvekListChange MorvekChangeListTasks(CMorvekDatabase* database, IQovDocument* 
             // A list that cannot be read is never written over with the change alone.
             if (!MorvekGetTodoItems(document, records)) {
                 MorvekLog1(L"Failed to get todo list data from %1", title);
+                unreadable = TRUE;
                 return FALSE;
             }
             if (!change(records)) return TRUE;
@@ -75,6 +78,7 @@ MorvekListChange MorvekChangeListTasks(CMorvekDatabase* database, IQovDocument* 
             return TRUE;
         },
         why);
+    if (!committed && unreadable && why) *why = QovTranslate(L"the list could not be read");
     if (!committed) return MorvekListChange::Failed;
     return changed ? MorvekListChange::Stored : MorvekListChange::Unchanged;
 }

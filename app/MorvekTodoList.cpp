@@ -78,11 +78,14 @@ ComPtr<IQovDocument> MorvekCreateListDocument(CMorvekDatabase* database, const s
 }
 
 BOOL MorvekAddTaskToDocument(CMorvekDatabase* database, IQovDocument* document, const QOVTODOITEMDATA& record,
-                             BOOL first) {
-    return MorvekListTookChange(MorvekChangeListTasks(database, document, [&](QovTodoItemArray& records) {
-        records.insert(first ? records.begin() : records.end(), record);
-        return TRUE;
-    }));
+                             BOOL first, std::wstring* why) {
+    return MorvekListTookChange(MorvekChangeListTasks(
+        database, document,
+        [&](QovTodoItemArray& records) {
+            records.insert(first ? records.begin() : records.end(), record);
+            return TRUE;
+        },
+        why));
 }
 
 CMorvekTodoList::CMorvekTodoList(CMorvekDatabase* database, const std::wstring& title)
@@ -324,10 +327,15 @@ BOOL CMorvekTodoList::WriteDocument(const std::function<BOOL(IQovDocument*)>& wr
     if (!m_document) return FALSE;
     LONGLONG before = 0;
     LONGLONG after = 0;
-    if (!MorvekCommit(m_pDatabase, [&] {
-            return ReadStamp(m_document.Get(), before) && write(m_document.Get()) && ReadStamp(m_document.Get(), after);
-        }))
+    std::wstring why;
+    if (!MorvekCommit(
+            m_pDatabase,
+            [&] { return ReadStamp(m_document.Get(), before) && write(m_document.Get()) && ReadStamp(m_document.Get(), after); },
+            &why)) {
+        // The window tells why when it keeps the write as a change of its own.
+        m_saveError = why;
         return FALSE;
+    }
     // Only a version this list had read becomes the one it holds; a change made elsewhere before this
     // write still counts at the next save.
     if (before == m_stamp) m_stamp = after;

@@ -47,9 +47,10 @@ BOOL MorvekCommit(CMorvekDatabase* database, const std::function<BOOL()>& writes
 ComPtr<IQovDocument> MorvekCreateListDocument(CMorvekDatabase* database, const std::wstring& location,
                                               const std::wstring& title, std::wstring* why = nullptr);
 // Appends (or with first, puts first) a task with its sub-tasks to a list's tasks, through the list's
-// owner when it is open; a list that cannot be read is left as it is. TRUE once the list holds it.
+// owner when it is open; a list that cannot be read is left as it is. TRUE once the list holds it,
+// else why says why.
 BOOL MorvekAddTaskToDocument(CMorvekDatabase* database, IQovDocument* document, const QOVTODOITEMDATA& record,
-                             BOOL first);
+                             BOOL first, std::wstring* why = nullptr);
 
 // What shows a list: it gives the list what it holds that the list has not heard of yet before the
 // program changes the list, and shows the list after.

@@ -144,7 +144,8 @@ void CQovTodoTreeCtrl::CopyItemToDay(HTREEITEM item, BOOL chooseDay) {
         if (controls->SelectDate(QovGetCurrentTime(), &chosen) != S_OK) return;
         date = CQovDateTime(chosen);
     }
-    if (!CopyItemToTodoList(item, date)) QovMessageBoxId(IDS_QOVTASKS_COPY_FAILED, MB_ICONINFORMATION);
+    // The owner tells why when it could not.
+    CopyItemToTodoList(item, date);
 }
 
 BOOL CQovTodoTreeCtrl::CopyItemToTodoList(HTREEITEM item, const CQovDateTime& date) {

@@ -72,22 +72,42 @@ void CRemindEventDlg::Answered(Answer answer) {
     if (m_onAnswer) m_onAnswer(*this, answer);
 }
 
+std::wstring QovEventTasksNotCompletedText() {
+    return QovTranslate(L"The event is completed, but its tasks could not be completed: the knowledge base did not "
+                        L"take the change. Complete them in their lists.");
+}
+
+BOOL CRemindEventDlg::Stored(BOOL stored, const wchar_t* notDone) {
+    if (stored) return TRUE;
+    std::wstring why = QovGetComErrorText();
+    while (!why.empty() && (why.back() == L'.' || why.back() == L' ')) why.pop_back();
+    if (why.empty()) why = QovTranslate(L"the knowledge base did not take the change");
+    // The window stays with its event: nothing of the answer was stored, and it can be given again.
+    const std::wstring text = QovFormatMessage2(QovTranslate(L"%1: %2. The reminder stays open; answer it again once "
+                                                             L"the knowledge base can be written."),
+                                                QovTranslate(notDone), why);
+    MorvekLog(L"Told the user: " + text);
+    QovMessageBox(text, MB_ICONWARNING, m_hWnd);
+    return FALSE;
+}
+
 LRESULT CRemindEventDlg::OnMissionCompleted(WORD, WORD, HWND, BOOL&) {
+    if (!Stored(MorvekCompleteEvent(m_event.Get()), L"The event could not be marked completed")) return 0;
     DestroyWindow();
-    if (!MorvekCompleteEvent(m_event.Get())) MorvekLog(L"Failed to complete the event");
     if (QovGetProductIniBool(L"Event", L"CompleteTodoWhileEventCompleted", TRUE)) {
         // The main window stores its windows' changes first and shows the result; without one the
         // lists are written directly.
-        if (!QovTasksSendToMainWindow(UM_TODO_EVENT_COMPLETED, 0, reinterpret_cast<LPARAM>(m_event.Get())))
-            MorvekCompleteEventTodoItems(m_event.Get());
+        if (!QovTasksSendToMainWindow(UM_TODO_EVENT_COMPLETED, 0, reinterpret_cast<LPARAM>(m_event.Get())) &&
+            !MorvekCompleteEventTodoItems(m_event.Get()))
+            QovMessageBox(QovEventTasksNotCompletedText(), MB_ICONWARNING);
     }
     Answered(Answer::Completed);
     return 0;
 }
 
 LRESULT CRemindEventDlg::OnDoNotRemindAgain(WORD, WORD, HWND, BOOL&) {
+    if (!Stored(MorvekDisableEventReminder(m_event.Get()), L"The event's reminder could not be turned off")) return 0;
     DestroyWindow();
-    if (!MorvekDisableEventReminder(m_event.Get())) MorvekLog(L"Failed to turn the event's reminder off");
     Answered(Answer::DoNotRemind);
     return 0;
 }

@@ -13,6 +13,9 @@
 #include "winlayer/com.h"
 #include "winlayer/dialog.h"
 
+// What the user is told when an event was completed and its linked tasks were not.
+std::wstring QovEventTasksNotCompletedText();
+
 class CRemindEventDlg : public CQovDialogImpl<CRemindEventDlg> {
 public:
     enum { IDD = IDD_QOVTASKS_REMINDER };
@@ -42,6 +45,8 @@ public:
 
 private:
     void Answered(Answer answer);
+    // Whether an answer was stored; if not the user is told why, in words that start with notDone.
+    BOOL Stored(BOOL stored, const wchar_t* notDone);
 
     ComPtr<IQovCalendarEvent> m_event;
     CAtlBrowser m_browser;

@@ -80,8 +80,9 @@ CTodoDlg::~CTodoDlg() {
 
 std::wstring CTodoDlg::GetWindowTitle() {
     if (ComPtr<IQovDocument> document = m_list.GetDocument()) {
-        std::wstring title = m_list.GetTitle();
-        if (MorvekIsDefaultTodoList(document.Get())) title += QovGetTranslatedString(IDS_QOVTASKS_DEFAULT_MARK);
+        std::wstring title = m_pendingTitle.empty() ? m_list.GetTitle() : m_pendingTitle;
+        if (m_bPendingDefault || MorvekIsDefaultTodoList(document.Get()))
+            title += QovGetTranslatedString(IDS_QOVTASKS_DEFAULT_MARK);
         return title;
     }
     if (m_list.GetTitle().empty()) m_list.SetTitle(QovGetTranslatedString(IDS_QOVTASKS_NEW_LIST_TITLE));
@@ -379,6 +380,10 @@ BOOL CTodoDlg::ShowSaveResult(MorvekTodoSave result, BOOL lookWritten) {
     }
     // A list that could not be read keeps no look either: nothing of it is written.
     if (lookWritten) SetModifiedFlag(FALSE);
+    // The list now holds what was kept of a deleted one, under the name it was told by.
+    if (result == MorvekTodoSave::Deleted) m_pendingTitle.clear();
+    if (lookWritten) KeepPending();
+    SetWindowText(GetWindowTitle());
     UpdateNotice();
     Invalidate(TRUE);
     return TRUE;
@@ -403,7 +408,42 @@ BOOL CTodoDlg::WriteLook(IQovDocument* document) {
     list.SetInt(L"ts", static_cast<int>(m_nTransparency));
     list.SetInt(L"lk", GetZOrderMode());
     list.SetInt(L"mh", m_nNormalHeight);
-    return MorvekSetDocumentParam(document, L"Todo", list.GetText());
+    return MorvekSetDocumentParam(document, L"Todo", list.GetText()) && WritePending(document);
+}
+
+BOOL CTodoDlg::WritePending(IQovDocument* document) {
+    // A conflict copy keeps its own title: the title goes onto the list itself at the save after.
+    if (document != m_list.GetDocument().Get()) return TRUE;
+    if (!m_pendingTitle.empty() && FAILED(document->put_Title(CQovBstr(m_pendingTitle)))) return FALSE;
+    return !m_bPendingDefault || MorvekSetDocumentParam(document, L"DefaultTodoList", L"1");
+}
+
+BOOL CTodoDlg::ClearOtherDefaults() {
+    std::vector<ComPtr<IQovDocument>> documents;
+    GetTodoLists(MorvekGetTodoListLocation(), documents);
+    const std::wstring own = MorvekGetDocumentGUID(m_list.GetDocument().Get());
+    BOOL cleared = TRUE;
+    for (const ComPtr<IQovDocument>& document : documents) {
+        if (!MorvekIsDefaultTodoList(document.Get()) || wstr::EqualNoCase(MorvekGetDocumentGUID(document.Get()), own))
+            continue;
+        // Through the list that holds it when it is shown: its next save does not take the flag for a
+        // change made elsewhere.
+        if (!MorvekWriteListDocument(m_pDatabase, document.Get(), [](IQovDocument* d) {
+                return MorvekSetDocumentParam(d, L"DefaultTodoList", L"0");
+            }))
+            cleared = FALSE;
+    }
+    return cleared;
+}
+
+// After a save that wrote the look: what of the title and mark is stored is no longer pending.
+void CTodoDlg::KeepPending() {
+    if (!m_pendingTitle.empty() && m_list.GetDocument() && MorvekGetDocumentTitle(m_list.GetDocument().Get()) == m_pendingTitle)
+        m_pendingTitle.clear();
+    if (m_bPendingDefault && m_list.GetDocument() && MorvekIsDefaultTodoList(m_list.GetDocument().Get()) &&
+        ClearOtherDefaults())
+        m_bPendingDefault = FALSE;
+    if (!m_pendingTitle.empty() || m_bPendingDefault) SetModifiedFlag(TRUE);
 }
 
 BOOL CTodoDlg::SaveLook() {
@@ -599,9 +639,8 @@ void CTodoDlg::ShowRecords() {
 
 void CTodoDlg::UpdateNotice() {
     if (!m_notice) return;
-    std::wstring failure = SaveFailure();
-    // The engine's reasons end with a full stop of their own.
-    while (!failure.empty() && (failure.back() == L'.' || failure.back() == L' ')) failure.pop_back();
+    const std::wstring saveFailure = SaveFailure();
+    const std::wstring failure = saveFailure.empty() ? std::wstring() : Reason(saveFailure);
     // What the edit holds changed counts: it is stored once the edit ends.
     const BOOL waiting = m_bWaitsForEdit && (HasUnsavedChanges() || m_tree.EditChangesText());
     const BOOL show = m_list.LoadFailed() || !failure.empty() || waiting;
@@ -725,25 +764,47 @@ BOOL CTodoDlg::GetTodoLists(const std::wstring& location, std::vector<ComPtr<IQo
 
 BOOL CTodoDlg::MoveTaskToList(const QOVTODOITEMDATA& record, IQovDocument* target) {
     // A list shown in a window takes it through its owner, into what that window holds.
-    return MorvekAddTaskToDocument(m_pDatabase, target, record, FALSE);
+    std::wstring why;
+    if (MorvekAddTaskToDocument(m_pDatabase, target, record, FALSE, &why)) return TRUE;
+    TellNotDone(QovFormatMessage3(QovTranslate(L"The task \"%1\" could not be moved to \"%2\": %3. It stays in "
+                                               L"this list; you can move it again later."),
+                                  QovTaskTextExcerpt(record.text), MorvekGetDocumentTitle(target), Reason(why)));
+    return FALSE;
 }
 
 BOOL CTodoDlg::CopyTaskToDay(const QOVTODOITEMDATA& record, const CQovDateTime& date) {
     ComPtr<IQovDocument> document;
-    if (!MorvekGetDailyTodoDocument(m_pDatabase, date, TRUE, TRUE, document)) {
+    std::wstring why;
+    if (!MorvekGetDailyTodoDocument(m_pDatabase, date, TRUE, TRUE, document) || !document) {
         MorvekLog(L"Failed to get todo list document!");
-        return FALSE;
+        why = QovGetComErrorText();
+        if (why.empty()) why = QovTranslate(L"the day's list could not be found or made");
+    } else if (MorvekAddTaskToDocument(m_pDatabase, document.Get(), record, TRUE, &why)) {
+        // A day's list that cannot be read is not written over with this task alone.
+        return TRUE;
     }
-    if (!document) {
-        MorvekLog(L"Failed to create document!");
-        return FALSE;
-    }
-    // A day's list that cannot be read is not written over with this task alone.
-    return MorvekAddTaskToDocument(m_pDatabase, document.Get(), record, TRUE);
+    wchar_t day[16] = {};
+    swprintf(day, 16, L"%04d-%02d-%02d", date.GetYear(), date.GetMonth(), date.GetDay());
+    TellNotDone(QovFormatMessage3(QovTranslate(L"The task \"%1\" could not be copied to %2: %3. You can copy it "
+                                               L"again later."),
+                                  QovTaskTextExcerpt(record.text), day, Reason(why)));
+    return FALSE;
 }
 
 void CTodoDlg::OpenDocumentWindow(IQovDocument* document) {
     if (m_pHost) m_pHost->OpenDocumentWindow(document);
+}
+
+std::wstring CTodoDlg::Reason(std::wstring why) {
+    // The engine's reasons end with a full stop of their own.
+    while (!why.empty() && (why.back() == L'.' || why.back() == L' ')) why.pop_back();
+    return why.empty() ? QovTranslate(L"the knowledge base did not take the change") : why;
+}
+
+void CTodoDlg::TellNotDone(const std::wstring& text) {
+    // Asked for just now: the answer is a box at the window, not a balloon that may go unseen.
+    MorvekLog(L"Told the user: " + text);
+    QovMessageBox(text, MB_ICONWARNING, m_hWnd);
 }
 
 void CTodoDlg::TellUser(const std::wstring& text) {
@@ -882,12 +943,21 @@ LRESULT CTodoDlg::OnNewListButton(WORD, WORD, HWND, BOOL&) {
 
 LRESULT CTodoDlg::OnChangeTitle(WORD, WORD, HWND, BOOL&) {
     ComPtr<IQovDocument> document = m_list.GetDocument();
-    const std::wstring current = document ? MorvekGetDocumentTitle(document.Get()) : std::wstring();
+    const std::wstring current = !m_pendingTitle.empty() ? m_pendingTitle
+                                 : document            ? MorvekGetDocumentTitle(document.Get())
+                                                       : std::wstring();
     std::wstring title;
     if (MorvekInputBoxText(IDS_QOVTASKS_CHANGE_TITLE, IDS_QOVTASKS_LIST_TITLE_PROMPT, current, title)) {
         m_list.SetTitle(title);
-        if (document && !m_list.WriteDocument([&](IQovDocument* d) { return SUCCEEDED(d->put_Title(CQovBstr(title))); }))
+        m_pendingTitle.clear();
+        if (document &&
+            !m_list.WriteDocument([&](IQovDocument* d) { return SUCCEEDED(d->put_Title(CQovBstr(title))); })) {
+            // Kept as a change of the window's own: its next save stores it, the notice says why meanwhile.
             MorvekLog1(L"Failed to change the title of %1", current);
+            m_pendingTitle = title;
+            SetModifiedFlag(TRUE);
+            UpdateNotice();
+        }
         SetWindowText(GetWindowTitle());
         Invalidate(TRUE);
     }
@@ -904,20 +974,12 @@ LRESULT CTodoDlg::OnAutoHideCommand(WORD, WORD, HWND, BOOL&) {
 LRESULT CTodoDlg::OnSetDefault(WORD, WORD, HWND, BOOL&) {
     if (!m_list.HasDocument()) SaveTodoItems();
     if (!m_list.HasDocument()) return 0;
-    auto setFlag = [](const wchar_t* value) {
-        return [value](IQovDocument* d) { return MorvekSetDocumentParam(d, L"DefaultTodoList", value); };
-    };
-    std::vector<ComPtr<IQovDocument>> documents;
-    GetTodoLists(MorvekGetTodoListLocation(), documents);
-    const std::wstring own = MorvekGetDocumentGUID(m_list.GetDocument().Get());
-    for (const ComPtr<IQovDocument>& document : documents) {
-        if (!MorvekIsDefaultTodoList(document.Get()) || wstr::EqualNoCase(MorvekGetDocumentGUID(document.Get()), own))
-            continue;
-        // Through the list that holds it when it is shown: its next save does not take the flag for a
-        // change made elsewhere.
-        MorvekWriteListDocument(m_pDatabase, document.Get(), setFlag(L"0"));
+    if (!ClearOtherDefaults() ||
+        !m_list.WriteDocument([](IQovDocument* d) { return MorvekSetDocumentParam(d, L"DefaultTodoList", L"1"); })) {
+        m_bPendingDefault = TRUE;
+        SetModifiedFlag(TRUE);
+        UpdateNotice();
     }
-    m_list.WriteDocument(setFlag(L"1"));
     SetWindowText(GetWindowTitle());
     Invalidate(TRUE);
     return 0;

@@ -182,7 +182,13 @@ protected:
     void CatchUpAfterEdit();
     void UpdateNotice();
     bool NoticeShown() const;
+    BOOL WritePending(IQovDocument* document);
+    BOOL ClearOtherDefaults();
+    void KeepPending();
     void TellUser(const std::wstring& text);
+    void TellNotDone(const std::wstring& text);
+    // A reason to put in a sentence: without its full stop, never empty.
+    static std::wstring Reason(std::wstring why);
     void ListsChanged();
 
     CMorvekDatabase* m_pDatabase;
@@ -196,6 +202,10 @@ protected:
     BOOL m_bFilling = FALSE;
     // The tree holds edits the list could not follow: it takes the whole tree before a save.
     BOOL m_bTreeAhead = FALSE;
+    // A title and the default mark the user gave that the base did not take yet: shown, and stored
+    // by the window's next save.
+    std::wstring m_pendingTitle;
+    BOOL m_bPendingDefault = FALSE;
     // The list had no stored place: the one it got is stored.
     BOOL m_bStorePlace = FALSE;
     // Made by CreateInPlace: the first placement finds the window where it belongs already.

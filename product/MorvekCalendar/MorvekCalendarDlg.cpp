@@ -113,17 +113,13 @@ LRESULT CMorvekCalendarDlg::OnListItemChanged(int, LPNMHDR, BOOL&) {
 }
 
 LRESULT CMorvekCalendarDlg::OnNew(WORD, WORD, HWND, BOOL&) {
-    CMorvekNewEventDlg dlg(CQovDateTime::Now());
+    std::wstring guid;
+    CMorvekNewEventDlg dlg(CQovDateTime::Now(), [&](const MorvekNewCalendarEvent& typed, std::wstring& why) {
+        guid = MorvekAddCalendarEvent(m_database, typed, &why);
+        return !guid.empty();
+    });
     if (dlg.DoModal(m_hWnd) != IDOK) return 0;
     const MorvekNewCalendarEvent& event = dlg.Event();
-    const std::wstring guid = MorvekAddCalendarEvent(m_database, event);
-    if (guid.empty()) {
-        QovMessageBox(QovFormatMessage1(QovTranslate(L"The event \"%1\" could not be stored in the knowledge base; "
-                                                     L"the log says why."),
-                                        event.title),
-                      MB_OK | MB_ICONERROR, m_hWnd);
-        return 0;
-    }
     Reload(guid);
     if (m_events.Find(guid) < 0)
         QovMessageBox(QovFormatMessage1(QovTranslate(L"The event \"%1\" is stored. It is not among the days this "

@@ -2,6 +2,7 @@
 
 #include "foundation/QovGlobal.h"
 #include "foundation/QovMessage.h"
+#include "foundation/QovTranslate.h"
 #include "kbclient/MorvekMailbox.h"
 #include "ui/QovRegisteredMessages.h"
 #include "winlayer/strings.h"
@@ -92,7 +93,8 @@ BOOL CMorvekCalendarEvents::Store(int index, HRESULT (*change)(IQovCalendarEvent
     return TRUE;
 }
 
-std::wstring MorvekAddCalendarEvent(CMorvekDatabase& database, const MorvekNewCalendarEvent& event) {
+std::wstring MorvekAddCalendarEvent(CMorvekDatabase& database, const MorvekNewCalendarEvent& event,
+                                    std::wstring* why) {
     ComPtr<IQovDatabase> engine = database.GetDatabase();
     ComPtr<IDispatch> created;
     ComPtr<IQovCalendarEvent> made;
@@ -108,6 +110,11 @@ std::wstring MorvekAddCalendarEvent(CMorvekDatabase& database, const MorvekNewCa
     }
     if (FAILED(hr)) {
         MorvekLog1(L"Failed to add calendar event: %1", event.title);
+        if (why) {
+            *why = QovGetComErrorText();
+            while (!why->empty() && (why->back() == L'.' || why->back() == L' ')) why->pop_back();
+            if (why->empty()) why->assign(QovTranslate(L"the knowledge base did not take it"));
+        }
         // Not half made: an event without the reminder the user asked for would never remind.
         if (!guid.empty()) database.DeleteObject(guid);
         return std::wstring();

@@ -56,9 +56,10 @@ private:
 
 // Makes the event through the engine, an hour long, reminding kMorvekNewEventReminderSeconds before
 // its start or not at all, and tells other programs of it (the to-do program then reminds of it, and
-// its default list shows an event of today). Its GUID; empty after a log line, with nothing of it
-// left in the knowledge base.
-std::wstring MorvekAddCalendarEvent(CMorvekDatabase& database, const MorvekNewCalendarEvent& event);
+// its default list shows an event of today). Its GUID; empty, with why said in why when asked and
+// nothing of it left in the knowledge base.
+std::wstring MorvekAddCalendarEvent(CMorvekDatabase& database, const MorvekNewCalendarEvent& event,
+                                    std::wstring* why = nullptr);
 
 // Posts "Morvek_CalendarEventModified" to every top-level window.
 void MorvekBroadcastCalendarEventModified();

@@ -1,5 +1,7 @@
 #include "product/MorvekCalendar/MorvekCalendarNewEventDlg.h"
 
+#include <utility>
+
 #include "foundation/QovMessage.h"
 #include "foundation/QovTranslate.h"
 #include "product/MorvekCalendar/MorvekCalendarText.h"
@@ -20,7 +22,7 @@ short RowTop(int row) { return static_cast<short>(kMargin + row * (kRowHeight + 
 
 }  // namespace
 
-CMorvekNewEventDlg::CMorvekNewEventDlg(const CQovDateTime& now) {
+CMorvekNewEventDlg::CMorvekNewEventDlg(const CQovDateTime& now, Store store) : m_store(std::move(store)) {
     const CQovDateTime hour(now.GetYear(), now.GetMonth(), now.GetDay(), now.GetHour(), 0, 0);
     m_event.start = hour + CQovDateTimeSpan(0, 1, 0, 0);
 }
@@ -82,6 +84,14 @@ LRESULT CMorvekNewEventDlg::OnOk(WORD, WORD, HWND, BOOL&) {
     m_event.title = title;
     m_event.start = start;
     m_event.remind = IsDlgButtonChecked(kRemind) == BST_CHECKED;
+    if (m_store && !m_store(m_event, why)) {
+        // What was typed stays: the user can try again or cancel.
+        QovMessageBox(QovFormatMessage2(QovTranslate(L"The event \"%1\" could not be stored in the knowledge base: "
+                                                     L"%2. What you typed stays here; try again or cancel."),
+                                        title, why),
+                      MB_OK | MB_ICONERROR, m_hWnd);
+        return 0;
+    }
     EndDialog(IDOK);
     return 0;
 }

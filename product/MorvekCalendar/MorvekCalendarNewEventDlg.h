@@ -1,10 +1,11 @@
 // The dialog in which the user makes a calendar event: its title, the day and time it starts (typed
 // as 2026-12-24 and 18:30, which read the same in every locale) and whether it reminds. OK keeps the
-// dialog open and says why when a field cannot be read.
+// dialog open and says why when a field cannot be read, or when the event cannot be stored.
 #pragma once
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "foundation/QovDateTime.h"
@@ -23,8 +24,12 @@ class CMorvekNewEventDlg : public CQovDialogImpl<CMorvekNewEventDlg> {
 public:
     enum : WORD { kTitle = 1101, kDate = 1102, kTime = 1103, kRemind = 1104 };
 
-    // The fields start with the next whole hour after now, reminding.
-    explicit CMorvekNewEventDlg(const CQovDateTime& now);
+    // Stores what OK read: TRUE once stored, else why says why.
+    using Store = std::function<BOOL(const MorvekNewCalendarEvent& event, std::wstring& why)>;
+
+    // The fields start with the next whole hour after now, reminding. OK ends the dialog only once
+    // store (when given) took the event.
+    explicit CMorvekNewEventDlg(const CQovDateTime& now, Store store = nullptr);
 
     const DLGTEMPLATE* GetDialogTemplate();
     // What OK read; meaningful after DoModal answered IDOK.
@@ -44,5 +49,6 @@ private:
     void Refuse(WORD id, const std::wstring& why);
 
     MorvekNewCalendarEvent m_event;
+    Store m_store;
     CQovDialogTemplate m_template;
 };

@@ -21,6 +21,7 @@
 #include "tests/support/label_typing.h"
 #include "tests/support/log_tail.h"
 #include "tests/support/modal_driver.h"
+#include "foundation/QovMessage.h"
 #include "winlayer/strings.h"
 
 namespace {
@@ -698,7 +699,15 @@ TEST_F(MainWindow, MovingATaskTakesItWholeIntoTheOtherListAndItsWindow) {
     ASSERT_TRUE(unreadable);
     qtest::LogTail log;
     HTREEITEM stays = tree.GetRootItem();
+    std::vector<std::wstring> boxes;
+    QovMessageBoxHook previousHook = QovSetMessageBoxHook([&](const std::wstring&, const std::wstring& text, UINT, HWND) {
+        boxes.push_back(text);
+        return IDOK;
+    });
     EXPECT_FALSE(tree.MoveItemToList(stays, unreadable.Get()));
+    QovSetMessageBoxHook(previousHook);
+    ASSERT_EQ(boxes.size(), 1u) << "not told";
+    EXPECT_NE(boxes[0].find(L"could not be read"), std::wstring::npos) << wstr::ToUtf8(boxes[0]);
     EXPECT_EQ(tree.GetItemText(tree.GetRootItem()), L"Stays");
     EXPECT_NE(log.Text().find(L"Failed to get todo list data from"), std::wstring::npos) << log.Text();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -11,11 +12,13 @@
 #include "app/MorvekTodoLists.h"
 #include "app/QovReminders.h"
 #include "foundation/QovDateTime.h"
+#include "foundation/QovMessage.h"
 #include "kbclient/MorvekDatabase.h"
 #include "tests/support/kb_fixture.h"
 #include "tests/support/label_typing.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/test_screenshot.h"
+#include "winlayer/strings.h"
 
 namespace {
 
@@ -316,3 +319,33 @@ TEST_F(Reminders, TheMainWindowRemindsOnItsTimerAndReloadsOnTheMessages) {
 }
 
 }  // namespace
+
+// Answered while the knowledge base cannot be written: the window stays with the reason, and
+// nothing counts as answered.
+TEST_F(Reminders, AnAnswerTheBaseDoesNotTakeIsToldAndTheWindowStays) {
+    NewEvent(L"Dentist", g_now + Minutes(5), 900);
+    NewEvent(L"Gym", g_now + Minutes(5), 900);
+    m_reminders->Load(g_now);
+    Check();
+    ASSERT_EQ(Shown().size(), 2u);
+    std::vector<std::wstring> boxes;
+    QovMessageBoxHook previous = QovSetMessageBoxHook([&](const std::wstring&, const std::wstring& text, UINT, HWND) {
+        boxes.push_back(text);
+        return IDOK;
+    });
+    m_engine->Close();
+    for (const auto& [title, button, words] :
+         {std::tuple<const wchar_t*, int, const wchar_t*>{L"Dentist", IDC_REMINDER_COMPLETED, L"marked completed"},
+          {L"Gym", IDC_REMINDER_DO_NOT_REMIND, L"turned off"}}) {
+        SCOPED_TRACE(wstr::ToUtf8(title));
+        boxes.clear();
+        ASSERT_TRUE(Window(title));
+        ctest::Click(Window(title)->m_hWnd, button);
+        qtest::PumpMessages();
+        ASSERT_EQ(boxes.size(), 1u) << "not told";
+        EXPECT_NE(boxes[0].find(words), std::wstring::npos) << wstr::ToUtf8(boxes[0]);
+        EXPECT_NE(boxes[0].find(L"stays open"), std::wstring::npos) << wstr::ToUtf8(boxes[0]);
+        EXPECT_TRUE(Window(title)) << "the reminder went away";
+    }
+    QovSetMessageBoxHook(previous);
+}

@@ -1079,3 +1079,38 @@ TEST_F(TodoLinks, AWindowMadeInPlaceWithoutAStoredPlaceGetsOneOnThePrimaryMonito
 }
 
 }  // namespace
+
+// Moved or copied while the knowledge base cannot be written: the user is told why, in a box at the
+// window, and the task stays where it was.
+TEST_F(TodoLinks, AMoveOrCopyTheBaseDoesNotTakeIsToldWithItsReasonAndTheTaskStays) {
+    for (const auto& [command, words] : {std::pair<UINT, const wchar_t*>{ID_TASK_MOVE_TO_FIRST, L"could not be moved"},
+                                         {ID_TASK_COPY_TOMORROW, L"could not be copied"}}) {
+        SCOPED_TRACE(wstr::ToUtf8(words));
+        TearDown();
+        SetUp();
+        ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Garden");
+        NewDoc(MorvekGetTodoListLocation(), L"Elsewhere");
+        ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"Mow", 0, 0)}));
+        CTodoDlg& todo = Window(doc.Get());
+        CQovTodoTreeCtrl& tree = todo.Tree();
+        HTREEITEM item = tree.GetRootItem();
+        tree.SelectItem(item);
+        HMENU menu = tree.LoadContextMenu(item);
+        tree.UpdateContextMenu(item, menu);
+        ::DestroyMenu(menu);
+        std::vector<std::wstring> boxes;
+        QovMessageBoxHook previous = QovSetMessageBoxHook([&](const std::wstring&, const std::wstring& text, UINT, HWND) {
+            boxes.push_back(text);
+            return IDOK;
+        });
+        doc.Reset();
+        m_engine->Close();
+        tree.SendMessage(WM_COMMAND, command, 0);
+        QovSetMessageBoxHook(previous);
+        ASSERT_EQ(boxes.size(), 1u) << "not told";
+        EXPECT_NE(boxes[0].find(words), std::wstring::npos) << wstr::ToUtf8(boxes[0]);
+        EXPECT_NE(boxes[0].find(L"\"Mow\""), std::wstring::npos) << wstr::ToUtf8(boxes[0]);
+        EXPECT_EQ(boxes[0].find(L"%"), std::wstring::npos) << wstr::ToUtf8(boxes[0]);
+        EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"Mow", L"<New Task>"})) << "the task left its list";
+    }
+}

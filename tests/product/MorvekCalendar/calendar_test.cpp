@@ -342,6 +342,41 @@ TEST_F(CalendarTest, NewEventsAreStoredAsTheEngineStoresEventsAndTheProgramsRemi
     EXPECT_EQ(calendar.WaitForExit(), 0);
 }
 
+// A new event the base does not take: the reason is in the box, and the dialog stays open with what
+// was typed, so that OK once the base is back stores it.
+TEST_F(CalendarTest, ANewEventThatCannotBeStoredIsToldAndKeepsTheDialogWithWhatWasTyped) {
+    CalendarProcess calendar(L"/DatabasePath=" + KbFolder());
+    HWND window = calendar.WaitForWindow();
+    ASSERT_NE(window, nullptr);
+    RemoteList list(calendar.Process(), caltest::ChildOf(window, WC_LISTVIEWW));
+    ::PostMessageW(caltest::ChildOf(window, L"Button", L"&New..."), BM_CLICK, 0, 0);
+    HWND dialog = calendar.WaitForOtherWindow({window}, L"New Event");
+    ASSERT_NE(dialog, nullptr);
+
+    const std::string folder = qtest::UnixPath(KbFolder());
+    const std::wstring away = m_dir.Path() + L"kb.away\\";
+    ASSERT_TRUE(qtest::RunUnix(L"mv", {folder, folder + ".away"}, [&] { return qtest::FolderExists(away); }));
+    FillAndOk(dialog, L"Dentist", DateField(Day(1)), L"10:30", true);
+    HWND box = calendar.WaitForOtherWindow({window, dialog});
+    const std::wstring said = box ? qtest::MessageBoxText(box) : L"";
+    if (box) ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(qtest::RunUnix(L"mv", {folder + ".away", folder}, [&] { return qtest::FolderExists(KbFolder()); }));
+    ASSERT_NE(box, nullptr) << "not told";
+    EXPECT_NE(said.find(L"\"Dentist\" could not be stored in the knowledge base: "), std::wstring::npos)
+        << wstr::ToUtf8(said);
+    EXPECT_EQ(said.find(L"the log says why"), std::wstring::npos) << wstr::ToUtf8(said);
+    ASSERT_TRUE(qtest::WaitFor([&] { return !::IsWindow(box); }, 5000));
+    ASSERT_TRUE(::IsWindowVisible(dialog)) << "what was typed is gone";
+    wchar_t title[64] = {};
+    ::SendMessageW(::GetDlgItem(dialog, 1101), WM_GETTEXT, 64, reinterpret_cast<LPARAM>(title));
+    EXPECT_STREQ(title, L"Dentist");
+
+    ::PostMessageW(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+    EXPECT_TRUE(qtest::WaitFor([&] { return list.FindTitle(L"Dentist") >= 0; }, 10000)) << "not stored once back";
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(calendar.WaitForExit(), 0);
+}
+
 TEST(CalendarStart, WithoutAKnowledgeBaseItLogsWhyAndEndsWithAFailure) {
     CQovComInit com;
     qtest::ScratchDir dir(L"calstart");
