@@ -13,6 +13,7 @@
 #include "foundation/QovDataStore.h"
 #include "foundation/QovIniFile.h"
 #include "kbclient/MorvekDatabase.h"
+#include "kbclient/MorvekDocuments.h"
 #include "tests/support/kb_fixture.h"
 #include "tests/support/test_util.h"
 
@@ -36,6 +37,15 @@ inline bool WithBaseLists(const std::wstring& base, const BaseListsUse& use,
     }
     engine->Close();
     return true;
+}
+
+// "title: task task" of a list, as the program's tests compare lists.
+inline std::wstring ListLine(IQovDocument* list) {
+    QovTodoItemArray items;
+    MorvekGetTodoItems(list, items);
+    std::wstring line = MorvekGetDocumentTitle(list) + L":";
+    for (const QOVTODOITEMDATA& item : items) line += L" " + item.text;
+    return line;
 }
 
 // A file of the program's in the data store (its settings ".xml", its log ".log"), named as the

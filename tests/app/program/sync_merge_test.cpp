@@ -42,7 +42,7 @@ protected:
         if (defaults) *defaults = 0;
         qtest::WithBaseLists(base, [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
             for (const ComPtr<IQovDocument>& list : lists) {
-                out.push_back(MorvekGetDocumentTitle(list.Get()) + L":" + TasksOf(list.Get()));
+                out.push_back(qtest::ListLine(list.Get()));
                 if (defaults) *defaults += MorvekIsDefaultTodoList(list.Get()) ? 1 : 0;
             }
         });

@@ -31,13 +31,7 @@ constexpr DWORD kOneSavePeriod = QOV_TODO_SAVE_PERIOD_MS + 5000;
 std::vector<std::wstring> Lists(const std::wstring& base) {
     std::vector<std::wstring> out;
     qtest::WithBaseLists(base, [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
-        for (const ComPtr<IQovDocument>& list : lists) {
-            QovTodoItemArray items;
-            MorvekGetTodoItems(list.Get(), items);
-            std::wstring line = MorvekGetDocumentTitle(list.Get()) + L":";
-            for (const QOVTODOITEMDATA& item : items) line += L" " + item.text;
-            out.push_back(line);
-        }
+        for (const ComPtr<IQovDocument>& list : lists) out.push_back(qtest::ListLine(list.Get()));
     });
     return out;
 }

@@ -81,14 +81,7 @@ protected:
     }
     static std::wstring On(const std::wstring& base) { return L"/DatabasePath=" + base; }
 
-    // "title: task task" of a list.
-    static std::wstring Line(IQovDocument* list) {
-        QovTodoItemArray items;
-        MorvekGetTodoItems(list, items);
-        std::wstring line = MorvekGetDocumentTitle(list) + L":";
-        for (const QOVTODOITEMDATA& item : items) line += L" " + item.text;
-        return line;
-    }
+    static std::wstring Line(IQovDocument* list) { return ListLine(list); }
     // "title: task task" of every list of a base, in the base's order.
     std::vector<std::wstring> Lists(const std::wstring& base, const std::wstring& location = MorvekGetTodoListLocation()) {
         std::vector<std::wstring> out;
