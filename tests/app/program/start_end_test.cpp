@@ -117,8 +117,12 @@ TEST_F(StartEnd, AStartsBoxTakesNoWindowOfAnotherProgramAndStaysWhenThatOneClose
     HWND other = ::CreateWindowExW(0, L"STATIC", L"Another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 300,
                                    200, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(other);
-    ::SetForegroundWindow(other);
-    ASSERT_TRUE(PumpingWaitFor([&] { return ::GetForegroundWindow() == other; }, 5000)) << "not in front";
+    // Asked again while it waits: the first program's windows may still be taking the foreground.
+    ASSERT_TRUE(PumpingWaitFor([&] {
+        if (::GetForegroundWindow() == other) return true;
+        ::SetForegroundWindow(other);
+        return false;
+    }, 5000)) << "not in front";
     qtest::ChildProcess second;
     ASSERT_TRUE(second.Start(L"\"" + qtest::QovTasksPath() + L"\" " + On(Base(L"kb B"))));
     HWND box = nullptr;
@@ -172,12 +176,7 @@ protected:
         qtest::WithBaseLists(base, [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
             if (count) *count = lists.size();
             for (const ComPtr<IQovDocument>& list : lists) {
-                if (!MorvekIsDefaultTodoList(list.Get())) continue;
-                QovTodoItemArray items;
-                MorvekGetTodoItems(list.Get(), items);
-                std::wstring line = MorvekGetDocumentTitle(list.Get()) + L":";
-                for (const QOVTODOITEMDATA& item : items) line += L" " + item.text;
-                out.push_back(line);
+                if (MorvekIsDefaultTodoList(list.Get())) out.push_back(qtest::ListLine(list.Get()));
             }
         });
         return out;
