@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "foundation/QovFolderIdentity.h"
 #include "foundation/QovMd5.h"
 #include "foundation/QovRegistry.h"
+#include "foundation/QovMessage.h"
 #include "foundation/QovPath.h"
 #include "kbclient/MorvekPrograms.h"
+#include "kbclient/MorvekWindowHandle.h"
 #include "kbclient/MorvekWindowRegistry.h"
 #include "tests/support/test_util.h"
 #include "tests/support/unix_side.h"
@@ -139,6 +142,39 @@ TEST(FolderIdentity, SpellingsOfOneFolderAreOneFolderAndMissingOnesAreMatchedByT
         {folder + L"missing\\kb\\", dir / L"Other\\missing\\kb\\", false},
     };
     for (const Case& c : cases) ExpectOneOrTwo(c);
+}
+
+TEST(FolderIdentity, WindowsAndStopRequestsUnderTheKeyOfAnEarlierVersionAreStillFound) {
+    qtest::ScratchDir dir(L"olderkey");
+    const std::wstring folder = dir / L"Base\\";
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    UnixLink link(folder, qtest::UnixPath(dir.Path()) + "/link", dir / L"link\\");
+    ASSERT_TRUE(link.Ok());
+    const std::wstring spelling = dir / L"link\\";
+    // An earlier version named the key after the spelling's own text.
+    const std::wstring older =
+        QovGetRegKeyPath() + L"\\MorvekDatabase_" + QovGetStringMD5Text(MorvekNormalizeDatabasePath(spelling));
+    ASSERT_NE(older, MorvekGetDatabaseRegKey(spelling));
+    HWND window = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(window);
+    const std::wstring handle = QovInt64ToStr(static_cast<LONG>(MorvekNarrowWindowHandle(window)));
+    ASSERT_TRUE(QovWriteRegString(HKEY_CURRENT_USER, older.c_str(), L"Todo", handle.c_str()));
+    ASSERT_TRUE(QovWriteRegBool(HKEY_CURRENT_USER, older.c_str(), L"StopSync", TRUE));
+
+    EXPECT_EQ(MorvekGetDatabaseWindow(spelling, L"Todo"), window);
+    std::vector<HWND> windows;
+    MorvekGetDatabaseWindows(spelling, windows);
+    EXPECT_EQ(windows, std::vector<HWND>{window});
+    EXPECT_TRUE(MorvekGetStopSync(spelling));
+    // Written now under the folder's own key, read by every spelling.
+    CMorvekDatabaseWindow registration;
+    ASSERT_TRUE(registration.Register(spelling, window, L"SyncDetails"));
+    EXPECT_EQ(MorvekGetDatabaseWindow(folder, L"SyncDetails"), window);
+    EXPECT_TRUE(registration.Unregister());
+    EXPECT_EQ(MorvekGetDatabaseWindow(spelling, L"SyncDetails"), nullptr);
+    QovDeleteRegKey(HKEY_CURRENT_USER, older.c_str());
+    QovDeleteRegKey(HKEY_CURRENT_USER, MorvekGetDatabaseRegKey(folder).c_str());
+    ::DestroyWindow(window);
 }
 
 TEST(FolderIdentity, FoldersOfOneIndexOnTwoDrivesAreTwo) {
