@@ -60,13 +60,16 @@ HWND MorvekGetDatabaseWindow(const std::wstring& databasePath, const std::wstrin
 }
 
 BOOL MorvekGetDatabaseWindows(const std::wstring& databasePath, std::vector<HWND>& windows) {
-    for (const std::wstring& key : ReadKeys(databasePath)) {
+    const std::vector<std::wstring> keys = ReadKeys(databasePath);
+    for (const std::wstring& key : keys) {
         QovStringArray names;
         QovEnumRegValues(HKEY_CURRENT_USER, key.c_str(), names);
         for (const std::wstring& name : names) {
             if (wstr::EqualNoCase(name, kDatabasePathValue) || wstr::EqualNoCase(name, kStopSyncValue)) continue;
             HWND hwnd = LiveWindow(key, name);
-            if (hwnd && std::find(windows.begin(), windows.end(), hwnd) == windows.end()) windows.push_back(hwnd);
+            // A window registered in both keys is listed once.
+            if (hwnd && (key == keys.front() || std::find(windows.begin(), windows.end(), hwnd) == windows.end()))
+                windows.push_back(hwnd);
         }
     }
     return TRUE;
@@ -79,7 +82,13 @@ BOOL MorvekGetStopSync(const std::wstring& databasePath) {
 }
 
 BOOL MorvekSetStopSync(const std::wstring& databasePath, BOOL stop) {
-    return QovWriteRegBool(HKEY_CURRENT_USER, MorvekGetDatabaseRegKey(databasePath).c_str(), kStopSyncValue, stop);
+    const std::vector<std::wstring> keys = ReadKeys(databasePath);
+    // A request left in the older key would be read again after it was withdrawn.
+    if (!stop)
+        for (size_t i = 1; i < keys.size(); ++i)
+            if (QovRegKeyExists(HKEY_CURRENT_USER, keys[i].c_str()))
+                QovWriteRegBool(HKEY_CURRENT_USER, keys[i].c_str(), kStopSyncValue, FALSE);
+    return QovWriteRegBool(HKEY_CURRENT_USER, keys[0].c_str(), kStopSyncValue, stop);
 }
 
 // CMorvekDatabaseWindow

@@ -166,6 +166,8 @@ TEST(FolderIdentity, WindowsAndStopRequestsUnderTheKeyOfAnEarlierVersionAreStill
     MorvekGetDatabaseWindows(spelling, windows);
     EXPECT_EQ(windows, std::vector<HWND>{window});
     EXPECT_TRUE(MorvekGetStopSync(spelling));
+    ASSERT_TRUE(MorvekSetStopSync(spelling, FALSE));
+    EXPECT_FALSE(MorvekGetStopSync(spelling)) << "a withdrawn request is still read";
     // Written now under the folder's own key, read by every spelling.
     CMorvekDatabaseWindow registration;
     ASSERT_TRUE(registration.Register(spelling, window, L"SyncDetails"));
