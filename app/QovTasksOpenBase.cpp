@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "foundation/QovFolderIdentity.h"
 #include "kbclient/MorvekWindowRegistry.h"
 
 namespace {
@@ -13,15 +14,6 @@ struct OpenBaseBlock {
     volatile LONG ready;  // set once path is whole
     wchar_t path[kPathChars];
 };
-
-std::wstring FullPath(const std::wstring& path) {
-    if (path.empty()) return path;
-    std::wstring full(kPathChars, L'\0');
-    const DWORD n = ::GetFullPathNameW(path.c_str(), kPathChars, full.data(), nullptr);
-    if (n == 0 || n >= kPathChars) return path;
-    full.resize(n);
-    return full;
-}
 
 }  // namespace
 
@@ -37,7 +29,7 @@ BOOL CQovTasksOpenBase::Publish(const std::wstring& databasePath) {
     m_view = ::MapViewOfFile(m_map, FILE_MAP_WRITE, 0, 0, sizeof(OpenBaseBlock));
     if (!m_view) return FALSE;
     auto* block = static_cast<OpenBaseBlock*>(m_view);
-    const std::wstring full = FullPath(databasePath);
+    const std::wstring full = QovGetFullFolderPath(databasePath);
     const size_t count = full.size() < kPathChars - 1 ? full.size() : kPathChars - 1;
     std::wmemcpy(block->path, full.c_str(), count);
     block->path[count] = L'\0';
@@ -69,5 +61,5 @@ std::wstring QovTasksGetOpenBase(DWORD waitMs) {
 }
 
 BOOL QovTasksIsSameFolder(const std::wstring& a, const std::wstring& b) {
-    return MorvekIsSameFolder(FullPath(a), FullPath(b));
+    return MorvekIsSameFolder(a, b);
 }

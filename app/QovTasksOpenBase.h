@@ -35,6 +35,7 @@ private:
 std::wstring QovTasksGetOpenBase(DWORD waitMs);
 
 // Whether two paths name one folder whatever their spelling: letter case, short names, a trailing
-// backslash, "/" for "\", relative to the working folder, or another path to the same folder (its
-// file index). A folder that does not exist is the same only as its own spelling.
+// backslash, "/" for "\", relative to the working folder, or another path to the same folder (a link,
+// another drive letter: MorvekIsSameFolder). A folder that does not exist is the same only as the same
+// missing levels under one folder; folders on two drives are two, whatever their file indexes.
 BOOL QovTasksIsSameFolder(const std::wstring& a, const std::wstring& b);

@@ -1,6 +1,7 @@
 #include "kbclient/MorvekDatabaseEx.h"
 
 #include "foundation/QovComCreate.h"
+#include "foundation/QovFolderIdentity.h"
 #include "foundation/QovGlobal.h"
 #include "foundation/QovMessage.h"
 #include "foundation/QovPath.h"
@@ -34,33 +35,28 @@ std::wstring NoEngineText() {
                              dll);
 }
 
-// Per user: a value named by each folder's normalised path, written by the first open that worked.
+// Per user: a value named by each folder's canonical spelling (by its normalised path before), written
+// by the first open that worked.
 std::wstring OpenedKey() { return QovGetRegKeyPath() + L"\\OpenedDatabases"; }
-
-std::wstring FullFolder(const std::wstring& path) {
-    wchar_t full[MAX_PATH * 4] = {};
-    const DWORD n = ::GetFullPathNameW(path.c_str(), MAX_PATH * 4, full, nullptr);
-    return n == 0 || n >= MAX_PATH * 4 ? path : std::wstring(full, n);
-}
 
 bool RememberedAs(const std::wstring& normalized) {
     return !QovGetRegString(HKEY_CURRENT_USER, OpenedKey().c_str(), normalized.c_str(), L"").empty();
 }
 
 bool OpenedBefore(const std::wstring& folder) {
-    const std::wstring asked = MorvekNormalizeDatabasePath(folder);
-    if (RememberedAs(asked)) return true;
+    const QovFolderIdentity asked = QovGetFolderIdentity(folder);
+    if (RememberedAs(asked.text) || RememberedAs(MorvekNormalizeDatabasePath(folder))) return true;
     QovStringArray known;
     QovEnumRegValues(HKEY_CURRENT_USER, OpenedKey().c_str(), known);
     for (const std::wstring& name : known)
-        if (MorvekIsSameFolder(asked, name)) return true;
+        if (QovIsSameFolderIdentity(asked, QovGetFolderIdentity(name))) return true;
     return false;
 }
 
 }  // namespace
 
 BOOL MorvekIsMissingKnownBase(const std::wstring& path, std::wstring& errorText) {
-    const std::wstring folder = FullFolder(path);
+    const std::wstring folder = QovGetFullFolderPath(path);
     if (folder.empty() || ::GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES || !OpenedBefore(folder))
         return FALSE;
     errorText = QovFormatMessage1(QovTranslate(L"The folder %1 is not there, though it held a knowledge base that was "
@@ -73,7 +69,7 @@ BOOL MorvekIsMissingKnownBase(const std::wstring& path, std::wstring& errorText)
 }
 
 void MorvekRememberOpenedBase(const std::wstring& path) {
-    const std::wstring normalized = MorvekNormalizeDatabasePath(FullFolder(path));
+    const std::wstring normalized = QovGetFolderKeyText(QovGetFullFolderPath(path));
     if (!RememberedAs(normalized)) QovWriteRegString(HKEY_CURRENT_USER, OpenedKey().c_str(), normalized.c_str(), L"1");
 }
 

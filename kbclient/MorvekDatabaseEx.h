@@ -16,7 +16,9 @@ ComPtr<IQovDatabase> MorvekCreateDatabaseObject();
 // TRUE: errorText names the folder and says what to do.
 BOOL MorvekIsMissingKnownBase(const std::wstring& path, std::wstring& errorText);
 // Remembers, for this user, that a knowledge base was opened in the folder: a value named by its
-// normalised path under HKEY_CURRENT_USER\Software\<inner product name>\OpenedDatabases.
+// canonical spelling (QovGetFolderKeyText) under
+// HKEY_CURRENT_USER\Software\<inner product name>\OpenedDatabases. Values named by earlier versions
+// after another spelling are still known: every name is compared as a folder.
 void MorvekRememberOpenedBase(const std::wstring& path);
 
 class CMorvekDatabaseEx : public CMorvekDatabase {

@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include "foundation/QovFolderIdentity.h"
 #include "foundation/QovMd5.h"
 #include "foundation/QovPath.h"
 #include "kbclient/MorvekArgumentLine.h"
@@ -10,10 +11,9 @@
 
 std::wstring MorvekGetDatabaseMutexName(const std::wstring& databasePath, const std::wstring& purpose) {
     if (databasePath.empty() || !::PathFileExistsW(databasePath.c_str())) return std::wstring();
-    // Long form, one trailing backslash and lower case: every spelling of one folder names one mutex.
-    std::wstring path = QovGetLongPath(databasePath);
-    QovPathAddBackslash(path);
-    return L"Morvek_" + QovGetStringMD5Text(wstr::Lower(purpose + L"_" + path));
+    // The folder's canonical spelling (long, lower case, one trailing backslash): every spelling of one
+    // folder names one mutex, so two syncs of one base never run side by side.
+    return L"Morvek_" + QovGetStringMD5Text(wstr::Lower(purpose) + L"_" + QovGetFolderKeyText(databasePath));
 }
 
 BOOL MorvekIsDatabaseMutexHeld(const std::wstring& databasePath, const std::wstring& purpose) {

@@ -11,14 +11,18 @@
 // The long form, double quotes trimmed from both ends, lower case, trailing backslash: every form of
 // one database's path gives one text.
 std::wstring MorvekNormalizeDatabasePath(const std::wstring& databasePath);
-// Whether two full paths name one folder: the same normalised text, the same folder by its file index
-// (a short form, another drive letter, a link), or, for a folder that is not there (a drive not
-// connected), the same missing levels under one folder that is.
+// Whether two full paths name one folder (QovIsSameFolder): by its canonical spelling or its volume
+// and file index (a short form, another drive letter, a link, a mapped drive and its share), or, for
+// a folder that is not there (a drive not connected), the same missing levels under one folder that
+// is. Folders of one index on two volumes are two.
 BOOL MorvekIsSameFolder(const std::wstring& a, const std::wstring& b);
-// "Software\<InnerProductName>\MorvekDatabase_<MD5 word form of the normalised path>", below
-// HKEY_CURRENT_USER.
+// "Software\<InnerProductName>\MorvekDatabase_<MD5 word form of the normalised canonical spelling>"
+// (QovGetFolderKeyText), below HKEY_CURRENT_USER: one key for every spelling of the folder, and for
+// the canonical spelling the key its normalised path names.
 std::wstring MorvekGetDatabaseRegKey(const std::wstring& databasePath);
 
+// The readers below look in that key and then in the key named by the path's own normalised text, as
+// programs of an earlier version named it.
 // The live window registered under the name; NULL when missing, 0 or no longer a window.
 HWND MorvekGetDatabaseWindow(const std::wstring& databasePath, const std::wstring& windowName);
 // Appends the live windows of every registered name, in registry order; TRUE.
@@ -47,4 +51,6 @@ private:
     DWORD m_hwnd = 0;
     std::wstring m_databasePath;
     std::wstring m_windowName;
+    // The key written at Register: the canonical spelling changes while the folder is away.
+    std::wstring m_key;
 };

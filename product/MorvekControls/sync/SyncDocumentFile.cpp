@@ -8,6 +8,7 @@
 
 #include "foundation/QovAtomicFile.h"
 #include "foundation/QovGlobal.h"
+#include "foundation/QovFolderIdentity.h"
 #include "foundation/QovMd5.h"
 #include "foundation/QovPath.h"
 #include "foundation/QovShell.h"
@@ -380,11 +381,7 @@ std::wstring WriterOf(const std::wstring& what) {
 
 }  // namespace
 
-std::wstring SyncWriterOf(const std::wstring& databasePath) {
-    std::wstring path = QovGetLongPath(databasePath);
-    QovPathAddBackslash(path);
-    return WriterOf(path);
-}
+std::wstring SyncWriterOf(const std::wstring& databasePath) { return WriterOf(QovGetFolderKeyText(databasePath)); }
 
 void SyncSetWriter(const std::wstring& writer) { g_writer = writer; }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "foundation/QovFolderIdentity.h"
 #include "foundation/QovMd5.h"
 #include "foundation/QovPath.h"
 #include "kbclient/MorvekCollections.h"
@@ -31,12 +32,28 @@ bool Step(F write) {
 }  // namespace
 
 CSyncKnowledgeBase::CSyncKnowledgeBase(IQovDatabase* database, const std::wstring& targetFolder)
-    : m_database(database), m_section(StateSection(targetFolder)), m_versionSection(m_section + L"_Exchanged") {}
-
-std::wstring CSyncKnowledgeBase::StateSection(const std::wstring& targetFolder) {
+    : m_database(database), m_section(StateSection(targetFolder)), m_versionSection(m_section + L"_Exchanged") {
     std::wstring folder = QovGetLongPath(targetFolder);
     QovPathAddBackslash(folder);
-    return L"MorvekSync_" + QovGetStringMD5Text(wstr::Lower(folder));
+    const std::wstring older = L"MorvekSync_" + QovGetStringMD5Text(wstr::Lower(folder));
+    if (older != m_section) m_olderSections = {older, older + L"_Exchanged"};
+}
+
+std::wstring CSyncKnowledgeBase::StateSection(const std::wstring& targetFolder) {
+    return L"MorvekSync_" + QovGetStringMD5Text(QovGetFolderKeyText(targetFolder));
+}
+
+bool CSyncKnowledgeBase::GetMeta(const std::wstring& section, const std::wstring& olderSection,
+                                 const std::wstring& guid, std::wstring& value) {
+    CQovBstr text;
+    if (FAILED(m_database->GetMeta(CQovBstr(section), CQovBstr(SyncNormalizeGuid(guid)), text.Address()))) return false;
+    value = text.Text();
+    if (!value.empty() || olderSection.empty()) return true;
+    // A state kept before under the path's own text, by a run that spelled the folder so.
+    if (FAILED(m_database->GetMeta(CQovBstr(olderSection), CQovBstr(SyncNormalizeGuid(guid)), text.Address())))
+        return false;
+    value = text.Text();
+    return true;
 }
 
 bool CSyncKnowledgeBase::TakesPart(const std::wstring& type) { return !wstr::EqualNoCase(type, L"event"); }
@@ -179,17 +196,18 @@ bool CSyncKnowledgeBase::DeleteDocument(const std::wstring& guid) {
 }
 
 bool CSyncKnowledgeBase::GetState(const std::wstring& guid, std::wstring& hash) {
-    CQovBstr value;
-    if (FAILED(m_database->GetMeta(CQovBstr(m_section), CQovBstr(SyncNormalizeGuid(guid)), value.Address())))
-        return false;
-    hash = value.Text();
-    return true;
+    return GetMeta(m_section, m_olderSections.first, guid, hash);
 }
 
 bool CSyncKnowledgeBase::SetState(const std::wstring& guid, const std::wstring& hash) {
     const CQovBstr key(SyncNormalizeGuid(guid));
     // The version goes first: a run stopped between the two leaves the hash without it.
     if (hash.empty() && !Step([&] { return m_database->SetMeta(CQovBstr(m_versionSection), key, CQovBstr(L"")); }))
+        return false;
+    // Removed from the older sections too, or that state would be read again.
+    if (hash.empty() && !m_olderSections.first.empty() &&
+        !(Step([&] { return m_database->SetMeta(CQovBstr(m_olderSections.second), key, CQovBstr(L"")); }) &&
+          Step([&] { return m_database->SetMeta(CQovBstr(m_olderSections.first), key, CQovBstr(L"")); })))
         return false;
     return Step([&] { return m_database->SetMeta(CQovBstr(m_section), key, CQovBstr(hash)); });
 }
@@ -206,11 +224,10 @@ bool CSyncKnowledgeBase::GetExchanged(const std::wstring& guid, const std::wstri
                                       bool& known) {
     doc = SyncDocument();
     known = false;
-    CQovBstr value;
-    if (FAILED(m_database->GetMeta(CQovBstr(m_versionSection), CQovBstr(SyncNormalizeGuid(guid)), value.Address())))
-        return false;
+    std::wstring value;
+    if (!GetMeta(m_versionSection, m_olderSections.second, guid, value)) return false;
     // Anything that does not read back as the recorded version is as good as none.
-    known = !hash.empty() && !value.Text().empty() && SyncParseDocument(value.Text(), doc) && !doc.deleted &&
+    known = !hash.empty() && !value.empty() && SyncParseDocument(value, doc) && !doc.deleted &&
             SyncDocumentHash(doc) == hash;
     if (!known) doc = SyncDocument();
     return true;

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "product/MorvekControls/sync/SyncDocumentFile.h"
 #include "contracts/MorvekCoreInterfaces.h"
@@ -55,14 +56,20 @@ public:
     // program has the hash alone); false when the value cannot be read.
     bool GetExchanged(const std::wstring& guid, const std::wstring& hash, SyncDocument& doc, bool& known);
 
-    // Meta section of the state for one target folder (by its long path, any case), so that a new
-    // folder starts afresh.
+    // Meta section of the state for one target folder (by its canonical spelling, so every spelling of
+    // it), so that a new folder starts afresh.
     static std::wstring StateSection(const std::wstring& targetFolder);
 
 private:
     bool WriteContent(IQovDocument* document, const SyncDocument& doc);
+    // The GUID's value in the section, or where it has none in the older one (when given).
+    bool GetMeta(const std::wstring& section, const std::wstring& olderSection, const std::wstring& guid,
+                 std::wstring& value);
 
     ComPtr<IQovDatabase> m_database;
     std::wstring m_section;
     std::wstring m_versionSection;
+    // The state and version sections that earlier versions named by the folder's text as it was
+    // spelled; empty when that is the canonical spelling. Read where the sections above hold nothing.
+    std::pair<std::wstring, std::wstring> m_olderSections;
 };
