@@ -386,8 +386,8 @@ TEST_F(TodoWindow, AConflictOfAListWithALongTitleIsToldInASentenceTheBalloonHold
 }
 
 // The list changes elsewhere while a task's own text is edited: the window waits for the edit, and
-// says so once the edit holds a change (typed before or while it waits); the edit's end stores it
-// beside the other version and the notice goes.
+// says so once the edit holds a change (typed before or while it waits); the edit's end merges it
+// with the other version and the notice goes.
 TEST_F(TodoWindow, AChangeInAnOpenEditThatWaitsForItsEndIsToldInTheNotice) {
     ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Waiting");
     ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"Alpha", 0, 0)}));
@@ -413,10 +413,9 @@ TEST_F(TodoWindow, AChangeInAnOpenEditThatWaitsForItsEndIsToldInTheNotice) {
     todo.SendMessage(WM_TIMER, QOV_TODO_EDIT_TIMER, 0);
     EXPECT_FALSE(todo.WaitsForEdit());
     EXPECT_EQ(qtest::NoticeOf(todo), L"");
-    ComPtr<IQovDocument> copy = InboxList(L"Waiting (conflict)");
-    ASSERT_TRUE(copy);
-    EXPECT_EQ(Stored(copy.Get()), std::vector<std::wstring>{L"Alpha, changed"});
-    EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"Alpha", L"Beta", L"<New Task>"}));
+    EXPECT_FALSE(InboxList(L"Waiting (conflict)"));
+    EXPECT_EQ(Stored(doc.Get()), (std::vector<std::wstring>{L"Alpha, changed", L"Beta"}));
+    EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"Alpha, changed", L"Beta", L"<New Task>"}));
 }
 
 TEST_F(TodoWindow, TheListHearsOfEveryEditOfTheTree) {
