@@ -7,6 +7,7 @@
 #include "foundation/QovMessage.h"
 #include "foundation/QovTranslate.h"
 #include "kbclient/MorvekDocuments.h"
+#include "kbclient/MorvekTodoMerge.h"
 
 namespace {
 
@@ -136,6 +137,7 @@ void CMorvekTodoList::SetDocument(IQovDocument* document) {
     m_records.clear();
     m_base.clear();
     m_stamp = 0;
+    m_reopens = ReopenCount();
     m_bModified = FALSE;
     m_bLoadFailed = FALSE;
 }
@@ -151,10 +153,12 @@ BOOL CMorvekTodoList::ReadStamp(IQovDocument* document, LONGLONG& stamp) const {
     return TRUE;
 }
 
+LONG CMorvekTodoList::ReopenCount() const { return m_pDatabase ? m_pDatabase->GetReopenCount() : -1; }
+
 BOOL CMorvekTodoList::ChangedSinceRead() const {
     if (!m_document) return FALSE;
     LONGLONG now = 0;
-    return !ReadStamp(m_document.Get(), now) || now != m_stamp;
+    return !ReadStamp(m_document.Get(), now) || now != m_stamp || ReopenCount() != m_reopens;
 }
 
 BOOL CMorvekTodoList::Load() {
@@ -165,6 +169,7 @@ BOOL CMorvekTodoList::Load() {
     for (int attempt = 0; attempt < kReadTries; ++attempt) {
         LONGLONG before = 0;
         LONGLONG after = 0;
+        const LONG reopens = ReopenCount();
         QovTodoItemArray records;
         if (!ReadStamp(m_document.Get(), before) || !MorvekGetTodoItems(m_document.Get(), records) ||
             !ReadStamp(m_document.Get(), after)) {
@@ -172,11 +177,13 @@ BOOL CMorvekTodoList::Load() {
             m_bLoadFailed = TRUE;
             return FALSE;
         }
-        // Another commit came between the two stamps: what was read may mix two versions.
-        if (before != after) continue;
+        // Another commit came between the two stamps, or another copy took the folder: what was
+        // read may mix two versions.
+        if (before != after || reopens != ReopenCount()) continue;
         m_records = std::move(records);
         m_base = m_records;
         m_stamp = after;
+        m_reopens = reopens;
         m_bModified = FALSE;
         m_bLoadFailed = FALSE;
         const std::wstring title = MorvekGetDocumentTitle(m_document.Get());
@@ -202,6 +209,7 @@ BOOL CMorvekTodoList::CreateDocument(const std::wstring& location) {
     ReadStamp(document.Get(), stamp);
     TakeDocument(document.Get());
     m_stamp = stamp;
+    m_reopens = ReopenCount();
     return TRUE;
 }
 
@@ -261,6 +269,7 @@ MorvekTodoSave CMorvekTodoList::SaveDeleted(const std::function<BOOL(IQovDocumen
     m_deletedTitle = title;
     TakeDocument(kept.Get());
     m_stamp = stamp;
+    m_reopens = ReopenCount();
     m_base = m_records;
     m_bModified = FALSE;
     m_bLoadFailed = FALSE;
@@ -276,21 +285,42 @@ MorvekTodoSave CMorvekTodoList::Save(const std::function<BOOL(IQovDocument*)>& a
         if (m_saveError.empty()) m_saveError = QovTranslate(L"its document could not be created");
         return MorvekTodoSave::Failed;
     }
+    MorvekTodoSave outcome = MorvekTodoSave::Saved;
     BOOL changedElsewhere = FALSE;
     LONGLONG stamp = 0;
+    LONG reopens = -1;
+    QovTodoItemArray merged;
     ComPtr<IQovDocument> copy;
     const BOOL committed = MorvekCommit(m_pDatabase, [&] {
-        // Read under the write lock: nobody can commit between this look and the write.
+        // Read under the write lock: nobody can commit between this look and the write. A base
+        // opened again as another copy may reuse the stamp for other contents: then only the
+        // contents tell.
+        reopens = m_pDatabase->GetReopenCount();
+        const BOOL anotherCopy = reopens != m_reopens;
         LONGLONG now = 0;
         if (!ReadStamp(m_document.Get(), now)) return FALSE;
-        changedElsewhere = now != m_stamp;
+        changedElsewhere = anotherCopy || now != m_stamp;
+        QovTodoItemArray stored;
         if (changedElsewhere && tasks) {
+            if (!MorvekGetTodoItems(m_document.Get(), stored)) {
+                MorvekLog1(L"Failed to get todo list data from %1", GetTitle());
+                return FALSE;
+            }
             // Changed, but not its tasks: ours go on top as if nothing had happened.
-            QovTodoItemArray stored;
-            if (MorvekGetTodoItems(m_document.Get(), stored) && MorvekSameTodoItems(stored, m_base))
-                changedElsewhere = FALSE;
+            if (MorvekSameTodoItems(stored, m_base)) changedElsewhere = FALSE;
         }
         if (changedElsewhere && tasks) {
+            // Only a version that grew from the one read merges: another copy's is no descendant, and
+            // a merge would take what it lacks for removals.
+            std::wstring why;
+            if (!anotherCopy && MorvekMergeTodoItems(m_base, m_records, stored, merged, &why)) {
+                outcome = MorvekTodoSave::Merged;
+                if (!MorvekSetTodoItems(m_document.Get(), merged)) return FALSE;
+                if (alsoWrite && !alsoWrite(m_document.Get())) return FALSE;
+                return ReadStamp(m_document.Get(), stamp);
+            }
+            if (!why.empty()) MorvekLog(QovFormatMessage2(L"%1 cannot merge: %2", GetTitle(), why));
+            outcome = anotherCopy ? MorvekTodoSave::OtherCopy : MorvekTodoSave::Conflict;
             const std::wstring title = MorvekGetDocumentTitle(m_document.Get());
             copy = MorvekCreateTodoListDocument(m_pDatabase, MorvekGetDocumentLocation(m_document.Get()),
                                                 MorvekConflictCopyTitle(title));
@@ -308,29 +338,47 @@ MorvekTodoSave CMorvekTodoList::Save(const std::function<BOOL(IQovDocument*)>& a
         return MorvekTodoSave::Failed;
     }
     m_bModified = FALSE;
+    if (outcome == MorvekTodoSave::Merged) {
+        MorvekLog1(L"%1 was changed elsewhere since it was read: both changes are merged", GetTitle());
+        m_records = std::move(merged);
+        m_base = m_records;
+        m_stamp = stamp;
+        m_reopens = reopens;
+        return outcome;
+    }
     if (!changedElsewhere) {
         m_stamp = stamp;
+        m_reopens = reopens;
         if (tasks) m_base = m_records;
         return MorvekTodoSave::Saved;
     }
     if (copy) {
         m_conflict = copy;
-        MorvekLog(QovFormatMessage2(L"%1 was changed elsewhere since it was read: the changes made here are kept in %2",
+        MorvekLog(QovFormatMessage2(outcome == MorvekTodoSave::OtherCopy
+                                        ? L"%1 was found in another copy of the knowledge base: the version held "
+                                          L"here is kept in %2"
+                                        : L"%1 was changed elsewhere since it was read: the changes made here are "
+                                          L"kept in %2",
                                     MorvekGetDocumentTitle(m_document.Get()), MorvekGetDocumentTitle(copy.Get())));
     }
     // The list shows the version that is stored now.
     Load();
-    return copy ? MorvekTodoSave::Conflict : MorvekTodoSave::Reloaded;
+    return copy ? outcome : MorvekTodoSave::Reloaded;
 }
 
 BOOL CMorvekTodoList::WriteDocument(const std::function<BOOL(IQovDocument*)>& write) {
     if (!m_document) return FALSE;
     LONGLONG before = 0;
     LONGLONG after = 0;
+    LONG reopens = -1;
     std::wstring why;
     if (!MorvekCommit(
             m_pDatabase,
-            [&] { return ReadStamp(m_document.Get(), before) && write(m_document.Get()) && ReadStamp(m_document.Get(), after); },
+            [&] {
+                reopens = ReopenCount();
+                return ReadStamp(m_document.Get(), before) && write(m_document.Get()) &&
+                       ReadStamp(m_document.Get(), after);
+            },
             &why)) {
         // The window tells why when it keeps the write as a change of its own.
         m_saveError = why;
@@ -338,7 +386,7 @@ BOOL CMorvekTodoList::WriteDocument(const std::function<BOOL(IQovDocument*)>& wr
     }
     // Only a version this list had read becomes the one it holds; a change made elsewhere before this
     // write still counts at the next save.
-    if (before == m_stamp) m_stamp = after;
+    if (before == m_stamp && reopens == m_reopens) m_stamp = after;
     if (m_pView) m_pView->ShowListChange(FALSE, MorvekTodoSave::Nothing);
     return TRUE;
 }

@@ -1,8 +1,10 @@
 // One todo list as the program holds it: its task records, the document they came from with the
 // change stamp it had when they were read, whether they hold changes not stored yet and whether the
 // document could not be read. Every write is one commit of the knowledge base. A save never replaces
-// a version it has not seen: when the document changed since it was read, what is held here goes to
-// a conflict copy beside it and the list is read again. A list that could not be read is never
+// a version it has not seen: when the document's tasks changed since they were read, both changes
+// are merged task by task; only where one task was changed two ways, or where the version stored is
+// another copy's (the base was opened again as another copy since the read), what is held here goes
+// to a conflict copy beside it and the list is read again. A list that could not be read is never
 // written; what is typed meanwhile goes to one list named after it. A list deleted elsewhere keeps
 // what it holds unsaved: that goes to a new list of its own, which it then is.
 // While it has a document the list is the owner of that document in the running program: the
@@ -23,7 +25,10 @@
 enum class MorvekTodoSave {
     Nothing,   // nothing to store
     Saved,     // stored in the list's document
-    Conflict,  // the document changed since it was read: ours went to a conflict copy, the list was read again
+    Merged,    // the document changed since it was read: both changes merged, stored and held
+    Conflict,  // one task was changed two ways since it was read: ours went to a conflict copy, the list was read again
+    OtherCopy, // the base was opened again as another copy since the read: ours went to a conflict copy, the
+               // list was read again from that copy
     Reloaded,  // stored, and read again: the document had changed elsewhere without a change here
     Rescued,   // the list could not be read: ours went to its rescue list
     Deleted,   // the document was deleted elsewhere: ours went to a new list, which the list now holds
@@ -129,6 +134,7 @@ public:
 
 private:
     BOOL ReadStamp(IQovDocument* document, LONGLONG& stamp) const;
+    LONG ReopenCount() const;
     MorvekTodoSave SaveRescue();
     MorvekTodoSave SaveDeleted(const std::function<BOOL(IQovDocument*)>& alsoWrite);
     // Keeps the document's identity, which a deleted document no longer gives.
@@ -141,6 +147,9 @@ private:
     std::wstring m_guid;
     std::wstring m_location;
     LONGLONG m_stamp = 0;
+    // How often the base had been opened again as another copy when the tasks were read: a stamp
+    // names a version only within one copy.
+    LONG m_reopens = -1;
     QovTodoItemArray m_records;
     // The tasks as this list last read or stored them: a commit elsewhere that left them as they
     // were (a title, a parameter) is no conflict.

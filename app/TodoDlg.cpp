@@ -349,13 +349,21 @@ BOOL CTodoDlg::ShowSaveResult(MorvekTodoSave result, BOOL lookWritten) {
         UpdateNotice();
         return FALSE;
     case MorvekTodoSave::Conflict:
+    case MorvekTodoSave::OtherCopy:
         ShowRecords();
-        TellUser(NamingTwoLists(QovTranslate(L"\"%1\" was changed elsewhere (by a synchronisation or another "
-                                             L"program) while you edited it. It now shows that version; "
-                                             L"your changes are kept in the list \"%2\"."),
-                                MorvekGetDocumentTitle(m_list.GetDocument().Get()),
-                                MorvekGetDocumentTitle(m_list.GetConflictCopy().Get())));
+        TellUser(NamingTwoLists(
+            result == MorvekTodoSave::OtherCopy
+                ? QovTranslate(L"Another copy of the knowledge base was put in place while you edited \"%1\". It "
+                               L"now shows that copy's version; yours is kept in the list \"%2\".")
+                : QovTranslate(L"\"%1\" was changed elsewhere (by a synchronisation or another program) while you "
+                               L"edited it. It now shows that version; your changes are kept in the list \"%2\"."),
+            MorvekGetDocumentTitle(m_list.GetDocument().Get()), MorvekGetDocumentTitle(m_list.GetConflictCopy().Get())));
         ListsChanged();
+        break;
+    case MorvekTodoSave::Merged:
+        // Both changes stored: the tree shows the merge, an open edit left open.
+        ShowRecords();
+        m_tree.SetModified(FALSE);
         break;
     case MorvekTodoSave::Reloaded:
         ShowRecords();

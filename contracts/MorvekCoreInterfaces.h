@@ -191,7 +191,10 @@ MIDL_INTERFACE("66EDABF2-D4D0-4B63-BFFA-EB7C53A9372A") IQovDatabase : public IDi
     // 64: abandons the open transaction of 43: ends one level as EndUpdate does, and nothing of the
     // transaction is committed (the outer levels' EndUpdate answer E_ABORT); E_UNEXPECTED without one
     STDMETHOD(CancelUpdate)() PURE;
-    STDMETHOD(Reserved65)() PURE;
+    // 65: how often this database object opened its folder again in place because another copy of
+    // the knowledge base stood there (see EndUpdate): what was read before such a reopen was read
+    // from another copy, whose commit numbers name other contents
+    STDMETHOD(get_ReopenCount)(LONG* count) PURE;
     STDMETHOD(Reserved66)() PURE;
     STDMETHOD(Reserved67)() PURE;
     STDMETHOD(Reserved68)() PURE;

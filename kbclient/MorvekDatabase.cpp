@@ -126,6 +126,14 @@ std::wstring CMorvekDatabase::GetDatabaseGUID() {
     return ReadDatabaseText(m_database.Get(), &IQovDatabase::get_DatabaseGUID, L"Failed to get knowledge base GUID");
 }
 
+LONG CMorvekDatabase::GetReopenCount() {
+    if (!IsAttached(m_database.Get())) return -1;
+    LONG count = 0;
+    return Checked(m_database->get_ReopenCount(&count), L"Failed to get how often the knowledge base was opened again")
+               ? count
+               : -1;
+}
+
 BOOL CMorvekDatabase::ClearMetaSection(const std::wstring& section) {
     if (!IsAttached(m_database.Get())) return FALSE;
     return Checked(m_database->ClearMetaSection(CQovBstr(section)), L"Failed to clear meta section: %1", section);

@@ -50,6 +50,9 @@ public:
     LONG GetDocumentCount();
     BOOL SetFormatVersion(LONG version);
     std::wstring GetDatabaseGUID();
+    // How often the engine opened the folder again as another copy of the knowledge base; -1 when
+    // it cannot tell.
+    LONG GetReopenCount();
     BOOL ClearMetaSection(const std::wstring& section);
     std::wstring GetKbUserId();
     std::wstring GetKbUserName();

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <map>
+#include <mutex>
 #include <string_view>
 
 namespace kbe {
@@ -355,12 +357,30 @@ HRESULT UpdateStore(kb::Store* store, const std::function<HRESULT(kb::View&, kb:
     return Failure(E_FAIL, error);
 }
 
+namespace {
+
+// Kept beside the store, which knows nothing of it: a store opened later at the same address only
+// counts on, and a reader compares counts taken within one store's life.
+std::mutex g_reopensLock;
+std::map<const kb::Store*, LONG> g_reopens;
+
+}  // namespace
+
 bool ReopenIfReplaced(kb::Store* store) {
     if (!store->Replaced() || store->InTransaction()) return false;
     // This write is refused, as the caller is told; the next goes to the knowledge base the folder holds
     // now, where the caller's own checks (a list changed meanwhile) apply as to any other writer's.
     std::wstring why;
-    return store->Reopen(why);
+    if (!store->Reopen(why)) return false;
+    std::lock_guard<std::mutex> lock(g_reopensLock);
+    ++g_reopens[store];
+    return true;
+}
+
+LONG ReopenCount(kb::Store* store) {
+    std::lock_guard<std::mutex> lock(g_reopensLock);
+    const auto found = g_reopens.find(store);
+    return found == g_reopens.end() ? 0 : found->second;
 }
 
 bool ReadRec(kb::Store* store, const std::string& key, Rec& rec) {

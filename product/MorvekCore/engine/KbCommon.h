@@ -171,6 +171,8 @@ HRESULT UpdateStore(kb::Store* store, const std::function<HRESULT(kb::View&, kb:
 // After a refused write outside a transaction: when the folder holds another journal than the one
 // opened, the knowledge base is opened again in place. True when it was.
 bool ReopenIfReplaced(kb::Store* store);
+// How often ReopenIfReplaced opened that store again.
+LONG ReopenCount(kb::Store* store);
 // A stored record; false when missing or unreadable.
 bool ReadRec(kb::Store* store, const std::string& key, Rec& rec);
 bool ReadRec(kb::View& view, const std::string& key, Rec& rec);

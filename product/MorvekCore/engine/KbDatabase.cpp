@@ -429,7 +429,13 @@ public:
         KB_STORE_OR_FAIL(Link())
         return store->Cancel() ? S_OK : Failure(E_UNEXPECTED, L"CancelUpdate without BeginUpdate.");
     }
-    KB_RESERVED(65) KB_RESERVED(66) KB_RESERVED(67) KB_RESERVED(68)
+    STDMETHODIMP get_ReopenCount(LONG* v) override {
+        if (!v) return E_POINTER;
+        KB_STORE_OR_FAIL(Link())
+        *v = ReopenCount(store);
+        return S_OK;
+    }
+    KB_RESERVED(66) KB_RESERVED(67) KB_RESERVED(68)
     STDMETHODIMP GetDailyTodoDocument(DATE date, IDispatch** v) override {
         if (!v) return E_POINTER;
         *v = nullptr;

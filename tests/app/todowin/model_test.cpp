@@ -1,6 +1,6 @@
 // The todo list model on a real knowledge base, without any window: a save stores in one commit and
-// never replaces a version it has not read (a conflict copy keeps one side, named as the sync names
-// its copies), the list's own writes are no change made elsewhere, a list that cannot be read is
+// never replaces a version it has not read (changes of different tasks merge; where one task was
+// changed two ways a conflict copy keeps one side, named as the sync names its copies), the list's own writes are no change made elsewhere, a list that cannot be read is
 // never written and what is typed into it goes to a list named after it, and a list deleted
 // elsewhere keeps what it held in a list of its own.
 #include <gtest/gtest.h>
@@ -69,7 +69,12 @@ TEST_F(TodoListModel, ASaveStoresWhatChangedAndReadsBackTheSame) {
     EXPECT_EQ(Inbox().size(), 1u);
 }
 
+// Another writer, as the sync or another program writes: it changes the stored tasks of a list.
+using StoredChange = std::function<void(QovTodoItemArray&)>;
+
 TEST_F(TodoListModel, AVersionWrittenElsewhereIsNeverReplacedAndOursGoesToAConflictCopy) {
+    // Both sides changed the one task: no merge can keep both.
+    const StoredChange theirs = [](QovTodoItemArray& tasks) { tasks[0].text = L"Theirs"; };
     const struct {
         const char* name;
         std::function<void(const std::wstring& guid)> writeElsewhere;
@@ -80,13 +85,22 @@ TEST_F(TodoListModel, AVersionWrittenElsewhereIsNeverReplacedAndOursGoesToAConfl
              ASSERT_TRUE(other);
              CMorvekDatabase db;
              db.Attach(other.Get());
-             ASSERT_TRUE(MorvekSetTodoItems(db.GetDocumentByGUID(guid).Get(), {QOVTODOITEMDATA(L"Theirs", 0, 0)}));
+             ComPtr<IQovDocument> document = db.GetDocumentByGUID(guid);
+             QovTodoItemArray tasks;
+             ASSERT_TRUE(MorvekGetTodoItems(document.Get(), tasks));
+             theirs(tasks);
+             ASSERT_TRUE(MorvekSetTodoItems(document.Get(), tasks));
+             document.Reset();
              db.Attach(nullptr);
              other->Close();
          }},
         {"this program past the list",
          [&](const std::wstring& guid) {
-             ASSERT_TRUE(MorvekSetTodoItems(m_db.GetDocumentByGUID(guid).Get(), {QOVTODOITEMDATA(L"Theirs", 0, 0)}));
+             ComPtr<IQovDocument> document = m_db.GetDocumentByGUID(guid);
+             QovTodoItemArray tasks;
+             ASSERT_TRUE(MorvekGetTodoItems(document.Get(), tasks));
+             theirs(tasks);
+             ASSERT_TRUE(MorvekSetTodoItems(document.Get(), tasks));
          }},
     };
     int copies = 0;
@@ -97,7 +111,7 @@ TEST_F(TodoListModel, AVersionWrittenElsewhereIsNeverReplacedAndOursGoesToAConfl
         CMorvekTodoList list(&m_db, L"");
         list.SetDocument(doc.Get());
         ASSERT_TRUE(list.Load());
-        list.AddRecord(QOVTODOITEMDATA(L"Mine", 0, 0));
+        list.EditRecords()[0].text = L"Mine";
         w.writeElsewhere(MorvekGetDocumentGUID(doc.Get()));
 
         EXPECT_EQ(list.Save(), MorvekTodoSave::Conflict) << w.name;
@@ -107,7 +121,7 @@ TEST_F(TodoListModel, AVersionWrittenElsewhereIsNeverReplacedAndOursGoesToAConfl
         ASSERT_TRUE(copy) << w.name;
         EXPECT_EQ(MorvekGetDocumentTitle(copy.Get()), title + L" (conflict)") << w.name;
         EXPECT_EQ(MorvekGetDocumentLocation(copy.Get()), MorvekGetTodoListLocation()) << w.name;
-        EXPECT_EQ(Stored(copy.Get()), (std::vector<std::wstring>{L"Before", L"Mine"})) << w.name;
+        EXPECT_EQ(Stored(copy.Get()), (std::vector<std::wstring>{L"Mine"})) << w.name;
         // The list now holds the stored version, and saves on top of it.
         EXPECT_EQ(Texts(list.Records()), std::vector<std::wstring>{L"Theirs"}) << w.name;
         EXPECT_FALSE(list.IsModified()) << w.name;
@@ -116,6 +130,59 @@ TEST_F(TodoListModel, AVersionWrittenElsewhereIsNeverReplacedAndOursGoesToAConfl
         EXPECT_EQ(Stored(doc.Get()), (std::vector<std::wstring>{L"Theirs", L"After"})) << w.name;
     }
     EXPECT_EQ(Inbox().size(), 2u * copies);
+}
+
+// Changes of different tasks since the list was read merge into the list itself, whichever writer
+// made the other one: stored, held as what was read, no copy.
+TEST_F(TodoListModel, ChangesOfDifferentTasksMadeElsewhereMergeIntoTheListWithoutACopy) {
+    const struct {
+        const char* name;
+        std::vector<std::wstring> read;
+        StoredChange mine, theirs;
+        std::vector<std::wstring> merged;
+    } cases[] = {
+        {"both append", {L"Apples"},
+         [](QovTodoItemArray& t) { t.emplace_back(L"Milk", 0, 0); },
+         [](QovTodoItemArray& t) { t.emplace_back(L"Bread", 0, 0); },
+         {L"Apples", L"Milk", L"Bread"}},
+        {"one completes, the other edits another task", {L"Apples", L"Bread"},
+         [](QovTodoItemArray& t) { t[0].completion = QOV_TODO_DONE; },
+         [](QovTodoItemArray& t) { t[1].text = L"Rye bread"; },
+         {L"Apples", L"Rye bread"}},
+        {"one removes a task the other left", {L"Apples", L"Bread"},
+         [](QovTodoItemArray& t) { t.emplace_back(L"Milk", 0, 0); },
+         [](QovTodoItemArray& t) { t.erase(t.begin()); },
+         {L"Bread", L"Milk"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Groceries");
+        QovTodoItemArray read;
+        for (const std::wstring& text : c.read) read.emplace_back(text, 0, 0);
+        ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), read));
+        CMorvekTodoList list(&m_db, L"");
+        list.SetDocument(doc.Get());
+        ASSERT_TRUE(list.Load());
+        c.mine(list.EditRecords());
+        QovTodoItemArray stored = read;
+        c.theirs(stored);
+        ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), stored));
+
+        EXPECT_EQ(list.Save(), MorvekTodoSave::Merged);
+        EXPECT_FALSE(list.GetConflictCopy());
+        EXPECT_EQ(Stored(doc.Get()), c.merged);
+        EXPECT_EQ(Texts(list.Records()), c.merged);
+        EXPECT_FALSE(list.IsModified());
+        // What it stored is what it read now: the next save goes on top of it.
+        EXPECT_FALSE(list.ChangedSinceRead());
+        list.AddRecord(QOVTODOITEMDATA(L"Later", 0, 0));
+        EXPECT_EQ(list.Save(), MorvekTodoSave::Saved);
+        std::vector<std::wstring> later = c.merged;
+        later.push_back(L"Later");
+        EXPECT_EQ(Stored(doc.Get()), later);
+        doc->Delete();
+    }
+    EXPECT_TRUE(Inbox().empty());
 }
 
 TEST_F(TodoListModel, TheListsOwnWritesAreNoChangeMadeElsewhere) {

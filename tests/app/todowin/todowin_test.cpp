@@ -169,6 +169,14 @@ protected:
         return docs;
     }
     static std::vector<std::wstring> Shown(CTodoDlg& todo) { return qtest::TopLevelTexts(todo.Tree()); }
+    // Another writer changes the first stored task, the same task the window holds.
+    static void RenameFirstTask(IQovDocument* doc, const std::wstring& text) {
+        QovTodoItemArray items;
+        ASSERT_TRUE(MorvekGetTodoItems(doc, items));
+        ASSERT_FALSE(items.empty());
+        items[0].text = text;
+        ASSERT_TRUE(MorvekSetTodoItems(doc, items));
+    }
     ComPtr<IQovDocument> InboxList(const std::wstring& title) {
         for (const ComPtr<IQovDocument>& doc : Inbox())
             if (MorvekGetDocumentTitle(doc.Get()) == title) return doc;
@@ -293,31 +301,69 @@ TEST_F(TodoWindow, AListChangedByAnotherProgramWhileItHoldsAnEditKeepsBothVersio
     ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"First", 0, 0)}));
     const std::wstring guid = MorvekGetDocumentGUID(doc.Get());
     CTodoDlg& todo = Window(doc.Get());
-    Type(todo, L"Typed here");
+    ASSERT_TRUE(qtest::TypeIntoLabel(todo.Tree(), todo.Tree().GetRootItem(), L"First, here"));
+    qtest::PumpMessages();
     {
-        // Another program on the same knowledge base.
+        // Another program on the same knowledge base changes the same task.
         ComPtr<IQovDatabase> other = kbdbt::OpenKb(m_dir.Path() + L"kb\\");
         ASSERT_TRUE(other);
         CMorvekDatabase db;
         db.Attach(other.Get());
-        ASSERT_TRUE(MorvekSetTodoItems(db.GetDocumentByGUID(guid).Get(),
-                                       {QOVTODOITEMDATA(L"First", 0, 0), QOVTODOITEMDATA(L"From elsewhere", 0, 0)}));
+        ASSERT_NO_FATAL_FAILURE(RenameFirstTask(db.GetDocumentByGUID(guid).Get(), L"First, elsewhere"));
         db.Attach(nullptr);
         other->Close();
     }
     CMorvekObjectMessage message(MorvekGetObjectMessageName(MORVEK_OBJECT_DOCUMENT));
     message.SendObjectEvent(MORVEK_OBJECT_DOCUMENT, MORVEK_OBJECT_EVENT_MODIFIED, guid);
-    EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"First", L"Typed here", L"<New Task>"})) << "not reloaded";
+    EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"First, here", L"<New Task>"})) << "not reloaded";
 
     todo.SendMessage(WM_TIMER, QOV_TODO_SAVE_TIMER, 0);
-    EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"First", L"From elsewhere", L"<New Task>"}));
-    EXPECT_EQ(Stored(doc.Get()), (std::vector<std::wstring>{L"First", L"From elsewhere"}));
+    EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"First, elsewhere", L"<New Task>"}));
+    EXPECT_EQ(Stored(doc.Get()), (std::vector<std::wstring>{L"First, elsewhere"}));
     ComPtr<IQovDocument> copy = InboxList(L"Shared (conflict)");
     ASSERT_TRUE(copy);
-    EXPECT_EQ(Stored(copy.Get()), (std::vector<std::wstring>{L"First", L"Typed here"}));
+    EXPECT_EQ(Stored(copy.Get()), (std::vector<std::wstring>{L"First, here"}));
     EXPECT_FALSE(todo.HasUnsavedChanges());
     ASSERT_EQ(m_host.bubbles.size(), 1u);
     EXPECT_NE(m_host.bubbles[0].find(L"Shared (conflict)"), std::wstring::npos) << m_host.bubbles[0];
+}
+
+// Another writer (a sync) stores a task while the window holds one typed here: the save merges both
+// into the list, the tree shows them in the stored order, no copy is made, and the row being typed
+// into stays open with its text and caret, taking the next keys.
+TEST_F(TodoWindow, ATaskStoredElsewhereMergesWithOneTypedHereAndTheOpenRowStaysOpen) {
+    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Groceries");
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"Apples", 0, 0)}));
+    CTodoDlg& todo = Window(doc.Get());
+    todo.ShowWindow(SW_SHOW);
+    qtest::PumpMessages();
+    ASSERT_TRUE(qtest::TypeIntoLabel(todo.Tree(), Blank(todo), L"Milk"));
+    qtest::PumpMessages();
+    ASSERT_TRUE(todo.IsEditingLabel()) << "no next row";
+    ::SetWindowTextW(todo.Tree().GetEditControl(), L"Egg");
+    ::SendMessageW(todo.Tree().GetEditControl(), EM_SETSEL, 3, 3);
+    QovTodoItemArray items;
+    ASSERT_TRUE(MorvekGetTodoItems(doc.Get(), items));
+    items.emplace_back(L"Bread", 0, 0);
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), items));
+
+    todo.SendMessage(WM_TIMER, QOV_TODO_SAVE_TIMER, 0);
+    EXPECT_EQ(Stored(doc.Get()), (std::vector<std::wstring>{L"Apples", L"Milk", L"Bread"}));
+    EXPECT_EQ(Inbox().size(), 1u) << "a conflict copy";
+    EXPECT_TRUE(m_host.bubbles.empty());
+    EXPECT_FALSE(todo.HasUnsavedChanges());
+    ASSERT_TRUE(todo.IsEditingLabel()) << "the row typed into was closed";
+    HWND edit = todo.Tree().GetEditControl();
+    EXPECT_EQ(CQovWindow(edit).GetWindowText(), L"Egg");
+    DWORD start = 0, end = 0;
+    ::SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 3u);
+    EXPECT_EQ(end, 3u);
+    ::SendMessageW(::GetFocus(), WM_CHAR, L's', 1);
+    ::SendMessageW(::GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
+    qtest::PumpMessages();
+    todo.Tree().EndEditLabelNow(TRUE);
+    EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"Apples", L"Milk", L"Bread", L"Eggs", L"<New Task>"}));
 }
 
 // A list of a long title changed elsewhere: the balloon names both lists by their beginnings, so it
@@ -327,8 +373,9 @@ TEST_F(TodoWindow, AConflictOfAListWithALongTitleIsToldInASentenceTheBalloonHold
     ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), title);
     ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"First", 0, 0)}));
     CTodoDlg& todo = Window(doc.Get());
-    Type(todo, L"Typed here");
-    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"From elsewhere", 0, 0)}));
+    ASSERT_TRUE(qtest::TypeIntoLabel(todo.Tree(), todo.Tree().GetRootItem(), L"First, here"));
+    qtest::PumpMessages();
+    ASSERT_NO_FATAL_FAILURE(RenameFirstTask(doc.Get(), L"First, elsewhere"));
     todo.SendMessage(WM_TIMER, QOV_TODO_SAVE_TIMER, 0);
     ASSERT_TRUE(InboxList(title + L" (conflict)")) << "no conflict copy";
     ASSERT_EQ(m_host.bubbles.size(), 1u);
@@ -339,8 +386,8 @@ TEST_F(TodoWindow, AConflictOfAListWithALongTitleIsToldInASentenceTheBalloonHold
 }
 
 // The list changes elsewhere while a task's own text is edited: the window waits for the edit, and
-// says so once the edit holds a change (typed before or while it waits); the edit's end stores it
-// beside the other version and the notice goes.
+// says so once the edit holds a change (typed before or while it waits); the edit's end merges it
+// with the other version and the notice goes.
 TEST_F(TodoWindow, AChangeInAnOpenEditThatWaitsForItsEndIsToldInTheNotice) {
     ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Waiting");
     ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"Alpha", 0, 0)}));
@@ -366,10 +413,9 @@ TEST_F(TodoWindow, AChangeInAnOpenEditThatWaitsForItsEndIsToldInTheNotice) {
     todo.SendMessage(WM_TIMER, QOV_TODO_EDIT_TIMER, 0);
     EXPECT_FALSE(todo.WaitsForEdit());
     EXPECT_EQ(qtest::NoticeOf(todo), L"");
-    ComPtr<IQovDocument> copy = InboxList(L"Waiting (conflict)");
-    ASSERT_TRUE(copy);
-    EXPECT_EQ(Stored(copy.Get()), std::vector<std::wstring>{L"Alpha, changed"});
-    EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"Alpha", L"Beta", L"<New Task>"}));
+    EXPECT_FALSE(InboxList(L"Waiting (conflict)"));
+    EXPECT_EQ(Stored(doc.Get()), (std::vector<std::wstring>{L"Alpha, changed", L"Beta"}));
+    EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"Alpha, changed", L"Beta", L"<New Task>"}));
 }
 
 TEST_F(TodoWindow, TheListHearsOfEveryEditOfTheTree) {
