@@ -165,12 +165,18 @@ bool MergeFields(const QOVTODOITEMDATA& b, const QOVTODOITEMDATA& m, const QOVTO
     auto eqBool = [](BOOL x, BOOL y) { return (x != FALSE) == (y != FALSE); };
     // Done and when, one field.
     const QOVTODOITEMDATA* done = nullptr;
-    if (!MorvekMergeValue(&b, &m, &t, done, [](const QOVTODOITEMDATA* x, const QOVTODOITEMDATA* y) {
+    if (MorvekMergeValue(&b, &m, &t, done, [](const QOVTODOITEMDATA* x, const QOVTODOITEMDATA* y) {
             return x->completion == y->completion && SameDate(x->completed, y->completed);
-        }))
+        })) {
+        out.completion = done->completion;
+        out.completed = done->completed;
+    } else if (m.completion == t.completion) {
+        // Both made the task as done at different moments: one change, stamped with the later.
+        out.completion = m.completion;
+        out.completed = static_cast<DATE>(t.completed) < static_cast<DATE>(m.completed) ? m.completed : t.completed;
+    } else {
         return false;
-    out.completion = done->completion;
-    out.completed = done->completed;
+    }
     if (!MorvekMergeValue(b.text, m.text, t.text, out.text, eq) ||
         !MorvekMergeValue(b.priority, m.priority, t.priority, out.priority, eq) ||
         !MorvekMergeValue(b.links, m.links, t.links, out.links, eq) ||

@@ -158,6 +158,8 @@ TEST(TodoMerge, TasksMergeOneByOneAndConflictOnlyWhereOneTaskWasChangedTwoWays) 
         {"one task: text here, completion there", Retext(L"bread", L"rye"), Complete(L"bread"),
          "milk >oat rye* tea jam"},
         {"one task changed alike", Retext(L"bread", L"rye"), Retext(L"bread", L"rye"), "milk >oat rye tea jam"},
+        {"one task completed on both at different moments", Complete(L"bread"), Complete(L"bread"),
+         "milk >oat bread* tea jam"},
         {"one task changed differently", Retext(L"bread", L"rye"), Retext(L"bread", L"spelt"), "conflict"},
         {"a sub-task changed differently", Retext(L"oat", L"rye"), Retext(L"oat", L"spelt"), "conflict"},
         {"moved down, the task edited", Swap(L"bread", L"tea"), Retext(L"bread", L"rye"), "milk >oat tea rye jam"},
