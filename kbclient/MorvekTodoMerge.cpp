@@ -157,12 +157,15 @@ bool SameFieldsButModified(const QOVTODOITEMDATA& a, const QOVTODOITEMDATA& b) {
            SameDate(a.completed, b.completed) && a.orderKey == b.orderKey;
 }
 
-// One task's fields three ways; modified follows the rest, the later of two changes.
-bool MergeFields(const QOVTODOITEMDATA& b, const QOVTODOITEMDATA& m, const QOVTODOITEMDATA& t, QOVTODOITEMDATA& out) {
+// One task's fields three ways; modified follows the rest, the later of two changes. A field changed
+// two ways takes the preferred side's value; false then.
+bool MergeFields(const QOVTODOITEMDATA& b, const QOVTODOITEMDATA& m, const QOVTODOITEMDATA& t, MorvekPrefer prefer,
+                 QOVTODOITEMDATA& out) {
     out = QOVTODOITEMDATA::FieldsOf(b);
     auto eq = [](const auto& x, const auto& y) { return x == y; };
     auto eqDate = [](const CQovDateTime& x, const CQovDateTime& y) { return SameDate(x, y); };
     auto eqBool = [](BOOL x, BOOL y) { return (x != FALSE) == (y != FALSE); };
+    bool clean = true;
     // Done and when, one field.
     const QOVTODOITEMDATA* done = nullptr;
     if (MorvekMergeValue(&b, &m, &t, done, [](const QOVTODOITEMDATA* x, const QOVTODOITEMDATA* y) {
@@ -175,22 +178,24 @@ bool MergeFields(const QOVTODOITEMDATA& b, const QOVTODOITEMDATA& m, const QOVTO
         out.completion = m.completion;
         out.completed = static_cast<DATE>(t.completed) < static_cast<DATE>(m.completed) ? m.completed : t.completed;
     } else {
-        return false;
+        const QOVTODOITEMDATA& preferred = prefer == MorvekPrefer::Mine ? m : t;
+        out.completion = preferred.completion;
+        out.completed = preferred.completed;
+        clean = false;
     }
-    if (!MorvekMergeValue(b.text, m.text, t.text, out.text, eq) ||
-        !MorvekMergeValue(b.priority, m.priority, t.priority, out.priority, eq) ||
-        !MorvekMergeValue(b.links, m.links, t.links, out.links, eq) ||
-        !MorvekMergeValue(b.blank, m.blank, t.blank, out.blank, eqBool) ||
-        !MorvekMergeValue(b.created, m.created, t.created, out.created, eqDate) ||
-        !MorvekMergeValue(b.orderKey, m.orderKey, t.orderKey, out.orderKey, eq))
-        return false;
+    clean &= MorvekSettleValue(b.text, m.text, t.text, prefer, out.text, eq);
+    clean &= MorvekSettleValue(b.priority, m.priority, t.priority, prefer, out.priority, eq);
+    clean &= MorvekSettleValue(b.links, m.links, t.links, prefer, out.links, eq);
+    clean &= MorvekSettleValue(b.blank, m.blank, t.blank, prefer, out.blank, eqBool);
+    clean &= MorvekSettleValue(b.created, m.created, t.created, prefer, out.created, eqDate);
+    clean &= MorvekSettleValue(b.orderKey, m.orderKey, t.orderKey, prefer, out.orderKey, eq);
     if (SameDate(m.modified, b.modified))
         out.modified = t.modified;
     else if (SameDate(t.modified, b.modified))
         out.modified = m.modified;
     else
         out.modified = static_cast<DATE>(t.modified) < static_cast<DATE>(m.modified) ? m.modified : t.modified;
-    return true;
+    return clean;
 }
 
 // The order the task tree shows siblings in (blank rows last, higher priority first, smaller order
@@ -210,28 +215,61 @@ bool ShownBefore(const QOVTODOITEMDATA& a, const QOVTODOITEMDATA& b) {
 struct MergedTask {
     QOVTODOITEMDATA fields;
     Parent parent;
+    Parent origin;      // the task it comes from: of the common version, or one a side added
     int parentAt = -1;  // index among the merged tasks
 };
 
 class TreeMerge {
 public:
-    TreeMerge(const QovTodoItemArray& base, const QovTodoItemArray& mine, const QovTodoItemArray& theirs)
-        : m_base(Flatten(base)), m_mine(Flatten(mine)), m_theirs(Flatten(theirs)) {}
+    TreeMerge(const QovTodoItemArray& base, const QovTodoItemArray& mine, const QovTodoItemArray& theirs,
+              MorvekPrefer prefer)
+        : m_base(Flatten(base)), m_mine(Flatten(mine)), m_theirs(Flatten(theirs)),
+          m_preferred(prefer == MorvekPrefer::Mine ? mine : theirs), m_prefer(prefer) {}
 
-    bool Run(QovTodoItemArray& merged, std::wstring& why) {
+    // Always gives a list; true when nothing conflicted, why saying what did.
+    bool Run(QovTodoItemArray& merged, std::vector<std::wstring>& why) {
         if (!Match(m_base, m_mine, m_baseToMine, m_mineToBase) ||
-            !Match(m_base, m_theirs, m_baseToTheirs, m_theirsToBase))
-            return Fail(why, L"Tasks made in the same second cannot be told apart", nullptr);
-        return MergeCommon(why) && AddNew(why) && Link(why) && Build(merged);
+            !Match(m_base, m_theirs, m_baseToTheirs, m_theirsToBase)) {
+            Conflict(L"Tasks made in the same second cannot be told apart", nullptr);
+        } else {
+            MergeCommon();
+            AddNew();
+            if (Link()) Build(merged);
+        }
+        // Nothing could be merged task by task: the preferred side's list.
+        if (!m_built) merged = m_preferred;
+        why = m_why;
+        return m_why.empty();
     }
 
 private:
-    bool Fail(std::wstring& why, const wchar_t* text, const QOVTODOITEMDATA* task) {
-        why = task ? QovFormatMessage1(QovTranslate(text), task->text) : QovTranslate(text);
-        return false;
+    void Conflict(const wchar_t* text, const QOVTODOITEMDATA* task) {
+        const std::wstring reason = task ? QovFormatMessage1(QovTranslate(text), task->text) : QovTranslate(text);
+        if (std::find(m_why.begin(), m_why.end(), reason) == m_why.end()) m_why.push_back(reason);
     }
 
-    bool MergeCommon(std::wstring& why) {
+    bool MineFirst() const { return m_prefer == MorvekPrefer::Mine; }
+    const Layout& Side(bool preferred) const { return preferred == MineFirst() ? m_mine : m_theirs; }
+    const std::vector<int>& BaseTo(bool preferred) const {
+        return preferred == MineFirst() ? m_baseToMine : m_baseToTheirs;
+    }
+    const std::vector<int>& ToBase(bool preferred) const {
+        return preferred == MineFirst() ? m_mineToBase : m_theirsToBase;
+    }
+    Parent::Kind Added(bool preferred) const { return preferred == MineFirst() ? Parent::Mine : Parent::Theirs; }
+    // Where a side has a task of the common version (one it kept).
+    Parent ParentOn(bool preferred, int b) const {
+        return ParentIn(Side(preferred), BaseTo(preferred)[b], ToBase(preferred), Added(preferred));
+    }
+
+    // A task of the common version as the preferred side has it.
+    void KeepPreferred(int b) {
+        m_fromBase[b] = static_cast<int>(m_tasks.size());
+        m_tasks.push_back({QOVTODOITEMDATA::FieldsOf(*Side(true)[BaseTo(true)[b]].record), ParentOn(true, b),
+                           {Parent::Base, b}});
+    }
+
+    void MergeCommon() {
         m_fromBase.assign(m_base.size(), -1);
         for (size_t b = 0; b < m_base.size(); ++b) {
             const int m = m_baseToMine[b], t = m_baseToTheirs[b];
@@ -242,34 +280,35 @@ private:
                 // Removed on one side: gone, unless the other side changed it.
                 const bool mineKept = m >= 0;
                 const Layout& kept = mineKept ? m_mine : m_theirs;
-                const int at = mineKept ? m : t;
                 const Parent keptParent = mineKept ? ParentIn(m_mine, m, m_mineToBase, Parent::Mine)
                                                    : ParentIn(m_theirs, t, m_theirsToBase, Parent::Theirs);
-                if (!SameFieldsButModified(original, *kept[at].record) || !(keptParent == parent))
-                    return Fail(why, L"\"%1\" was removed on one side and changed on the other", &original);
+                if (SameFieldsButModified(original, *kept[mineKept ? m : t].record) && keptParent == parent) continue;
+                Conflict(L"\"%1\" was removed on one side and changed on the other", &original);
+                if (mineKept == MineFirst()) KeepPreferred(static_cast<int>(b));
                 continue;
             }
             MergedTask task;
-            if (!MergeFields(original, *m_mine[m].record, *m_theirs[t].record, task.fields) ||
-                !MorvekMergeValue(parent, ParentIn(m_mine, m, m_mineToBase, Parent::Mine),
-                                  ParentIn(m_theirs, t, m_theirsToBase, Parent::Theirs), task.parent,
-                                  [](const Parent& x, const Parent& y) { return x == y; }))
-                return Fail(why, L"\"%1\" was changed on both sides in different ways", &original);
+            task.origin = {Parent::Base, static_cast<int>(b)};
+            bool clean = MergeFields(original, *m_mine[m].record, *m_theirs[t].record, m_prefer, task.fields);
+            clean &= MorvekSettleValue(parent, ParentIn(m_mine, m, m_mineToBase, Parent::Mine),
+                                       ParentIn(m_theirs, t, m_theirsToBase, Parent::Theirs), m_prefer, task.parent,
+                                       [](const Parent& x, const Parent& y) { return x == y; });
+            if (!clean) Conflict(L"\"%1\" was changed on both sides in different ways", &original);
             m_fromBase[b] = static_cast<int>(m_tasks.size());
             m_tasks.push_back(std::move(task));
         }
-        return true;
     }
 
     // Tasks only a side has; one both sides added alike, below the same task, is kept once.
-    bool AddNew(std::wstring&) {
+    void AddNew() {
         m_fromMine.assign(m_mine.size(), -1);
         m_fromTheirs.assign(m_theirs.size(), -1);
         for (size_t m = 0; m < m_mine.size(); ++m) {
             if (m_mineToBase[m] >= 0) continue;
             m_fromMine[m] = static_cast<int>(m_tasks.size());
             m_tasks.push_back({QOVTODOITEMDATA::FieldsOf(*m_mine[m].record),
-                               ParentIn(m_mine, static_cast<int>(m), m_mineToBase, Parent::Mine)});
+                               ParentIn(m_mine, static_cast<int>(m), m_mineToBase, Parent::Mine),
+                               {Parent::Mine, static_cast<int>(m)}});
         }
         std::vector<bool> taken(m_mine.size());
         for (size_t t = 0; t < m_theirs.size(); ++t) {
@@ -283,9 +322,9 @@ private:
                 }
             if (m_fromTheirs[t] >= 0) continue;
             m_fromTheirs[t] = static_cast<int>(m_tasks.size());
-            m_tasks.push_back({QOVTODOITEMDATA::FieldsOf(*m_theirs[t].record), parent});
+            m_tasks.push_back(
+                {QOVTODOITEMDATA::FieldsOf(*m_theirs[t].record), parent, {Parent::Theirs, static_cast<int>(t)}});
         }
-        return true;
     }
 
     // The same place in the merge: the same task of the common version, or tasks both sides added
@@ -306,34 +345,72 @@ private:
         return -1;
     }
 
-    bool Link(std::wstring& why) {
-        for (MergedTask& task : m_tasks) {
-            if (task.parent.kind == Parent::Top) continue;
-            task.parentAt = MergedIndexOf(task.parent);
-            if (task.parentAt < 0)
-                return Fail(why, L"\"%1\" was put below a task the other side removed", &task.fields);
+    // A task whose parent, of the common version, is not in the merge (every added task is). Where the
+    // preferred side has that parent, it stays; otherwise the preferred side removed it: a task of the
+    // common version goes where the preferred side has it, one the other side added one level up.
+    void Resettle(size_t at) {
+        const int b = m_tasks[at].parent.index;
+        if (BaseTo(true)[b] >= 0) {
+            KeepPreferred(b);
+            return;
         }
-        // A task moved below another on each side may have made a loop, or a tree too deep to keep.
-        std::vector<int> depth(m_tasks.size(), 0);  // 0: not yet known
-        for (size_t start = 0; start < m_tasks.size(); ++start) {
-            std::vector<int> path;
-            int at = static_cast<int>(start);
-            while (at >= 0 && depth[at] == 0) {
-                depth[at] = -1;  // on the path being walked
-                path.push_back(at);
-                at = m_tasks[at].parentAt;
-            }
-            if (at >= 0 && depth[at] < 0)
-                return Fail(why, L"\"%1\" was moved below its own sub-task", &m_tasks[at].fields);
-            int level = at < 0 ? 0 : depth[at];
-            for (auto it = path.rbegin(); it != path.rend(); ++it) depth[*it] = ++level;
-            if (level > MORVEK_TODO_MAX_LEVELS)
-                return Fail(why, L"\"%1\" would be deeper than a task list can hold", &m_tasks[start].fields);
+        const Parent origin = m_tasks[at].origin;
+        if (origin.kind == Parent::Base && BaseTo(true)[origin.index] >= 0) {
+            m_tasks[at].parent = ParentOn(true, origin.index);
+            return;
         }
-        return true;
+        m_tasks[at].parent = BaseTo(false)[b] >= 0       ? ParentOn(false, b)
+                             : m_base[b].parent < 0 ? Parent{}
+                                                    : Parent{Parent::Base, m_base[b].parent};
     }
 
-    bool Build(QovTodoItemArray& merged) {
+    // False when the tasks make a tree too deep to keep.
+    bool Link() {
+        // Each round a loop is found puts a task where the preferred side has it, which it keeps.
+        for (size_t round = 0; round <= m_tasks.size() + 1; ++round) {
+            for (size_t at = 0; at < m_tasks.size(); ++at) {
+                if (m_tasks[at].parent.kind != Parent::Top && MergedIndexOf(m_tasks[at].parent) < 0)
+                    Conflict(L"\"%1\" was put below a task the other side removed", &m_tasks[at].fields);
+                while (m_tasks[at].parent.kind != Parent::Top && MergedIndexOf(m_tasks[at].parent) < 0) Resettle(at);
+                m_tasks[at].parentAt = MergedIndexOf(m_tasks[at].parent);
+            }
+            // A task moved below another on each side may have made a loop, or a tree too deep to keep.
+            std::vector<int> depth(m_tasks.size(), 0);  // 0: not yet known
+            bool moved = false;
+            for (size_t start = 0; start < m_tasks.size() && !moved; ++start) {
+                std::vector<int> path;
+                int at = static_cast<int>(start);
+                while (at >= 0 && depth[at] == 0) {
+                    depth[at] = -1;  // on the path being walked
+                    path.push_back(at);
+                    at = m_tasks[at].parentAt;
+                }
+                if (at >= 0 && depth[at] < 0) {
+                    Conflict(L"\"%1\" was moved below its own sub-task", &m_tasks[at].fields);
+                    for (auto it = std::find(path.begin(), path.end(), at); it != path.end(); ++it) {
+                        const Parent origin = m_tasks[*it].origin;
+                        if (origin.kind != Parent::Base || BaseTo(true)[origin.index] < 0) continue;
+                        const Parent preferred = ParentOn(true, origin.index);
+                        if (m_tasks[*it].parent == preferred) continue;
+                        m_tasks[*it].parent = preferred;
+                        moved = true;
+                    }
+                    if (!moved) return false;
+                    break;
+                }
+                int level = at < 0 ? 0 : depth[at];
+                for (auto it = path.rbegin(); it != path.rend(); ++it) depth[*it] = ++level;
+                if (level > MORVEK_TODO_MAX_LEVELS) {
+                    Conflict(L"\"%1\" would be deeper than a task list can hold", &m_tasks[start].fields);
+                    return false;
+                }
+            }
+            if (!moved) return true;
+        }
+        return false;
+    }
+
+    void Build(QovTodoItemArray& merged) {
         std::vector<std::vector<int>> children(m_tasks.size() + 1);  // the last: the top level
         for (size_t at = 0; at < m_tasks.size(); ++at) {
             const int parent = m_tasks[at].parentAt;
@@ -355,14 +432,28 @@ private:
             for (size_t i = 0; i < level.size(); ++i)
                 if (!children[level[i]].empty()) stack.emplace_back(level[i], &(*target)[i].children);
         }
-        return true;
+        m_built = true;
     }
 
     Layout m_base, m_mine, m_theirs;
+    const QovTodoItemArray& m_preferred;
+    const MorvekPrefer m_prefer;
     std::vector<int> m_baseToMine, m_mineToBase, m_baseToTheirs, m_theirsToBase;
     std::vector<MergedTask> m_tasks;
     std::vector<int> m_fromBase, m_fromMine, m_fromTheirs;  // index among m_tasks, -1 where none
+    std::vector<std::wstring> m_why;
+    bool m_built = false;
 };
+
+// The reasons of a settled merge in one line: the first few.
+std::wstring Reasons(const std::vector<std::wstring>& why) {
+    constexpr size_t kShown = 3;
+    std::wstring out;
+    for (size_t i = 0; i < why.size() && i < kShown; ++i) out += (out.empty() ? L"" : L"; ") + why[i];
+    if (why.size() > kShown)
+        out += QovFormatMessage1(QovTranslate(L"; and %1 more"), std::to_wstring(why.size() - kShown));
+    return out;
+}
 
 // The keys of a look in the order the look writes them; any other follows by name.
 const wchar_t* const kLookKeys[] = {L"c", L"ts", L"lk", L"mh"};
@@ -400,8 +491,10 @@ int KeyRank(const std::wstring& key) {
     return static_cast<int>(sizeof(kLookKeys) / sizeof(kLookKeys[0]));
 }
 
-bool MergeEntries(const std::wstring& base, const std::wstring& mine, const std::wstring& theirs,
-                  std::wstring& merged) {
+// False when a side is no list of entries; clean tells whether an entry was changed two ways (then
+// the preferred side's).
+bool MergeEntries(const std::wstring& base, const std::wstring& mine, const std::wstring& theirs, MorvekPrefer prefer,
+                  std::wstring& merged, bool& clean) {
     Entries b, m, t;
     if (!ReadEntries(base, b) || !ReadEntries(mine, m) || !ReadEntries(theirs, t)) return false;
     std::map<std::wstring, bool> keys;
@@ -414,9 +507,10 @@ bool MergeEntries(const std::wstring& base, const std::wstring& mine, const std:
     };
     auto same = [](Entry x, Entry y) { return !x ? !y : y && x->second == y->second; };
     std::vector<std::pair<std::wstring, Entry>> out;
+    clean = true;
     for (const auto& key : keys) {
         Entry chosen = nullptr;
-        if (!MorvekMergeValue(find(b, key.first), find(m, key.first), find(t, key.first), chosen, same)) return false;
+        clean &= MorvekSettleValue(find(b, key.first), find(m, key.first), find(t, key.first), prefer, chosen, same);
         if (chosen) out.emplace_back(key.first, chosen);
     }
     std::stable_sort(out.begin(), out.end(),
@@ -428,33 +522,42 @@ bool MergeEntries(const std::wstring& base, const std::wstring& mine, const std:
 
 }  // namespace
 
+bool MorvekSettleTodoItems(const QovTodoItemArray& base, const QovTodoItemArray& mine, const QovTodoItemArray& theirs,
+                           MorvekPrefer prefer, QovTodoItemArray& merged, std::wstring* why) {
+    if (MorvekMergeValue(base, mine, theirs, merged, QovSameTodoItems)) return true;
+    std::vector<std::wstring> reasons;
+    if (TreeMerge(base, mine, theirs, prefer).Run(merged, reasons)) return true;
+    if (why) *why = Reasons(reasons);
+    return false;
+}
+
 bool MorvekMergeTodoItems(const QovTodoItemArray& base, const QovTodoItemArray& mine, const QovTodoItemArray& theirs,
                           QovTodoItemArray& merged, std::wstring* why) {
-    if (MorvekMergeValue(base, mine, theirs, merged, QovSameTodoItems)) return true;
-    std::wstring reason;
-    if (TreeMerge(base, mine, theirs).Run(merged, reason)) return true;
+    if (MorvekSettleTodoItems(base, mine, theirs, MorvekPrefer::Mine, merged, why)) return true;
     merged.clear();
-    if (why) *why = reason;
     return false;
+}
+
+bool MorvekSettleParamValue(const std::wstring& name, const std::wstring* base, const std::wstring* mine,
+                            const std::wstring* theirs, MorvekPrefer prefer, std::wstring& merged, bool& present) {
+    auto same = [](const std::wstring* x, const std::wstring* y) { return !x ? !y : y && *x == *y; };
+    const std::wstring* chosen = nullptr;
+    bool clean = MorvekSettleValue(base, mine, theirs, prefer, chosen, same);
+    // Both sides set entries of a look: key by key, a look never set counting as one without any.
+    if (!clean && mine && theirs && IsEntryParam(name) &&
+        MergeEntries(base ? *base : std::wstring(), *mine, *theirs, prefer, merged, clean)) {
+        present = true;
+        return clean;
+    }
+    present = chosen != nullptr;
+    merged = chosen ? *chosen : std::wstring();
+    return clean;
 }
 
 bool MorvekMergeParamValue(const std::wstring& name, const std::wstring* base, const std::wstring* mine,
                            const std::wstring* theirs, std::wstring& merged, bool& present) {
-    auto same = [](const std::wstring* x, const std::wstring* y) { return !x ? !y : y && *x == *y; };
-    const std::wstring* chosen = nullptr;
-    if (MorvekMergeValue(base, mine, theirs, chosen, same)) {
-        present = chosen != nullptr;
-        merged = chosen ? *chosen : std::wstring();
-        return true;
-    }
-    // Both sides set entries of a look: key by key, a look never set counting as one without any.
+    if (MorvekSettleParamValue(name, base, mine, theirs, MorvekPrefer::Mine, merged, present)) return true;
     present = false;
     merged.clear();
-    if (!mine || !theirs || !IsEntryParam(name)) return false;
-    if (!MergeEntries(base ? *base : std::wstring(), *mine, *theirs, merged)) {
-        merged.clear();
-        return false;
-    }
-    present = true;
-    return true;
+    return false;
 }

@@ -21,11 +21,33 @@
 bool MorvekMergeTodoItems(const QovTodoItemArray& base, const QovTodoItemArray& mine, const QovTodoItemArray& theirs,
                           QovTodoItemArray& merged, std::wstring* why = nullptr);
 
+// The side whose version a conflict is settled for.
+enum class MorvekPrefer { Mine, Theirs };
+
+// The same merge, which always gives a list: everything that merges is merged, and each conflict is
+// settled for the preferred side alone. A task changed two ways takes the preferred side's value of
+// each field changed two ways (and its parent, when both moved it); a task one side removed and the
+// other changed is the preferred side's choice; a task the preferred side keeps (or adds) below one
+// the other removed keeps its parent, as the preferred side has it; a task the other side added below
+// one the preferred side removed stands where the nearest of its parents still does; moves that make
+// a loop take the preferred side's places. Where tasks cannot be paired at all (tasks of one second
+// that cannot be told apart, a tree too deep), merged is the preferred side's list. The other side's
+// version is meant to be kept whole elsewhere (a conflict copy): nothing is then lost. The same list
+// whichever side computes it, for the same preferred side. True when nothing conflicted (merged is
+// then what MorvekMergeTodoItems gives); false otherwise, why (when given) saying which tasks.
+bool MorvekSettleTodoItems(const QovTodoItemArray& base, const QovTodoItemArray& mine, const QovTodoItemArray& theirs,
+                           MorvekPrefer prefer, QovTodoItemArray& merged, std::wstring* why = nullptr);
+
 // A document parameter's value merged three ways; a null side has no such parameter. A value made of
 // key=value entries (the list's look, "Todo") merges key by key; any other value is one part. False
 // when both sides changed it (or one key of it) differently.
 bool MorvekMergeParamValue(const std::wstring& name, const std::wstring* base, const std::wstring* mine,
                            const std::wstring* theirs, std::wstring& merged, bool& present);
+
+// The same, settled: a value (or entry of a look) changed two ways is the preferred side's; the rest
+// merges. False when something was settled so.
+bool MorvekSettleParamValue(const std::wstring& name, const std::wstring* base, const std::wstring* mine,
+                            const std::wstring* theirs, MorvekPrefer prefer, std::wstring& merged, bool& present);
 
 // One value three ways: the side that changed it (mine when both changed it alike); false when both
 // changed it to different values.
@@ -39,5 +61,13 @@ bool MorvekMergeValue(const T& base, const T& mine, const T& theirs, T& merged, 
         merged = theirs;
         return true;
     }
+    return false;
+}
+
+// The same, settled: the preferred side's value where both changed it differently. False then.
+template <class T, class Same>
+bool MorvekSettleValue(const T& base, const T& mine, const T& theirs, MorvekPrefer prefer, T& merged, Same same) {
+    if (MorvekMergeValue(base, mine, theirs, merged, same)) return true;
+    merged = prefer == MorvekPrefer::Mine ? mine : theirs;
     return false;
 }

@@ -1,8 +1,10 @@
 #include "product/MorvekControls/sync/SyncMerge.h"
 
 #include <map>
+#include <vector>
 
-#include "kbclient/MorvekTodoMerge.h"
+#include "foundation/QovMessage.h"
+#include "foundation/QovTranslate.h"
 #include "winlayer/strings.h"
 
 namespace {
@@ -17,8 +19,9 @@ std::map<std::wstring, const Param*> ByName(const SyncDocument& doc) {
     return out;
 }
 
-bool MergeParams(const SyncDocument& base, const SyncDocument& mine, const SyncDocument& theirs,
-                 SyncDocument& merged) {
+// False when a parameter (or an entry of the look) was settled for the preferred side.
+bool MergeParams(const SyncDocument& base, const SyncDocument& mine, const SyncDocument& theirs, MorvekPrefer prefer,
+                 SyncDocument& merged, std::vector<std::wstring>& why) {
     const auto b = ByName(base), m = ByName(mine), t = ByName(theirs);
     std::map<std::wstring, bool> names;
     for (const auto* side : {&b, &m, &t})
@@ -29,31 +32,62 @@ bool MergeParams(const SyncDocument& base, const SyncDocument& mine, const SyncD
     };
     auto value = [](const Param* param) { return param ? &param->second : nullptr; };
     merged.params.clear();
+    bool clean = true;
     for (const auto& entry : names) {
         const Param *pb = find(b, entry.first), *pm = find(m, entry.first), *pt = find(t, entry.first);
         std::wstring text;
         bool present = false;
-        if (!MorvekMergeParamValue(entry.first, value(pb), value(pm), value(pt), text, present)) return false;
+        if (!MorvekSettleParamValue(entry.first, value(pb), value(pm), value(pt), prefer, text, present)) {
+            why.push_back(QovFormatMessage1(QovTranslate(L"its setting %1 was changed on both sides in different ways"),
+                                            (pm ? pm : pt ? pt : pb)->first));
+            clean = false;
+        }
         if (!present) continue;
         // A value, not the spelling of its name, is what a side changes: the name as the side whose
-        // value was taken spells it.
-        const Param* spelled = pm && pm->second == text ? pm : pt && pt->second == text ? pt : pm ? pm : pt;
+        // value was taken spells it, the preferred side where both have that value.
+        const Param* first = prefer == MorvekPrefer::Mine ? pm : pt;
+        const Param* second = prefer == MorvekPrefer::Mine ? pt : pm;
+        const Param* spelled = first && first->second == text     ? first
+                               : second && second->second == text ? second
+                               : first                            ? first
+                                                                  : second;
         merged.params.emplace_back(spelled->first, text);
     }
     SyncSortParams(merged);
-    return true;
+    return clean;
 }
 
 }  // namespace
 
-bool SyncMergeDocuments(const SyncDocument& base, const SyncDocument& mine, const SyncDocument& theirs,
-                        SyncDocument& merged) {
+bool SyncSettleDocuments(const SyncDocument& base, const SyncDocument& mine, const SyncDocument& theirs,
+                         MorvekPrefer prefer, SyncDocument& merged, std::wstring* why) {
     merged = SyncDocument();
     merged.guid = mine.guid;
-    return MorvekMergeValue(base.title, mine.title, theirs.title, merged.title, SameText) &&
-           MorvekMergeValue(base.location, mine.location, theirs.location, merged.location, wstr::EqualNoCase) &&
-           MorvekMergeValue(base.type, mine.type, theirs.type, merged.type, SameText) &&
-           MorvekMergeValue(base.body, mine.body, theirs.body, merged.body, SameText) &&
-           MergeParams(base, mine, theirs, merged) &&
-           MorvekMergeTodoItems(base.todoItems, mine.todoItems, theirs.todoItems, merged.todoItems);
+    std::vector<std::wstring> reasons;
+    auto part = [&](bool clean, const wchar_t* what) {
+        if (!clean) reasons.push_back(QovTranslate(what));
+    };
+    part(MorvekSettleValue(base.title, mine.title, theirs.title, prefer, merged.title, SameText),
+         L"its title was changed on both sides in different ways");
+    part(MorvekSettleValue(base.location, mine.location, theirs.location, prefer, merged.location, wstr::EqualNoCase),
+         L"it was moved on both sides to different places");
+    part(MorvekSettleValue(base.type, mine.type, theirs.type, prefer, merged.type, SameText),
+         L"its type was changed on both sides in different ways");
+    part(MorvekSettleValue(base.body, mine.body, theirs.body, prefer, merged.body, SameText),
+         L"its body was changed on both sides in different ways");
+    MergeParams(base, mine, theirs, prefer, merged, reasons);
+    std::wstring tasks;
+    if (!MorvekSettleTodoItems(base.todoItems, mine.todoItems, theirs.todoItems, prefer, merged.todoItems, &tasks))
+        reasons.push_back(tasks);
+    if (reasons.empty()) return true;
+    if (why) {
+        why->clear();
+        for (const std::wstring& reason : reasons) *why += (why->empty() ? L"" : L"; ") + reason;
+    }
+    return false;
+}
+
+bool SyncMergeDocuments(const SyncDocument& base, const SyncDocument& mine, const SyncDocument& theirs,
+                        SyncDocument& merged) {
+    return SyncSettleDocuments(base, mine, theirs, MorvekPrefer::Mine, merged);
 }

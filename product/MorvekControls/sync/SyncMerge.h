@@ -5,9 +5,19 @@
 // both, that value.
 #pragma once
 
+#include <string>
+
+#include "kbclient/MorvekTodoMerge.h"
 #include "product/MorvekControls/sync/SyncDocumentFile.h"
 
 // False when a part was changed on both sides to different values: the versions conflict. merged
 // keeps mine's GUID.
 bool SyncMergeDocuments(const SyncDocument& base, const SyncDocument& mine, const SyncDocument& theirs,
                         SyncDocument& merged);
+
+// The same merge, which always gives a version: each part changed two ways (a task, a field of one,
+// an entry of the look) is settled for the preferred side (MorvekSettleTodoItems), the rest merges.
+// The same version whichever side computes it, for the same preferred side. False when something was
+// settled so; why (when given) says what, in words.
+bool SyncSettleDocuments(const SyncDocument& base, const SyncDocument& mine, const SyncDocument& theirs,
+                         MorvekPrefer prefer, SyncDocument& merged, std::wstring* why = nullptr);

@@ -141,11 +141,29 @@ std::string Merged(const QovTodoItemArray& base, const QovTodoItemArray& mine, c
     return Shown(one);
 }
 
+// The merge that always gives a list, settled for one side: the same list when the sides are swapped
+// and the other side is preferred, a reason exactly where something was settled.
+std::string Settled(const QovTodoItemArray& base, const QovTodoItemArray& mine, const QovTodoItemArray& theirs,
+                    MorvekPrefer prefer, bool conflict) {
+    const MorvekPrefer other = prefer == MorvekPrefer::Mine ? MorvekPrefer::Theirs : MorvekPrefer::Mine;
+    QovTodoItemArray one, swapped;
+    std::wstring why, whySwapped;
+    EXPECT_EQ(!conflict, MorvekSettleTodoItems(base, mine, theirs, prefer, one, &why));
+    EXPECT_EQ(!conflict, MorvekSettleTodoItems(base, theirs, mine, other, swapped, &whySwapped));
+    EXPECT_EQ(conflict, !why.empty()) << wstr::ToUtf8(why);
+    EXPECT_EQ(why.empty(), whySwapped.empty());
+    EXPECT_TRUE(QovSameTodoItems(one, swapped)) << Shown(one) << " | " << Shown(swapped);
+    return Shown(one);
+}
+
 TEST(TodoMerge, TasksMergeOneByOneAndConflictOnlyWhereOneTaskWasChangedTwoWays) {
     const struct {
         const char* name;
         Edit mine, theirs;
         const char* expected;
+        // Where they conflict: the list settled for each side.
+        const char* preferMine = nullptr;
+        const char* preferTheirs = nullptr;
     } cases[] = {
         {"added on both", Add(L"", 10, L"eggs"), Add(L"", 11, L"apples"),
          "milk >oat bread tea jam eggs apples"},
@@ -160,25 +178,42 @@ TEST(TodoMerge, TasksMergeOneByOneAndConflictOnlyWhereOneTaskWasChangedTwoWays) 
         {"one task changed alike", Retext(L"bread", L"rye"), Retext(L"bread", L"rye"), "milk >oat rye tea jam"},
         {"one task completed on both at different moments", Complete(L"bread"), Complete(L"bread"),
          "milk >oat bread* tea jam"},
-        {"one task changed differently", Retext(L"bread", L"rye"), Retext(L"bread", L"spelt"), "conflict"},
-        {"a sub-task changed differently", Retext(L"oat", L"rye"), Retext(L"oat", L"spelt"), "conflict"},
+        {"one task changed differently", Retext(L"bread", L"rye"), Retext(L"bread", L"spelt"), "conflict",
+         "milk >oat rye tea jam", "milk >oat spelt tea jam"},
+        {"one task changed differently, others on each side", Both(Retext(L"bread", L"rye"), Complete(L"milk")),
+         Both(Retext(L"bread", L"spelt"), Retext(L"tea", L"green tea")), "conflict", "milk* >oat rye green tea jam",
+         "milk* >oat spelt green tea jam"},
+        {"one field changed differently, another on one side", Both(Retext(L"bread", L"rye"), Complete(L"rye")),
+         Retext(L"bread", L"spelt"), "conflict", "milk >oat rye* tea jam", "milk >oat spelt* tea jam"},
+        {"a sub-task changed differently", Retext(L"oat", L"rye"), Retext(L"oat", L"spelt"), "conflict",
+         "milk >rye bread tea jam", "milk >spelt bread tea jam"},
         {"moved down, the task edited", Swap(L"bread", L"tea"), Retext(L"bread", L"rye"), "milk >oat tea rye jam"},
         {"moved down, another added", Swap(L"milk", L"bread"), Add(L"", 10, L"eggs"),
          "bread milk >oat tea jam eggs"},
-        {"one task moved two ways", Swap(L"bread", L"tea"), Swap(L"milk", L"bread"), "conflict"},
+        {"one task moved two ways", Swap(L"bread", L"tea"), Swap(L"milk", L"bread"), "conflict",
+         "milk >oat tea bread jam", "bread milk >oat tea jam"},
         {"a higher priority sorts first", Prioritise(L"tea"), Add(L"", 10, L"eggs"),
          "tea milk >oat bread jam eggs"},
         {"indented, another edited", MoveBelow(L"bread", L"milk"), Retext(L"tea", L"green tea"),
          "milk >oat >bread green tea jam"},
         {"outdented, the task edited", MoveBelow(L"oat", L""), Retext(L"oat", L"oats"), "milk oats bread tea jam"},
-        {"indented below different tasks", MoveBelow(L"tea", L"milk"), MoveBelow(L"tea", L"bread"), "conflict"},
-        {"indented below each other", MoveBelow(L"tea", L"bread"), MoveBelow(L"bread", L"tea"), "conflict"},
+        {"indented below different tasks", MoveBelow(L"tea", L"milk"), MoveBelow(L"tea", L"bread"), "conflict",
+         "milk >oat >tea bread jam", "milk >oat bread >tea jam"},
+        {"indented below each other", MoveBelow(L"tea", L"bread"), MoveBelow(L"bread", L"tea"), "conflict",
+         "milk >oat bread >tea jam", "milk >oat tea >bread jam"},
         {"removed, another edited", Remove(L"bread"), Retext(L"tea", L"green tea"), "milk >oat green tea jam"},
         {"removed on both", Remove(L"bread"), Remove(L"bread"), "milk >oat tea jam"},
-        {"removed, the task edited", Remove(L"bread"), Retext(L"bread", L"rye"), "conflict"},
-        {"removed, the task moved", Remove(L"bread"), Swap(L"bread", L"tea"), "conflict"},
-        {"a parent removed, a sub-task added below it", Remove(L"milk"), Add(L"milk", 10, L"soy"), "conflict"},
-        {"a parent removed, its sub-task edited", Remove(L"milk"), Retext(L"oat", L"oats"), "conflict"},
+        {"removed, the task edited", Remove(L"bread"), Retext(L"bread", L"rye"), "conflict", "milk >oat tea jam",
+         "milk >oat rye tea jam"},
+        {"removed, the task moved", Remove(L"bread"), Swap(L"bread", L"tea"), "conflict", "milk >oat tea jam",
+         "milk >oat tea bread jam"},
+        {"a parent removed, a sub-task added below it", Remove(L"milk"), Add(L"milk", 10, L"soy"), "conflict",
+         "bread tea jam soy", "milk >soy bread tea jam"},
+        {"a parent removed beside an addition, a sub-task added below it there",
+         Both(Remove(L"milk"), Add(L"", 10, L"eggs")), Add(L"oat", 11, L"soy"), "conflict", "bread tea jam eggs soy",
+         "milk >oat >>soy bread tea jam eggs"},
+        {"a parent removed, its sub-task edited", Remove(L"milk"), Retext(L"oat", L"oats"), "conflict", "bread tea jam",
+         "milk >oats bread tea jam"},
         {"a parent removed, a sub-task added elsewhere", Remove(L"milk"), Add(L"bread", 10, L"rye"),
          "bread >rye tea jam"},
         {"removed and added here, added there", Both(Remove(L"milk"), Add(L"", 10, L"eggs")),
@@ -186,7 +221,9 @@ TEST(TodoMerge, TasksMergeOneByOneAndConflictOnlyWhereOneTaskWasChangedTwoWays) 
         // Tea and jam were made in one second: their keys alone tell them apart.
         {"tasks of one second edited", Retext(L"tea", L"green tea"), Complete(L"jam"),
          "milk >oat bread green tea jam*"},
-        {"tasks of one second moved past each other, one edited", Swap(L"tea", L"jam"), Complete(L"jam"), "conflict"},
+        // Tasks that cannot be paired: the preferred side's list.
+        {"tasks of one second moved past each other, one edited", Swap(L"tea", L"jam"), Complete(L"jam"), "conflict",
+         "milk >oat bread tea jam", "milk >oat bread tea jam*"},
     };
     const QovTodoItemArray base = Base();
     ASSERT_EQ("milk >oat bread tea jam", Shown(base));
@@ -196,6 +233,13 @@ TEST(TodoMerge, TasksMergeOneByOneAndConflictOnlyWhereOneTaskWasChangedTwoWays) 
         c.mine(mine);
         c.theirs(theirs);
         EXPECT_EQ(c.expected, Merged(base, mine, theirs));
+        const bool conflict = std::string(c.expected) == "conflict";
+        for (MorvekPrefer prefer : {MorvekPrefer::Mine, MorvekPrefer::Theirs}) {
+            SCOPED_TRACE(prefer == MorvekPrefer::Mine ? "settled for mine" : "settled for theirs");
+            const char* settled = !conflict ? c.expected : prefer == MorvekPrefer::Mine ? c.preferMine : c.preferTheirs;
+            ASSERT_TRUE(settled);
+            EXPECT_EQ(settled, Settled(base, mine, theirs, prefer, conflict));
+        }
     }
 }
 
@@ -354,6 +398,9 @@ TEST(TodoMerge, ParameterValuesMergeWholeOrTheLookEntryByEntry) {
         const wchar_t* param;
         const wchar_t *base, *mine, *theirs;  // null: no such parameter
         const wchar_t* expected;              // null: not present; "!": conflict
+        // On a conflict, settled for mine and for theirs (null: not present).
+        const wchar_t* preferMine = nullptr;
+        const wchar_t* preferTheirs = nullptr;
     } cases[] = {
         {"the colour here, the transparency there", L"Todo", look.c_str(), L"c=FFFFFF/ts=0/lk=0/mh=112",
          L"c=CBFEC5/ts=40/lk=0/mh=112", L"c=FFFFFF/ts=40/lk=0/mh=112"},
@@ -362,20 +409,24 @@ TEST(TodoMerge, ParameterValuesMergeWholeOrTheLookEntryByEntry) {
         {"one entry changed alike", L"Todo", look.c_str(), L"c=FFFFFF/ts=0/lk=0/mh=112", L"c=FFFFFF/ts=0/lk=1/mh=112",
          L"c=FFFFFF/ts=0/lk=1/mh=112"},
         {"one entry changed differently", L"Todo", look.c_str(), L"c=FFFFFF/ts=0/lk=0/mh=112",
-         L"c=000000/ts=40/lk=0/mh=112", L"!"},
+         L"c=000000/ts=40/lk=0/mh=112", L"!", L"c=FFFFFF/ts=40/lk=0/mh=112", L"c=000000/ts=40/lk=0/mh=112"},
         {"an entry added, in the look's order", L"Todo", L"ts=0/c=CBFEC5", L"ts=0/c=CBFEC5/zz=1", L"ts=5/c=CBFEC5",
          L"c=CBFEC5/ts=5/zz=1"},
         {"an entry removed here, changed there", L"Todo", look.c_str(), L"c=CBFEC5/ts=0/lk=0",
-         L"c=CBFEC5/ts=0/lk=0/mh=200", L"!"},
+         L"c=CBFEC5/ts=0/lk=0/mh=200", L"!", L"c=CBFEC5/ts=0/lk=0", L"c=CBFEC5/ts=0/lk=0/mh=200"},
         {"an entry removed here, another changed there", L"Todo", look.c_str(), L"c=CBFEC5/ts=0/lk=0",
          L"c=CBFEC5/ts=30/lk=0/mh=112", L"c=CBFEC5/ts=30/lk=0"},
-        {"a look set on both where there was none", L"Todo", nullptr, L"c=FFFFFF/ts=0", L"c=FFFFFF/ts=5", L"!"},
-        {"a look that is no list of entries", L"Todo", L"c=1/plain", L"c=2/plain", L"c=1/other", L"!"},
-        {"the look removed here, changed there", L"Todo", look.c_str(), nullptr, L"c=FFFFFF/ts=0/lk=0/mh=112", L"!"},
+        {"a look set on both where there was none", L"Todo", nullptr, L"c=FFFFFF/ts=0", L"c=FFFFFF/ts=5", L"!",
+         L"c=FFFFFF/ts=0", L"c=FFFFFF/ts=5"},
+        {"a look that is no list of entries", L"Todo", L"c=1/plain", L"c=2/plain", L"c=1/other", L"!", L"c=2/plain",
+         L"c=1/other"},
+        {"the look removed here, changed there", L"Todo", look.c_str(), nullptr, L"c=FFFFFF/ts=0/lk=0/mh=112", L"!",
+         nullptr, L"c=FFFFFF/ts=0/lk=0/mh=112"},
         {"the look removed here, unchanged there", L"Todo", look.c_str(), nullptr, look.c_str(), nullptr},
         {"another parameter changed on one side", L"DefaultTodoList", L"1", L"0", L"1", L"0"},
-        {"another parameter changed on both", L"DefaultTodoList", L"1", L"0", L"2", L"!"},
-        {"another parameter of entries is one part", L"Other", L"a=1/b=1", L"a=2/b=1", L"a=1/b=2", L"!"},
+        {"another parameter changed on both", L"DefaultTodoList", L"1", L"0", L"2", L"!", L"0", L"2"},
+        {"another parameter of entries is one part", L"Other", L"a=1/b=1", L"a=2/b=1", L"a=1/b=2", L"!", L"a=2/b=1",
+         L"a=1/b=2"},
         {"added on one side", L"Added", nullptr, nullptr, L"x", L"x"},
     };
     auto ptr = [](const wchar_t* text, std::wstring& keep) -> const std::wstring* {
@@ -393,9 +444,19 @@ TEST(TodoMerge, ParameterValuesMergeWholeOrTheLookEntryByEntry) {
             const bool ok = MorvekMergeParamValue(c.param, pb, pm, pt, merged, present);
             const bool conflict = c.expected && std::wstring(c.expected) == L"!";
             ASSERT_EQ(!conflict, ok);
-            if (conflict) continue;
-            EXPECT_EQ(c.expected != nullptr, present);
-            if (c.expected) EXPECT_EQ(c.expected, merged);
+            if (!conflict) {
+                EXPECT_EQ(c.expected != nullptr, present);
+                if (c.expected) EXPECT_EQ(c.expected, merged);
+            }
+            for (MorvekPrefer prefer : {MorvekPrefer::Mine, MorvekPrefer::Theirs}) {
+                const bool forMine = (prefer == MorvekPrefer::Mine) != swapped;
+                SCOPED_TRACE(forMine ? "settled for mine" : "settled for theirs");
+                const wchar_t* expected = !conflict ? c.expected : forMine ? c.preferMine : c.preferTheirs;
+                merged = L"stale";
+                EXPECT_EQ(!conflict, MorvekSettleParamValue(c.param, pb, pm, pt, prefer, merged, present));
+                EXPECT_EQ(expected != nullptr, present);
+                if (expected) EXPECT_EQ(expected, merged);
+            }
         }
 }
 

@@ -94,7 +94,7 @@ SyncDocument Changed(std::initializer_list<std::pair<const Part*, int>> changes)
 
 std::string Text(const SyncDocument& doc) { return wstr::ToUtf8(SyncFormatDocument(doc)); }
 
-TEST(SyncMerge, APartChangedOnOneSideOrAlikeIsTakenAndChangedDifferentlyConflicts) {
+TEST(SyncMerge, APartChangedOnOneSideOrAlikeIsTakenAndChangedDifferentlyConflictsSettledForOneSide) {
     const SyncDocument base = Base();
     for (const Part& part : Parts()) {
         const struct {
@@ -116,6 +116,17 @@ TEST(SyncMerge, APartChangedOnOneSideOrAlikeIsTakenAndChangedDifferentlyConflict
                 const bool ok = SyncMergeDocuments(base, mine, theirs, merged);
                 ASSERT_EQ(c.expected != -1, ok) << Text(merged);
                 if (ok) EXPECT_EQ(Text(Changed({{&part, c.expected}})), Text(merged));
+                // Settled: the preferred side's value where they conflict, alike whichever side computes it.
+                for (MorvekPrefer prefer : {MorvekPrefer::Mine, MorvekPrefer::Theirs}) {
+                    const bool forMine = prefer == MorvekPrefer::Mine;
+                    SyncDocument settled, other;
+                    std::wstring why;
+                    EXPECT_EQ(ok, SyncSettleDocuments(base, mine, theirs, prefer, settled, &why));
+                    EXPECT_EQ(ok, why.empty());
+                    EXPECT_EQ(Text(ok ? merged : forMine ? mine : theirs), Text(settled));
+                    SyncSettleDocuments(base, theirs, mine, forMine ? MorvekPrefer::Theirs : MorvekPrefer::Mine, other);
+                    EXPECT_EQ(Text(settled), Text(other));
+                }
             }
     }
 }
@@ -128,6 +139,12 @@ TEST(SyncMerge, DifferentPartsChangedOnEachSideAreBothKept) {
             SCOPED_TRACE(std::string(one.name) + " here, " + other.name + " there");
             SyncDocument merged;
             ASSERT_TRUE(SyncMergeDocuments(base, Changed({{&one, 1}}), Changed({{&other, 2}}), merged));
+            EXPECT_EQ(Text(Changed({{&one, 1}, {&other, 2}})), Text(merged));
+            // The other part changed two ways too: settled alone, the first part still merges.
+            const SyncDocument mine = Changed({{&one, 1}, {&other, 1}}), theirs = Changed({{&other, 2}});
+            EXPECT_FALSE(SyncSettleDocuments(base, mine, theirs, MorvekPrefer::Mine, merged));
+            EXPECT_EQ(Text(mine), Text(merged));
+            EXPECT_FALSE(SyncSettleDocuments(base, mine, theirs, MorvekPrefer::Theirs, merged));
             EXPECT_EQ(Text(Changed({{&one, 1}, {&other, 2}})), Text(merged));
         }
 }
