@@ -313,13 +313,18 @@ MorvekTodoSave CMorvekTodoList::Save(const std::function<BOOL(IQovDocument*)>& a
             // Only a version that grew from the one read merges: another copy's is no descendant, and
             // a merge would take what it lacks for removals.
             std::wstring why;
-            if (!anotherCopy && MorvekMergeTodoItems(m_base, m_records, stored, merged, &why)) {
-                outcome = MorvekTodoSave::Merged;
+            if (!anotherCopy) {
+                // What the other writer stored stays wherever one task was changed two ways; the rest of
+                // the changes made here join it.
+                const bool clean = MorvekSettleTodoItems(m_base, m_records, stored, MorvekPrefer::Theirs, merged, &why);
                 if (!MorvekSetTodoItems(m_document.Get(), merged)) return FALSE;
-                if (alsoWrite && !alsoWrite(m_document.Get())) return FALSE;
-                return ReadStamp(m_document.Get(), stamp);
+                if (clean) {
+                    outcome = MorvekTodoSave::Merged;
+                    if (alsoWrite && !alsoWrite(m_document.Get())) return FALSE;
+                    return ReadStamp(m_document.Get(), stamp);
+                }
+                MorvekLog(QovFormatMessage2(L"%1 merges but for what was changed two ways: %2", GetTitle(), why));
             }
-            if (!why.empty()) MorvekLog(QovFormatMessage2(L"%1 cannot merge: %2", GetTitle(), why));
             outcome = anotherCopy ? MorvekTodoSave::OtherCopy : MorvekTodoSave::Conflict;
             const std::wstring title = MorvekGetDocumentTitle(m_document.Get());
             copy = MorvekCreateTodoListDocument(m_pDatabase, MorvekGetDocumentLocation(m_document.Get()),
@@ -357,8 +362,8 @@ MorvekTodoSave CMorvekTodoList::Save(const std::function<BOOL(IQovDocument*)>& a
         MorvekLog(QovFormatMessage2(outcome == MorvekTodoSave::OtherCopy
                                         ? L"%1 was found in another copy of the knowledge base: the version held "
                                           L"here is kept in %2"
-                                        : L"%1 was changed elsewhere since it was read: the changes made here are "
-                                          L"kept in %2",
+                                        : L"%1 was changed elsewhere since it was read: the changes that merge are "
+                                          L"in it, and the version held here is kept whole in %2",
                                     MorvekGetDocumentTitle(m_document.Get()), MorvekGetDocumentTitle(copy.Get())));
     }
     // The list shows the version that is stored now.

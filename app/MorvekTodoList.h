@@ -26,7 +26,8 @@ enum class MorvekTodoSave {
     Nothing,   // nothing to store
     Saved,     // stored in the list's document
     Merged,    // the document changed since it was read: both changes merged, stored and held
-    Conflict,  // one task was changed two ways since it was read: ours went to a conflict copy, the list was read again
+    Conflict,  // one task was changed two ways since it was read: the list stores the merge, the stored
+               // version where they conflict, and was read again; ours went whole to a conflict copy
     OtherCopy, // the base was opened again as another copy since the read: ours went to a conflict copy, the
                // list was read again from that copy
     Reloaded,  // stored, and read again: the document had changed elsewhere without a change here

@@ -1,6 +1,8 @@
 // The todo list model on a real knowledge base, without any window: a save stores in one commit and
 // never replaces a version it has not read (changes of different tasks merge; where one task was
-// changed two ways a conflict copy keeps one side, named as the sync names its copies), the list's own writes are no change made elsewhere, a list that cannot be read is
+// changed two ways the list keeps the stored task and merges the rest, and a conflict copy, named as
+// the sync names its copies, keeps the window's version whole), the list's own writes are no change
+// made elsewhere, a list that cannot be read is
 // never written and what is typed into it goes to a list named after it, and a list deleted
 // elsewhere keeps what it held in a list of its own.
 #include <gtest/gtest.h>
@@ -181,6 +183,69 @@ TEST_F(TodoListModel, ChangesOfDifferentTasksMadeElsewhereMergeIntoTheListWithou
         later.push_back(L"Later");
         EXPECT_EQ(Stored(doc.Get()), later);
         doc->Delete();
+    }
+    EXPECT_TRUE(Inbox().empty());
+}
+
+// Where one task was changed two ways, the list keeps the stored version of that task alone and takes
+// the window's other changes; the window's whole version goes to the copy, and the window shows the
+// list as stored.
+TEST_F(TodoListModel, AConflictKeepsTheStoredTaskAloneAndMergesTheRestIntoTheList) {
+    const struct {
+        const char* name;
+        std::vector<std::wstring> read;
+        StoredChange mine, theirs;
+        std::vector<std::wstring> stored, copy;
+    } cases[] = {
+        {"one task retexted on both, each appends", {L"Apples", L"Bread"},
+         [](QovTodoItemArray& t) {
+             t[0].text = L"Green apples";
+             t.emplace_back(L"Milk", 0, 0);
+         },
+         [](QovTodoItemArray& t) {
+             t[0].text = L"Red apples";
+             t.emplace_back(L"Tea", 0, 0);
+         },
+         {L"Red apples", L"Bread", L"Milk", L"Tea"}, {L"Green apples", L"Bread", L"Milk"}},
+        {"removed here, completed there, appended here", {L"Apples", L"Bread"},
+         [](QovTodoItemArray& t) {
+             t.erase(t.begin());
+             // Made later than the task removed: one made in the same second would pass for it.
+             t.emplace_back(L"Milk", 0, 0);
+             t.back().created = CQovDateTime(static_cast<DATE>(t.back().created) + 2.0 / 86400);
+         },
+         [](QovTodoItemArray& t) { t[0].completion = QOV_TODO_DONE; },
+         {L"Apples", L"Bread", L"Milk"}, {L"Bread", L"Milk"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Groceries");
+        QovTodoItemArray read;
+        for (const std::wstring& text : c.read) read.emplace_back(text, 0, 0);
+        ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), read));
+        CMorvekTodoList list(&m_db, L"");
+        list.SetDocument(doc.Get());
+        ASSERT_TRUE(list.Load());
+        c.mine(list.EditRecords());
+        QovTodoItemArray stored = read;
+        c.theirs(stored);
+        ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), stored));
+
+        EXPECT_EQ(list.Save(), MorvekTodoSave::Conflict);
+        EXPECT_EQ(Stored(doc.Get()), c.stored);
+        EXPECT_EQ(Texts(list.Records()), c.stored);
+        ComPtr<IQovDocument> copy = list.GetConflictCopy();
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(Stored(copy.Get()), c.copy);
+        EXPECT_FALSE(list.IsModified());
+        // What it shows is what is stored: the next save goes on top of it, with no second copy.
+        list.AddRecord(QOVTODOITEMDATA(L"Later", 0, 0));
+        EXPECT_EQ(list.Save(), MorvekTodoSave::Saved);
+        std::vector<std::wstring> later = c.stored;
+        later.push_back(L"Later");
+        EXPECT_EQ(Stored(doc.Get()), later);
+        doc->Delete();
+        copy->Delete();
     }
     EXPECT_TRUE(Inbox().empty());
 }
