@@ -31,8 +31,25 @@ std::vector<std::wstring> Stored(IQovDocument* document) {
     return Texts(records);
 }
 
+// Another writer, as the sync or another program writes: it changes the stored tasks of a list.
+using StoredChange = std::function<void(QovTodoItemArray&)>;
+
 class TodoListModel : public kbdbt::DamageableKbFixture {
 protected:
+    // A list of these tasks read into list, changed there by mine while another writer stores theirs.
+    ComPtr<IQovDocument> ChangedBothWays(CMorvekTodoList& list, const std::vector<std::wstring>& texts,
+                                         const StoredChange& mine, const StoredChange& theirs) {
+        ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Groceries");
+        QovTodoItemArray read;
+        for (const std::wstring& text : texts) read.emplace_back(text, 0, 0);
+        EXPECT_TRUE(MorvekSetTodoItems(doc.Get(), read));
+        list.SetDocument(doc.Get());
+        EXPECT_TRUE(list.Load());
+        mine(list.EditRecords());
+        theirs(read);
+        EXPECT_TRUE(MorvekSetTodoItems(doc.Get(), read));
+        return doc;
+    }
     std::vector<ComPtr<IQovDocument>> Inbox() {
         std::vector<ComPtr<IQovDocument>> docs;
         MorvekGetTodoListDocuments(&m_db, MorvekGetTodoListLocation(), docs);
@@ -70,9 +87,6 @@ TEST_F(TodoListModel, ASaveStoresWhatChangedAndReadsBackTheSame) {
     EXPECT_EQ(list.Save(), MorvekTodoSave::Saved);
     EXPECT_EQ(Inbox().size(), 1u);
 }
-
-// Another writer, as the sync or another program writes: it changes the stored tasks of a list.
-using StoredChange = std::function<void(QovTodoItemArray&)>;
 
 TEST_F(TodoListModel, AVersionWrittenElsewhereIsNeverReplacedAndOursGoesToAConflictCopy) {
     // Both sides changed the one task: no merge can keep both.
@@ -158,17 +172,8 @@ TEST_F(TodoListModel, ChangesOfDifferentTasksMadeElsewhereMergeIntoTheListWithou
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Groceries");
-        QovTodoItemArray read;
-        for (const std::wstring& text : c.read) read.emplace_back(text, 0, 0);
-        ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), read));
         CMorvekTodoList list(&m_db, L"");
-        list.SetDocument(doc.Get());
-        ASSERT_TRUE(list.Load());
-        c.mine(list.EditRecords());
-        QovTodoItemArray stored = read;
-        c.theirs(stored);
-        ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), stored));
+        ComPtr<IQovDocument> doc = ChangedBothWays(list, c.read, c.mine, c.theirs);
 
         EXPECT_EQ(list.Save(), MorvekTodoSave::Merged);
         EXPECT_FALSE(list.GetConflictCopy());
@@ -219,17 +224,8 @@ TEST_F(TodoListModel, AConflictKeepsTheStoredTaskAloneAndMergesTheRestIntoTheLis
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Groceries");
-        QovTodoItemArray read;
-        for (const std::wstring& text : c.read) read.emplace_back(text, 0, 0);
-        ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), read));
         CMorvekTodoList list(&m_db, L"");
-        list.SetDocument(doc.Get());
-        ASSERT_TRUE(list.Load());
-        c.mine(list.EditRecords());
-        QovTodoItemArray stored = read;
-        c.theirs(stored);
-        ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), stored));
+        ComPtr<IQovDocument> doc = ChangedBothWays(list, c.read, c.mine, c.theirs);
 
         EXPECT_EQ(list.Save(), MorvekTodoSave::Conflict);
         EXPECT_EQ(Stored(doc.Get()), c.stored);
