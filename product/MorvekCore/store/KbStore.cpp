@@ -233,8 +233,9 @@ struct Store::Impl {
     }
 
     // A value, read from the journal when it is not held. False when the read fails, or when the bytes
-    // at its place are not the ones committed there (another client rewrote the journal in place).
-    bool ValueOf(const Slot& slot, std::string& value) const {
+    // at its place are not the ones committed there (changed set: another client rewrote the journal in
+    // place).
+    bool ValueOf(const Slot& slot, std::string& value, bool* changed = nullptr) const {
         if (slot.held) {
             value = slot.value;
             return true;
@@ -247,6 +248,7 @@ struct Store::Impl {
         if (!file::ReadAt(file, slot.at, value.data(), value.size())) return false;
         if (format::Crc32(0, value.data(), value.size()) == slot.crc) return true;
         value.clear();
+        if (changed) *changed = true;
         SetLastError(ERROR_FILE_CORRUPT);
         return false;
     }
@@ -268,8 +270,9 @@ struct Store::Impl {
     }
 
     enum class Read { kValue, kAbsent, kUnreadable, kDamaged };
-    // A key's committed value. One whose bytes are no longer at its place follows the journal as it is
-    // now, once: the answer is what the journal's records hold, or a failure, never other bytes.
+    // A key's committed value. One whose place holds other bytes follows the journal as it is now,
+    // once: the answer is what the journal's records hold, or a failure, never other bytes. A journal
+    // only cut short is not followed: what it lost is a failure to read until a writer takes it up.
     Read ReadValue(std::string_view key, std::string& value) {
         for (bool followed = false;; followed = true) {
             Slot slot;
@@ -277,9 +280,10 @@ struct Store::Impl {
             if (found == Look::kDamaged && RecoverFromIndex()) found = Lookup(key, slot);
             if (found == Look::kDamaged) return Read::kDamaged;
             if (found == Look::kAbsent) return Read::kAbsent;
-            if (ValueOf(slot, value)) return Read::kValue;
+            bool changed = false;
+            if (ValueOf(slot, value, &changed)) return Read::kValue;
             const DWORD why = GetLastError();
-            if (followed || !FollowRewrite(txn.depth > 0)) {
+            if (followed || !changed || !FollowRewrite(txn.depth > 0)) {
                 SetLastError(why);
                 return Read::kUnreadable;
             }
@@ -470,9 +474,9 @@ struct Store::Impl {
             return;
         }
         uint64_t size = 0;
-        if (!file::SizeOf(file, size)) return;
-        if (size < end || !HeadsStillThere()) {
-            // Rewritten in place by another client: what we read is not in it any more.
+        if (!file::SizeOf(file, size) || size < end) return;  // cut by a writer: the next look under the lock
+        if (!HeadsStillThere()) {
+            // Cut back and written past its old length by another client: what we read is not in it.
             if (FollowRewrite(false)) seen = st.counter;
             return;
         }
