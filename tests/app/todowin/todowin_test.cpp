@@ -952,6 +952,35 @@ TEST_F(TodoLinks, TheLookComesBackAsStored) {
     EXPECT_LT(alpha, 255);
 }
 
+// A list closed or ended while compact opens compact at the next start, and leaving compact mode
+// gives back the height it had before, at whichever moment the window was stored.
+TEST_F(TodoLinks, ACompactListComesBackToItsNormalHeightAfterARestart) {
+    const struct {
+        const wchar_t* name;
+        std::function<void(CTodoDlg&)> end;
+    } ends[] = {
+        {L"closed", [](CTodoDlg& t) { t.SendMessage(WM_CLOSE, 0, 0); }},
+        {L"program's end", [](CTodoDlg& t) { EXPECT_TRUE(t.SaveBeforeEnd()); }},
+        {L"timer", [](CTodoDlg& t) { t.SendMessage(WM_TIMER, QOV_TODO_SAVE_TIMER, 0); }},
+    };
+    for (const auto& e : ends) {
+        SCOPED_TRACE(wstr::ToUtf8(e.name));
+        ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), e.name);
+        ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"Stored", 0, 0)}));
+        CTodoDlg& first = Window(doc.Get());
+        first.SetWindowPos(nullptr, 0, 0, 250, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        first.ToggleCompactMode();
+        ASSERT_TRUE(first.IsCompact());
+        e.end(first);
+        first.DestroyWindow();
+
+        CTodoDlg& again = Window(doc.Get());
+        EXPECT_TRUE(again.IsCompact());
+        again.ToggleCompactMode();
+        EXPECT_EQ(again.WindowRect().bottom - again.WindowRect().top, 200);
+    }
+}
+
 TEST_F(TodoLinks, PicturesOfAListInEachColourCompactAndDocked) {
     ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Week");
     QovTodoItemArray tasks = {QOVTODOITEMDATA(L"Urgent and important", 0, 3), QOVTODOITEMDATA(L"Important", 2, 1),
@@ -1114,3 +1143,4 @@ TEST_F(TodoLinks, AMoveOrCopyTheBaseDoesNotTakeIsToldWithItsReasonAndTheTaskStay
         EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"Mow", L"<New Task>"})) << "the task left its list";
     }
 }
+
