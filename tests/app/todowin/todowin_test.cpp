@@ -700,6 +700,57 @@ TEST_F(TodoWindow, TheNoticeIsAsHighAsItsWordsAtEveryWidthAndDpi) {
     }
 }
 
+// The bytes in use on the process's heaps.
+size_t HeapBytesInUse() {
+    HANDLE heaps[256];
+    const DWORD count = std::min<DWORD>(::GetProcessHeaps(ARRAYSIZE(heaps), heaps), ARRAYSIZE(heaps));
+    size_t busy = 0;
+    for (DWORD i = 0; i < count; ++i) {
+        if (!::HeapLock(heaps[i])) continue;
+        PROCESS_HEAP_ENTRY entry{};
+        while (::HeapWalk(heaps[i], &entry))
+            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) busy += entry.cbData;
+        ::HeapUnlock(heaps[i]);
+    }
+    return busy;
+}
+
+// Editing a task with F2 and Enter, or opening the new-task row and leaving it with Escape, leaves
+// nothing behind: after a first batch, a batch of edits keeps the heaps as they were (a block of
+// 64 bytes left by each edit would be 9 kB here).
+TEST_F(TodoWindow, EditsLeaveNoMemoryBehind) {
+    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Edited");
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"Task A", 0, 0)}));
+    CTodoDlg& todo = Window(doc.Get());
+    todo.ShowWindow(SW_SHOWNOACTIVATE);
+    // Saves come when asked, between the batches only.
+    todo.KillTimer(QOV_TODO_SAVE_TIMER);
+    CQovTodoTreeCtrl& tree = todo.Tree();
+    auto edits = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            ::SetFocus(tree);
+            const bool task = i % 2 == 0;
+            tree.SelectItem(task ? tree.GetRootItem() : Blank(todo));
+            tree.SendMessage(WM_KEYDOWN, task ? VK_F2 : VK_RETURN, 1);
+            qtest::PumpMessages();
+            HWND edit = tree.GetEditControl();
+            ASSERT_TRUE(edit) << i;
+            if (task) ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(i % 4 ? L"Task A" : L"Task B"));
+            ::SendMessageW(edit, WM_KEYDOWN, task ? VK_RETURN : VK_ESCAPE, 1);
+            qtest::PumpMessages();
+            if (tree.IsEditingLabel()) tree.EndEditLabelNow(TRUE);
+        }
+        qtest::PumpMessages();
+        todo.Save();
+    };
+    edits(60);
+    const size_t before = HeapBytesInUse();
+    edits(150);
+    const size_t after = HeapBytesInUse();
+    EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"Task B", L"<New Task>"}));
+    EXPECT_LT(after, before + 2048) << (after - before) / 150 << " bytes per edit";
+}
+
 // A list just made is ready to type into: once it is shown and active, the keys typed next go into
 // its row for the first task.
 TEST_F(TodoWindow, ANewListTakesTheKeysTypedRightAfterItIsShown) {
