@@ -175,6 +175,29 @@ protected:
         return nullptr;
     }
 
+    // A shown window whose save failed as its knowledge base went away: its notice says so.
+    CTodoDlg& WindowWithNotice() {
+        ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Errands");
+        CTodoDlg& todo = Window(doc.Get());
+        todo.ShowWindow(SW_SHOWNOACTIVATE);
+        Type(todo, L"Typed while the base is away");
+        doc.Reset();
+        m_engine->Close();
+        EXPECT_FALSE(todo.Save());
+        EXPECT_TRUE(::GetWindowLongW(todo.NoticeWindow(), GWL_STYLE) & WS_VISIBLE);
+        return todo;
+    }
+    // The height words take in the notice's font, wrapped at width.
+    static int WordsHeight(HWND notice, const std::wstring& words, int width) {
+        HDC dc = ::GetDC(notice);
+        HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(notice, WM_GETFONT, 0, 0)));
+        RECT need{0, 0, width, 0};
+        ::DrawTextW(dc, words.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(notice, dc);
+        return need.bottom;
+    }
+
     TestHost m_host{&m_db};
     std::vector<std::unique_ptr<CTodoDlg>> m_windows;
 };
@@ -661,17 +684,10 @@ TEST_F(TodoWindow, ARefusedLongTextIsToldInASentenceTheBalloonHoldsWhole) {
 // The red notice says why what the window holds is not stored, all of its words: its band grows
 // with them at each width and DPI, and the tree starts below it.
 TEST_F(TodoWindow, TheNoticeIsAsHighAsItsWordsAtEveryWidthAndDpi) {
-    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Errands");
-    CTodoDlg& todo = Window(doc.Get());
-    todo.ShowWindow(SW_SHOWNOACTIVATE);
-    Type(todo, L"Typed while the base is away");
     // The knowledge base goes away under the window: its save stores nothing, and it says so.
-    doc.Reset();
-    m_engine->Close();
-    EXPECT_FALSE(todo.Save());
+    CTodoDlg& todo = WindowWithNotice();
     HWND notice = todo.NoticeWindow();
     ASSERT_TRUE(notice);
-    ASSERT_TRUE(::GetWindowLongW(notice, GWL_STYLE) & WS_VISIBLE);
     const std::wstring words = CQovWindow(notice).GetWindowText();
     EXPECT_EQ(words.find(L"Not saved: "), 0u) << wstr::ToUtf8(words);
     EXPECT_NE(words.find(L"Your changes stay in this window"), std::wstring::npos) << wstr::ToUtf8(words);
@@ -685,18 +701,74 @@ TEST_F(TodoWindow, TheNoticeIsAsHighAsItsWordsAtEveryWidthAndDpi) {
             qtest::PumpMessages();
             RECT band{};
             ::GetClientRect(notice, &band);
-            HDC dc = ::GetDC(notice);
-            HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(notice, WM_GETFONT, 0, 0)));
-            RECT need{0, 0, band.right, 0};
-            ::DrawTextW(dc, words.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-            ::SelectObject(dc, old);
-            ::ReleaseDC(notice, dc);
-            EXPECT_GE(band.bottom, need.bottom) << "the words are cut";
+            EXPECT_GE(band.bottom, WordsHeight(notice, words, band.right)) << "the words are cut";
             RECT noticeOnScreen{}, treeOnScreen{};
             ::GetWindowRect(notice, &noticeOnScreen);
             ::GetWindowRect(::GetParent(todo.Tree()), &treeOnScreen);
             EXPECT_GE(treeOnScreen.top, noticeOnScreen.bottom) << "the tree covers the notice";
         }
+    }
+}
+
+// However long the notice, the tree below it keeps a row: words the band cannot hold end in "..."
+// there, and its tool tip holds them whole; where they fit, the band shows them all and no tip.
+TEST_F(TodoWindow, ALongNoticeLeavesTheTreeARowAndIsWholeInItsToolTip) {
+    CTodoDlg& todo = WindowWithNotice();
+    HWND notice = todo.NoticeWindow();
+    ASSERT_TRUE(notice);
+    // As long as a save's reason can make it.
+    std::wstring words = CQovWindow(notice).GetWindowText();
+    while (words.size() < 416) words += L" " + words;
+    words.resize(416);
+    ::SetWindowTextW(notice, words.c_str());
+    const struct {
+        int width, height;
+        bool cut;
+    } sizes[] = {{250, 200, true}, {300, 150, true}, {300, 600, false}};
+    qtest::GdiplusSession gdiplus;
+    ASSERT_TRUE(gdiplus.Ok());
+    const std::wstring folder = qtest::ProgramFolder() + L"..\\screenshots\\";
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    for (const auto& size : sizes) {
+        const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height);
+        SCOPED_TRACE(name);
+        todo.SetWindowPos(nullptr, 0, 0, size.width, size.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        qtest::PumpMessages();
+        todo.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        if (HBITMAP picture = qtest::CaptureWindow(todo)) {
+            EXPECT_TRUE(qtest::SavePng(picture, folder + L"todo_long_notice_" + wstr::FromUtf8(name) + L".png"));
+            ::DeleteObject(picture);
+        }
+        RECT noticeOnScreen{}, treeOnScreen{}, treeClient{};
+        ::GetWindowRect(notice, &noticeOnScreen);
+        ::GetWindowRect(todo.Tree(), &treeOnScreen);
+        ::GetClientRect(todo.Tree(), &treeClient);
+        EXPECT_GE(treeOnScreen.top, noticeOnScreen.bottom) << "the tree covers the notice";
+        EXPECT_GE(treeClient.bottom, todo.Tree().GetItemHeight()) << "no row of the tree is left";
+
+        const std::wstring shown = todo.NoticeShownText();
+        wchar_t tip[1024] = {};
+        TTTOOLINFOW tool{};
+        tool.cbSize = TTTOOLINFOW_V2_SIZE;
+        tool.hwnd = todo;
+        tool.uId = reinterpret_cast<UINT_PTR>(notice);
+        tool.lpszText = tip;
+        ::SendMessageW(todo.NoticeTip(), TTM_GETTEXTW, ARRAYSIZE(tip), reinterpret_cast<LPARAM>(&tool));
+        if (!size.cut) {
+            EXPECT_EQ(shown, words);
+            EXPECT_EQ(std::wstring(tip), L"");
+            continue;
+        }
+        ASSERT_GT(shown.size(), 3u);
+        EXPECT_EQ(shown.substr(shown.size() - 3), L"...");
+        EXPECT_EQ(words.find(shown.substr(0, shown.size() - 3)), 0u) << wstr::ToUtf8(shown);
+        EXPECT_EQ(std::wstring(tip), words);
+        // What the band shows stands in it whole.
+        RECT band{};
+        ::GetClientRect(notice, &band);
+        const int need = WordsHeight(notice, shown, band.right);
+        EXPECT_GE(band.bottom, need) << "the shown words are cut";
+        EXPECT_GT(need, 0);
     }
 }
 
