@@ -169,8 +169,10 @@ void CTodoDlg::RecalcLayout() {
         const int need = TextHeight(CNoticeDC(m_notice), words, body.right - body.left) + Scale(kNoticeMargin);
         const int most = std::max<int>(0, body.bottom - body.top - TreeRowHeight());
         const int height = std::min(need, most);
-        if (m_noticeTip.IsWindow()) m_noticeTip.UpdateTipText(m_hWnd, reinterpret_cast<UINT_PTR>(m_notice),
-                                                             need > height ? words.c_str() : L"");
+        if (m_noticeTip.IsWindow()) {
+            m_noticeTip.SetMaxTipWidth(Scale(300));
+            m_noticeTip.UpdateTipText(m_hWnd, reinterpret_cast<UINT_PTR>(m_notice), need > height ? words.c_str() : L"");
+        }
         RECT notice{body.left, body.top, body.right, body.top + height};
         ::InvalidateRect(m_notice, nullptr, FALSE);
         ::SetWindowPos(m_notice, nullptr, notice.left, notice.top, notice.right - notice.left,
@@ -915,10 +917,7 @@ LRESULT CTodoDlg::OnCreate(UINT, WPARAM, LPARAM, BOOL&) {
                                  QovGetResourceInstance(), nullptr);
     if (m_notice) {
         ::SendMessageW(m_notice, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), 0);
-        if (m_noticeTip.Create(m_hWnd)) {
-            m_noticeTip.AddTool(m_hWnd, m_notice, L"");
-            m_noticeTip.SetMaxTipWidth(Scale(300));
-        }
+        if (m_noticeTip.Create(m_hWnd)) m_noticeTip.AddTool(m_hWnd, m_notice, L"");
     }
     QovTranslateWindow(m_hWnd);
     CreateControls();
