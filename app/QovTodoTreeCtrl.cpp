@@ -1031,6 +1031,8 @@ LRESULT CQovTodoTreeCtrl::OnEndLabelEdit(int, LPNMHDR pnmh, BOOL&) {
                               : edit            ? CQovWindow(edit).GetWindowText()
                                                 : std::wstring(nm->item.pszText);
     const std::wstring openedWith = std::exchange(m_editOpenedWith, std::wstring());
+    // The tree view destroys its edit next, out of reach of what the edit was given at its start.
+    QovStopTakingTextsWhole(edit);
     // What is left to do comes once the edit is over: the tree view still holds the item meanwhile.
     PostMessage(s_afterEdit, 0, 0);
     if (IsEmptyText(text)) {

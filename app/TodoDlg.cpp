@@ -1,6 +1,7 @@
 #include "app/TodoDlg.h"
 
 #include <cstdio>
+#include <cwctype>
 
 #include "app/MorvekControlsCalls.h"
 #include "app/MorvekDayChange.h"
@@ -24,18 +25,50 @@ constexpr COLORREF kDefaultBackground = 0xC5FECB;
 constexpr int kNoticeId = 10023;
 // Room below its words, so that they stand apart from the tree.
 constexpr int kNoticeMargin = 4;
+constexpr COLORREF kNoticeTextColor = 0x0000C0;
 
-// The height the notice's words take, wrapped at its width, in its own font.
-int NoticeTextHeight(HWND notice, int width) {
-    const std::wstring text = CQovWindow(notice).GetWindowText();
+// The height text takes in dc's font, wrapped at width.
+int TextHeight(HDC dc, const std::wstring& text, int width) {
     if (text.empty() || width <= 0) return 0;
-    HDC dc = ::GetDC(notice);
-    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(notice, WM_GETFONT, 0, 0)));
     RECT rc{0, 0, width, 0};
     ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rc, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_LEFT);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(notice, dc);
     return rc.bottom - rc.top;
+}
+
+// The notice's own font selected into its DC for the scope.
+class CNoticeDC {
+public:
+    explicit CNoticeDC(HWND notice)
+        : m_notice(notice), m_dc(::GetDC(notice)),
+          m_old(::SelectObject(m_dc, reinterpret_cast<HFONT>(::SendMessageW(notice, WM_GETFONT, 0, 0)))) {}
+    ~CNoticeDC() {
+        ::SelectObject(m_dc, m_old);
+        ::ReleaseDC(m_notice, m_dc);
+    }
+    CNoticeDC(const CNoticeDC&) = delete;
+    CNoticeDC& operator=(const CNoticeDC&) = delete;
+    operator HDC() const { return m_dc; }
+
+private:
+    HWND m_notice;
+    HDC m_dc;
+    HGDIOBJ m_old;
+};
+
+// As much of text as height holds at width: all of it, or its beginning ended with "...".
+std::wstring TextCutToFit(HDC dc, const std::wstring& text, int width, int height) {
+    if (TextHeight(dc, text, width) <= height) return text;
+    auto cut = [&text](size_t length) {
+        std::wstring part = text.substr(0, length);
+        while (!part.empty() && iswspace(part.back())) part.pop_back();
+        return part + L"...";
+    };
+    size_t fits = 0, fails = text.size();
+    while (fits + 1 < fails) {
+        const size_t mid = fits + (fails - fits) / 2;
+        (TextHeight(dc, cut(mid), width) <= height ? fits : fails) = mid;
+    }
+    return cut(fits);
 }
 
 // A wait cursor for the scope of a store.
@@ -127,17 +160,62 @@ void CTodoDlg::RecalcLayout() {
     Base::RecalcLayout();
     Place(m_btnNewList, RECT{Scale(8), Scale(5), Scale(26), Scale(23)});
     // The notice takes the top of the body, as high as its words need at the window's width and
-    // DPI, the tree the rest.
+    // DPI, the tree the rest; but the tree keeps a row at least: words that need more are cut, and
+    // the band's tool tip holds them whole.
     if (NoticeShown() && m_container.IsWindow()) {
         RECT body = m_container.WindowRect();
         ScreenToClient(&body);
-        const int height = NoticeTextHeight(m_notice, body.right - body.left) + Scale(kNoticeMargin);
-        RECT notice{body.left, body.top, body.right, std::min<LONG>(body.bottom, body.top + height)};
+        const std::wstring words = CQovWindow(m_notice).GetWindowText();
+        const int need = TextHeight(CNoticeDC(m_notice), words, body.right - body.left) + Scale(kNoticeMargin);
+        const int most = std::max<int>(0, body.bottom - body.top - TreeRowHeight());
+        const int height = std::min(need, most);
+        if (m_noticeTip.IsWindow()) {
+            m_noticeTip.SetMaxTipWidth(Scale(300));
+            m_noticeTip.UpdateTipText(m_hWnd, reinterpret_cast<UINT_PTR>(m_notice), need > height ? words.c_str() : L"");
+        }
+        RECT notice{body.left, body.top, body.right, body.top + height};
+        ::InvalidateRect(m_notice, nullptr, FALSE);
         ::SetWindowPos(m_notice, nullptr, notice.left, notice.top, notice.right - notice.left,
                        notice.bottom - notice.top, SWP_NOZORDER | SWP_NOACTIVATE);
         body.top = notice.bottom;
         m_container.SetWindowPos(nullptr, body, SWP_NOZORDER | SWP_NOACTIVATE);
     }
+}
+
+int CTodoDlg::TreeRowHeight() {
+    // A row, with the frames of the tree and of the body around it.
+    auto frames = [](HWND window) {
+        RECT outer{}, inner{};
+        ::GetWindowRect(window, &outer);
+        ::GetClientRect(window, &inner);
+        return (outer.bottom - outer.top) - (inner.bottom - inner.top);
+    };
+    return m_tree.GetItemHeight() + frames(m_tree) + frames(m_container);
+}
+
+std::wstring CTodoDlg::NoticeShownText() const {
+    if (!NoticeShown()) return std::wstring();
+    RECT band{};
+    ::GetClientRect(m_notice, &band);
+    return TextCutToFit(CNoticeDC(m_notice), CQovWindow(m_notice).GetWindowText(), band.right,
+                        band.bottom - Scale(kNoticeMargin));
+}
+
+LRESULT CTodoDlg::OnDrawItem(UINT, WPARAM, LPARAM lParam, BOOL& bHandled) {
+    const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+    if (!item || item->hwndItem != m_notice) {
+        bHandled = FALSE;
+        return 0;
+    }
+    RECT rc = item->rcItem;
+    ::FillRect(item->hDC, &rc, m_hNoticeBrush ? m_hNoticeBrush : ::GetSysColorBrush(COLOR_WINDOW));
+    const std::wstring shown = NoticeShownText();
+    HGDIOBJ old = ::SelectObject(item->hDC, reinterpret_cast<HFONT>(::SendMessageW(m_notice, WM_GETFONT, 0, 0)));
+    ::SetBkMode(item->hDC, TRANSPARENT);
+    ::SetTextColor(item->hDC, kNoticeTextColor);
+    ::DrawTextW(item->hDC, shown.c_str(), static_cast<int>(shown.size()), &rc, DT_WORDBREAK | DT_NOPREFIX | DT_LEFT);
+    ::SelectObject(item->hDC, old);
+    return TRUE;
 }
 
 void CTodoDlg::UpdateZOrderIcon() {
@@ -841,10 +919,14 @@ BOOL CTodoDlg::PreTranslateDockKeys(MSG* msg) {
 LRESULT CTodoDlg::OnCreate(UINT, WPARAM, LPARAM, BOOL&) {
     m_btnNewList.Create(m_hWnd, RECT{}, nullptr, 0, 0, IDC_TODO_NEW_LIST);
     m_tree.Create(m_hWnd, RECT{0, 0, 100, 100}, nullptr, 0, 0, IDC_TODO_TREE);
-    m_notice = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_LEFT | SS_NOPREFIX, 0, 0, 10, 10, m_hWnd,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kNoticeId)), QovGetResourceInstance(),
-                                 nullptr);
-    if (m_notice) ::SendMessageW(m_notice, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), 0);
+    // Drawn here, cut to the band the tree leaves it; SS_NOTIFY lets its tool tip see the mouse.
+    m_notice = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_OWNERDRAW | SS_NOTIFY | SS_NOPREFIX, 0, 0, 10, 10,
+                                 m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kNoticeId)),
+                                 QovGetResourceInstance(), nullptr);
+    if (m_notice) {
+        ::SendMessageW(m_notice, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), 0);
+        if (m_noticeTip.Create(m_hWnd)) m_noticeTip.AddTool(m_hWnd, m_notice, L"");
+    }
     QovTranslateWindow(m_hWnd);
     CreateControls();
     m_btnNewList.SetIcon(IDI_QOVTASKS_NEW_LIST, 16, 16);
@@ -913,7 +995,7 @@ LRESULT CTodoDlg::OnCtlColorStatic(UINT, WPARAM wParam, LPARAM lParam, BOOL& bHa
     }
     HDC dc = reinterpret_cast<HDC>(wParam);
     ::SetBkColor(dc, m_clrBackground);
-    ::SetTextColor(dc, 0x0000C0);
+    ::SetTextColor(dc, kNoticeTextColor);
     return reinterpret_cast<LRESULT>(m_hNoticeBrush);
 }
 
