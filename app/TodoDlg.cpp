@@ -229,6 +229,14 @@ void CTodoDlg::UpdateZOrderIcon() {
 void CTodoDlg::HideWindow() {
     if (m_appBar.IsDocked()) DockWindow(QOV_DOCK_NONE);
     Base::HideWindow();
+    // Its tasks are where the user wanted them: the copy goes, here and through the sync elsewhere.
+    // Only once the save stored it empty, and never with a title or text the user still holds.
+    if (m_bEmptiedByUser && !m_bTreeAhead && !HasUnsavedChanges() && !m_tree.HoldsTypedText() &&
+        m_pendingTitle.empty() && MorvekRemoveEmptiedConflictCopy(m_pDatabase, m_list.GetDocument().Get())) {
+        MorvekLog1(L"The emptied conflict copy %1 was closed: it is removed", m_list.GetTitle());
+        m_list.SetDocument(nullptr);
+        if (IsWindow()) DestroyWindow();
+    }
     ListsChanged();
 }
 
@@ -816,9 +824,15 @@ void CTodoDlg::OnTreeChanged(const CQovTodoTreeChange& change) {
     if (m_bFilling) return;
     switch (change.event) {
     case QovTodoTreeEvent::Edited:
-    case QovTodoTreeEvent::ChildrenChanged:
+        FollowTree(change);
+        break;
     case QovTodoTreeEvent::Added:
         FollowTree(change);
+        m_bEmptiedByUser = FALSE;
+        break;
+    case QovTodoTreeEvent::ChildrenChanged:
+        FollowTree(change);
+        m_bEmptiedByUser = !m_bTreeAhead && MorvekHoldsNoTask(m_list.Records());
         break;
     case QovTodoTreeEvent::CompletionChanged:
         FollowTree(change);
@@ -827,6 +841,7 @@ void CTodoDlg::OnTreeChanged(const CQovTodoTreeChange& change) {
     case QovTodoTreeEvent::MovedAway:
         // Its level was followed already.
         m_list.SetModified(TRUE);
+        m_bEmptiedByUser = !m_bTreeAhead && MorvekHoldsNoTask(m_list.Records());
         Save();
         break;
     case QovTodoTreeEvent::TooDeep:

@@ -222,6 +222,8 @@ protected:
     BOOL m_bWaitsForEdit = FALSE;
     // A new list not activated yet: its first activation opens the row for its first task.
     BOOL m_bOpenNewRow = FALSE;
+    // The user's last delete or move took the list's last task: a conflict copy goes when closed so.
+    BOOL m_bEmptiedByUser = FALSE;
 
     RECT FirstPlace(IQovDocument* document);
 };
