@@ -186,14 +186,15 @@ BOOL CTodoDlg::Save() {
 }
 
 BOOL CTodoDlg::IsEditingTaskText() const {
+    // The row the edit is on, which the selection need not be.
     return m_tree.IsWindow() && m_tree.GetEditControl() && !m_tree.IsCorrectingRefusedText() &&
-           !m_tree.IsBlankItem(m_tree.GetNextItem(nullptr, TVGN_CARET));
+           !m_tree.IsBlankItem(m_tree.EditedItem());
 }
 
 CTodoDlg::COpenEdit CTodoDlg::SetOpenEditAside() {
     COpenEdit edit;
     HWND control = m_tree.IsWindow() ? m_tree.GetEditControl() : nullptr;
-    HTREEITEM row = m_tree.IsWindow() ? m_tree.GetNextItem(nullptr, TVGN_CARET) : nullptr;
+    HTREEITEM row = control ? m_tree.EditedItem() : nullptr;
     if (!control) return edit;
     const BOOL blank = m_tree.IsBlankItem(row);
     // A task's own text the user edits is never refilled under (see Save); a refused text the tree
@@ -619,18 +620,20 @@ BOOL CTodoDlg::LoadTodoItems() {
 }
 
 void CTodoDlg::ShowRecords() {
-    // Refilling the tree would end the new-task row's edit: it is set aside and opened again with
-    // what was typed into it.
-    const COpenEdit openEdit = SetOpenEditAside();
+    SetWindowText(GetWindowTitle());
+    QovTodoItemArray records = m_list.Records();
+    // Not a change: they reach the document only with the next real one.
+    ComPtr<IQovDocument> document = m_list.GetDocument();
+    if (!m_list.LoadFailed() && MorvekIsDefaultTodoList(document.Get()))
+        MorvekAddTodayEventItems(m_pDatabase, QovGetCurrentTime(), records);
+    // The new-task row being typed in is refilled around, its edit left open, so that no key the user
+    // types meanwhile is lost. Only where the task it stands under is gone, or for a refused text (on
+    // a task that is built anew), the edit is set aside and opened again with what it held.
+    const BOOL keepsRow = m_tree.IsWindow() && m_tree.KeepsOpenRow(records);
+    const COpenEdit openEdit = keepsRow ? COpenEdit{} : SetOpenEditAside();
     m_bFilling = TRUE;
     {
         CQovTreeCtrlStateKeeper<CQovTodoTreeCtrl> keeper(m_tree);
-        SetWindowText(GetWindowTitle());
-        QovTodoItemArray records = m_list.Records();
-        // Not a change: they reach the document only with the next real one.
-        ComPtr<IQovDocument> document = m_list.GetDocument();
-        if (!m_list.LoadFailed() && MorvekIsDefaultTodoList(document.Get()))
-            MorvekAddTodayEventItems(m_pDatabase, QovGetCurrentTime(), records);
         // Built once in its final state, sorted, expanded and with its blank row, while the keeper
         // holds the redraw.
         m_tree.LoadItems(records);
@@ -639,6 +642,7 @@ void CTodoDlg::ShowRecords() {
         m_list.SetShownRecords(std::move(records));
         Invalidate(TRUE);
     }
+    if (keepsRow) m_tree.PlaceOpenRowEdit();
     ReopenOpenEdit(openEdit);
     m_bFilling = FALSE;
     m_bTreeAhead = FALSE;
