@@ -170,10 +170,7 @@ LPARAM CQovTodoTreeCtrl::CopyItemData(HTREEITEM source) {
 
 std::wstring CQovTodoTreeCtrl::GetItemKey(HTREEITEM item) {
     const QOVTODOITEMDATA* record = GetRecord(item);
-    if (!record) return std::wstring();
-    // Blank rows are alike but for their level: a refill selects the one that was selected.
-    if (record->blank) return L"\n" + GetItemKey(GetParentItem(item));
-    return record->text + std::to_wstring(record->orderKey);
+    return record ? record->text + std::to_wstring(record->orderKey) : std::wstring();
 }
 
 int CQovTodoTreeCtrl::CompareItems(LPARAM data1, LPARAM data2) {

@@ -632,15 +632,25 @@ void CTodoDlg::ShowRecords() {
     const BOOL keepsRow = m_tree.IsWindow() && m_tree.KeepsOpenRow(records);
     const COpenEdit openEdit = keepsRow ? COpenEdit{} : SetOpenEditAside();
     m_bFilling = TRUE;
-    {
-        CQovTreeCtrlStateKeeper<CQovTodoTreeCtrl> keeper(m_tree);
-        // Built once in its final state, sorted, expanded and with its blank row, while the keeper
-        // holds the redraw.
+    auto fill = [&] {
+        // Built once in its final state, sorted, expanded and with its blank row, while the redraw is
+        // held.
         m_tree.LoadItems(records);
         // From now on the list holds what the tree shows, in its order, and follows its changes.
         CQovTodoTreeCtrl::SortAsShown(records);
         m_list.SetShownRecords(std::move(records));
         Invalidate(TRUE);
+    };
+    if (keepsRow) {
+        // The row stays selected, and the tasks it stands under expanded, though their texts may be
+        // new: only the view's place is given back.
+        const int horizontal = ::GetScrollPos(m_tree, SB_HORZ), vertical = ::GetScrollPos(m_tree, SB_VERT);
+        CQovRedrawLock lock(m_tree);
+        fill();
+        QovTreeScrollTo(m_tree, horizontal, vertical);
+    } else {
+        CQovTreeCtrlStateKeeper<CQovTodoTreeCtrl> keeper(m_tree);
+        fill();
     }
     if (keepsRow) m_tree.PlaceOpenRowEdit();
     ReopenOpenEdit(openEdit);
