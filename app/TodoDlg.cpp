@@ -272,14 +272,15 @@ BOOL CTodoDlg::Save() {
 }
 
 BOOL CTodoDlg::IsEditingTaskText() const {
+    // The row the edit is on, which the selection need not be.
     return m_tree.IsWindow() && m_tree.GetEditControl() && !m_tree.IsCorrectingRefusedText() &&
-           !m_tree.IsBlankItem(m_tree.GetNextItem(nullptr, TVGN_CARET));
+           !m_tree.IsBlankItem(m_tree.EditedItem());
 }
 
 CTodoDlg::COpenEdit CTodoDlg::SetOpenEditAside() {
     COpenEdit edit;
     HWND control = m_tree.IsWindow() ? m_tree.GetEditControl() : nullptr;
-    HTREEITEM row = m_tree.IsWindow() ? m_tree.GetNextItem(nullptr, TVGN_CARET) : nullptr;
+    HTREEITEM row = control ? m_tree.EditedItem() : nullptr;
     if (!control) return edit;
     const BOOL blank = m_tree.IsBlankItem(row);
     // A task's own text the user edits is never refilled under (see Save); a refused text the tree
@@ -705,26 +706,39 @@ BOOL CTodoDlg::LoadTodoItems() {
 }
 
 void CTodoDlg::ShowRecords() {
-    // Refilling the tree would end the new-task row's edit: it is set aside and opened again with
-    // what was typed into it.
-    const COpenEdit openEdit = SetOpenEditAside();
+    SetWindowText(GetWindowTitle());
+    QovTodoItemArray records = m_list.Records();
+    // Not a change: they reach the document only with the next real one.
+    ComPtr<IQovDocument> document = m_list.GetDocument();
+    if (!m_list.LoadFailed() && MorvekIsDefaultTodoList(document.Get()))
+        MorvekAddTodayEventItems(m_pDatabase, QovGetCurrentTime(), records);
+    // The new-task row being typed in is refilled around, its edit left open, so that no key the user
+    // types meanwhile is lost. Only where the task it stands under is gone, or for a refused text (on
+    // a task that is built anew), the edit is set aside and opened again with what it held.
+    const BOOL keepsRow = m_tree.IsWindow() && m_tree.KeepsOpenRow(records);
+    const COpenEdit openEdit = keepsRow ? COpenEdit{} : SetOpenEditAside();
     m_bFilling = TRUE;
-    {
-        CQovTreeCtrlStateKeeper<CQovTodoTreeCtrl> keeper(m_tree);
-        SetWindowText(GetWindowTitle());
-        QovTodoItemArray records = m_list.Records();
-        // Not a change: they reach the document only with the next real one.
-        ComPtr<IQovDocument> document = m_list.GetDocument();
-        if (!m_list.LoadFailed() && MorvekIsDefaultTodoList(document.Get()))
-            MorvekAddTodayEventItems(m_pDatabase, QovGetCurrentTime(), records);
-        // Built once in its final state, sorted, expanded and with its blank row, while the keeper
-        // holds the redraw.
+    auto fill = [&] {
+        // Built once in its final state, sorted, expanded and with its blank row, while the redraw is
+        // held.
         m_tree.LoadItems(records);
         // From now on the list holds what the tree shows, in its order, and follows its changes.
         CQovTodoTreeCtrl::SortAsShown(records);
         m_list.SetShownRecords(std::move(records));
         Invalidate(TRUE);
+    };
+    if (keepsRow) {
+        // The row stays selected, and the tasks it stands under expanded, though their texts may be
+        // new: only the view's place is given back.
+        const int horizontal = ::GetScrollPos(m_tree, SB_HORZ), vertical = ::GetScrollPos(m_tree, SB_VERT);
+        CQovRedrawLock lock(m_tree);
+        fill();
+        QovTreeScrollTo(m_tree, horizontal, vertical);
+    } else {
+        CQovTreeCtrlStateKeeper<CQovTodoTreeCtrl> keeper(m_tree);
+        fill();
     }
+    if (keepsRow) m_tree.PlaceOpenRowEdit();
     ReopenOpenEdit(openEdit);
     m_bFilling = FALSE;
     m_bTreeAhead = FALSE;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -264,16 +265,18 @@ TEST_F(TodoWindow, ChangesMadeElsewhereComeInOnlyWhenNothingWouldBeLost) {
     changeElsewhere(L"From the other computer");
     EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"First", L"From the other computer", L"<New Task>"}));
 
-    // While a task is typed, and while it is not stored yet, the window keeps what it shows.
+    // While a new task is typed the change comes in around its row, which stays open; while the task
+    // is not stored yet, the window keeps what it shows.
     todo.Tree().SetFocus();
     ASSERT_TRUE(todo.Tree().EditLabel(Blank(todo)));
     changeElsewhere(L"Second change");
     EXPECT_TRUE(todo.IsEditingLabel());
-    EXPECT_EQ(Shown(todo).size(), 3u);
+    EXPECT_EQ(Shown(todo).size(), 4u);
     ASSERT_TRUE(qtest::FinishLabel(todo.Tree(), L"Typed here"));
     todo.Tree().EndEditLabelNow(TRUE);
     changeElsewhere(L"Third change");
-    EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"First", L"From the other computer", L"Typed here", L"<New Task>"}));
+    EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"First", L"From the other computer", L"Second change", L"Typed here",
+                                                      L"<New Task>"}));
     EXPECT_TRUE(todo.HasUnsavedChanges());
 }
 
@@ -387,6 +390,101 @@ TEST_F(TodoWindow, ATaskStoredElsewhereMergesWithOneTypedHereAndTheOpenRowStaysO
     qtest::PumpMessages();
     todo.Tree().EndEditLabelNow(TRUE);
     EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"Apples", L"Milk", L"Bread", L"Eggs", L"<New Task>"}));
+}
+
+// The new-task row holds a text being typed when the list is read again: the tree is built around
+// it, so its edit stays open with the text and the caret; only a row whose task is gone elsewhere is
+// opened again, with the top-level tasks.
+TEST_F(TodoWindow, AReloadLeavesTheNewTaskRowBeingTypedInOpenWhereItStood) {
+    struct Case {
+        const char* name;
+        bool underParent;
+        bool parentGoes;
+        const wchar_t* parentShown;  // the task the row stands under after the reload; null: the top level
+        bool sameEdit;
+    };
+    const Case cases[] = {
+        {"top level", false, false, nullptr, true},
+        {"under a task changed elsewhere", true, false, L"Parent renamed", true},
+        {"under a task deleted elsewhere", true, true, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Shared");
+        QOVTODOITEMDATA parent(L"Parent", 0, 0);
+        parent.children.emplace_back(L"Child A", 0, 0);
+        ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"Apples", 0, 0), parent}));
+        CTodoDlg& todo = Window(doc.Get());
+        todo.ShowWindow(SW_SHOW);
+        qtest::PumpMessages();
+        CQovTodoTreeCtrl& tree = todo.Tree();
+        tree.SetFocus();
+        HTREEITEM parentItem = tree.GetRootItem();
+        while (parentItem && tree.GetItemText(parentItem) != L"Parent") parentItem = tree.GetNextSiblingItem(parentItem);
+        ASSERT_TRUE(parentItem);
+        if (c.underParent)
+            tree.NewSubTask(parentItem);
+        else
+            ASSERT_TRUE(tree.EditLabel(Blank(todo)));
+        HWND edit = tree.GetEditControl();
+        ASSERT_TRUE(edit);
+        ::SetWindowTextW(edit, L"Eg");
+        ::SendMessageW(edit, EM_SETSEL, 2, 2);
+
+        QovTodoItemArray items;
+        ASSERT_TRUE(MorvekGetTodoItems(doc.Get(), items));
+        auto parentAt = [&] {
+            return std::find_if(items.begin(), items.end(), [](const QOVTODOITEMDATA& r) { return !r.children.empty(); });
+        };
+        ASSERT_NE(parentAt(), items.end());
+        if (c.parentGoes) {
+            items.erase(parentAt());
+        } else {
+            parentAt()->text = L"Parent renamed";
+            parentAt()->children.emplace_back(L"Child B", 0, 0);
+        }
+        items.emplace_back(L"Bread", 0, 0);
+        ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), items));
+        ASSERT_TRUE(todo.Reload());
+
+        ASSERT_TRUE(todo.IsEditingLabel()) << "the row typed into was closed";
+        EXPECT_EQ(tree.GetEditControl() == edit, c.sameEdit);
+        edit = tree.GetEditControl();
+        EXPECT_EQ(CQovWindow(edit).GetWindowText(), L"Eg");
+        HTREEITEM row = tree.EditedItem();
+        ASSERT_TRUE(tree.IsBlankItem(row));
+        EXPECT_EQ(tree.GetNextItem(nullptr, TVGN_CARET), row);
+        EXPECT_EQ(tree.GetNextSiblingItem(row), nullptr) << "the row is not last of its level";
+        HTREEITEM under = tree.GetParentItem(row);
+        EXPECT_EQ(under ? tree.GetItemText(under) : std::wstring(), c.parentShown ? c.parentShown : L"");
+        // Its task's sub-tasks as read, the row after them; the top level's row last there.
+        if (under) {
+            int children = 0;
+            for (HTREEITEM child = tree.GetChildItem(under); child; child = tree.GetNextSiblingItem(child)) ++children;
+            EXPECT_EQ(children, 3);
+        }
+        EXPECT_EQ(qtest::TopLevelTexts(tree).back(), c.parentShown ? L"<New Task>" : L"");
+        // The edit moved with its row, and the next key goes on from the caret.
+        RECT rowRect{}, editRect{};
+        ASSERT_TRUE(tree.GetItemRect(row, &rowRect, TRUE));
+        ::GetWindowRect(edit, &editRect);
+        ::MapWindowPoints(nullptr, tree.m_hWnd, reinterpret_cast<POINT*>(&editRect), 2);
+        EXPECT_LT(std::abs(editRect.top - rowRect.top), rowRect.bottom - rowRect.top);
+        EXPECT_EQ(::GetFocus(), edit);
+        ::SendMessageW(::GetFocus(), WM_CHAR, L'g', 1);
+        ::SendMessageW(::GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
+        qtest::PumpMessages();
+        tree.EndEditLabelNow(TRUE);
+        EXPECT_TRUE(todo.Save());
+        // Stored where it was typed: under its task, or last of the top level.
+        items.clear();
+        ASSERT_TRUE(MorvekGetTodoItems(doc.Get(), items));
+        const QovTodoItemArray& level = c.parentShown ? parentAt()->children : items;
+        // Each task once: Apples, Bread, the parent unless it went, "Egg" when at the top level.
+        ASSERT_EQ(items.size(), (c.parentGoes ? 2u : 3u) + (c.parentShown ? 0u : 1u));
+        ASSERT_FALSE(level.empty());
+        EXPECT_EQ(level.back().text, L"Egg");
+    }
 }
 
 // A list of a long title changed elsewhere: the balloon names both lists by their beginnings, so it
