@@ -63,6 +63,9 @@ public:
     // Tray mix-in.
     void CustomizeTrayMenu(HMENU popup) override;
     void OnTrayDefaultAction() override;
+    // A click on the balloon that named lists a sync brought shows their windows.
+    void OnBalloonClick() override;
+    void OnBalloonTimeout() override;
     // Whether a tray command can be chosen now; the menu greys the others.
     BOOL IsTrayCommandEnabled(UINT id);
 
@@ -108,12 +111,14 @@ public:
     LONGLONG GetLastSyncTick() const { return m_llLastSyncTick; }
     void SetLastSyncTick(LONGLONG tick) { m_llLastSyncTick = tick; }
     void OnSyncProgress(WPARAM, LPARAM) {}
-    void OnSyncBegin() {}
+    // Notes the lists there are, so that the end of a sync, whoever started it, names what it brought.
+    void OnSyncBegin();
     void OnSyncStep(LPARAM) {}
     // Reloads every todo window that would lose neither typing nor unsaved changes, lets the windows
     // of lists deleted by the sync keep what they hold, and keeps one default list.
     void OnSyncEnd();
-    // Tells the user why a sync started here failed (once per reason for timed runs).
+    // Tells the user why a sync started here failed (once per reason for timed runs) and, for every
+    // sync, the conflict copies and new lists it brought.
     void OnSyncResult(HRESULT result);
 
     // Reminders of calendar events.
@@ -219,6 +224,8 @@ private:
     // Exit has begun: a second start's hand-over is left to that start, which waits for the end.
     BOOL m_bEnding = FALSE;
     CQovSyncNotice m_syncNotice;
+    // The lists the balloon shown last names, for a click on it.
+    std::vector<std::wstring> m_balloonLists;
     ComPtr<IMorvekControls> m_controls;
     HICON m_hIconBig = nullptr;
     HICON m_hIconSmall = nullptr;

@@ -29,6 +29,12 @@ std::vector<std::pair<std::wstring, std::wstring>> ListsOf(CMorvekDatabase* data
     return lists;
 }
 
+std::set<std::wstring> GuidsOf(CMorvekDatabase* database) {
+    std::set<std::wstring> guids;
+    for (const auto& list : ListsOf(database)) guids.insert(list.first);
+    return guids;
+}
+
 }  // namespace
 
 void CMainDlg::SyncIfDue() {
@@ -47,9 +53,7 @@ void CMainDlg::StartSync() {
     // Tasks typed in the last seconds go with this sync, not with the next one.
     if (!running) SaveUnsavedTodoLists();
     if (MorvekStartSync(path, TRUE) || running) {
-        std::set<std::wstring> lists;
-        for (const auto& list : ListsOf(&m_database)) lists.insert(list.first);
-        m_syncNotice.Started(asked, std::move(lists));
+        m_syncNotice.Started(asked, GuidsOf(&m_database));
     } else {
         TellSync(m_syncNotice.NotStarted(asked, QovGetQovExePath()));
     }
@@ -64,19 +68,46 @@ LRESULT CMainDlg::StartSyncNow(WORD, WORD, HWND, BOOL&) {
     return 0;
 }
 
+void CMainDlg::OnSyncBegin() {
+    // Whoever started it, its end tells what it brought.
+    m_syncNotice.Begun(GuidsOf(&m_database));
+}
+
 void CMainDlg::OnSyncResult(HRESULT result) {
-    // A list the sync could not merge keeps both versions; its user learns where the other one is.
-    const std::wstring copies = m_syncNotice.ConflictCopies(ListsOf(&m_database), MorvekConflictCopyTitle(L""));
+    // A list the sync could not merge keeps both versions, and a list made elsewhere has no window
+    // here yet: the user learns of them, and a click on the balloon shows them.
+    std::set<std::wstring> shown;
+    for (CTodoDlg* todo : m_todoWindows)
+        if (ComPtr<IQovDocument> held = todo && todo->IsWindow() ? todo->GetDocument() : nullptr)
+            shown.insert(wstr::Lower(MorvekGetDocumentGUID(held.Get())));
+    QovSyncArrivals arrived = m_syncNotice.Arrived(ListsOf(&m_database), MorvekConflictCopyTitle(L""), shown);
     const std::wstring ended = m_syncNotice.Ended(result, MorvekGetSettings()->GetString(L"Sync", L"TargetFolder"),
                                                   m_database.GetDatabasePath());
-    TellSync(ended.empty() || copies.empty() ? ended + copies : ended + L" " + copies);
+    TellSync(ended.empty() || arrived.text.empty() ? ended + arrived.text : ended + L" " + arrived.text);
+    if (!arrived.lists.empty()) m_balloonLists = std::move(arrived.lists);
 }
 
 void CMainDlg::TellSync(const std::wstring& text) {
     if (text.empty()) return;
+    // A click on this balloon shows nothing that an earlier one named.
+    m_balloonLists.clear();
     MorvekLog(L"Sync: told the user: " + text);
     ShowBalloon(QovGetTranslatedString(IDS_QOVTASKS_TITLE), text, 20000);
 }
+
+void CMainDlg::OnBalloonClick() {
+    std::vector<std::wstring> lists;
+    lists.swap(m_balloonLists);
+    const std::wstring location = MorvekGetTodoListLocation();
+    for (const std::wstring& guid : lists) {
+        // Deleted or moved away since: nothing to show.
+        ComPtr<IQovDocument> document = m_database.GetDocumentByGUID(guid);
+        if (document && wstr::EqualNoCase(MorvekGetDocumentLocation(document.Get()), location))
+            ShowTodoList(document.Get());
+    }
+}
+
+void CMainDlg::OnBalloonTimeout() { m_balloonLists.clear(); }
 
 LRESULT CMainDlg::OnPowerBroadcast(UINT, WPARAM wParam, LPARAM, BOOL&) {
     switch (wParam) {

@@ -69,8 +69,7 @@ namespace {
 // holds, stored or not.
 bool HoldsTasks(CMorvekDatabase* database, IQovDocument* document) {
     if (CMorvekTodoList* owner = MorvekFindOpenList(database, document))
-        for (const QOVTODOITEMDATA& record : owner->Records())
-            if (!record.blank) return true;
+        if (!MorvekHoldsNoTask(owner->Records())) return true;
     QovTodoItemArray tasks;
     return !MorvekGetTodoItems(document, tasks) || !tasks.empty();
 }
@@ -100,21 +99,39 @@ ComPtr<IQovDocument> MorvekEnsureOneDefaultTodoList(CMorvekDatabase* database) {
     std::vector<ComPtr<IQovDocument>> flagged;
     for (const ComPtr<IQovDocument>& document : documents)
         if (MorvekIsDefaultTodoList(document.Get())) flagged.push_back(document);
+    // With none marked (two bases cleared each other's mark) every list is weighed as the marked
+    // ones are: the engine's order differs from base to base.
+    const bool marked = !flagged.empty();
+    const std::vector<ComPtr<IQovDocument>>& weighed = marked ? flagged : documents;
     std::vector<MorvekDefaultCandidate> candidates;
-    for (const ComPtr<IQovDocument>& document : flagged) {
+    for (const ComPtr<IQovDocument>& document : weighed) {
         // Tasks decide only between several.
-        const bool holdsTasks = flagged.size() > 1 && HoldsTasks(database, document.Get());
+        const bool holdsTasks = weighed.size() > 1 && HoldsTasks(database, document.Get());
         candidates.push_back({MorvekGetDocumentGUID(document.Get()), holdsTasks});
     }
     const int chosen = MorvekChooseDefaultTodoList(candidates);
-    ComPtr<IQovDocument> found = chosen >= 0 ? flagged[static_cast<size_t>(chosen)] : nullptr;
+    ComPtr<IQovDocument> found = chosen >= 0 ? weighed[static_cast<size_t>(chosen)] : nullptr;
     for (const ComPtr<IQovDocument>& document : flagged)
         if (document.Get() != found.Get()) SetDefaultFlag(database, document.Get(), L"0");
-    if (!found && !documents.empty()) {
-        found = documents.front();
-        SetDefaultFlag(database, found.Get(), L"1");
-    }
+    if (found && !marked) SetDefaultFlag(database, found.Get(), L"1");
     return found;
+}
+
+bool MorvekHoldsNoTask(const QovTodoItemArray& records) {
+    for (const QOVTODOITEMDATA& record : records)
+        if (!record.blank) return false;
+    return true;
+}
+
+BOOL MorvekRemoveEmptiedConflictCopy(CMorvekDatabase* database, IQovDocument* document) {
+    if (!database || !document) return FALSE;
+    const std::wstring suffix = MorvekConflictCopyTitle(L"");
+    const std::wstring title = MorvekGetDocumentTitle(document);
+    if (title.size() <= suffix.size() || title.compare(title.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return FALSE;
+    QovTodoItemArray stored;
+    if (!MorvekGetTodoItems(document, stored) || !MorvekHoldsNoTask(stored)) return FALSE;
+    return database->DeleteObject(MorvekGetDocumentGUID(document));
 }
 
 ComPtr<IQovDocument> MorvekCreateTodoListDocument(CMorvekDatabase* database, const std::wstring& location,

@@ -36,10 +36,16 @@ struct MorvekDefaultCandidate {
 // decides, never the order the lists came in, so each base keeps the same one. The index, or -1.
 int MorvekChooseDefaultTodoList(const std::vector<MorvekDefaultCandidate>& flagged);
 // Makes exactly one list of the todo folder the default: of the flagged ones the one that
-// MorvekChooseDefaultTodoList picks by their tasks (stored, or held by the list's owner) stays, the others lose the flag, and with
-// none flagged the first list gets it. Each write goes through the list's owner. The default, or
-// empty without any list.
+// MorvekChooseDefaultTodoList picks by their tasks (stored, or held by the list's owner) stays, the
+// others lose the flag; with none flagged the one it picks among all lists gets it. Each write goes
+// through the list's owner. The default, or empty without any list.
 ComPtr<IQovDocument> MorvekEnsureOneDefaultTodoList(CMorvekDatabase* database);
+
+// No record but blank rows.
+bool MorvekHoldsNoTask(const QovTodoItemArray& records);
+// Deletes the list when it is a conflict copy (its title ends in the copy's suffix) whose stored
+// tasks read as none; any other list, or one that cannot be read, stays. TRUE once deleted.
+BOOL MorvekRemoveEmptiedConflictCopy(CMorvekDatabase* database, IQovDocument* document);
 
 // A new document in a location with a title and an empty body; empty (logged) on failure.
 ComPtr<IQovDocument> MorvekCreateTodoListDocument(CMorvekDatabase* database, const std::wstring& location,

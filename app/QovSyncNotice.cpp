@@ -1,5 +1,6 @@
 #include "app/QovSyncNotice.h"
 
+#include "app/QovTodoTreeCtrl.h"
 #include "foundation/QovDataStore.h"
 #include "foundation/QovMessage.h"
 #include "foundation/QovTranslate.h"
@@ -49,18 +50,31 @@ std::wstring QovSyncFailureText(HRESULT result, const std::wstring& targetFolder
 void CQovSyncNotice::Started(bool askedByUser, std::set<std::wstring> lists) {
     m_running = true;
     m_asked = askedByUser;
-    m_listsBefore = std::move(lists);
+    Begun(lists);
 }
+
+void CQovSyncNotice::Begun(const std::set<std::wstring>& lists) {
+    for (const std::wstring& guid : lists) m_listsBefore.insert(wstr::Lower(guid));
+}
+
+bool CQovSyncNotice::IsNew(const std::wstring& guid) const {
+    // Without the lists of the start, every list would look new.
+    return !m_listsBefore.empty() && !m_listsBefore.count(wstr::Lower(guid));
+}
+
+namespace {
+
+bool IsCopyTitle(const std::wstring& title, const std::wstring& suffix) {
+    return title.size() > suffix.size() && title.compare(title.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+}  // namespace
 
 std::wstring CQovSyncNotice::ConflictCopies(const std::vector<std::pair<std::wstring, std::wstring>>& lists,
                                             const std::wstring& suffix) const {
-    // Without the lists of the start, every list would look new.
-    if (!m_running || m_listsBefore.empty()) return std::wstring();
     std::vector<std::wstring> copies;
     for (const auto& [guid, title] : lists)
-        if (!m_listsBefore.count(wstr::Lower(guid)) && title.size() > suffix.size() &&
-            title.compare(title.size() - suffix.size(), suffix.size(), suffix) == 0)
-            copies.push_back(title);
+        if (IsNew(guid) && IsCopyTitle(title, suffix)) copies.push_back(title);
     // Short enough for the balloon, which cuts what is longer.
     if (copies.size() > 1)
         return QovFormatMessage2(QovTranslate(L"%1 lists were changed here and on another computer: one version of "
@@ -71,6 +85,34 @@ std::wstring CQovSyncNotice::ConflictCopies(const std::vector<std::pair<std::wst
     return QovFormatMessage2(QovTranslate(L"\"%1\" was changed here and on another computer: one version is in "
                                           L"\"%1\", the other in the new list \"%2\"."),
                              copies[0].substr(0, copies[0].size() - suffix.size()), copies[0]);
+}
+
+QovSyncArrivals CQovSyncNotice::Arrived(const std::vector<std::pair<std::wstring, std::wstring>>& lists,
+                                        const std::wstring& suffix, const std::set<std::wstring>& shown) {
+    QovSyncArrivals arrivals;
+    std::vector<std::wstring> added;
+    for (const auto& [guid, title] : lists) {
+        if (!IsNew(guid)) continue;
+        const bool copy = IsCopyTitle(title, suffix);
+        // A list made here meanwhile is in its window already.
+        if (!copy && shown.count(wstr::Lower(guid))) continue;
+        arrivals.lists.push_back(guid);
+        if (!copy) added.push_back(title);
+    }
+    std::wstring text = ConflictCopies(lists, suffix);
+    auto join = [&text](const std::wstring& sentence) { text += (text.empty() ? L"" : L" ") + sentence; };
+    if (added.size() == 1)
+        join(QovFormatMessage1(QovTranslate(L"The sync brought the list \"%1\" from another computer."),
+                               QovTextExcerpt(added[0], 60)));
+    else if (added.size() > 1)
+        join(QovFormatMessage1(QovTranslate(L"The sync brought %1 new lists from another computer."),
+                               std::to_wstring(added.size())));
+    // A copy alone is told in the words it always had; a click shows it all the same.
+    if (!added.empty()) join(QovTranslate(arrivals.lists.size() == 1 ? L"Click here to show it." : L"Click here to show them."));
+    arrivals.text = text;
+    m_listsBefore.clear();
+    for (const auto& list : lists) m_listsBefore.insert(wstr::Lower(list.first));
+    return arrivals;
 }
 
 std::wstring CQovSyncNotice::NotStarted(bool askedByUser, const std::wstring& program) {

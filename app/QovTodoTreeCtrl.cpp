@@ -160,6 +160,7 @@ void CQovTodoTreeCtrl::ForgetItem(HTREEITEM item) {
     if (m_refused.other == item) m_refused.other = nullptr;
     if (m_hMarked == item) m_hMarked = nullptr;
     if (m_hCorrecting == item) m_hCorrecting = nullptr;
+    if (m_hEditing == item) m_hEditing = nullptr;
 }
 
 LPARAM CQovTodoTreeCtrl::CopyItemData(HTREEITEM source) {
@@ -236,12 +237,13 @@ std::vector<const QOVTODOITEMDATA*> SortedLevel(const QovTodoItemArray& records)
 // A whole list at once, each item in its final state: its level sorted beforehand and inserted in
 // order, an item with children expanded from its insertion on, no sort, expansion or notification per
 // item.
-BOOL CQovTodoTreeCtrl::InsertRecordTree(HTREEITEM parent, const QOVTODOITEMDATA& record, BOOL topLevel) {
+HTREEITEM CQovTodoTreeCtrl::InsertRecordTree(HTREEITEM parent, HTREEITEM after, const QOVTODOITEMDATA& record,
+                                             BOOL topLevel) {
     auto* copy = new QOVTODOITEMDATA(QOVTODOITEMDATA::FieldsOf(record));
     ShowAsTask(*copy);
     TVINSERTSTRUCTW tvis{};
     tvis.hParent = parent ? parent : TVI_ROOT;
-    tvis.hInsertAfter = TVI_LAST;
+    tvis.hInsertAfter = after;
     tvis.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_STATE;
     tvis.item.pszText = const_cast<LPWSTR>(copy->text.c_str());
     tvis.item.lParam = reinterpret_cast<LPARAM>(copy);
@@ -251,11 +253,11 @@ BOOL CQovTodoTreeCtrl::InsertRecordTree(HTREEITEM parent, const QOVTODOITEMDATA&
     if (!item) {
         delete copy;
         MorvekLog(topLevel ? L"Failed to insert todo item!" : L"Failed to insert child todo item!");
-        return FALSE;
+        return nullptr;
     }
     for (const QOVTODOITEMDATA* child : SortedLevel(record.children))
-        if (!InsertRecordTree(item, *child, FALSE)) return FALSE;
-    return TRUE;
+        if (!InsertRecordTree(item, TVI_LAST, *child, FALSE)) return nullptr;
+    return item;
 }
 
 BOOL CQovTodoTreeCtrl::InsertItems(const QovTodoItemArray& records) {
@@ -263,24 +265,107 @@ BOOL CQovTodoTreeCtrl::InsertItems(const QovTodoItemArray& records) {
     const BOOL intoEmpty = GetRootItem() == nullptr;
     BOOL ok = TRUE;
     for (const QOVTODOITEMDATA* record : SortedLevel(records))
-        if (ok && !InsertRecordTree(nullptr, *record, TRUE)) ok = FALSE;
+        if (ok && !InsertRecordTree(nullptr, TVI_LAST, *record, TRUE)) ok = FALSE;
     if (!intoEmpty) SortChildren(nullptr, FALSE);
     NotifyScrollChanged();
     return ok;
 }
 
+namespace {
+
+// The task with the order key among a level's records, or none.
+const QOVTODOITEMDATA* RecordWithKey(const QovTodoItemArray& records, LONGLONG key) {
+    for (const QOVTODOITEMDATA& record : records)
+        if (!record.blank && record.orderKey == key) return &record;
+    return nullptr;
+}
+
+}  // namespace
+
+std::vector<HTREEITEM> CQovTodoTreeCtrl::OpenRowPath(const QovTodoItemArray& records) {
+    std::vector<HTREEITEM> path;
+    HTREEITEM row = EditedItem();
+    // A refused text stands on a task, which the refill builds anew.
+    if (!row || !IsBlankItem(row) || IsCorrectingRefusedText()) return path;
+    for (HTREEITEM item = row; item; item = GetParentItem(item)) path.push_back(item);
+    std::reverse(path.begin(), path.end());
+    const QovTodoItemArray* level = &records;
+    for (size_t depth = 0; depth + 1 < path.size(); ++depth) {
+        const QOVTODOITEMDATA* shown = GetRecord(path[depth]);
+        const QOVTODOITEMDATA* record = shown ? RecordWithKey(*level, shown->orderKey) : nullptr;
+        if (!record) return {};
+        level = &record->children;
+    }
+    return path;
+}
+
+BOOL CQovTodoTreeCtrl::KeepsOpenRow(const QovTodoItemArray& records) { return !OpenRowPath(records).empty(); }
+
+BOOL CQovTodoTreeCtrl::RefillAround(HTREEITEM parent, const QovTodoItemArray& records,
+                                    const std::vector<HTREEITEM>& path, size_t depth) {
+    HTREEITEM kept = path[depth];
+    for (HTREEITEM child = FirstChildOf(parent); child;) {
+        HTREEITEM next = GetNextSiblingItem(child);
+        if (child != kept) DeleteItem(child);
+        child = next;
+    }
+    const std::vector<const QOVTODOITEMDATA*> level = SortedLevel(records);
+    const BOOL row = depth + 1 == path.size();
+    QOVTODOITEMDATA* keptRecord = GetRecord(kept);
+    // The blank row stays after every task of its level; a task it stands under, at its new place.
+    auto place = row ? level.end() : std::find_if(level.begin(), level.end(), [&](const QOVTODOITEMDATA* r) {
+        return !r->blank && keptRecord && r->orderKey == keptRecord->orderKey;
+    });
+    if (!row && place == level.end()) return FALSE;
+    HTREEITEM after = TVI_FIRST;
+    for (auto it = level.begin(); it != place; ++it)
+        if (!(after = InsertRecordTree(parent, after, **it, parent == nullptr))) return FALSE;
+    if (row) return TRUE;
+    // Its own fields as read; its children are built below.
+    *keptRecord = QOVTODOITEMDATA::FieldsOf(**place);
+    ShowAsTask(*keptRecord);
+    SetItemText(kept, keptRecord->text.c_str());
+    after = kept;
+    for (auto it = place + 1; it != level.end(); ++it)
+        if (!(after = InsertRecordTree(parent, after, **it, parent == nullptr))) return FALSE;
+    return RefillAround(kept, (*place)->children, path, depth + 1);
+}
+
 BOOL CQovTodoTreeCtrl::LoadItems(const QovTodoItemArray& records) {
-    DeleteItem(TVI_ROOT);
-    QOVTODOITEMDATA blank(NewTaskText(), 0, 0);
-    blank.blank = TRUE;
     BOOL ok = TRUE;
-    for (const QOVTODOITEMDATA* record : SortedLevel(records))
-        if (ok && !InsertRecordTree(nullptr, *record, TRUE)) ok = FALSE;
-    // Last under the root, and there even when the list was cut short.
-    if (!InsertUnsorted(nullptr, blank)) ok = FALSE;
+    const std::vector<HTREEITEM> path = OpenRowPath(records);
+    if (!path.empty()) {
+        // Rebuilt around the row: its edit, and what the user goes on typing into it, stay.
+        RECT row{}, edit{};
+        GetItemRect(path.back(), &row, TRUE);
+        ::GetWindowRect(GetEditControl(), &edit);
+        ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&edit), 2);
+        m_editFromRow = POINT{edit.left - row.left, edit.top - row.top};
+        ok = RefillAround(nullptr, records, path, 0);
+        if (!EnsureBlankItem(nullptr, TRUE)) ok = FALSE;
+    } else {
+        DeleteItem(TVI_ROOT);
+        QOVTODOITEMDATA blank(NewTaskText(), 0, 0);
+        blank.blank = TRUE;
+        for (const QOVTODOITEMDATA* record : SortedLevel(records))
+            if (ok && !InsertRecordTree(nullptr, TVI_LAST, *record, TRUE)) ok = FALSE;
+        // Last under the root, and there even when the list was cut short.
+        if (!InsertUnsorted(nullptr, blank)) ok = FALSE;
+    }
     SetModified(FALSE);
     NotifyScrollChanged();
     return ok;
+}
+
+void CQovTodoTreeCtrl::PlaceOpenRowEdit() {
+    HTREEITEM row = EditedItem();
+    HWND edit = row ? GetEditControl() : nullptr;
+    if (!edit) return;
+    EnsureVisible(row);
+    RECT rc{};
+    if (!GetItemRect(row, &rc, TRUE)) return;
+    ::SetWindowPos(edit, nullptr, rc.left + m_editFromRow.x, rc.top + m_editFromRow.y, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 BOOL CQovTodoTreeCtrl::ItemToRecord(HTREEITEM item, QOVTODOITEMDATA& record) {
@@ -980,6 +1065,7 @@ LRESULT CQovTodoTreeCtrl::OnBeginLabelEdit(int, LPNMHDR pnmh, BOOL&) {
     const auto* nm = reinterpret_cast<const NMTVDISPINFOW*>(pnmh);
     QOVTODOITEMDATA* record = GetRecord(nm->item.hItem);
     if (!record) return TRUE;
+    m_hEditing = nm->item.hItem;
     ForgetUnused(nm->item.hItem);
     if (record->blank) SetItemText(nm->item.hItem, L"");
     if (HWND edit = GetEditControl()) {
@@ -1023,6 +1109,7 @@ LRESULT CQovTodoTreeCtrl::OnEndLabelEdit(int, LPNMHDR pnmh, BOOL&) {
         m_hMarked = nullptr;
     }
     m_hCorrecting = nullptr;
+    m_hEditing = nullptr;
     QOVTODOITEMDATA* record = GetRecord(item);
     if (!record) return FALSE;
     // Cancelled: no text. Else the edit's own, whole: the tree view hands over a copy of a part.
@@ -1031,6 +1118,8 @@ LRESULT CQovTodoTreeCtrl::OnEndLabelEdit(int, LPNMHDR pnmh, BOOL&) {
                               : edit            ? CQovWindow(edit).GetWindowText()
                                                 : std::wstring(nm->item.pszText);
     const std::wstring openedWith = std::exchange(m_editOpenedWith, std::wstring());
+    // The tree view destroys its edit next, out of reach of what the edit was given at its start.
+    QovStopTakingTextsWhole(edit);
     // What is left to do comes once the edit is over: the tree view still holds the item meanwhile.
     PostMessage(s_afterEdit, 0, 0);
     if (IsEmptyText(text)) {

@@ -125,6 +125,13 @@ public:
     BOOL HoldsTypedText() const;
     // Whether the open edit holds another text than the one it was opened with.
     BOOL EditChangesText() const;
+    // The item whose label is being edited, or NULL: not always the selected one.
+    HTREEITEM EditedItem() const { return IsEditingLabel() ? m_hEditing : nullptr; }
+    // Whether LoadItems would keep the open edit of a blank row open, with what is typed in it: the
+    // tasks it stands under are among the records.
+    BOOL KeepsOpenRow(const QovTodoItemArray& records);
+    // The kept edit moved with its row after a refill (and the scroll the caller gave back).
+    void PlaceOpenRowEdit();
 
     // The record of an item (owned by the item); null for none.
     QOVTODOITEMDATA* GetRecord(HTREEITEM item) const;
@@ -140,7 +147,8 @@ public:
     BOOL InsertItems(const QovTodoItemArray& records);
     // The whole content of a list just read, built once in its final state: the records sorted and
     // expanded, the blank row last under the root; nothing counts as a change. The caller keeps the
-    // tree from redrawing meanwhile.
+    // tree from redrawing meanwhile. A blank row being typed in stays, its edit open, where KeepsOpenRow
+    // says so: the items around it are built again.
     BOOL LoadItems(const QovTodoItemArray& records);
     // The item and its sub-items that are no blank rows, as one record.
     BOOL ItemToRecord(HTREEITEM item, QOVTODOITEMDATA& record);
@@ -251,6 +259,17 @@ private:
     HTREEITEM m_hMarked = nullptr;
     // The item whose edit the tree opened again for a refused text.
     HTREEITEM m_hCorrecting = nullptr;
+    // The item of the open edit.
+    HTREEITEM m_hEditing = nullptr;
+    // Where the kept edit stood from its row's label before a refill.
+    POINT m_editFromRow{};
+    // The blank row with the edit and the tasks it stands under, the top level's first; empty when
+    // the records do not hold those tasks.
+    std::vector<HTREEITEM> OpenRowPath(const QovTodoItemArray& records);
+    // The children of parent built again from records around the one kept item of path[depth], and
+    // so on down the path.
+    BOOL RefillAround(HTREEITEM parent, const QovTodoItemArray& records, const std::vector<HTREEITEM>& path,
+                      size_t depth);
     // The text the open edit was opened with: an edit that ends with it changed nothing.
     std::wstring m_editOpenedWith;
     void ForgetItem(HTREEITEM item);
@@ -269,7 +288,8 @@ private:
     HTREEITEM InsertUnsorted(HTREEITEM parent, const QOVTODOITEMDATA& record);
     // Inserted last under parent, which is expanded; not sorted.
     HTREEITEM InsertLast(HTREEITEM parent, const QOVTODOITEMDATA& record);
-    BOOL InsertRecordTree(HTREEITEM parent, const QOVTODOITEMDATA& record, BOOL topLevel);
+    // The record with its sub-tasks after the item after (TVI_LAST: last); NULL when it fails.
+    HTREEITEM InsertRecordTree(HTREEITEM parent, HTREEITEM after, const QOVTODOITEMDATA& record, BOOL topLevel);
     BOOL AllDescendantsHave(HTREEITEM item, int value) const;
     void Notify(QovTodoTreeEvent event, HTREEITEM item);
     // A change made here: modified, and the owner told where.

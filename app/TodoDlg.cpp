@@ -1,6 +1,7 @@
 #include "app/TodoDlg.h"
 
 #include <cstdio>
+#include <cwctype>
 
 #include "app/MorvekControlsCalls.h"
 #include "app/MorvekDayChange.h"
@@ -24,18 +25,50 @@ constexpr COLORREF kDefaultBackground = 0xC5FECB;
 constexpr int kNoticeId = 10023;
 // Room below its words, so that they stand apart from the tree.
 constexpr int kNoticeMargin = 4;
+constexpr COLORREF kNoticeTextColor = 0x0000C0;
 
-// The height the notice's words take, wrapped at its width, in its own font.
-int NoticeTextHeight(HWND notice, int width) {
-    const std::wstring text = CQovWindow(notice).GetWindowText();
+// The height text takes in dc's font, wrapped at width.
+int TextHeight(HDC dc, const std::wstring& text, int width) {
     if (text.empty() || width <= 0) return 0;
-    HDC dc = ::GetDC(notice);
-    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(notice, WM_GETFONT, 0, 0)));
     RECT rc{0, 0, width, 0};
     ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rc, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_LEFT);
-    ::SelectObject(dc, old);
-    ::ReleaseDC(notice, dc);
     return rc.bottom - rc.top;
+}
+
+// The notice's own font selected into its DC for the scope.
+class CNoticeDC {
+public:
+    explicit CNoticeDC(HWND notice)
+        : m_notice(notice), m_dc(::GetDC(notice)),
+          m_old(::SelectObject(m_dc, reinterpret_cast<HFONT>(::SendMessageW(notice, WM_GETFONT, 0, 0)))) {}
+    ~CNoticeDC() {
+        ::SelectObject(m_dc, m_old);
+        ::ReleaseDC(m_notice, m_dc);
+    }
+    CNoticeDC(const CNoticeDC&) = delete;
+    CNoticeDC& operator=(const CNoticeDC&) = delete;
+    operator HDC() const { return m_dc; }
+
+private:
+    HWND m_notice;
+    HDC m_dc;
+    HGDIOBJ m_old;
+};
+
+// As much of text as height holds at width: all of it, or its beginning ended with "...".
+std::wstring TextCutToFit(HDC dc, const std::wstring& text, int width, int height) {
+    if (TextHeight(dc, text, width) <= height) return text;
+    auto cut = [&text](size_t length) {
+        std::wstring part = text.substr(0, length);
+        while (!part.empty() && iswspace(part.back())) part.pop_back();
+        return part + L"...";
+    };
+    size_t fits = 0, fails = text.size();
+    while (fits + 1 < fails) {
+        const size_t mid = fits + (fails - fits) / 2;
+        (TextHeight(dc, cut(mid), width) <= height ? fits : fails) = mid;
+    }
+    return cut(fits);
 }
 
 // A wait cursor for the scope of a store.
@@ -127,17 +160,62 @@ void CTodoDlg::RecalcLayout() {
     Base::RecalcLayout();
     Place(m_btnNewList, RECT{Scale(8), Scale(5), Scale(26), Scale(23)});
     // The notice takes the top of the body, as high as its words need at the window's width and
-    // DPI, the tree the rest.
+    // DPI, the tree the rest; but the tree keeps a row at least: words that need more are cut, and
+    // the band's tool tip holds them whole.
     if (NoticeShown() && m_container.IsWindow()) {
         RECT body = m_container.WindowRect();
         ScreenToClient(&body);
-        const int height = NoticeTextHeight(m_notice, body.right - body.left) + Scale(kNoticeMargin);
-        RECT notice{body.left, body.top, body.right, std::min<LONG>(body.bottom, body.top + height)};
+        const std::wstring words = CQovWindow(m_notice).GetWindowText();
+        const int need = TextHeight(CNoticeDC(m_notice), words, body.right - body.left) + Scale(kNoticeMargin);
+        const int most = std::max<int>(0, body.bottom - body.top - TreeRowHeight());
+        const int height = std::min(need, most);
+        if (m_noticeTip.IsWindow()) {
+            m_noticeTip.SetMaxTipWidth(Scale(300));
+            m_noticeTip.UpdateTipText(m_hWnd, reinterpret_cast<UINT_PTR>(m_notice), need > height ? words.c_str() : L"");
+        }
+        RECT notice{body.left, body.top, body.right, body.top + height};
+        ::InvalidateRect(m_notice, nullptr, FALSE);
         ::SetWindowPos(m_notice, nullptr, notice.left, notice.top, notice.right - notice.left,
                        notice.bottom - notice.top, SWP_NOZORDER | SWP_NOACTIVATE);
         body.top = notice.bottom;
         m_container.SetWindowPos(nullptr, body, SWP_NOZORDER | SWP_NOACTIVATE);
     }
+}
+
+int CTodoDlg::TreeRowHeight() {
+    // A row, with the frames of the tree and of the body around it.
+    auto frames = [](HWND window) {
+        RECT outer{}, inner{};
+        ::GetWindowRect(window, &outer);
+        ::GetClientRect(window, &inner);
+        return (outer.bottom - outer.top) - (inner.bottom - inner.top);
+    };
+    return m_tree.GetItemHeight() + frames(m_tree) + frames(m_container);
+}
+
+std::wstring CTodoDlg::NoticeShownText() const {
+    if (!NoticeShown()) return std::wstring();
+    RECT band{};
+    ::GetClientRect(m_notice, &band);
+    return TextCutToFit(CNoticeDC(m_notice), CQovWindow(m_notice).GetWindowText(), band.right,
+                        band.bottom - Scale(kNoticeMargin));
+}
+
+LRESULT CTodoDlg::OnDrawItem(UINT, WPARAM, LPARAM lParam, BOOL& bHandled) {
+    const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+    if (!item || item->hwndItem != m_notice) {
+        bHandled = FALSE;
+        return 0;
+    }
+    RECT rc = item->rcItem;
+    ::FillRect(item->hDC, &rc, m_hNoticeBrush ? m_hNoticeBrush : ::GetSysColorBrush(COLOR_WINDOW));
+    const std::wstring shown = NoticeShownText();
+    HGDIOBJ old = ::SelectObject(item->hDC, reinterpret_cast<HFONT>(::SendMessageW(m_notice, WM_GETFONT, 0, 0)));
+    ::SetBkMode(item->hDC, TRANSPARENT);
+    ::SetTextColor(item->hDC, kNoticeTextColor);
+    ::DrawTextW(item->hDC, shown.c_str(), static_cast<int>(shown.size()), &rc, DT_WORDBREAK | DT_NOPREFIX | DT_LEFT);
+    ::SelectObject(item->hDC, old);
+    return TRUE;
 }
 
 void CTodoDlg::UpdateZOrderIcon() {
@@ -151,6 +229,14 @@ void CTodoDlg::UpdateZOrderIcon() {
 void CTodoDlg::HideWindow() {
     if (m_appBar.IsDocked()) DockWindow(QOV_DOCK_NONE);
     Base::HideWindow();
+    // Its tasks are where the user wanted them: the copy goes, here and through the sync elsewhere.
+    // Only once the save stored it empty, and never with a title or text the user still holds.
+    if (m_bEmptiedByUser && !m_bTreeAhead && !HasUnsavedChanges() && !m_tree.HoldsTypedText() &&
+        m_pendingTitle.empty() && MorvekRemoveEmptiedConflictCopy(m_pDatabase, m_list.GetDocument().Get())) {
+        MorvekLog1(L"The emptied conflict copy %1 was closed: it is removed", m_list.GetTitle());
+        m_list.SetDocument(nullptr);
+        if (IsWindow()) DestroyWindow();
+    }
     ListsChanged();
 }
 
@@ -186,14 +272,15 @@ BOOL CTodoDlg::Save() {
 }
 
 BOOL CTodoDlg::IsEditingTaskText() const {
+    // The row the edit is on, which the selection need not be.
     return m_tree.IsWindow() && m_tree.GetEditControl() && !m_tree.IsCorrectingRefusedText() &&
-           !m_tree.IsBlankItem(m_tree.GetNextItem(nullptr, TVGN_CARET));
+           !m_tree.IsBlankItem(m_tree.EditedItem());
 }
 
 CTodoDlg::COpenEdit CTodoDlg::SetOpenEditAside() {
     COpenEdit edit;
     HWND control = m_tree.IsWindow() ? m_tree.GetEditControl() : nullptr;
-    HTREEITEM row = m_tree.IsWindow() ? m_tree.GetNextItem(nullptr, TVGN_CARET) : nullptr;
+    HTREEITEM row = control ? m_tree.EditedItem() : nullptr;
     if (!control) return edit;
     const BOOL blank = m_tree.IsBlankItem(row);
     // A task's own text the user edits is never refilled under (see Save); a refused text the tree
@@ -620,26 +707,39 @@ BOOL CTodoDlg::LoadTodoItems() {
 }
 
 void CTodoDlg::ShowRecords() {
-    // Refilling the tree would end the new-task row's edit: it is set aside and opened again with
-    // what was typed into it.
-    const COpenEdit openEdit = SetOpenEditAside();
+    SetWindowText(GetWindowTitle());
+    QovTodoItemArray records = m_list.Records();
+    // Not a change: they reach the document only with the next real one.
+    ComPtr<IQovDocument> document = m_list.GetDocument();
+    if (!m_list.LoadFailed() && MorvekIsDefaultTodoList(document.Get()))
+        MorvekAddTodayEventItems(m_pDatabase, QovGetCurrentTime(), records);
+    // The new-task row being typed in is refilled around, its edit left open, so that no key the user
+    // types meanwhile is lost. Only where the task it stands under is gone, or for a refused text (on
+    // a task that is built anew), the edit is set aside and opened again with what it held.
+    const BOOL keepsRow = m_tree.IsWindow() && m_tree.KeepsOpenRow(records);
+    const COpenEdit openEdit = keepsRow ? COpenEdit{} : SetOpenEditAside();
     m_bFilling = TRUE;
-    {
-        CQovTreeCtrlStateKeeper<CQovTodoTreeCtrl> keeper(m_tree);
-        SetWindowText(GetWindowTitle());
-        QovTodoItemArray records = m_list.Records();
-        // Not a change: they reach the document only with the next real one.
-        ComPtr<IQovDocument> document = m_list.GetDocument();
-        if (!m_list.LoadFailed() && MorvekIsDefaultTodoList(document.Get()))
-            MorvekAddTodayEventItems(m_pDatabase, QovGetCurrentTime(), records);
-        // Built once in its final state, sorted, expanded and with its blank row, while the keeper
-        // holds the redraw.
+    auto fill = [&] {
+        // Built once in its final state, sorted, expanded and with its blank row, while the redraw is
+        // held.
         m_tree.LoadItems(records);
         // From now on the list holds what the tree shows, in its order, and follows its changes.
         CQovTodoTreeCtrl::SortAsShown(records);
         m_list.SetShownRecords(std::move(records));
         Invalidate(TRUE);
+    };
+    if (keepsRow) {
+        // The row stays selected, and the tasks it stands under expanded, though their texts may be
+        // new: only the view's place is given back.
+        const int horizontal = ::GetScrollPos(m_tree, SB_HORZ), vertical = ::GetScrollPos(m_tree, SB_VERT);
+        CQovRedrawLock lock(m_tree);
+        fill();
+        QovTreeScrollTo(m_tree, horizontal, vertical);
+    } else {
+        CQovTreeCtrlStateKeeper<CQovTodoTreeCtrl> keeper(m_tree);
+        fill();
     }
+    if (keepsRow) m_tree.PlaceOpenRowEdit();
     ReopenOpenEdit(openEdit);
     m_bFilling = FALSE;
     m_bTreeAhead = FALSE;
@@ -739,9 +839,15 @@ void CTodoDlg::OnTreeChanged(const CQovTodoTreeChange& change) {
     if (m_bFilling) return;
     switch (change.event) {
     case QovTodoTreeEvent::Edited:
-    case QovTodoTreeEvent::ChildrenChanged:
+        FollowTree(change);
+        break;
     case QovTodoTreeEvent::Added:
         FollowTree(change);
+        m_bEmptiedByUser = FALSE;
+        break;
+    case QovTodoTreeEvent::ChildrenChanged:
+        FollowTree(change);
+        m_bEmptiedByUser = !m_bTreeAhead && MorvekHoldsNoTask(m_list.Records());
         break;
     case QovTodoTreeEvent::CompletionChanged:
         FollowTree(change);
@@ -750,6 +856,7 @@ void CTodoDlg::OnTreeChanged(const CQovTodoTreeChange& change) {
     case QovTodoTreeEvent::MovedAway:
         // Its level was followed already.
         m_list.SetModified(TRUE);
+        m_bEmptiedByUser = !m_bTreeAhead && MorvekHoldsNoTask(m_list.Records());
         Save();
         break;
     case QovTodoTreeEvent::TooDeep:
@@ -842,10 +949,14 @@ BOOL CTodoDlg::PreTranslateDockKeys(MSG* msg) {
 LRESULT CTodoDlg::OnCreate(UINT, WPARAM, LPARAM, BOOL&) {
     m_btnNewList.Create(m_hWnd, RECT{}, nullptr, 0, 0, IDC_TODO_NEW_LIST);
     m_tree.Create(m_hWnd, RECT{0, 0, 100, 100}, nullptr, 0, 0, IDC_TODO_TREE);
-    m_notice = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_LEFT | SS_NOPREFIX, 0, 0, 10, 10, m_hWnd,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kNoticeId)), QovGetResourceInstance(),
-                                 nullptr);
-    if (m_notice) ::SendMessageW(m_notice, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), 0);
+    // Drawn here, cut to the band the tree leaves it; SS_NOTIFY lets its tool tip see the mouse.
+    m_notice = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_OWNERDRAW | SS_NOTIFY | SS_NOPREFIX, 0, 0, 10, 10,
+                                 m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kNoticeId)),
+                                 QovGetResourceInstance(), nullptr);
+    if (m_notice) {
+        ::SendMessageW(m_notice, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), 0);
+        if (m_noticeTip.Create(m_hWnd)) m_noticeTip.AddTool(m_hWnd, m_notice, L"");
+    }
     QovTranslateWindow(m_hWnd);
     CreateControls();
     m_btnNewList.SetIcon(IDI_QOVTASKS_NEW_LIST, 16, 16);
@@ -914,7 +1025,7 @@ LRESULT CTodoDlg::OnCtlColorStatic(UINT, WPARAM wParam, LPARAM lParam, BOOL& bHa
     }
     HDC dc = reinterpret_cast<HDC>(wParam);
     ::SetBkColor(dc, m_clrBackground);
-    ::SetTextColor(dc, 0x0000C0);
+    ::SetTextColor(dc, kNoticeTextColor);
     return reinterpret_cast<LRESULT>(m_hNoticeBrush);
 }
 

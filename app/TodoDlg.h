@@ -119,6 +119,9 @@ public:
     std::wstring SaveFailure() const;
     // The text that says so in the window; hidden otherwise.
     HWND NoticeWindow() const { return m_notice; }
+    // What of its words the notice's band shows, and its tool tip that holds them whole when cut.
+    std::wstring NoticeShownText() const;
+    HWND NoticeTip() const { return m_noticeTip.m_hWnd; }
     CQovTodoTreeCtrl& Tree() { return m_tree; }
     // Whether the list holds every change of the tree without reading the tree again at the save.
     BOOL ListFollowsTree() const { return !m_bTreeAhead; }
@@ -129,6 +132,7 @@ public:
         QOV_MESSAGE_HANDLER(WM_ACTIVATE, OnActivate)
         QOV_MESSAGE_HANDLER(WM_TIMER, OnTimer)
         QOV_MESSAGE_HANDLER(WM_CTLCOLORSTATIC, OnCtlColorStatic)
+        QOV_MESSAGE_HANDLER(WM_DRAWITEM, OnDrawItem)
         QOV_COMMAND_HANDLER(IDC_TODO_NEW_LIST, 0, OnNewListButton)
         QOV_COMMAND_ID_HANDLER(ID_TODO_CHANGE_TITLE, OnChangeTitle)
         QOV_COMMAND_ID_HANDLER(ID_TODO_SET_DEFAULT, OnSetDefault)
@@ -143,6 +147,7 @@ public:
     LRESULT OnActivate(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnTimer(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnCtlColorStatic(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnDrawItem(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnNewListButton(WORD, WORD, HWND, BOOL&);
     LRESULT OnChangeTitle(WORD, WORD, HWND, BOOL&);
     LRESULT OnSetDefault(WORD, WORD, HWND, BOOL&);
@@ -182,6 +187,8 @@ protected:
     void CatchUpAfterEdit();
     void UpdateNotice();
     bool NoticeShown() const;
+    // The least height the tree keeps below the notice: one row.
+    int TreeRowHeight();
     BOOL WritePending(IQovDocument* document);
     BOOL ClearOtherDefaults();
     void KeepPending();
@@ -197,6 +204,7 @@ protected:
     CQovTodoTreeCtrl m_tree;
     CMorvekTodoList m_list;
     HWND m_notice = nullptr;
+    CQovToolTipCtrl m_noticeTip;
     HBRUSH m_hNoticeBrush = nullptr;
     // The tree is being filled from the list: not an edit.
     BOOL m_bFilling = FALSE;
@@ -214,6 +222,8 @@ protected:
     BOOL m_bWaitsForEdit = FALSE;
     // A new list not activated yet: its first activation opens the row for its first task.
     BOOL m_bOpenNewRow = FALSE;
+    // The user's last delete or move took the list's last task: a conflict copy goes when closed so.
+    BOOL m_bEmptiedByUser = FALSE;
 
     RECT FirstPlace(IQovDocument* document);
 };

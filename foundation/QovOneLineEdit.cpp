@@ -17,8 +17,8 @@ std::wstring QovTextAsOneLine(const std::wstring& text) {
 
 namespace {
 
-// Through the common controls' subclassing, which outlives an owner (a tree view) putting its
-// edit's own procedure back as the edit goes.
+// Through the common controls' subclassing, which an owner that subclassed the edit before may
+// still cut off as the edit goes (see QovStopTakingTextsWhole).
 LRESULT CALLBACK OneLinePasteProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR) {
     if (message == WM_NCDESTROY) ::RemoveWindowSubclass(edit, &OneLinePasteProc, id);
     std::wstring text;
@@ -34,4 +34,8 @@ void QovTakeTextsWhole(HWND edit) {
     if (!edit) return;
     ::SetWindowSubclass(edit, &OneLinePasteProc, 1, 0);
     ::SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
+}
+
+void QovStopTakingTextsWhole(HWND edit) {
+    if (edit) ::RemoveWindowSubclass(edit, &OneLinePasteProc, 1);
 }

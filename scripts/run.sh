@@ -3,10 +3,11 @@
 # QovTasks.exe under Wine on a local knowledge base kept in the build tree (made on the first start,
 # reused after). It uses the display in DISPLAY; without one it starts its own Xvfb, says so, and
 # once the program's first todo window is on that screen (at most QOV_RUN_WAIT seconds, 60 by
-# default) writes a PNG picture of it to a file it names. It runs until the program's Exit or
-# Ctrl+C, which ends the program as Windows ends a session (what was typed is stored first; a program
-# that holds the end back keeps running until the next Ctrl+C), then stops its Wine server and
-# display. Started again while it runs, it hands its start to the running program and returns.
+# default) writes a PNG picture of it to a file it names. It runs until the program's Exit, Ctrl+C,
+# a TERM or its terminal's close, which end the program as Windows ends a session (what was typed is
+# stored first; a program that holds the end back at a Ctrl+C keeps running until the next one), then
+# stops its Wine server and display. Started again while it runs, it hands its start to the running
+# program and returns.
 # QOV_RUN_ROOT=<folder> keeps the knowledge base, the screenshot and the Wine prefix there instead
 # (the tests run it so, beside their own prefix).
 set -euo pipefail
@@ -80,26 +81,31 @@ cleanup() {
   read_running || rm -f "$state"
 }
 trap cleanup EXIT
-# Ctrl+C ends the program as the end of a Windows session does: it stores its lists, and then it is
-# stopped. A program that refuses (a text it cannot store) keeps running; the next Ctrl+C asks again
-# and stops it either way.
+# Ctrl+C, a kill (TERM) and a closed terminal (HUP) end the program as the end of a Windows session
+# does: it stores its lists, and then it is stopped. A program that refuses (a text it cannot store)
+# keeps running after a first Ctrl+C; the next one asks again and stops it either way. After TERM or
+# HUP nobody is there to ask again: what could be stored is, and it is stopped.
 interrupted=0
-on_interrupt() {
-  [ -n "$pid" ] || exit 130
+on_stop() {
+  local signal=$1 code=$2
+  # A closed terminal takes no more output: a failed write would end this script before the program.
+  [ "$signal" != HUP ] || exec >/dev/null 2>&1
+  [ -n "$pid" ] || exit "$code"
   interrupted=$((interrupted + 1))
   echo "run: ending QovTasks as Windows ends a session: it stores its lists first"
   if "$QOV_WINE64" wineboot --end-session </dev/null >/dev/null 2>&1; then
     ended=1
-  elif [ "$interrupted" = 1 ]; then
+  elif [ "$signal" = INT ] && [ "$interrupted" = 1 ]; then
     echo "run: QovTasks did not let the session end (its balloon says why) and keeps running; end it from" \
       "the tray's Exit, or press Ctrl+C again to store what it can and stop it" >&2
   else
     echo "run: QovTasks is stopped without what it could not store (its log names it)" >&2
-    exit 130
+    exit "$code"
   fi
 }
-trap on_interrupt INT
-trap 'exit 143' TERM
+trap 'on_stop INT 130' INT
+trap 'on_stop TERM 143' TERM
+trap 'on_stop HUP 129' HUP
 
 [ "${QOV_NO_SETUP:-0}" = 1 ] || "$top/scripts/setup.sh"
 QOV_ARCHS=x86_64 QOV_TARGETS="QovTasks qov_screenshot" "$top/scripts/build.sh"
@@ -122,9 +128,11 @@ setsid "$QOV_WINE64" "$program" "/DatabasePath=$(winpath "$kb/")" </dev/null &
 pid=$!
 if [ "$own_display" = 1 ]; then
   # A loaded machine may take long over the first start: wait for the window, not for a guess.
-  status=0
+  # Waited for in the background: a TERM or HUP meanwhile is taken at once, not after the wait.
   "$QOV_WINE64" "$build/bin/qov_screenshot.exe" "$(winpath "$shot")" --wait-for=QovTasks.exe \
-    --timeout="$wait_s" </dev/null >/dev/null 2>&1 || status=$?
+    --timeout="$wait_s" </dev/null >/dev/null 2>&1 &
+  status=0
+  wait "$!" || status=$?
   case "$status" in
     0) echo "run: screenshot of the screen: $shot" ;;
     3) echo "run: QovTasks showed no todo window within $wait_s s (or ended first); no screenshot taken" >&2 ;;

@@ -267,7 +267,11 @@ public:
         int h = rc.bottom - rc.top;
         int target;
         if (h > CaptionHeight()) {
-            m_nNormalHeight = h;
+            // Part of the look: a window closed while compact comes back to this height.
+            if (h != m_nNormalHeight) {
+                m_nNormalHeight = h;
+                SetModified();
+            }
             target = CaptionHeight();
         } else {
             target = m_nNormalHeight <= CaptionHeight() ? Scale(QOV_SMALLDLG_DEFAULT_HEIGHT) : m_nNormalHeight;

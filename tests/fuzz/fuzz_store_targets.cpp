@@ -199,7 +199,7 @@ const std::vector<std::string> kJournalTokens = {
     "MKBJ", "MKBJRNL1", std::string("\xff\xff\xff\xff\xff\xff\xff\x7f", 8), std::string(8, '\0'),
     std::string("\x01\x05k/100\x03" "abc", 11), std::string("\x02\x03k/1", 5)};
 const std::vector<std::string> kIndexTokens = {
-    "MKBINDX3", std::string("\xff\xff\xff\xff\xff\xff\xff\x7f", 8), std::string(8, '\0'),
+    "MKBINDX4", std::string("\xff\xff\xff\xff\xff\xff\xff\x7f", 8), std::string(8, '\0'),
     std::string("\x10\0\0\0\0\0\0\0", 8), std::string("\x00\x08\0\0", 4), std::string("\x01\xff\xff\xff\x0f", 5)};
 
 }  // namespace

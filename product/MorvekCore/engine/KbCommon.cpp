@@ -277,6 +277,7 @@ std::string Attachment(const std::string& guidKey) { return kAttachmentPrefix + 
 std::string DocAttachments(const std::string& docKey) { return "datt/" + docKey + kSep; }
 std::string Event(const std::string& guidKey) { return kEventPrefix + guidKey; }
 std::string Day(const std::wstring& dateText) { return "day/" + KeyPart(dateText); }
+std::string DayDocs(const std::wstring& dateText) { return "days/" + KeyPart(dateText) + kSep; }
 }  // namespace key
 
 std::vector<std::wstring> SplitNonEmpty(const std::wstring& text, const wchar_t* separators) {

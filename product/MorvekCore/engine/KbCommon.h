@@ -121,7 +121,9 @@ inline const char* kAttachmentPrefix = "att/";
 std::string DocAttachments(const std::string& docKey);  // prefix; + attachment guid key
 std::string Event(const std::string& guidKey);
 inline const char* kEventPrefix = "evt/";
-std::string Day(const std::wstring& dateText);
+std::string Day(const std::wstring& dateText);  // the one document last given the date
+// Every document of a date: prefix + guid key, so that the lowest GUID comes first.
+std::string DayDocs(const std::wstring& dateText);
 // Documents by exact title: prefix + guid key, kept by every commit that writes document records.
 std::string Titles(const std::wstring& title);
 inline const char* kTitleIndexBuilt = "idx/title";  // present once every document is in the index

@@ -442,9 +442,22 @@ public:
         KB_STORE_OR_FAIL(Link())
         std::wstring day = DateText(date);
         if (day.empty()) return E_INVALIDARG;
-        std::string k, ignored;
-        if (!store->Get(key::Day(day), k) || !store->Get(key::Doc(k), ignored)) return S_FALSE;
-        return OutObject(v, NewDocument(Link(), k));
+        // Two bases that each made the day's list both hold both after a sync: each takes the one
+        // with the lowest GUID, never the one it happened to get last. A list written before the
+        // index of all of them is known by the older index alone.
+        const std::string prefix = key::DayDocs(day);
+        std::string chosen, ignored;
+        store->Scan(prefix, [&](const std::string& k, const std::string&) {
+            const std::string guidKey = k.substr(prefix.size());
+            if (!store->Get(key::Doc(guidKey), ignored)) return true;
+            chosen = guidKey;
+            return false;
+        });
+        std::string last;
+        if (store->Get(key::Day(day), last) && (chosen.empty() || last < chosen) && store->Get(key::Doc(last), ignored))
+            chosen = last;
+        if (chosen.empty()) return S_FALSE;
+        return OutObject(v, NewDocument(Link(), chosen));
     }
     KB_RESERVED(70) KB_RESERVED(71) KB_RESERVED(72) KB_RESERVED(73) KB_RESERVED(74) KB_RESERVED(75)
     STDMETHODIMP Open(BSTR path, BSTR password, LONG, BSTR* errorText) override {

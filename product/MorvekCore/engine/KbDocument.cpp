@@ -205,9 +205,15 @@ public:
             if (EqualNoCase(n, L"todolist_date")) {
                 Rec old;
                 std::string owner;
-                if (ReadRec(view, k, old) && view.Get(key::Day(old.Text(field::kValue)), owner) && owner == m_key)
-                    batch.Erase(key::Day(old.Text(field::kValue)));
-                if (!v.empty()) batch.Put(key::Day(v), m_key);
+                if (ReadRec(view, k, old)) {
+                    if (view.Get(key::Day(old.Text(field::kValue)), owner) && owner == m_key)
+                        batch.Erase(key::Day(old.Text(field::kValue)));
+                    batch.Erase(key::DayDocs(old.Text(field::kValue)) + m_key);
+                }
+                if (!v.empty()) {
+                    batch.Put(key::Day(v), m_key);
+                    batch.Put(key::DayDocs(v) + m_key, std::string());
+                }
             }
             return S_OK;
         });

@@ -127,8 +127,11 @@ HRESULT DeleteDocumentRecord(kb::Store* store, const std::string& guidKey) {
         if (view.Get(key::Param(guidKey, L"todolist_date"), date)) {
             Rec p;
             std::string owner;
-            if (Rec::Decode(date, p) && view.Get(key::Day(p.Text(field::kValue)), owner) && owner == guidKey)
-                batch.Erase(key::Day(p.Text(field::kValue)));
+            if (Rec::Decode(date, p)) {
+                if (view.Get(key::Day(p.Text(field::kValue)), owner) && owner == guidKey)
+                    batch.Erase(key::Day(p.Text(field::kValue)));
+                batch.Erase(key::DayDocs(p.Text(field::kValue)) + guidKey);
+            }
         }
         view.Scan(key::DocAttachments(guidKey), [&](const std::string& k, const std::string&) {
             std::string attKey = k.substr(key::DocAttachments(guidKey).size());

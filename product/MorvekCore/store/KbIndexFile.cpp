@@ -11,7 +11,9 @@ namespace {
 
 // The file: a fixed head (with its own checksum), blocks of entries in key order, then a table with
 // each block's place, length and checksum. Nothing of it is read at open but the head.
-constexpr char kMagic[8] = {'M', 'K', 'B', 'I', 'N', 'D', 'X', '3'};
+// Version 4 keeps a checksum with each value's place: an index of version 3 is passed over (the
+// journal is read instead, and the next index saved is of this version).
+constexpr char kMagic[8] = {'M', 'K', 'B', 'I', 'N', 'D', 'X', '4'};
 constexpr size_t kHeadsAt = 8 + 16 + 8 * 8;
 constexpr size_t kHeadSize = kHeadsAt + 4 + format::kHeadMarks * 12 + 4;
 constexpr size_t kTableEntry = 16;
@@ -66,10 +68,13 @@ bool DecodeEntry(std::string_view block, size_t& pos, std::string_view& key, Slo
         slot.at = 0;
         pos += static_cast<size_t>(a);
     } else {
-        if (!format::ReadVarint(block, pos, b) || a > maxEnd || b > maxEnd - a) return false;
+        if (!format::ReadVarint(block, pos, b) || a > maxEnd || b > maxEnd - a || block.size() - pos < 4)
+            return false;
         slot.value.clear();
         slot.at = a;
         slot.size = b;
+        slot.crc = Get32(block.data() + pos);
+        pos += 4;
     }
     return true;
 }
@@ -287,6 +292,7 @@ bool Write(const std::wstring& path, const format::Header& journal, const Mark& 
             } else {
                 PutVarint(block, slot.at);
                 PutVarint(block, slot.size);
+                Put32(block, slot.crc);
             }
             ++count;
             if (++inBlock < kBlockEntries && block.size() < kBlockBytes) return true;

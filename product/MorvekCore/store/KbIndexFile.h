@@ -17,11 +17,13 @@
 
 namespace kb {
 
-// A value as the store's index knows it: held, or by its place in the current journal.
+// A value as the store's index knows it: held, or by its place in the current journal and a checksum
+// of its bytes, which tells a read at that place whether it still finds what was committed.
 struct Slot {
     std::string value;  // when held
     uint64_t at = 0;    // when not held
     uint64_t size = 0;
+    uint32_t crc = 0;   // when not held
     bool held = true;
 };
 

@@ -146,6 +146,7 @@ struct Store::Impl {
         slot.size = value.size();
         slot.held = value.size() <= kHeldMax;
         slot.at = slot.held ? 0 : at;
+        slot.crc = slot.held ? 0 : format::Crc32(0, value.data(), value.size());
         if (slot.held) slot.value.assign(value);
         else std::string().swap(slot.value);
     }
@@ -231,8 +232,10 @@ struct Store::Impl {
         return true;
     }
 
-    // A value, read from the journal when it is not held. False when the read fails.
-    bool ValueOf(const Slot& slot, std::string& value) const {
+    // A value, read from the journal when it is not held. False when the read fails, or when the bytes
+    // at its place are not the ones committed there (changed set: another client rewrote the journal in
+    // place).
+    bool ValueOf(const Slot& slot, std::string& value, bool* changed = nullptr) const {
         if (slot.held) {
             value = slot.value;
             return true;
@@ -242,7 +245,49 @@ struct Store::Impl {
         } catch (const std::bad_alloc&) {
             return false;
         }
-        return file::ReadAt(file, slot.at, value.data(), value.size());
+        if (!file::ReadAt(file, slot.at, value.data(), value.size())) return false;
+        if (format::Crc32(0, value.data(), value.size()) == slot.crc) return true;
+        value.clear();
+        if (changed) *changed = true;
+        SetLastError(ERROR_FILE_CORRUPT);
+        return false;
+    }
+
+    // Whether the journal still holds the last records we read where we read them: a client that cut it
+    // back and wrote past its old length leaves other records there (and perhaps a whole one, numbered
+    // on, just where ours ended).
+    bool HeadsStillThere() const {
+        return heads.empty() || indexfile::HeadsMatch(file, indexfile::Mark{end, lastSeq, 0, fileGen, heads});
+    }
+
+    // After another client rewrote our very journal in place: the state is read again from it as it is
+    // now. Never for a journal that is no longer the folder's: reads keep what was read from that one.
+    bool FollowRewrite(bool locked) {
+        file::Identity now;
+        if (!lost.empty() || !file::IdentityAt(journalPath, now) || !(now == journalId)) return false;
+        std::wstring ignored;
+        return Reload(fileGen, ignored, locked);
+    }
+
+    enum class Read { kValue, kAbsent, kUnreadable, kDamaged };
+    // A key's committed value. One whose place holds other bytes follows the journal as it is now,
+    // once: the answer is what the journal's records hold, or a failure, never other bytes. A journal
+    // only cut short is not followed: what it lost is a failure to read until a writer takes it up.
+    Read ReadValue(std::string_view key, std::string& value) {
+        for (bool followed = false;; followed = true) {
+            Slot slot;
+            Look found = Lookup(key, slot);
+            if (found == Look::kDamaged && RecoverFromIndex()) found = Lookup(key, slot);
+            if (found == Look::kDamaged) return Read::kDamaged;
+            if (found == Look::kAbsent) return Read::kAbsent;
+            bool changed = false;
+            if (ValueOf(slot, value, &changed)) return Read::kValue;
+            const DWORD why = GetLastError();
+            if (followed || !changed || !FollowRewrite(txn.depth > 0)) {
+                SetLastError(why);
+                return Read::kUnreadable;
+            }
+        }
     }
 
     static std::wstring DamageText(const std::wstring& path, uint64_t at) {
@@ -373,7 +418,7 @@ struct Store::Impl {
                 error = ReadFailText(journalPath, GetLastError());
                 return false;
             }
-            if (size < end) {
+            if (size < end || !HeadsStillThere()) {
                 if (!Reload(fileGen, error)) {
                     broken = error;
                     return false;
@@ -430,6 +475,11 @@ struct Store::Impl {
         }
         uint64_t size = 0;
         if (!file::SizeOf(file, size) || size < end) return;  // cut by a writer: the next look under the lock
+        if (!HeadsStillThere()) {
+            // Cut back and written past its old length by another client: what we read is not in it.
+            if (FollowRewrite(false)) seen = st.counter;
+            return;
+        }
         // Only when every record up to the end was whole is there nothing left to look at.
         if (ReadOn(size, false, ignored) == file::Replay::kOk) seen = st.counter;
     }
@@ -601,7 +651,9 @@ struct Store::Impl {
             }
             cursor = key = dataKey;
             if (ValueOf(dataSlot, value)) return true;
-            Unreadable(key);
+            const Read read = ReadValue(key, value);
+            if (read == Read::kValue) return true;
+            if (read == Read::kUnreadable) Unreadable(key);
         }
     }
 
@@ -1132,13 +1184,12 @@ Found View::Fetch(const std::string& key, std::string& value, std::wstring& erro
             return Found::kYes;
         }
     }
-    Slot slot;
-    Look found = s.Lookup(key, slot);
-    if (found == Look::kDamaged && s.RecoverFromIndex()) found = s.Lookup(key, slot);
-    if (found == Look::kAbsent) return Found::kNo;
-    if (found == Look::kFound && s.ValueOf(slot, value)) return Found::kYes;
-    error = found == Look::kDamaged ? std::wstring(kIndexDamaged) : s.Unreadable(key);
-    return Found::kUnreadable;
+    switch (s.ReadValue(key, value)) {
+        case Store::Impl::Read::kValue: return Found::kYes;
+        case Store::Impl::Read::kAbsent: return Found::kNo;
+        case Store::Impl::Read::kDamaged: error = kIndexDamaged; return Found::kUnreadable;
+        default: error = s.Unreadable(key); return Found::kUnreadable;
+    }
 }
 
 uint64_t View::CommitNumber() const {

@@ -102,12 +102,47 @@ TEST_F(TodoLists, TheFlaggedListHoldingTasksStaysTheDefaultWhateverItsGuid) {
     EXPECT_EQ(Flag(empty), L"0");
 }
 
-TEST_F(TodoLists, WithNoneFlaggedTheFirstBecomesTheDefault) {
+TEST_F(TodoLists, WithNoneFlaggedTheListHoldingTasksThenTheLowestGuidBecomesTheDefault) {
     EXPECT_FALSE(MorvekEnsureOneDefaultTodoList(&m_db));
+    // Two bases that cleared each other's mark hold the same lists in another order: the first
+    // one would differ from base to base.
     ComPtr<IQovDocument> a = List(L"A"), b = List(L"B");
-    MorvekEnsureOneDefaultTodoList(&m_db);
-    EXPECT_EQ(Flag(a.Get()), L"1");
-    EXPECT_EQ(Flag(b.Get()), L"");
+    const bool aLower = wstr::Lower(MorvekGetDocumentGUID(a.Get())) < wstr::Lower(MorvekGetDocumentGUID(b.Get()));
+    IQovDocument* lower = aLower ? a.Get() : b.Get();
+    IQovDocument* higher = aLower ? b.Get() : a.Get();
+    for (const bool tasksInTheHigher : {false, true}) {
+        SCOPED_TRACE(tasksInTheHigher ? "the higher GUID holds a task" : "both empty");
+        for (IQovDocument* list : {a.Get(), b.Get()}) MorvekSetDocumentParam(list, L"DefaultTodoList", L"");
+        if (tasksInTheHigher) ASSERT_TRUE(MorvekSetTodoItems(higher, {QOVTODOITEMDATA(L"Buy milk", 0, 0)}));
+        IQovDocument* expected = tasksInTheHigher ? higher : lower;
+        ComPtr<IQovDocument> found = MorvekEnsureOneDefaultTodoList(&m_db);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(MorvekGetDocumentGUID(found.Get()), MorvekGetDocumentGUID(expected));
+        EXPECT_EQ(Flag(expected), L"1");
+        EXPECT_NE(Flag(expected == lower ? higher : lower), L"1");
+    }
+}
+
+TEST_F(TodoLists, OnlyAnEmptiedConflictCopyIsRemoved) {
+    const struct {
+        const wchar_t* title;
+        bool task;
+        bool removed;
+    } cases[] = {
+        {L"Groceries (conflict)", false, true},
+        {L"Groceries (conflict)", true, false},
+        {L"Groceries", false, false},
+        {L" (conflict)", false, false},
+        {L"Groceries (conflict) list", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(wstr::ToUtf8(c.title) + (c.task ? " with a task" : ""));
+        ComPtr<IQovDocument> list = List(c.title);
+        const std::wstring guid = MorvekGetDocumentGUID(list.Get());
+        if (c.task) ASSERT_TRUE(MorvekSetTodoItems(list.Get(), {QOVTODOITEMDATA(L"Buy milk", 0, 0)}));
+        EXPECT_EQ(MorvekRemoveEmptiedConflictCopy(&m_db, list.Get()) != FALSE, c.removed);
+        EXPECT_EQ(m_db.GetDocumentByGUID(guid) == nullptr, c.removed);
+    }
 }
 
 TEST_F(TodoLists, TheMigrationTakesOpenTasksOfTheLastSevenDailyLists) {

@@ -73,6 +73,9 @@ protected:
             db->CreateDocument(CQovBstr(location), CQovBstr(titles[i]), &d);
             ComPtr<IQovDocument> doc;
             if (d) d.As(&doc);
+            // The first list of the todo folder is its default, as a base's first list is.
+            if (doc && i == 0 && location == MorvekGetTodoListLocation())
+                MorvekSetDocumentParam(doc.Get(), L"DefaultTodoList", L"1");
             guids.push_back(doc ? MorvekGetDocumentGUID(doc.Get()) : L"");
         }
         if (db) db->Close();

@@ -1,7 +1,9 @@
-// Which lists the end of a sync started here names as its conflict copies: the new ones whose title
-// ends in the copy's suffix, and only for a sync this window started.
+// Which lists the end of a sync names as its conflict copies (the new ones whose title ends in the
+// copy's suffix) and as the new lists it brought, for a sync started here or anywhere else, and which
+// of them a click on the balloon shows.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +40,45 @@ TEST(SyncNotice, NamesTheConflictCopiesNewSinceTheSyncStarted) {
         CQovSyncNotice notice;
         if (c.started) notice.Started(false, {L"{a}", L"{b}"});
         EXPECT_EQ(wstr::ToUtf8(notice.ConflictCopies(c.now, suffix)), wstr::ToUtf8(c.says));
+    }
+}
+
+TEST(SyncNotice, TellsOfTheCopiesAndNewListsOfEverySyncAndOffersToShowThem) {
+    const std::wstring suffix = L" (conflict)";
+    const struct {
+        const char* name;
+        bool begun;  // false: the end of a sync whose beginning was not seen
+        Lists now;
+        std::set<std::wstring> shown;
+        const wchar_t* says;
+        std::vector<std::wstring> shows;
+    } cases[] = {
+        {"nothing new", true, {{L"{a}", L"Groceries"}}, {}, L"", {}},
+        {"a new list", true, {{L"{a}", L"Groceries"}, {L"{C}", L"Holiday"}}, {},
+         L"The sync brought the list \"Holiday\" from another computer. Click here to show it.", {L"{C}"}},
+        {"a new list with a window here", true, {{L"{a}", L"Groceries"}, {L"{c}", L"Holiday"}}, {L"{c}"}, L"", {}},
+        {"a copy alone, as it was always told", true, {{L"{a}", L"Groceries"}, {L"{c}", L"Groceries (conflict)"}}, {},
+         L"\"Groceries\" was changed here and on another computer: one version is in \"Groceries\", the other in the "
+         L"new list \"Groceries (conflict)\".",
+         {L"{c}"}},
+        {"a copy and two new lists", true,
+         {{L"{a}", L"Groceries"}, {L"{c}", L"Groceries (conflict)"}, {L"{d}", L"Holiday"}, {L"{e}", L"Work"}}, {},
+         L"\"Groceries\" was changed here and on another computer: one version is in \"Groceries\", the other in the "
+         L"new list \"Groceries (conflict)\". The sync brought 2 new lists from another computer. Click here to show "
+         L"them.",
+         {L"{c}", L"{d}", L"{e}"}},
+        {"no beginning seen", false, {{L"{a}", L"Groceries"}, {L"{c}", L"Holiday"}}, {}, L"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CQovSyncNotice notice;
+        if (c.begun) notice.Begun({L"{a}", L"{b}"});
+        const QovSyncArrivals arrived = notice.Arrived(c.now, suffix, c.shown);
+        EXPECT_EQ(wstr::ToUtf8(arrived.text), wstr::ToUtf8(c.says));
+        EXPECT_EQ(arrived.lists, c.shows);
+        // What it told is known from then on: the next sync's end tells it again only when new.
+        notice.Begun({});
+        EXPECT_EQ(wstr::ToUtf8(notice.Arrived(c.now, suffix, c.shown).text), "");
     }
 }
 

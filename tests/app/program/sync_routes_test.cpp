@@ -25,22 +25,7 @@ using qtest::kFirstList;
 using qtest::kOneSavePeriod;
 using qtest::TwoBases;
 
-class SyncRoutes : public TwoBases {
-protected:
-    // Another writer renames the first task of the list with the title on a base.
-    static void RenameFirstTaskOn(const std::wstring& base, const std::wstring& title, const std::wstring& text) {
-        ASSERT_TRUE(qtest::WithBaseLists(base, [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
-            for (const ComPtr<IQovDocument>& list : lists) {
-                if (MorvekGetDocumentTitle(list.Get()) != title) continue;
-                QovTodoItemArray items;
-                ASSERT_TRUE(MorvekGetTodoItems(list.Get(), items));
-                ASSERT_FALSE(items.empty());
-                items[0].text = text;
-                ASSERT_TRUE(MorvekSetTodoItems(list.Get(), items));
-            }
-        }));
-    }
-};
+using SyncRoutes = TwoBases;
 
 TEST_F(SyncRoutes, AConflictCopyMadeByTheProgramsSyncIsToldAndIsNotTheDefaultList) {
     const std::wstring copy = std::wstring(kFirstList) + L" (conflict)";

@@ -147,6 +147,34 @@ protected:
             ASSERT_TRUE(MorvekSetTodoItems(lists[0].Get(), items));
         }));
     }
+    // Each base's first start makes its own empty default list; higher is then the base whose list
+    // has the higher GUID, which the lowest GUID alone passes over.
+    void FirstStartOnBoth(std::wstring& higher, std::wstring& lower) {
+        for (const std::wstring& base : {m_here, m_there}) {
+            RealProgram program(On(base));
+            ASSERT_TRUE(TreeOf(program, kFirstList)) << "no list on " << testing::PrintToString(base);
+            ASSERT_TRUE(Exit(program));
+        }
+        const std::vector<std::wstring> here = Guids(m_here), there = Guids(m_there);
+        ASSERT_EQ(here.size(), 1u);
+        ASSERT_EQ(there.size(), 1u);
+        const bool hereHigher = wstr::Lower(here[0]) > wstr::Lower(there[0]);
+        higher = hereHigher ? m_here : m_there;
+        lower = hereHigher ? m_there : m_here;
+    }
+    // Another writer renames the first task of the list with the title on a base.
+    static void RenameFirstTaskOn(const std::wstring& base, const std::wstring& title, const std::wstring& text) {
+        ASSERT_TRUE(qtest::WithBaseLists(base, [&](CMorvekDatabase&, std::vector<ComPtr<IQovDocument>>& lists) {
+            for (const ComPtr<IQovDocument>& list : lists) {
+                if (MorvekGetDocumentTitle(list.Get()) != title) continue;
+                QovTodoItemArray items;
+                ASSERT_TRUE(MorvekGetTodoItems(list.Get(), items));
+                ASSERT_FALSE(items.empty());
+                items[0].text = text;
+                ASSERT_TRUE(MorvekSetTodoItems(list.Get(), items));
+            }
+        }));
+    }
     // The sync process on a base, started from here; a program running on it hears of its end.
     bool SyncOf(const std::wstring& base) {
         return m_syncs.After([&] { MorvekStartSync(base, TRUE); }, {m_here, m_there});

@@ -175,19 +175,9 @@ TEST_F(TwoBases, AReceivedListKeepsTodaysDoneTasksAndEachBaseKeepsOneDefaultList
 }
 
 TEST_F(TwoBases, AfterTheFirstSyncTheListHoldingTheUsersTaskIsTheOneDefaultListOnBothBases) {
-    // Each base's first start makes its own empty default list.
-    for (const std::wstring& base : {m_here, m_there}) {
-        RealProgram program(On(base));
-        ASSERT_TRUE(TreeOf(program, kFirstList)) << "no list on " << testing::PrintToString(base);
-        ASSERT_TRUE(Exit(program));
-    }
-    // The user types into the list with the higher GUID, which the lowest GUID alone passes over.
-    const std::vector<std::wstring> here = Guids(m_here), there = Guids(m_there);
-    ASSERT_EQ(here.size(), 1u);
-    ASSERT_EQ(there.size(), 1u);
-    const bool typedHere = wstr::Lower(here[0]) > wstr::Lower(there[0]);
-    const std::wstring& own = typedHere ? m_here : m_there;
-    const std::wstring& other = typedHere ? m_there : m_here;
+    // The user types into the list with the higher GUID.
+    std::wstring own, other;
+    ASSERT_NO_FATAL_FAILURE(FirstStartOnBoth(own, other));
     const std::wstring kept = std::wstring(kFirstList) + L": Buy milk";
     {
         RealProgram program(On(own));

@@ -77,9 +77,9 @@ TEST_F(TwoBases, TasksTypedWhileASyncChangesTheShownListAllStayInItWithoutAConfl
     EXPECT_EQ(Lists(m_there), Lists(m_here));
 }
 
-// Held back: a key that reaches the row while the sync's end refills the tree is still lost (a second
-// or third cycle shows "Typd" for "Typed"), so this waits for that to be mended.
-TEST_F(TwoBases, DISABLED_TheNewTaskRowOpenAcrossASyncsEndStaysOpenAndTakesTheNextKeys) {
+// Keys go wherever the focus is as each arrives: a refill that closed the row and opened a new one
+// would lose those that came in between.
+TEST_F(TwoBases, TheNewTaskRowOpenAcrossASyncsEndStaysOpenAndTakesTheNextKeys) {
     RealProgram program(On(m_here));
     HWND tree = FirstTreeWithStoredTask(program, L"Start");
     ASSERT_TRUE(tree) << "no list";
@@ -99,6 +99,7 @@ TEST_F(TwoBases, DISABLED_TheNewTaskRowOpenAcrossASyncsEndStaysOpenAndTakesTheNe
         }
         ASSERT_TRUE(WaitFor([&] { return qtest::TreeEdit(tree) != nullptr; }, 5000)) << "no row";
         TypeKeys(tree, typed.substr(0, 3));
+        const HWND edit = qtest::TreeEdit(tree);
         // The sync's end reloads the window while its row holds what is being typed; typing goes on
         // through the reload and the moments after it.
         ASSERT_TRUE(SyncOf(m_here));
@@ -107,6 +108,7 @@ TEST_F(TwoBases, DISABLED_TheNewTaskRowOpenAcrossASyncsEndStaysOpenAndTakesTheNe
             << "not reloaded: " << testing::PrintToString(program.Shape(tree)) << " edit "
             << testing::PrintToString(qtest::OpenEditText(tree)) << " " << testing::PrintToString(Lists(m_here));
         EXPECT_EQ(qtest::OpenEditText(tree), typed);
+        EXPECT_EQ(qtest::TreeEdit(tree), edit) << "the row's edit was closed and another opened";
         ASSERT_TRUE(qtest::TypeTask(tree, nullptr, typed));
         ASSERT_TRUE(WaitFor([&] { return Stored(m_here, kFirstList, typed); }, kOneSavePeriod))
             << testing::PrintToString(Lists(m_here));

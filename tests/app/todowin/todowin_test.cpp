@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -183,6 +184,29 @@ protected:
         return nullptr;
     }
 
+    // A shown window whose save failed as its knowledge base went away: its notice says so.
+    CTodoDlg& WindowWithNotice() {
+        ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Errands");
+        CTodoDlg& todo = Window(doc.Get());
+        todo.ShowWindow(SW_SHOWNOACTIVATE);
+        Type(todo, L"Typed while the base is away");
+        doc.Reset();
+        m_engine->Close();
+        EXPECT_FALSE(todo.Save());
+        EXPECT_TRUE(::GetWindowLongW(todo.NoticeWindow(), GWL_STYLE) & WS_VISIBLE);
+        return todo;
+    }
+    // The height words take in the notice's font, wrapped at width.
+    static int WordsHeight(HWND notice, const std::wstring& words, int width) {
+        HDC dc = ::GetDC(notice);
+        HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(notice, WM_GETFONT, 0, 0)));
+        RECT need{0, 0, width, 0};
+        ::DrawTextW(dc, words.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(notice, dc);
+        return need.bottom;
+    }
+
     TestHost m_host{&m_db};
     std::vector<std::unique_ptr<CTodoDlg>> m_windows;
 };
@@ -241,16 +265,18 @@ TEST_F(TodoWindow, ChangesMadeElsewhereComeInOnlyWhenNothingWouldBeLost) {
     changeElsewhere(L"From the other computer");
     EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"First", L"From the other computer", L"<New Task>"}));
 
-    // While a task is typed, and while it is not stored yet, the window keeps what it shows.
+    // While a new task is typed the change comes in around its row, which stays open; while the task
+    // is not stored yet, the window keeps what it shows.
     todo.Tree().SetFocus();
     ASSERT_TRUE(todo.Tree().EditLabel(Blank(todo)));
     changeElsewhere(L"Second change");
     EXPECT_TRUE(todo.IsEditingLabel());
-    EXPECT_EQ(Shown(todo).size(), 3u);
+    EXPECT_EQ(Shown(todo).size(), 4u);
     ASSERT_TRUE(qtest::FinishLabel(todo.Tree(), L"Typed here"));
     todo.Tree().EndEditLabelNow(TRUE);
     changeElsewhere(L"Third change");
-    EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"First", L"From the other computer", L"Typed here", L"<New Task>"}));
+    EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"First", L"From the other computer", L"Second change", L"Typed here",
+                                                      L"<New Task>"}));
     EXPECT_TRUE(todo.HasUnsavedChanges());
 }
 
@@ -364,6 +390,101 @@ TEST_F(TodoWindow, ATaskStoredElsewhereMergesWithOneTypedHereAndTheOpenRowStaysO
     qtest::PumpMessages();
     todo.Tree().EndEditLabelNow(TRUE);
     EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"Apples", L"Milk", L"Bread", L"Eggs", L"<New Task>"}));
+}
+
+// The new-task row holds a text being typed when the list is read again: the tree is built around
+// it, so its edit stays open with the text and the caret; only a row whose task is gone elsewhere is
+// opened again, with the top-level tasks.
+TEST_F(TodoWindow, AReloadLeavesTheNewTaskRowBeingTypedInOpenWhereItStood) {
+    struct Case {
+        const char* name;
+        bool underParent;
+        bool parentGoes;
+        const wchar_t* parentShown;  // the task the row stands under after the reload; null: the top level
+        bool sameEdit;
+    };
+    const Case cases[] = {
+        {"top level", false, false, nullptr, true},
+        {"under a task changed elsewhere", true, false, L"Parent renamed", true},
+        {"under a task deleted elsewhere", true, true, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Shared");
+        QOVTODOITEMDATA parent(L"Parent", 0, 0);
+        parent.children.emplace_back(L"Child A", 0, 0);
+        ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"Apples", 0, 0), parent}));
+        CTodoDlg& todo = Window(doc.Get());
+        todo.ShowWindow(SW_SHOW);
+        qtest::PumpMessages();
+        CQovTodoTreeCtrl& tree = todo.Tree();
+        tree.SetFocus();
+        HTREEITEM parentItem = tree.GetRootItem();
+        while (parentItem && tree.GetItemText(parentItem) != L"Parent") parentItem = tree.GetNextSiblingItem(parentItem);
+        ASSERT_TRUE(parentItem);
+        if (c.underParent)
+            tree.NewSubTask(parentItem);
+        else
+            ASSERT_TRUE(tree.EditLabel(Blank(todo)));
+        HWND edit = tree.GetEditControl();
+        ASSERT_TRUE(edit);
+        ::SetWindowTextW(edit, L"Eg");
+        ::SendMessageW(edit, EM_SETSEL, 2, 2);
+
+        QovTodoItemArray items;
+        ASSERT_TRUE(MorvekGetTodoItems(doc.Get(), items));
+        auto parentAt = [&] {
+            return std::find_if(items.begin(), items.end(), [](const QOVTODOITEMDATA& r) { return !r.children.empty(); });
+        };
+        ASSERT_NE(parentAt(), items.end());
+        if (c.parentGoes) {
+            items.erase(parentAt());
+        } else {
+            parentAt()->text = L"Parent renamed";
+            parentAt()->children.emplace_back(L"Child B", 0, 0);
+        }
+        items.emplace_back(L"Bread", 0, 0);
+        ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), items));
+        ASSERT_TRUE(todo.Reload());
+
+        ASSERT_TRUE(todo.IsEditingLabel()) << "the row typed into was closed";
+        EXPECT_EQ(tree.GetEditControl() == edit, c.sameEdit);
+        edit = tree.GetEditControl();
+        EXPECT_EQ(CQovWindow(edit).GetWindowText(), L"Eg");
+        HTREEITEM row = tree.EditedItem();
+        ASSERT_TRUE(tree.IsBlankItem(row));
+        EXPECT_EQ(tree.GetNextItem(nullptr, TVGN_CARET), row);
+        EXPECT_EQ(tree.GetNextSiblingItem(row), nullptr) << "the row is not last of its level";
+        HTREEITEM under = tree.GetParentItem(row);
+        EXPECT_EQ(under ? tree.GetItemText(under) : std::wstring(), c.parentShown ? c.parentShown : L"");
+        // Its task's sub-tasks as read, the row after them; the top level's row last there.
+        if (under) {
+            int children = 0;
+            for (HTREEITEM child = tree.GetChildItem(under); child; child = tree.GetNextSiblingItem(child)) ++children;
+            EXPECT_EQ(children, 3);
+        }
+        EXPECT_EQ(qtest::TopLevelTexts(tree).back(), c.parentShown ? L"<New Task>" : L"");
+        // The edit moved with its row, and the next key goes on from the caret.
+        RECT rowRect{}, editRect{};
+        ASSERT_TRUE(tree.GetItemRect(row, &rowRect, TRUE));
+        ::GetWindowRect(edit, &editRect);
+        ::MapWindowPoints(nullptr, tree.m_hWnd, reinterpret_cast<POINT*>(&editRect), 2);
+        EXPECT_LT(std::abs(editRect.top - rowRect.top), rowRect.bottom - rowRect.top);
+        EXPECT_EQ(::GetFocus(), edit);
+        ::SendMessageW(::GetFocus(), WM_CHAR, L'g', 1);
+        ::SendMessageW(::GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
+        qtest::PumpMessages();
+        tree.EndEditLabelNow(TRUE);
+        EXPECT_TRUE(todo.Save());
+        // Stored where it was typed: under its task, or last of the top level.
+        items.clear();
+        ASSERT_TRUE(MorvekGetTodoItems(doc.Get(), items));
+        const QovTodoItemArray& level = c.parentShown ? parentAt()->children : items;
+        // Each task once: Apples, Bread, the parent unless it went, "Egg" when at the top level.
+        ASSERT_EQ(items.size(), (c.parentGoes ? 2u : 3u) + (c.parentShown ? 0u : 1u));
+        ASSERT_FALSE(level.empty());
+        EXPECT_EQ(level.back().text, L"Egg");
+    }
 }
 
 // A list of a long title changed elsewhere: the balloon names both lists by their beginnings, so it
@@ -707,17 +828,10 @@ TEST_F(TodoWindow, ARefusedLongTextIsToldInASentenceTheBalloonHoldsWhole) {
 // The red notice says why what the window holds is not stored, all of its words: its band grows
 // with them at each width and DPI, and the tree starts below it.
 TEST_F(TodoWindow, TheNoticeIsAsHighAsItsWordsAtEveryWidthAndDpi) {
-    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Errands");
-    CTodoDlg& todo = Window(doc.Get());
-    todo.ShowWindow(SW_SHOWNOACTIVATE);
-    Type(todo, L"Typed while the base is away");
     // The knowledge base goes away under the window: its save stores nothing, and it says so.
-    doc.Reset();
-    m_engine->Close();
-    EXPECT_FALSE(todo.Save());
+    CTodoDlg& todo = WindowWithNotice();
     HWND notice = todo.NoticeWindow();
     ASSERT_TRUE(notice);
-    ASSERT_TRUE(::GetWindowLongW(notice, GWL_STYLE) & WS_VISIBLE);
     const std::wstring words = CQovWindow(notice).GetWindowText();
     EXPECT_EQ(words.find(L"Not saved: "), 0u) << wstr::ToUtf8(words);
     EXPECT_NE(words.find(L"Your changes stay in this window"), std::wstring::npos) << wstr::ToUtf8(words);
@@ -731,19 +845,126 @@ TEST_F(TodoWindow, TheNoticeIsAsHighAsItsWordsAtEveryWidthAndDpi) {
             qtest::PumpMessages();
             RECT band{};
             ::GetClientRect(notice, &band);
-            HDC dc = ::GetDC(notice);
-            HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(notice, WM_GETFONT, 0, 0)));
-            RECT need{0, 0, band.right, 0};
-            ::DrawTextW(dc, words.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-            ::SelectObject(dc, old);
-            ::ReleaseDC(notice, dc);
-            EXPECT_GE(band.bottom, need.bottom) << "the words are cut";
+            EXPECT_GE(band.bottom, WordsHeight(notice, words, band.right)) << "the words are cut";
             RECT noticeOnScreen{}, treeOnScreen{};
             ::GetWindowRect(notice, &noticeOnScreen);
             ::GetWindowRect(::GetParent(todo.Tree()), &treeOnScreen);
             EXPECT_GE(treeOnScreen.top, noticeOnScreen.bottom) << "the tree covers the notice";
         }
     }
+}
+
+// However long the notice, the tree below it keeps a row: words the band cannot hold end in "..."
+// there, and its tool tip holds them whole; where they fit, the band shows them all and no tip.
+TEST_F(TodoWindow, ALongNoticeLeavesTheTreeARowAndIsWholeInItsToolTip) {
+    CTodoDlg& todo = WindowWithNotice();
+    HWND notice = todo.NoticeWindow();
+    ASSERT_TRUE(notice);
+    // As long as a save's reason can make it.
+    std::wstring words = CQovWindow(notice).GetWindowText();
+    while (words.size() < 416) words += L" " + words;
+    words.resize(416);
+    ::SetWindowTextW(notice, words.c_str());
+    const struct {
+        int width, height;
+        bool cut;
+    } sizes[] = {{250, 200, true}, {300, 150, true}, {300, 600, false}};
+    qtest::GdiplusSession gdiplus;
+    ASSERT_TRUE(gdiplus.Ok());
+    const std::wstring folder = qtest::ProgramFolder() + L"..\\screenshots\\";
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    for (const auto& size : sizes) {
+        const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height);
+        SCOPED_TRACE(name);
+        todo.SetWindowPos(nullptr, 0, 0, size.width, size.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        qtest::PumpMessages();
+        todo.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        if (HBITMAP picture = qtest::CaptureWindow(todo)) {
+            EXPECT_TRUE(qtest::SavePng(picture, folder + L"todo_long_notice_" + wstr::FromUtf8(name) + L".png"));
+            ::DeleteObject(picture);
+        }
+        RECT noticeOnScreen{}, treeOnScreen{}, treeClient{};
+        ::GetWindowRect(notice, &noticeOnScreen);
+        ::GetWindowRect(todo.Tree(), &treeOnScreen);
+        ::GetClientRect(todo.Tree(), &treeClient);
+        EXPECT_GE(treeOnScreen.top, noticeOnScreen.bottom) << "the tree covers the notice";
+        EXPECT_GE(treeClient.bottom, todo.Tree().GetItemHeight()) << "no row of the tree is left";
+
+        const std::wstring shown = todo.NoticeShownText();
+        wchar_t tip[1024] = {};
+        TTTOOLINFOW tool{};
+        tool.cbSize = TTTOOLINFOW_V2_SIZE;
+        tool.hwnd = todo;
+        tool.uId = reinterpret_cast<UINT_PTR>(notice);
+        tool.lpszText = tip;
+        ::SendMessageW(todo.NoticeTip(), TTM_GETTEXTW, ARRAYSIZE(tip), reinterpret_cast<LPARAM>(&tool));
+        if (!size.cut) {
+            EXPECT_EQ(shown, words);
+            EXPECT_EQ(std::wstring(tip), L"");
+            continue;
+        }
+        ASSERT_GT(shown.size(), 3u);
+        EXPECT_EQ(shown.substr(shown.size() - 3), L"...");
+        EXPECT_EQ(words.find(shown.substr(0, shown.size() - 3)), 0u) << wstr::ToUtf8(shown);
+        EXPECT_EQ(std::wstring(tip), words);
+        // What the band shows stands in it whole.
+        RECT band{};
+        ::GetClientRect(notice, &band);
+        const int need = WordsHeight(notice, shown, band.right);
+        EXPECT_GE(band.bottom, need) << "the shown words are cut";
+        EXPECT_GT(need, 0);
+    }
+}
+
+// The bytes in use on the process's heaps.
+size_t HeapBytesInUse() {
+    HANDLE heaps[256];
+    const DWORD count = std::min<DWORD>(::GetProcessHeaps(ARRAYSIZE(heaps), heaps), ARRAYSIZE(heaps));
+    size_t busy = 0;
+    for (DWORD i = 0; i < count; ++i) {
+        if (!::HeapLock(heaps[i])) continue;
+        PROCESS_HEAP_ENTRY entry{};
+        while (::HeapWalk(heaps[i], &entry))
+            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) busy += entry.cbData;
+        ::HeapUnlock(heaps[i]);
+    }
+    return busy;
+}
+
+// Editing a task with F2 and Enter, or opening the new-task row and leaving it with Escape, leaves
+// nothing behind: after a first batch, a batch of edits keeps the heaps as they were (a block of
+// 64 bytes left by each edit would be 9 kB here).
+TEST_F(TodoWindow, EditsLeaveNoMemoryBehind) {
+    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Edited");
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"Task A", 0, 0)}));
+    CTodoDlg& todo = Window(doc.Get());
+    todo.ShowWindow(SW_SHOWNOACTIVATE);
+    // Saves come when asked, between the batches only.
+    todo.KillTimer(QOV_TODO_SAVE_TIMER);
+    CQovTodoTreeCtrl& tree = todo.Tree();
+    auto edits = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            ::SetFocus(tree);
+            const bool task = i % 2 == 0;
+            tree.SelectItem(task ? tree.GetRootItem() : Blank(todo));
+            tree.SendMessage(WM_KEYDOWN, task ? VK_F2 : VK_RETURN, 1);
+            qtest::PumpMessages();
+            HWND edit = tree.GetEditControl();
+            ASSERT_TRUE(edit) << i;
+            if (task) ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(i % 4 ? L"Task A" : L"Task B"));
+            ::SendMessageW(edit, WM_KEYDOWN, task ? VK_RETURN : VK_ESCAPE, 1);
+            qtest::PumpMessages();
+            if (tree.IsEditingLabel()) tree.EndEditLabelNow(TRUE);
+        }
+        qtest::PumpMessages();
+        todo.Save();
+    };
+    edits(60);
+    const size_t before = HeapBytesInUse();
+    edits(150);
+    const size_t after = HeapBytesInUse();
+    EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"Task B", L"<New Task>"}));
+    EXPECT_LT(after, before + 2048) << (after - before) / 150 << " bytes per edit";
 }
 
 // A list just made is ready to type into: once it is shown and active, the keys typed next go into
@@ -998,6 +1219,35 @@ TEST_F(TodoLinks, TheLookComesBackAsStored) {
     EXPECT_LT(alpha, 255);
 }
 
+// A list closed or ended while compact opens compact at the next start, and leaving compact mode
+// gives back the height it had before, at whichever moment the window was stored.
+TEST_F(TodoLinks, ACompactListComesBackToItsNormalHeightAfterARestart) {
+    const struct {
+        const wchar_t* name;
+        std::function<void(CTodoDlg&)> end;
+    } ends[] = {
+        {L"closed", [](CTodoDlg& t) { t.SendMessage(WM_CLOSE, 0, 0); }},
+        {L"program's end", [](CTodoDlg& t) { EXPECT_TRUE(t.SaveBeforeEnd()); }},
+        {L"timer", [](CTodoDlg& t) { t.SendMessage(WM_TIMER, QOV_TODO_SAVE_TIMER, 0); }},
+    };
+    for (const auto& e : ends) {
+        SCOPED_TRACE(wstr::ToUtf8(e.name));
+        ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), e.name);
+        ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"Stored", 0, 0)}));
+        CTodoDlg& first = Window(doc.Get());
+        first.SetWindowPos(nullptr, 0, 0, 250, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        first.ToggleCompactMode();
+        ASSERT_TRUE(first.IsCompact());
+        e.end(first);
+        first.DestroyWindow();
+
+        CTodoDlg& again = Window(doc.Get());
+        EXPECT_TRUE(again.IsCompact());
+        again.ToggleCompactMode();
+        EXPECT_EQ(again.WindowRect().bottom - again.WindowRect().top, 200);
+    }
+}
+
 TEST_F(TodoLinks, PicturesOfAListInEachColourCompactAndDocked) {
     ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Week");
     QovTodoItemArray tasks = {QOVTODOITEMDATA(L"Urgent and important", 0, 3), QOVTODOITEMDATA(L"Important", 2, 1),
@@ -1160,3 +1410,4 @@ TEST_F(TodoLinks, AMoveOrCopyTheBaseDoesNotTakeIsToldWithItsReasonAndTheTaskStay
         EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"Mow", L"<New Task>"})) << "the task left its list";
     }
 }
+

@@ -214,10 +214,13 @@ TEST_F(SmallDlg, ButtonsFollowTheRightEdgeAndTheBodyGrowsWithTheWindow) {
 }
 
 TEST_F(SmallDlg, CaptionDoubleClickTogglesCompactMode) {
+    dlg.SetModifiedFlag(FALSE);
     dlg.SendMessage(WM_NCLBUTTONDBLCLK, HTCAPTION, Screen(40, 10));
     EXPECT_EQ(Height(), 28);
     EXPECT_TRUE(dlg.IsCompact());
     EXPECT_EQ(dlg.m_nNormalHeight, kH);
+    // The normal height is part of the look the window stores.
+    EXPECT_TRUE(dlg.HasUnsavedChanges());
     EXPECT_EQ(dlg.WindowRect().top, kY);  // the top stays
     dlg.SendMessage(WM_NCLBUTTONDBLCLK, HTCAPTION, Screen(40, 10));
     EXPECT_EQ(Height(), kH);

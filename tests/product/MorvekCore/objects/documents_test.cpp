@@ -2,6 +2,7 @@
 // knowledge-base client passes.
 #include "product/MorvekCore/store/KbStore.h"
 #include "tests/product/MorvekCore/objects/kb_test.h"
+#include "winlayer/strings.h"
 
 using namespace kbt;
 
@@ -398,6 +399,56 @@ TEST_F(MorvekCoreQueries, DailyTodoDocumentFollowsItsDateParameter) {
     EXPECT_EQ(m_db->GetDailyTodoDocument(Date(2026, 3, 6), &found), S_OK);
     daily->Delete();
     EXPECT_EQ(m_db->GetDailyTodoDocument(Date(2026, 3, 6), &found), S_FALSE);
+}
+
+TEST_F(MorvekCoreQueries, OfTheDailyTodoDocumentsOfADateTheLowestGuidIsTakenWhateverTheOrderTheyCameIn) {
+    // Two bases that each made the day's list hold both once synchronised, each getting the other's
+    // last: both must reach the same one.
+    const std::wstring low = L"{0000000A-0000-0000-0000-000000000000}", high = L"{0000000b-0000-0000-0000-000000000000}";
+    const DATE day = Date(2026, 3, 5, 9, 0);
+    auto guidOf = [&](IQovDatabase* db) {
+        ComPtr<IDispatch> found;
+        if (db->GetDailyTodoDocument(day, &found) != S_OK) return std::wstring(L"<none>");
+        return DocText(As<IQovDocument>(found).Get(), &IQovDocument::get_GUID);
+    };
+    for (const bool lowFirst : {true, false}) {
+        SCOPED_TRACE(lowFirst ? "the lower GUID dated first" : "the higher GUID dated first");
+        std::vector<ComPtr<IQovDocument>> made;
+        for (const std::wstring& guid : lowFirst ? std::vector<std::wstring>{low, high} : std::vector<std::wstring>{high, low}) {
+            ComPtr<IDispatch> d;
+            ASSERT_EQ(m_db->CreateDocumentWithGUID(B(guid), B(L"/My Notes/2026-03/"), B(L"Day"), &d), S_OK);
+            made.push_back(As<IQovDocument>(d));
+            ASSERT_EQ(made.back()->SetParam(B(L"todolist_date"), B(L"2026-03-05")), S_OK);
+        }
+        EXPECT_TRUE(wstr::EqualNoCase(guidOf(m_db.Get()), low));
+        // Without it, the other one; without either, none.
+        ComPtr<IDispatch> d;
+        ASSERT_EQ(m_db->GetDocumentByGUID(B(low), &d), S_OK);
+        ASSERT_EQ(As<IQovDocument>(d)->Delete(), S_OK);
+        EXPECT_TRUE(wstr::EqualNoCase(guidOf(m_db.Get()), high));
+        ASSERT_EQ(m_db->GetDocumentByGUID(B(high), &d), S_OK);
+        ASSERT_EQ(As<IQovDocument>(d)->SetParam(B(L"todolist_date"), B(L"2026-03-06")), S_OK);
+        EXPECT_EQ(guidOf(m_db.Get()), L"<none>");
+        ASSERT_EQ(As<IQovDocument>(d)->Delete(), S_OK);
+    }
+
+    // A daily list stored before every one of a date was indexed is still found.
+    auto older = NewDoc(L"/My Notes/2026-03/", L"Older");
+    ASSERT_EQ(older->SetParam(B(L"todolist_date"), B(L"2026-03-05")), S_OK);
+    const std::wstring olderGuid = DocText(older.Get(), &IQovDocument::get_GUID);
+    m_db->Close();
+    {
+        std::wstring error;
+        auto store = kb::Store::Open(Folder(), L"", error);
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(store->Update([](kb::View& view, kb::Store::Batch& batch) {
+            view.Scan("days/", [&](const std::string& k, const std::string&) { return batch.Erase(k), true; });
+            return true;
+        }, error));
+    }
+    m_db = OpenAnother();
+    ASSERT_TRUE(m_db);
+    EXPECT_EQ(guidOf(m_db.Get()), olderGuid);
 }
 
 }  // namespace
