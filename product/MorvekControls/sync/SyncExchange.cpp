@@ -260,8 +260,11 @@ CSyncExchange::Done CSyncExchange::WriteHere(const std::wstring& guid, Local& lo
         ++counts.conflicts;
         counts.changedGuids.push_back(copy.guid);
         MorvekLog1(L"Sync: both sides changed %1; the other version is kept as a conflict copy", guid);
-        // A new GUID: no other base has its file, so nothing there can be overwritten.
-        Upload(copy, Seen(), L"", counts);
+        // A new GUID: no file of it can be there, and one that is is not written over.
+        if (Upload(copy, Seen(), L"", counts) == Done::FileChanged) {
+            MorvekLog1(L"Sync: %1 is there already; the conflict copy is sent at the next sync", PathOf(copy.guid));
+            ++counts.skipped;
+        }
         return Upload(local.doc, file, local.base, counts);
     }
     case Plan::DeleteHere:
