@@ -1,0 +1,140 @@
+// One list used on two and on three knowledge bases between runs of the sync process: tasks appended
+// anywhere, a task completed on one and another edited on the other, the look's colour here and its
+// transparency there, all end in the one list on every base, with no conflict copy.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kbclient/MorvekTodoItems.h"
+#include "sync_fixture.h"
+#include "winlayer/strings.h"
+
+namespace {
+
+using namespace synct;
+
+class SyncTaskMerge : public SyncProcessTest {
+protected:
+    // A list as the program makes it: each task stamped when it is made.
+    static std::wstring NewList(TestKb& kb, const std::vector<std::wstring>& texts) {
+        ComPtr<IDispatch> d;
+        ComPtr<IQovDocument> doc;
+        EXPECT_HRESULT_SUCCEEDED(kb.db->CreateDocument(CQovBstr(L"/My Tasks/Inbox/"), CQovBstr(L"Groceries"), &d));
+        EXPECT_HRESULT_SUCCEEDED(d.As(&doc));
+        EXPECT_HRESULT_SUCCEEDED(doc->put_Type(CQovBstr(L"todolist")));
+        EXPECT_HRESULT_SUCCEEDED(doc->SetParam(CQovBstr(L"Todo"), CQovBstr(L"c=FFFFFF/ts=0/lk=0/mh=112")));
+        QovTodoItemArray tasks;
+        for (const auto& text : texts) tasks.emplace_back(text, QOV_TODO_START, QOV_PRIORITY_NORMAL);
+        EXPECT_TRUE(MorvekSetTodoItems(doc.Get(), tasks));
+        CQovBstr guid;
+        doc->get_GUID(guid.Address());
+        return SyncNormalizeGuid(guid.Text());
+    }
+    static void EditTasks(TestKb& kb, const std::wstring& guid, const std::function<void(QovTodoItemArray&)>& edit) {
+        ComPtr<IQovDocument> doc = kb.Doc(guid);
+        ASSERT_TRUE(doc);
+        QovTodoItemArray tasks;
+        ASSERT_TRUE(MorvekGetTodoItems(doc.Get(), tasks));
+        edit(tasks);
+        ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), tasks));
+    }
+    static void Append(TestKb& kb, const std::wstring& guid, const std::wstring& text) {
+        EditTasks(kb, guid, [&](QovTodoItemArray& tasks) { tasks.emplace_back(text, QOV_TODO_START, QOV_PRIORITY_NORMAL); });
+    }
+    // Every base holds just this list, alike, with these tasks (a "*" after a completed one).
+    void ExpectOneListOnEvery(const std::vector<TestKb*>& kbs, const std::wstring& guid,
+                              const std::vector<std::wstring>& tasks) {
+        for (TestKb* kb : kbs) {
+            SCOPED_TRACE(wstr::ToUtf8(kb->path));
+            EXPECT_EQ(std::vector<std::wstring>{L"Groceries"}, kb->Titles());
+            const auto docs = kb->Documents();
+            ASSERT_EQ(1u, docs.count(guid));
+            std::vector<std::wstring> shown;
+            for (const auto& task : docs.at(guid).todoItems)
+                shown.push_back(task.text + (task.completion == QOV_TODO_DONE ? L"*" : L""));
+            EXPECT_EQ(tasks, shown);
+            EXPECT_EQ(kbs.front()->Snapshot(), kb->Snapshot());
+        }
+    }
+};
+
+// A step: a base appends a task, or (no text) runs the sync process.
+struct Step {
+    int kb;
+    const wchar_t* append = nullptr;
+};
+
+TEST_F(SyncTaskMerge, TasksAppendedBetweenSyncsOnAnyBaseEndInTheOneList) {
+    const struct {
+        const char* name;
+        int bases;
+        std::vector<Step> steps;
+        std::vector<std::wstring> expected;
+    } cases[] = {
+        // B appends again before it has taken A's merge of both sides' first appends.
+        {"two bases",
+         2,
+         {{0}, {1}, {1, L"eggs"}, {0, L"apples"}, {1}, {0}, {1, L"butter"}, {1}, {0}, {1}, {0}},
+         {L"milk", L"bread", L"eggs", L"apples", L"butter"}},
+        {"three bases",
+         3,
+         {{0}, {1}, {2}, {1, L"eggs"}, {0, L"apples"}, {2, L"jam"}, {1}, {0}, {1, L"butter"}, {2}, {1},
+          {2, L"tea"}, {0, L"rice"}, {0}, {2}, {1}, {0}, {2}, {1}},
+         {L"milk", L"bread", L"eggs", L"apples", L"jam", L"butter", L"tea", L"rice"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring tag = std::to_wstring(&c - cases);
+        std::vector<TestKb*> kbs;
+        for (int i = 0; i < c.bases; ++i) kbs.push_back(&NewKb(L"append" + tag + L"_" + std::to_wstring(i)));
+        UseTarget(L"appendT" + tag + L"\\");
+        const std::wstring list = NewList(*kbs[0], {L"milk", L"bread"});
+        for (const Step& step : c.steps) {
+            if (step.append)
+                ASSERT_NO_FATAL_FAILURE(Append(*kbs[step.kb], list, step.append));
+            else
+                ASSERT_EQ(S_OK, Sync(*kbs[step.kb]));
+        }
+        ExpectOneListOnEvery(kbs, list, c.expected);
+        for (TestKb* kb : kbs) kb->Close();
+    }
+}
+
+TEST_F(SyncTaskMerge, ATaskCompletedHereAndAnotherEditedThereAreBothKept) {
+    const std::wstring list = NewList(m_a, {L"milk", L"bread"});
+    ASSERT_EQ(S_OK, Sync(m_a));
+    ASSERT_EQ(S_OK, Sync(m_b));
+    EditTasks(m_a, list, [](QovTodoItemArray& tasks) {
+        tasks[0].completion = QOV_TODO_DONE;
+        tasks[0].completed = tasks[0].modified = QovGetCurrentTime();
+    });
+    EditTasks(m_b, list, [](QovTodoItemArray& tasks) {
+        tasks[1].text = L"rye bread";
+        tasks[1].modified = QovGetCurrentTime();
+    });
+    ASSERT_EQ(S_OK, Sync(m_a));
+    ASSERT_EQ(S_OK, Sync(m_b));
+    ASSERT_EQ(S_OK, Sync(m_a));
+    ExpectOneListOnEvery({&m_a, &m_b}, list, {L"milk*", L"rye bread"});
+}
+
+TEST_F(SyncTaskMerge, TheLooksColourHereAndItsTransparencyThereAreBothKept) {
+    const std::wstring list = NewList(m_a, {L"milk"});
+    ASSERT_EQ(S_OK, Sync(m_a));
+    ASSERT_EQ(S_OK, Sync(m_b));
+    ASSERT_HRESULT_SUCCEEDED(m_a.Doc(list)->SetParam(CQovBstr(L"Todo"), CQovBstr(L"c=CBFEC5/ts=0/lk=0/mh=112")));
+    ASSERT_HRESULT_SUCCEEDED(m_b.Doc(list)->SetParam(CQovBstr(L"Todo"), CQovBstr(L"c=FFFFFF/ts=40/lk=0/mh=112")));
+    ASSERT_EQ(S_OK, Sync(m_a));
+    ASSERT_EQ(S_OK, Sync(m_b));
+    ASSERT_EQ(S_OK, Sync(m_a));
+    ExpectOneListOnEvery({&m_a, &m_b}, list, {L"milk"});
+    for (TestKb* kb : {&m_a, &m_b}) {
+        CQovBstr look;
+        ASSERT_HRESULT_SUCCEEDED(kb->Doc(list)->GetParam(CQovBstr(L"Todo"), look.Address()));
+        EXPECT_EQ(L"c=CBFEC5/ts=40/lk=0/mh=112", look.Text());
+    }
+}
+
+}  // namespace
