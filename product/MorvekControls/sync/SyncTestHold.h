@@ -11,7 +11,7 @@
 // the run sets the event "QovSyncTestHeld" and waits (at most 60 s) for the event "QovSyncTestGo",
 // both auto-reset. QOV_SYNC_TEST_HOLD_AT_WRITE instead counts only the folder file writes (each after
 // the run read the folder's file, before it reads it again to replace it), so that a test can stop a
-// run there whatever the knowledge base's writes before it.
+// run there whatever the knowledge base's writes before it; "n+" holds at the n-th and every one after.
 #pragma once
 
 // Arms the hold point a waiting test asked for; disarms otherwise.

@@ -8,6 +8,7 @@
 
 #include "foundation/QovPath.h"
 #include "sync_fixture.h"
+#include "tests/support/log_tail.h"
 #include "winlayer/strings.h"
 
 namespace {
@@ -113,6 +114,46 @@ TEST_F(SyncArrivalTest, AFileThatArrivesWhileARunIsAboutToReplaceItIsMergedNotOv
         EXPECT_EQ(a.Snapshot(), cc.Snapshot());
         for (TestKb* kb : {&a, &b, &cc}) kb->Close();
     }
+}
+
+// C's file of Groceries changes again each time A's run is about to replace it: the run gives up on
+// it after a few tries, says so, and never writes over it; the next round takes both sides' changes.
+TEST_F(SyncArrivalTest, AFileThatKeepsChangingIsLeftForTheNextRunNotWrittenOver) {
+    TestKb& cc = NewKb(L"busyC");
+    const std::wstring fa = NewFolder(L"busyFA"), fc = NewFolder(L"busyFC");
+    const std::wstring list = MakeList(m_a, L"Groceries", L"milk");
+    EXPECT_EQ(S_OK, SyncIn(m_a, fa));
+    Replicate(list, fa, fc);
+    EXPECT_EQ(S_OK, SyncIn(cc, fc));
+    RenameFirstTask(m_a, list, L"from A");
+
+    ArmHold(0);
+    SetSetting(L"TargetFolder", fa);
+    ::SetEnvironmentVariableW(L"QOV_SYNC_TEST_HOLD_AT_WRITE", L"1+");
+    qtest::LogTail log;
+    SyncProcess p(m_a.path);
+    int holds = 0;
+    while (p.WaitHeld(m_held, 20000)) {
+        SetTitle(cc, list, L"Shopping " + std::to_wstring(++holds));
+        EXPECT_EQ(S_OK, SyncIn(cc, fc));
+        Replicate(list, fc, fa);
+        ::SetEvent(m_go);
+    }
+    EXPECT_EQ(kSkipped, p.Wait());
+    ::SetEnvironmentVariableW(L"QOV_SYNC_TEST_HOLD_AT_WRITE", nullptr);
+    EXPECT_EQ(3, holds);
+    EXPECT_TRUE(log.Has(L"Sync: " + fa + SyncFileNameOf(list) +
+                        L" kept changing in the folder while it was exchanged; skipped until the next sync"));
+    EXPECT_EQ(qtest::ReadBytes(fc + SyncFileNameOf(list)), qtest::ReadBytes(fa + SyncFileNameOf(list)));
+
+    EXPECT_EQ(S_OK, SyncIn(m_a, fa));
+    Replicate(list, fa, fc);
+    EXPECT_EQ(S_OK, SyncIn(cc, fc));
+    const auto docs = cc.Documents();
+    ASSERT_EQ(1u, docs.size());
+    EXPECT_EQ(L"Shopping 3", docs.at(list).title);
+    EXPECT_EQ(L"from A", docs.at(list).todoItems.at(0).text);
+    EXPECT_EQ(m_a.Snapshot(), cc.Snapshot());
 }
 
 // A base that exchanged Groceries as v0, then retitled it and exchanged that (v1), finds a file of
