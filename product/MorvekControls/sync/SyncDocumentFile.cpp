@@ -298,7 +298,8 @@ bool ParseDocument(const std::wstring& text, SyncDocument& doc, std::wstring& re
     }
     if (!haveGuid || doc.guid.size() != 38) return false;
     if (doc.deleted)
-        return !haveTitle && !doc.namesAncestors && !haveLocation && !haveType && !haveBody && doc.params.empty() && doc.todoItems.empty();
+        return !haveTitle && !haveLocation && !haveType && !haveBody && doc.params.empty() && doc.todoItems.empty() &&
+               !doc.namesAncestors;
     if (!haveTitle || !haveLocation || !haveType || !haveBody) return false;
     SyncSortParams(doc);
     return true;

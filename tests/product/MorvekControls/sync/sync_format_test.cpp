@@ -252,6 +252,9 @@ TEST(SyncFormat, AFileNamesTheVersionsItWasBuiltOnApartFromItsHash) {
          L"QovSyncDocument 1\r\nGUID={0a1b2c3d-0000-4000-8000-00000000abcd}\r\n" + fields + L"Ancestors=" + h1, false},
     };
     for (const auto& c : cases) EXPECT_EQ(c.taken, SyncParseDocument(c.text, back)) << c.name;
+    std::wstring reason;
+    EXPECT_FALSE(SyncParseDocument(cases[1].text, back, &reason));
+    EXPECT_EQ(L"more than 32 earlier versions named", reason);
 }
 
 TEST(SyncFormat, TombstoneRoundTrips) {
