@@ -11,8 +11,9 @@
 //        <created><TAB><modified><TAB><completed><TAB><order key>
 //                                    one per todo item, parents first; sub-items one depth deeper
 //   Ancestors=<hash><TAB><hash>...   at most once, after the tasks: the hashes (SyncDocumentHash) of
-//                                    the versions the writer built this one on, newest first, at most
-//                                    kSyncMaxAncestors; empty when it knew of none
+//                                    the versions the writer built this one on, newest first (a
+//                                    writer names kSyncNamedAncestors at most, a reader takes up to
+//                                    kSyncMaxAncestors); empty when it knew of none
 //   End=<checksum>                   last: the MD5 (32 lower-case hexadecimal digits of its bytes)
 //                                    of the UTF-16LE text of every line before it, joined by CR LF
 // Values escape "\" as "\\", TAB as "\t", CR as "\r", LF as "\n" and U+0000 as "\0". Dates are the
@@ -53,8 +54,11 @@
 constexpr unsigned long long kSyncMaxFileBytes = 64ull * 1024 * 1024;
 constexpr size_t kSyncMaxTodoItems = 100000;
 constexpr size_t kSyncMaxParams = 10000;
-// Enough for a base that missed a month of daily rounds to still find its own version named.
-constexpr size_t kSyncMaxAncestors = 32;
+// Enough for a base away for a working week while another changed the list at every round (each 15
+// minutes by default) to still find its own version named: one that is not is merged or copied.
+constexpr size_t kSyncNamedAncestors = 200;
+// Room for a later writer that names more.
+constexpr size_t kSyncMaxAncestors = 1000;
 
 struct SyncDocument {
     std::wstring guid;  // lower case, with braces

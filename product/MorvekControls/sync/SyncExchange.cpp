@@ -322,7 +322,7 @@ CSyncExchange::Done CSyncExchange::Upload(const SyncDocument& doc, const Seen& f
     out.ancestors.clear();
     const std::wstring own = SyncDocumentHash(doc);
     auto name = [&](const std::wstring& hash) {
-        if (!hash.empty() && hash != own && out.ancestors.size() < kSyncMaxAncestors && !Names(out, hash))
+        if (!hash.empty() && hash != own && out.ancestors.size() < kSyncNamedAncestors && !Names(out, hash))
             out.ancestors.push_back(hash);
     };
     // The direct ones first: the file replaced and, after a merge or a conflict, the version this base

@@ -156,6 +156,21 @@ TEST_F(SyncArrivalTest, AFileThatKeepsChangingIsLeftForTheNextRunNotWrittenOver)
     EXPECT_EQ(m_a.Snapshot(), cc.Snapshot());
 }
 
+// B is away while A changes Groceries at each of many rounds, and B has not changed it: B takes A's
+// list as it is, its own version still named by the file, with no conflict copy.
+TEST_F(SyncArrivalTest, ABaseAwayForManyRoundsTakesTheListWithoutACopy) {
+    const std::wstring list = MakeList(m_a, L"Groceries", L"milk");
+    EXPECT_EQ(S_OK, SyncHere(m_a));
+    EXPECT_EQ(S_OK, SyncHere(m_b));
+    for (int round = 1; round <= 150; ++round) {
+        RenameFirstTask(m_a, list, L"round " + std::to_wstring(round));
+        EXPECT_EQ(S_OK, SyncHere(m_a));
+    }
+    EXPECT_EQ(S_OK, SyncHere(m_b));
+    EXPECT_EQ(m_a.Snapshot(), m_b.Snapshot());
+    EXPECT_EQ(std::vector<std::wstring>{L"Groceries"}, m_b.Titles());
+}
+
 // A base that exchanged Groceries as v0, then retitled it and exchanged that (v1), finds a file of
 // Groceries: what it takes depends on what the file says it was built on.
 TEST_F(SyncArrivalTest, AFileIsTakenOnlyOverTheVersionsItsWriterHad) {

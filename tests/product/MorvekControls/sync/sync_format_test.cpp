@@ -254,7 +254,7 @@ TEST(SyncFormat, AFileNamesTheVersionsItWasBuiltOnApartFromItsHash) {
     for (const auto& c : cases) EXPECT_EQ(c.taken, SyncParseDocument(c.text, back)) << c.name;
     std::wstring reason;
     EXPECT_FALSE(SyncParseDocument(cases[1].text, back, &reason));
-    EXPECT_EQ(L"more than 32 earlier versions named", reason);
+    EXPECT_EQ(L"more than 1000 earlier versions named", reason);
 }
 
 TEST(SyncFormat, TombstoneRoundTrips) {
