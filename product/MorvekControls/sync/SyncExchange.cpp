@@ -108,6 +108,13 @@ bool Names(const SyncDocument& file, const std::wstring& hash) {
 
 }  // namespace
 
+std::vector<std::wstring> CSyncExchange::Lineage(const Local& local) {
+    std::vector<std::wstring> hashes;
+    if (!local.base.empty()) hashes.push_back(local.base);
+    for (const auto& earlier : local.history) hashes.push_back(SyncDocumentHash(earlier));
+    return hashes;
+}
+
 CSyncExchange::Plan CSyncExchange::Decide(const Local& local, const Seen& file, SyncDocument& merged) {
     const SyncDocument& theirs = file.doc;
     const std::wstring& base = local.base;
@@ -255,17 +262,17 @@ CSyncExchange::Done CSyncExchange::WriteHere(const std::wstring& guid, Local& lo
         ++counts.received;
         counts.changedGuids.push_back(guid);
         MorvekLog1(L"Sync: both sides changed %1 in different parts; merged", guid);
-        return Upload(merged, file, local.base, counts);
+        return Upload(merged, file, Lineage(local), counts);
     case Plan::Conflict: {
         ++counts.conflicts;
         counts.changedGuids.push_back(copy.guid);
         MorvekLog1(L"Sync: both sides changed %1; the other version is kept as a conflict copy", guid);
         // A new GUID: no file of it can be there, and one that is is not written over.
-        if (Upload(copy, Seen(), L"", counts) == Done::FileChanged) {
+        if (Upload(copy, Seen(), {}, counts) == Done::FileChanged) {
             MorvekLog1(L"Sync: %1 is there already; the conflict copy is sent at the next sync", PathOf(copy.guid));
             ++counts.skipped;
         }
-        return Upload(local.doc, file, local.base, counts);
+        return Upload(local.doc, file, Lineage(local), counts);
     }
     case Plan::DeleteHere:
         ++counts.deleted;
@@ -283,7 +290,7 @@ CSyncExchange::Done CSyncExchange::Carry(const std::wstring& guid, const Local& 
         SetState(local.doc, counts);
         break;
     case Plan::Upload:
-        return Upload(local.doc, file, local.base, counts);
+        return Upload(local.doc, file, Lineage(local), counts);
     case Plan::Tombstone: {
         SyncDocument tombstone;
         tombstone.guid = guid;
@@ -314,8 +321,8 @@ bool CSyncExchange::StillHolds(const std::wstring& path, const Seen& file) const
     return !file.exists || (SyncReadDocumentFile(path, file.doc.guid, now) && SyncFormatDocumentFile(now) == file.text);
 }
 
-CSyncExchange::Done CSyncExchange::Upload(const SyncDocument& doc, const Seen& file, const std::wstring& exchanged,
-                                          SyncCounts& counts) {
+CSyncExchange::Done CSyncExchange::Upload(const SyncDocument& doc, const Seen& file,
+                                          const std::vector<std::wstring>& exchanged, SyncCounts& counts) {
     const std::wstring path = PathOf(doc.guid);
     SyncDocument out = doc;
     out.namesAncestors = true;
@@ -326,9 +333,9 @@ CSyncExchange::Done CSyncExchange::Upload(const SyncDocument& doc, const Seen& f
             out.ancestors.push_back(hash);
     };
     // The direct ones first: the file replaced and, after a merge or a conflict, the version this base
-    // had; then what the file was built on.
+    // had; then the ones before it, and what the file was built on.
     if (file.exists && !file.doc.deleted) name(SyncDocumentHash(file.doc));
-    name(exchanged);
+    for (const auto& hash : exchanged) name(hash);
     for (const auto& hash : file.doc.ancestors) name(hash);
     SyncTestHoldBeforeFileWrite();
     if (!StillHolds(path, file)) return Done::FileChanged;

@@ -76,6 +76,8 @@ private:
     // Whether a plan was carried out, or the file changed under it and the document is to be decided again.
     enum class Done { Yes, FileChanged };
 
+    // The versions this base exchanged, newest first: the local version was built on each.
+    static std::vector<std::wstring> Lineage(const Local& local);
     void ExchangeOne(const std::wstring& guid, ComPtr<IQovDocument> document, SyncCounts& counts);
     // False when the document was left alone (logged and counted).
     bool ReadFile(const std::wstring& guid, Seen& file, SyncCounts& counts);
@@ -88,8 +90,9 @@ private:
     // Runs a plan that writes only the folder and the record.
     Done Carry(const std::wstring& guid, const Local& local, const Seen& file, Plan plan, SyncCounts& counts);
     // Writes doc over the file as it was seen, naming what doc was built on: that file's version and
-    // those it names, and exchanged (the version this base exchanged before).
-    Done Upload(const SyncDocument& doc, const Seen& file, const std::wstring& exchanged, SyncCounts& counts);
+    // those it names, and exchanged (the versions this base exchanged before, newest first).
+    Done Upload(const SyncDocument& doc, const Seen& file, const std::vector<std::wstring>& exchanged,
+                SyncCounts& counts);
     bool StillHolds(const std::wstring& path, const Seen& file) const;
     std::wstring PathOf(const std::wstring& guid) const;
     bool SetState(const std::wstring& guid, const std::wstring& hash, SyncCounts& counts);
