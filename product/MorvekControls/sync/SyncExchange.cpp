@@ -93,7 +93,7 @@ bool CSyncExchange::ReadLocal(const std::wstring& guid, ComPtr<IQovDocument> doc
     }
     if (!m_kb.GetState(guid, local.base) ||
         !m_kb.GetExchanged(guid, local.base, local.exchanged, local.exchangedKnown) ||
-        !m_kb.GetHistory(guid, local.history)) {
+        !m_kb.GetHistory(guid, local.history) || !m_kb.GetLineage(guid, local.lineage)) {
         MorvekLog1(L"Sync: cannot read the sync state of %1; skipped", guid);
         return false;
     }
@@ -112,6 +112,7 @@ std::vector<std::wstring> CSyncExchange::Lineage(const Local& local) {
     std::vector<std::wstring> hashes;
     if (!local.base.empty()) hashes.push_back(local.base);
     for (const auto& earlier : local.history) hashes.push_back(SyncDocumentHash(earlier));
+    hashes.insert(hashes.end(), local.lineage.begin(), local.lineage.end());
     return hashes;
 }
 
@@ -132,10 +133,10 @@ CSyncExchange::Plan CSyncExchange::Decide(const Local& local, const Seen& file, 
         if (base == hashTheirs) return Plan::Upload;
         if (theirs.namesAncestors && !base.empty() && !Names(theirs, base)) {
             // Its writer did not have the version exchanged here, so not its changes either. A version
-            // this base had before came late (ours was built on it); otherwise both are merged against
-            // the newest version this base had that the file was built on.
-            for (const auto& earlier : local.history)
-                if (SyncDocumentHash(earlier) == hashTheirs) return Plan::Upload;
+            // ours was built on came late; otherwise both are merged against the newest version this
+            // base had that the file was built on.
+            const std::vector<std::wstring> ours = Lineage(local);
+            if (std::find(ours.begin(), ours.end(), hashTheirs) != ours.end()) return Plan::Upload;
             for (const auto& earlier : local.history)
                 if (Names(theirs, SyncDocumentHash(earlier)))
                     return SyncMergeDocuments(earlier, local.doc, theirs, merged) ? mergedPlan() : Plan::Conflict;
@@ -286,9 +287,14 @@ CSyncExchange::Done CSyncExchange::WriteHere(const std::wstring& guid, Local& lo
 CSyncExchange::Done CSyncExchange::Carry(const std::wstring& guid, const Local& local, const Seen& file, Plan plan,
                                          SyncCounts& counts) {
     switch (plan) {
-    case Plan::Record:
-        SetState(local.doc, counts);
+    case Plan::Record: {
+        // The same version as the file's, built on what the file names.
+        SyncDocument same = local.doc;
+        same.namesAncestors = file.doc.namesAncestors;
+        same.ancestors = file.doc.ancestors;
+        SetState(same, counts);
         break;
+    }
     case Plan::Upload:
         return Upload(local.doc, file, Lineage(local), counts);
     case Plan::Tombstone: {
@@ -345,7 +351,7 @@ CSyncExchange::Done CSyncExchange::Upload(const SyncDocument& doc, const Seen& f
         return Done::Yes;
     }
     // Sent only once the record says so: a file this base does not know it sent is sent again.
-    if (SetState(doc, counts)) ++counts.sent;
+    if (SetState(out, counts)) ++counts.sent;
     return Done::Yes;
 }
 

@@ -66,6 +66,7 @@ private:
         SyncDocument exchanged;  // that version, when exchangedKnown
         bool exchangedKnown = false;
         std::vector<SyncDocument> history;  // the versions exchanged before it, newest first
+        std::vector<std::wstring> lineage;  // what the version exchanged was built on
     };
     // The document's file as a plan was made on it.
     struct Seen {
@@ -76,7 +77,8 @@ private:
     // Whether a plan was carried out, or the file changed under it and the document is to be decided again.
     enum class Done { Yes, FileChanged };
 
-    // The versions this base exchanged, newest first: the local version was built on each.
+    // What the local version was built on: the versions this base exchanged, newest first, then those
+    // the one exchanged last was built on.
     static std::vector<std::wstring> Lineage(const Local& local);
     void ExchangeOne(const std::wstring& guid, ComPtr<IQovDocument> document, SyncCounts& counts);
     // False when the document was left alone (logged and counted).

@@ -22,9 +22,10 @@ std::wstring Text(IQovDocument* doc, HRESULT (STDMETHODCALLTYPE IQovDocument::*g
     return value.Text();
 }
 
-// Versions exchanged before the last one that are kept: a file built a few rounds behind still finds
-// one this base had.
-constexpr size_t kHistoryVersions = 4;
+// Versions exchanged before the last one that are kept, within a size: a file built many rounds
+// behind (one a replicating tool brings late) still finds one this base had to merge against.
+constexpr size_t kHistoryVersions = 16;
+constexpr size_t kHistoryUnits = 512 * 1024;
 // A version's text has no empty line: one parts two texts.
 const wchar_t kHistorySeparator[] = L"\r\n\r\n";
 
@@ -50,7 +51,7 @@ bool InOneUpdate(IQovDatabase* database, F writes) {
 
 CSyncKnowledgeBase::CSyncKnowledgeBase(IQovDatabase* database, const std::wstring& targetFolder)
     : m_database(database), m_section(StateSection(targetFolder)), m_versionSection(m_section + L"_Exchanged"),
-      m_historySection(m_section + L"_History") {}
+      m_historySection(m_section + L"_History"), m_lineageSection(m_section + L"_Lineage") {}
 
 std::wstring CSyncKnowledgeBase::StateSection(const std::wstring& targetFolder) {
     std::wstring folder = QovGetLongPath(targetFolder);
@@ -210,7 +211,8 @@ bool CSyncKnowledgeBase::SetState(const std::wstring& guid, const std::wstring& 
     return InOneUpdate(m_database.Get(), [&] {
         if (hash.empty() &&
             (!Step([&] { return m_database->SetMeta(CQovBstr(m_versionSection), key, CQovBstr(L"")); }) ||
-             !Step([&] { return m_database->SetMeta(CQovBstr(m_historySection), key, CQovBstr(L"")); })))
+             !Step([&] { return m_database->SetMeta(CQovBstr(m_historySection), key, CQovBstr(L"")); }) ||
+             !Step([&] { return m_database->SetMeta(CQovBstr(m_lineageSection), key, CQovBstr(L"")); })))
             return false;
         return Step([&] { return m_database->SetMeta(CQovBstr(m_section), key, CQovBstr(hash)); });
     });
@@ -224,8 +226,9 @@ bool CSyncKnowledgeBase::SetState(const SyncDocument& doc) {
         SyncDocument exchanged;
         bool known = false;
         std::vector<SyncDocument> history;
+        std::vector<std::wstring> lineage;
         if (!GetState(doc.guid, was) || !GetExchanged(doc.guid, was, exchanged, known) ||
-            !GetHistory(doc.guid, history))
+            !GetHistory(doc.guid, history) || !GetLineage(doc.guid, lineage))
             return false;
         const std::wstring hash = SyncDocumentHash(doc);
         if (known && was != hash) {
@@ -234,9 +237,18 @@ bool CSyncKnowledgeBase::SetState(const SyncDocument& doc) {
             size_t kept = 0;
             for (const auto& version : history) {
                 if (kept == kHistoryVersions || SyncDocumentHash(version) == hash) continue;
-                text += (kept++ ? kHistorySeparator : L"") + SyncFormatDocument(version);
+                const std::wstring more = (kept ? kHistorySeparator : L"") + SyncFormatDocument(version);
+                if (kept && text.size() + more.size() > kHistoryUnits) break;
+                text += more;
+                ++kept;
             }
             if (!Step([&] { return m_database->SetMeta(CQovBstr(m_historySection), key, CQovBstr(text)); }))
+                return false;
+        }
+        if (lineage != doc.ancestors) {
+            std::wstring text;
+            for (const auto& ancestor : doc.ancestors) text += (text.empty() ? L"" : L"\t") + ancestor;
+            if (!Step([&] { return m_database->SetMeta(CQovBstr(m_lineageSection), key, CQovBstr(text)); }))
                 return false;
         }
         return Step([&] {
@@ -274,6 +286,21 @@ bool CSyncKnowledgeBase::GetHistory(const std::wstring& guid, std::vector<SyncDo
         if (SyncParseDocument(text.substr(start, end - start), version) && !version.deleted)
             history.push_back(std::move(version));
         start = end + separator;
+    }
+    return true;
+}
+
+bool CSyncKnowledgeBase::GetLineage(const std::wstring& guid, std::vector<std::wstring>& hashes) {
+    hashes.clear();
+    CQovBstr value;
+    if (FAILED(m_database->GetMeta(CQovBstr(m_lineageSection), CQovBstr(SyncNormalizeGuid(guid)), value.Address())))
+        return false;
+    const std::wstring text = value.Text();
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find(L'\t', start);
+        if (end == std::wstring::npos) end = text.size();
+        hashes.push_back(text.substr(start, end - start));
+        start = end + 1;
     }
     return true;
 }

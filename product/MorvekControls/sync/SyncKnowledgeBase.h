@@ -2,7 +2,8 @@
 // record of what was last exchanged with a target folder (meta values: document GUID -> hash, and in
 // a section beside it, GUID -> that version's file text, so that changes on both sides can be merged;
 // in a third, GUID -> the texts of the few versions exchanged before it, newest first, so that a file
-// built without the last one can still be merged against one both sides had).
+// built without the last one can still be merged against one both sides had; in a fourth, GUID -> the
+// hashes of the versions the one exchanged was built on, as its file named them).
 #pragma once
 
 #include <windows.h>
@@ -60,6 +61,9 @@ public:
     // The versions exchanged before the last one, newest first (those that no longer read left out);
     // false when the value cannot be read.
     bool GetHistory(const std::wstring& guid, std::vector<SyncDocument>& history);
+    // What the version last exchanged was built on (doc.ancestors when it was recorded); false when
+    // the value cannot be read.
+    bool GetLineage(const std::wstring& guid, std::vector<std::wstring>& hashes);
 
     // Meta section of the state for one target folder (by its long path, any case), so that a new
     // folder starts afresh.
@@ -67,10 +71,10 @@ public:
 
 private:
     bool WriteContent(IQovDocument* document, const SyncDocument& doc);
-    bool WriteState(const SyncDocument& doc);
 
     ComPtr<IQovDatabase> m_database;
     std::wstring m_section;
     std::wstring m_versionSection;
     std::wstring m_historySection;
+    std::wstring m_lineageSection;
 };

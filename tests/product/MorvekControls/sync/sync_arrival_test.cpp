@@ -3,6 +3,8 @@
 // change its writer did not have, nor written over.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -232,6 +234,67 @@ TEST_F(SyncArrivalTest, AFileIsTakenOnlyOverTheVersionsItsWriterHad) {
         ASSERT_TRUE(SyncReadDocumentFile(path, g, folderDoc));
         EXPECT_EQ(SyncFormatDocument(c.here), SyncFormatDocument(folderDoc));
         kb.Close();
+    }
+}
+
+// Three bases, each with its own folder, and a replicating tool that copies a file over another
+// folder's at random moments, the last copy winning: tasks appended on every base at random, synced in
+// any order. Once the tool and the syncs settle, every base holds every task, in one list, alike.
+TEST_F(SyncArrivalTest, TasksAppendedOnThreeReplicatedBasesReachEveryBase) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+        const std::wstring tag = L"rnd" + std::to_wstring(seed);
+        TestKb* bases[] = {&NewKb(tag + L"A"), &NewKb(tag + L"B"), &NewKb(tag + L"C")};
+        const std::wstring folders[] = {NewFolder(tag + L"FA"), NewFolder(tag + L"FB"), NewFolder(tag + L"FC")};
+        const std::wstring list = MakeList(*bases[0], L"Groceries", L"milk");
+        EXPECT_EQ(S_OK, SyncIn(*bases[0], folders[0]));
+        for (int i : {1, 2}) {
+            Replicate(list, folders[0], folders[i]);
+            EXPECT_EQ(S_OK, SyncIn(*bases[i], folders[i]));
+        }
+        std::vector<std::wstring> appended;
+        for (int step = 0; step < 120; ++step) {
+            const int i = pick(3);
+            switch (pick(3)) {
+            case 0: {
+                SyncDocument doc = bases[i]->Documents().at(list);
+                QOVTODOITEMDATA task = doc.todoItems.back();
+                // Typed a second apart, as a user's tasks are.
+                task.text = L"task " + std::to_wstring(step);
+                task.created = task.modified = CQovDateTime(46100.0 + step / 86400.0);
+                task.orderKey = 100 + step;
+                task.children.clear();
+                doc.todoItems.push_back(task);
+                CSyncKnowledgeBase side(bases[i]->db.Get(), folders[i]);
+                ComPtr<IQovDocument> document = bases[i]->Doc(list);
+                ASSERT_TRUE(side.ApplyDocument(doc, document));
+                appended.push_back(task.text);
+                break;
+            }
+            case 1:
+                EXPECT_EQ(S_OK, SyncIn(*bases[i], folders[i])) << step;
+                break;
+            default:
+                Replicate(list, folders[i], folders[(i + 1 + pick(2)) % 3]);
+            }
+        }
+        for (int round = 0; round < 3; ++round)
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(S_OK, SyncIn(*bases[i], folders[i]));
+                for (int j = 0; j < 3; ++j)
+                    if (j != i) Replicate(list, folders[i], folders[j]);
+            }
+
+        EXPECT_EQ(bases[0]->Snapshot(), bases[1]->Snapshot());
+        EXPECT_EQ(bases[0]->Snapshot(), bases[2]->Snapshot());
+        const auto docs = bases[0]->Documents();
+        ASSERT_EQ(1u, docs.size()) << "no conflict copy";
+        std::set<std::wstring> texts;
+        for (const auto& task : docs.at(list).todoItems) texts.insert(task.text);
+        for (const auto& text : appended) EXPECT_EQ(1u, texts.count(text)) << wstr::ToUtf8(text);
+        for (TestKb* kb : bases) kb->Close();
     }
 }
 
