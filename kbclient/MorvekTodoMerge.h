@@ -10,8 +10,14 @@
 
 #include "kbclient/MorvekTodoItems.h"
 
-// False when one task was changed on both sides in different ways (or removed on one side and changed
-// on the other): the versions conflict and merged is left empty. why (when given) names the task.
+// Tasks are paired across versions by their creation second, then their order key and text. Each
+// field of a task (its parent too; completed goes with completion, and modified follows the rest as
+// the later of two changes) takes the change of the side that made it, and every level comes out in
+// the order the task tree shows it (blank rows last, higher priority first, smaller order key), ties
+// broken by the fields. False when one task was changed on both sides in different ways, removed on
+// one side and changed on the other, or put below a task the other side removed; when the moves of
+// both sides make a loop; or when tasks of one second cannot be told apart: the versions conflict and
+// merged is left empty. why (when given) says which task, in words for the user.
 bool MorvekMergeTodoItems(const QovTodoItemArray& base, const QovTodoItemArray& mine, const QovTodoItemArray& theirs,
                           QovTodoItemArray& merged, std::wstring* why = nullptr);
 

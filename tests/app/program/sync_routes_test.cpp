@@ -1,6 +1,6 @@
 // Two knowledge bases synchronised through one folder while the real QovTasks.exe runs on one of
-// them, on the routes next to merging: a list changed in the same part on both bases cannot be
-// merged, and the program's own sync, which keeps the other version as a conflict copy, tells its
+// them, on the routes next to merging: a list whose one task was changed two ways on the two bases
+// cannot be merged, and the program's own sync, which keeps the other version as a conflict copy, tells its
 // user where that version is, whichever base made it. The copy is not a second default list.
 #include <windows.h>
 
@@ -51,11 +51,12 @@ TEST_F(SyncRoutes, AConflictCopyMadeByTheProgramsSyncIsToldAndIsNotTheDefaultLis
     ASSERT_TRUE(SyncHere());
     ASSERT_TRUE(SyncThere());
 
-    // The other base renames the task and sends it; here a task is added. Tasks carry no identity
-    // of their own, so the sync here cannot merge the two.
+    // The other base renames the task and sends it; here a task is added, and another writer
+    // renames the same task otherwise, so the sync here cannot merge the two.
     ASSERT_NO_FATAL_FAILURE(RenameFirstTaskOn(m_there, kFirstList, L"Buy oat milk"));
     ASSERT_TRUE(SyncThere());
     ASSERT_TRUE(TypeAndStoreHere(tree, L"Bread"));
+    ASSERT_NO_FATAL_FAILURE(RenameFirstTaskOn(m_here, kFirstList, L"Buy rice milk"));
     ASSERT_TRUE(SyncHere());
 
     const std::wstring told = L"Sync: told the user: \"" + std::wstring(kFirstList) +
@@ -65,13 +66,14 @@ TEST_F(SyncRoutes, AConflictCopyMadeByTheProgramsSyncIsToldAndIsNotTheDefaultLis
     EXPECT_TRUE(Stored(m_here, kFirstList, L"Bread"));
     EXPECT_TRUE(Stored(m_here, copy, L"Buy oat milk"));
     ASSERT_TRUE(WaitFor([&] { return DefaultLists(m_here) == 1; }, 5000));
-    EXPECT_EQ(Defaults(m_here), (std::vector<std::wstring>{std::wstring(kFirstList) + L": Buy milk Bread"}));
+    EXPECT_EQ(Defaults(m_here), (std::vector<std::wstring>{std::wstring(kFirstList) + L": Buy rice milk Bread"}));
 
     // The other way round: the copy is made over there, and the sync here brings it, with the other
     // version over the list the user typed into.
     ASSERT_TRUE(SyncThere());
     qtest::LogTail again(qtest::ProgramDataFile(L".log"));
     ASSERT_TRUE(TypeAndStoreHere(tree, L"Eggs"));
+    ASSERT_NO_FATAL_FAILURE(RenameFirstTaskOn(m_here, kFirstList, L"Buy goat milk"));
     ASSERT_TRUE(SyncHere());
     ASSERT_NO_FATAL_FAILURE(RenameFirstTaskOn(m_there, kFirstList, L"Buy soy milk"));
     ASSERT_TRUE(SyncThere());

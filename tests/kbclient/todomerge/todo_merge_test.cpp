@@ -2,7 +2,10 @@
 // which must give the same list, and a conflict only where one task or one entry was changed two ways.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,8 +18,9 @@ namespace {
 // program would give it then.
 const DATE kDay = 46000.0;
 CQovDateTime MadeAt(int id) { return CQovDateTime(kDay + id / 86400.0); }
+long long SecondOfTask(const QOVTODOITEMDATA& task) { return std::llround(static_cast<DATE>(task.created) * 86400.0); }
 
-QOVTODOITEMDATA Task(int id, const wchar_t* text) {
+QOVTODOITEMDATA Task(int id, const std::wstring& text) {
     QOVTODOITEMDATA task = QOVTODOITEMDATA::FieldsOf(QOVTODOITEMDATA());
     task.text = text;
     task.created = task.modified = task.completed = MadeAt(id);
@@ -33,7 +37,8 @@ QovTodoItemArray Base() {
 }
 
 // The task of the given text, wherever it stands; the siblings it stands among.
-QOVTODOITEMDATA* Find(QovTodoItemArray& tasks, const std::wstring& text, QovTodoItemArray** among = nullptr) {
+QOVTODOITEMDATA* Find(QovTodoItemArray& tasks, const std::wstring& text, QovTodoItemArray** among = nullptr,
+                      bool needed = true) {
     std::vector<QovTodoItemArray*> stack{&tasks};
     while (!stack.empty()) {
         QovTodoItemArray* level = stack.back();
@@ -46,7 +51,7 @@ QOVTODOITEMDATA* Find(QovTodoItemArray& tasks, const std::wstring& text, QovTodo
             stack.push_back(&task.children);
         }
     }
-    ADD_FAILURE() << "no task " << wstr::ToUtf8(text);
+    if (needed) ADD_FAILURE() << "no task " << wstr::ToUtf8(text);
     return nullptr;
 }
 
@@ -56,17 +61,18 @@ using Edit = std::function<void(QovTodoItemArray&)>;
 DATE g_clock = kDay + 1;
 void Touch(QOVTODOITEMDATA& task) { task.modified = CQovDateTime(g_clock += 0.001); }
 
-Edit Add(const wchar_t* parent, int id, const wchar_t* text) {
-    return [=](QovTodoItemArray& t) { (parent ? Find(t, parent)->children : t).push_back(Task(id, text)); };
+// An empty parent: at the top.
+Edit Add(const std::wstring& parent, int id, const std::wstring& text) {
+    return [=](QovTodoItemArray& t) { (parent.empty() ? t : Find(t, parent)->children).push_back(Task(id, text)); };
 }
-Edit Retext(const wchar_t* text, const wchar_t* to) {
+Edit Retext(const std::wstring& text, const std::wstring& to) {
     return [=](QovTodoItemArray& t) {
         QOVTODOITEMDATA* task = Find(t, text);
         task->text = to;
         Touch(*task);
     };
 }
-Edit Complete(const wchar_t* text) {
+Edit Complete(const std::wstring& text) {
     return [=](QovTodoItemArray& t) {
         QOVTODOITEMDATA* task = Find(t, text);
         task->completion = QOV_TODO_DONE;
@@ -74,26 +80,26 @@ Edit Complete(const wchar_t* text) {
         Touch(*task);
     };
 }
-Edit Prioritise(const wchar_t* text) {
+Edit Prioritise(const std::wstring& text) {
     return [=](QovTodoItemArray& t) { Find(t, text)->priority = QOV_PRIORITY_URGENT_IMPORTANT; };
 }
 // Move Up or Down: two siblings swap their order keys.
-Edit Swap(const wchar_t* one, const wchar_t* other) {
+Edit Swap(const std::wstring& one, const std::wstring& other) {
     return [=](QovTodoItemArray& t) { std::swap(Find(t, one)->orderKey, Find(t, other)->orderKey); };
 }
-Edit Remove(const wchar_t* text) {
+Edit Remove(const std::wstring& text) {
     return [=](QovTodoItemArray& t) {
         QovTodoItemArray* among = nullptr;
         QOVTODOITEMDATA* task = Find(t, text, &among);
         among->erase(among->begin() + (task - among->data()));
     };
 }
-// Indent below a task (null: outdent to the top).
-Edit MoveBelow(const wchar_t* text, const wchar_t* parent) {
+// Indent below a task (an empty parent: outdent to the top).
+Edit MoveBelow(const std::wstring& text, const std::wstring& parent) {
     return [=](QovTodoItemArray& t) {
         QOVTODOITEMDATA moved = *Find(t, text);
         Remove(text)(t);
-        (parent ? Find(t, parent)->children : t).push_back(moved);
+        (parent.empty() ? t : Find(t, parent)->children).push_back(moved);
     };
 }
 Edit Both(Edit one, Edit other) {
@@ -141,9 +147,9 @@ TEST(TodoMerge, TasksMergeOneByOneAndConflictOnlyWhereOneTaskWasChangedTwoWays) 
         Edit mine, theirs;
         const char* expected;
     } cases[] = {
-        {"added on both", Add(nullptr, 10, L"eggs"), Add(nullptr, 11, L"apples"),
+        {"added on both", Add(L"", 10, L"eggs"), Add(L"", 11, L"apples"),
          "milk >oat bread tea jam eggs apples"},
-        {"added alike on both: kept once", Add(nullptr, 10, L"eggs"), Add(nullptr, 10, L"eggs"),
+        {"added alike on both: kept once", Add(L"", 10, L"eggs"), Add(L"", 10, L"eggs"),
          "milk >oat bread tea jam eggs"},
         {"sub-tasks added below one task on both", Add(L"milk", 10, L"soy"), Add(L"milk", 11, L"rice"),
          "milk >oat >soy >rice bread tea jam"},
@@ -155,14 +161,14 @@ TEST(TodoMerge, TasksMergeOneByOneAndConflictOnlyWhereOneTaskWasChangedTwoWays) 
         {"one task changed differently", Retext(L"bread", L"rye"), Retext(L"bread", L"spelt"), "conflict"},
         {"a sub-task changed differently", Retext(L"oat", L"rye"), Retext(L"oat", L"spelt"), "conflict"},
         {"moved down, the task edited", Swap(L"bread", L"tea"), Retext(L"bread", L"rye"), "milk >oat tea rye jam"},
-        {"moved down, another added", Swap(L"milk", L"bread"), Add(nullptr, 10, L"eggs"),
+        {"moved down, another added", Swap(L"milk", L"bread"), Add(L"", 10, L"eggs"),
          "bread milk >oat tea jam eggs"},
         {"one task moved two ways", Swap(L"bread", L"tea"), Swap(L"milk", L"bread"), "conflict"},
-        {"a higher priority sorts first", Prioritise(L"tea"), Add(nullptr, 10, L"eggs"),
+        {"a higher priority sorts first", Prioritise(L"tea"), Add(L"", 10, L"eggs"),
          "tea milk >oat bread jam eggs"},
         {"indented, another edited", MoveBelow(L"bread", L"milk"), Retext(L"tea", L"green tea"),
          "milk >oat >bread green tea jam"},
-        {"outdented, the task edited", MoveBelow(L"oat", nullptr), Retext(L"oat", L"oats"), "milk oats bread tea jam"},
+        {"outdented, the task edited", MoveBelow(L"oat", L""), Retext(L"oat", L"oats"), "milk oats bread tea jam"},
         {"indented below different tasks", MoveBelow(L"tea", L"milk"), MoveBelow(L"tea", L"bread"), "conflict"},
         {"indented below each other", MoveBelow(L"tea", L"bread"), MoveBelow(L"bread", L"tea"), "conflict"},
         {"removed, another edited", Remove(L"bread"), Retext(L"tea", L"green tea"), "milk >oat green tea jam"},
@@ -173,8 +179,8 @@ TEST(TodoMerge, TasksMergeOneByOneAndConflictOnlyWhereOneTaskWasChangedTwoWays) 
         {"a parent removed, its sub-task edited", Remove(L"milk"), Retext(L"oat", L"oats"), "conflict"},
         {"a parent removed, a sub-task added elsewhere", Remove(L"milk"), Add(L"bread", 10, L"rye"),
          "bread >rye tea jam"},
-        {"removed and added here, added there", Both(Remove(L"milk"), Add(nullptr, 10, L"eggs")),
-         Add(nullptr, 11, L"apples"), "bread tea jam eggs apples"},
+        {"removed and added here, added there", Both(Remove(L"milk"), Add(L"", 10, L"eggs")),
+         Add(L"", 11, L"apples"), "bread tea jam eggs apples"},
         // Tea and jam were made in one second: their keys alone tell them apart.
         {"tasks of one second edited", Retext(L"tea", L"green tea"), Complete(L"jam"),
          "milk >oat bread green tea jam*"},
@@ -207,16 +213,136 @@ TEST(TodoMerge, ATaskChangedOnBothSidesIsStampedWithTheLaterChange) {
 TEST(TodoMerge, TheNextRoundAfterAMergeOfAppendsMergesAgain) {
     const QovTodoItemArray first{Task(1, L"milk"), Task(2, L"bread")};
     QovTodoItemArray b = first, a = first;
-    Add(nullptr, 10, L"eggs")(b);
-    Add(nullptr, 11, L"apples")(a);
+    Add(L"", 10, L"eggs")(b);
+    Add(L"", 11, L"apples")(a);
     QovTodoItemArray atA;
     ASSERT_EQ("milk bread eggs apples", Merged(first, a, b, &atA));
     QovTodoItemArray laterB = b;  // B appends again before it takes A's merge
-    Add(nullptr, 12, L"butter")(laterB);
+    Add(L"", 12, L"butter")(laterB);
     QovTodoItemArray atB;
     ASSERT_EQ("milk bread eggs apples butter", Merged(b, laterB, atA, &atB));
     // A, which changed nothing since its merge, takes B's version whole.
     EXPECT_EQ("milk bread eggs apples butter", Merged(atA, atA, atB));
+}
+
+// The siblings of every level in the order the list shows them (order keys here are all different).
+void SortShown(QovTodoItemArray& tasks) {
+    std::vector<QovTodoItemArray*> stack{&tasks};
+    while (!stack.empty()) {
+        QovTodoItemArray* level = stack.back();
+        stack.pop_back();
+        std::sort(level->begin(), level->end(), [](const QOVTODOITEMDATA& a, const QOVTODOITEMDATA& b) {
+            return a.priority != b.priority ? a.priority > b.priority : a.orderKey < b.orderKey;
+        });
+        for (QOVTODOITEMDATA& task : *level) stack.push_back(&task.children);
+    }
+}
+
+// Random edits, each side only to tasks of its own (those of the common version dealt out, and those
+// it adds), merge into what both sides' edits give one after the other. Some tasks share a second, as
+// tasks typed quickly do; only one side indents or outdents, so no loop can arise.
+TEST(TodoMerge, RandomEditsOfDifferentTasksMergeIntoBothSidesEdits) {
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        auto pick = [&](size_t n) { return static_cast<size_t>(std::uniform_int_distribution<size_t>(0, n - 1)(rng)); };
+        std::map<std::wstring, int> owner;  // by text, which stays unique
+        int made = 0;
+        auto newTask = [&](int side) {
+            const int id = ++made;
+            QOVTODOITEMDATA task = Task(id / 2, L"t" + std::to_wstring(id));  // two tasks a second
+            task.orderKey += id;
+            owner[task.text] = side;
+            return task;
+        };
+        QovTodoItemArray base;
+        for (int i = 0; i < 12; ++i) {
+            QOVTODOITEMDATA task = newTask(static_cast<int>(pick(2)));
+            std::vector<std::wstring> texts;
+            for (const auto& [text, side] : owner)
+                if (text != task.text) texts.push_back(text);
+            if (texts.empty() || pick(3) == 0)
+                base.push_back(task);
+            else
+                Find(base, texts[pick(texts.size())])->children.push_back(task);
+        }
+        const int mover = static_cast<int>(pick(2));
+        std::vector<Edit> edits[2];
+        QovTodoItemArray sides[2] = {base, base};
+        for (int side = 0; side < 2; ++side)
+            for (int n = static_cast<int>(pick(6)); n > 0; --n) {
+                QovTodoItemArray& tree = sides[side];
+                std::vector<std::wstring> own;
+                for (const auto& [text, who] : owner)
+                    if (who == side && Find(tree, text, nullptr, false)) own.push_back(text);
+                if (own.empty()) break;
+                const std::wstring text = own[pick(own.size())];
+                QovTodoItemArray* among = nullptr;
+                QOVTODOITEMDATA* task = Find(tree, text, &among);
+                Edit edit;
+                switch (pick(7)) {
+                case 0: {
+                    const std::wstring to = text + L"+";
+                    owner[to] = side;
+                    edit = [text, to, when = g_clock += 0.001](QovTodoItemArray& t) {
+                        Find(t, text)->text = to;
+                        Find(t, to)->modified = CQovDateTime(when);
+                    };
+                    break;
+                }
+                case 1:
+                    edit = [text, when = g_clock += 0.001](QovTodoItemArray& t) {
+                        QOVTODOITEMDATA* done = Find(t, text);
+                        done->completion = QOV_TODO_DONE;
+                        done->completed = done->modified = CQovDateTime(when);
+                    };
+                    break;
+                case 2: edit = [text, p = static_cast<int>(pick(5)) - 1](QovTodoItemArray& t) { Find(t, text)->priority = p; }; break;
+                case 3: {
+                    // Move Up or Down past an own sibling of another second.
+                    std::vector<std::wstring> past;
+                    for (const QOVTODOITEMDATA& sibling : *among)
+                        if (owner[sibling.text] == side && SecondOfTask(sibling) != SecondOfTask(*task))
+                            past.push_back(sibling.text);
+                    if (!past.empty()) edit = Swap(text, past[pick(past.size())]);
+                    break;
+                }
+                case 4: {
+                    const QOVTODOITEMDATA added = newTask(side);
+                    edit = [text, added, top = pick(3) == 0](QovTodoItemArray& t) {
+                        (top ? t : Find(t, text)->children).push_back(added);
+                    };
+                    break;
+                }
+                case 5:
+                    if (task->children.empty()) edit = Remove(text);
+                    break;
+                default:
+                    if (side != mover) break;
+                    // Below an own task outside its own subtree, or to the top.
+                    std::vector<std::wstring> below{L""};
+                    for (const std::wstring& other : own) {
+                        QovTodoItemArray inside{*task};
+                        if (!Find(inside, other, nullptr, false)) below.push_back(other);
+                    }
+                    const std::wstring to = below[pick(below.size())];
+                    edit = MoveBelow(text, to);
+                }
+                if (!edit) continue;
+                edit(tree);
+                edits[side].push_back(edit);
+            }
+        // As the program's tree keeps them.
+        for (QovTodoItemArray& tree : sides) SortShown(tree);
+        QovTodoItemArray expected = base;
+        for (const auto& side : edits)
+            for (const Edit& edit : side) edit(expected);
+        SortShown(expected);
+        QovTodoItemArray merged;
+        ASSERT_EQ(Shown(expected), Merged(base, sides[0], sides[1], &merged))
+            << Shown(base) << " | " << Shown(sides[0]) << " | " << Shown(sides[1]);
+        EXPECT_TRUE(QovSameTodoItems(expected, merged));
+    }
 }
 
 TEST(TodoMerge, ParameterValuesMergeWholeOrTheLookEntryByEntry) {
