@@ -1,6 +1,8 @@
 // The knowledge-base side of a sync: documents read into and written from their folder form, and the
 // record of what was last exchanged with a target folder (meta values: document GUID -> hash, and in
-// a section beside it, GUID -> that version's file text, so that changes on both sides can be merged).
+// a section beside it, GUID -> that version's file text, so that changes on both sides can be merged;
+// in a third, GUID -> the texts of the few versions exchanged before it, newest first, so that a file
+// built without the last one can still be merged against one both sides had).
 #pragma once
 
 #include <windows.h>
@@ -8,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "product/MorvekControls/sync/SyncDocumentFile.h"
 #include "contracts/MorvekCoreInterfaces.h"
@@ -47,13 +50,16 @@ public:
 
     // The hash last exchanged for a GUID (empty when none); false when the value cannot be read.
     bool GetState(const std::wstring& guid, std::wstring& hash);
-    bool SetState(const std::wstring& guid, const std::wstring& hash);  // empty hash removes it, version too
-    // Records doc as the version exchanged: the version itself, then its hash. Outside a transaction
-    // a run stopped between the two leaves the version unknown, never a wrong one.
+    // Each is one transaction (or part of the one open): a run stopped inside records nothing.
+    bool SetState(const std::wstring& guid, const std::wstring& hash);  // empty hash removes it, versions too
+    // Records doc as the version exchanged, the one exchanged until now going to the history.
     bool SetState(const SyncDocument& doc);
     // The version last exchanged, when it is recorded and matches the hash (state kept by an earlier
     // program has the hash alone); false when the value cannot be read.
     bool GetExchanged(const std::wstring& guid, const std::wstring& hash, SyncDocument& doc, bool& known);
+    // The versions exchanged before the last one, newest first (those that no longer read left out);
+    // false when the value cannot be read.
+    bool GetHistory(const std::wstring& guid, std::vector<SyncDocument>& history);
 
     // Meta section of the state for one target folder (by its long path, any case), so that a new
     // folder starts afresh.
@@ -61,8 +67,10 @@ public:
 
 private:
     bool WriteContent(IQovDocument* document, const SyncDocument& doc);
+    bool WriteState(const SyncDocument& doc);
 
     ComPtr<IQovDatabase> m_database;
     std::wstring m_section;
     std::wstring m_versionSection;
+    std::wstring m_historySection;
 };
