@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "foundation/QovPath.h"
 #include "sync_fixture.h"
@@ -180,7 +181,9 @@ protected:
     std::vector<TestKb*> m_kb;
     std::vector<std::wstring> m_folders;
     std::vector<Seen> m_seen;  // the bases, then the folders
-    std::map<std::pair<int, std::wstring>, std::string> m_carried;  // what the copier last saw per folder
+    // The copier: what it last saw or put in each folder, and the folders each new file is still due to.
+    std::map<std::pair<int, std::wstring>, std::string> m_known;
+    std::map<std::pair<int, std::wstring>, std::set<int>> m_due;
     std::vector<Change> m_changes;
     std::vector<std::wstring> m_lists;
     std::map<std::wstring, Initial> m_initial;
@@ -377,12 +380,23 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-    // Files written in a folder since the copier last looked there.
-    std::vector<std::wstring> NewFiles(int folder) {
-        std::vector<std::wstring> out;
-        for (const auto& name : FilesOf(folder))
-            if (qtest::ReadBytes(m_folders[folder] + name) != m_carried[{folder, name}]) out.push_back(name);
-        return out;
+    // Files written in a folder since the copier last looked there are due to every other folder.
+    void Scan() {
+        for (int f = 0; f < m_bases; ++f)
+            for (const auto& name : FilesOf(f)) {
+                const std::string bytes = qtest::ReadBytes(m_folders[f] + name);
+                if (bytes == m_known[{f, name}]) continue;
+                m_known[{f, name}] = bytes;
+                std::set<int>& due = m_due[{f, name}];
+                for (int to = 0; to < m_bases; ++to)
+                    if (to != f) due.insert(to);
+            }
+    }
+    bool AnythingDue() {
+        Scan();
+        for (const auto& entry : m_due)
+            if (!entry.second.empty()) return true;
+        return false;
     }
     // As a replicating tool does: the whole file put in place at once, over what stood there.
     void Carry(int from, int to, const std::wstring& name) {
@@ -395,8 +409,9 @@ protected:
             if (!moved) ::Sleep(20);
         }
         ASSERT_TRUE(moved) << "cannot carry " << Narrow(name);
-        m_carried[{from, name}] = bytes;
-        m_carried[{to, name}] = bytes;
+        m_known[{to, name}] = bytes;
+        m_due[{from, name}].erase(to);
+        m_due[{to, name}].clear();  // what stood there is gone
         const std::wstring guid = SyncGuidOfFileName(name);
         if (m_seen[m_bases + from].sure.count(guid)) {
             m_seen[m_bases + to].sure[guid] = m_seen[m_bases + from].sure[guid];
@@ -405,22 +420,23 @@ protected:
         Log("carried " + Narrow(name.substr(0, 9)) + " from folder " + std::to_string(from) + " to " +
             std::to_string(to));
     }
-    // One new file to one other folder; the lists it carried.
+    // One due file to one folder (to, or any); the lists it carried.
     std::set<std::wstring> CarrySome(int to = -1) {
-        std::vector<std::pair<int, std::wstring>> ready;
-        for (int f = 0; f < m_bases; ++f)
-            if (f != to)
-                for (const auto& name : NewFiles(f)) ready.emplace_back(f, name);
+        Scan();
+        std::vector<std::tuple<int, int, std::wstring>> ready;
+        for (const auto& [at, due] : m_due)
+            for (int g : due)
+                if (to < 0 || g == to) ready.emplace_back(at.first, g, at.second);
         if (ready.empty()) return {};
-        const auto [from, name] = ready[Pick(static_cast<int>(ready.size()))];
-        if (to < 0) to = (from + 1 + Pick(m_bases - 1)) % m_bases;
-        Carry(from, to, name);
+        const auto [from, into, name] = ready[Pick(static_cast<int>(ready.size()))];
+        Carry(from, into, name);
         return {SyncGuidOfFileName(name)};
     }
     void CarryAll(int from) {
-        for (const auto& name : NewFiles(from))
-            for (int to = 0; to < m_bases; ++to)
-                if (to != from) Carry(from, to, name);
+        Scan();
+        for (auto& [at, due] : m_due)
+            if (at.first == from)
+                for (int to : std::set<int>(due)) Carry(from, to, at.second);
     }
 
     // A sync of one base: mostly in this process, sometimes the sync process, which may be stopped
@@ -501,7 +517,7 @@ protected:
                 Exchanged(base);
                 wrote = wrote || counts.received + counts.sent + counts.conflicts + counts.deleted > 0;
                 if (m_folderEach) {
-                    wrote = wrote || !NewFiles(FolderOf(base)).empty();
+                    wrote = wrote || AnythingDue();
                     CarryAll(FolderOf(base));
                 }
             }
@@ -517,7 +533,8 @@ protected:
         m_kb.clear();
         m_folders.clear();
         m_seen.assign(2 * m_bases, Seen());
-        m_carried.clear();
+        m_known.clear();
+        m_due.clear();
         m_changes.clear();
         m_lists.clear();
         m_initial.clear();
