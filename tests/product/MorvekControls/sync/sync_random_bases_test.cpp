@@ -26,7 +26,7 @@ namespace {
 
 using namespace synct;
 
-constexpr int kSteps = 40;
+constexpr int kSteps = 48;
 constexpr int kMostQuietRounds = 6;
 constexpr int kDone = 4;
 const unsigned kSeeds[] = {1, 2, 3};
@@ -627,6 +627,23 @@ protected:
         return out;
     }
 
+    // The value of c's part in the last version that both c's and o's bases had taken.
+    std::wstring KnownToBoth(const Change& c, const Change& o) const {
+        for (auto it = m_changes.rbegin(); it != m_changes.rend(); ++it)
+            if (it->list == c.list && it->SameField(c) && c.sure.count(it->id) && o.sure.count(it->id))
+                return it->value;
+        const Initial& initial = m_initial.at(c.list);
+        switch (c.kind) {
+        case Kind::Title: return initial.title;
+        case Kind::Look: return initial.look.count(c.key) ? initial.look.at(c.key) : L"";
+        default: break;
+        }
+        if (initial.tasks.count(c.task)) return initial.tasks.at(c.task).at(c.kind);
+        for (const Change& add : m_changes)
+            if (add.kind == Kind::Add && add.task == c.task && c.kind == Kind::Parent) return add.value;
+        return L"\x01";  // not known: no value matches it
+    }
+
     void Check() {
         auto docs = m_kb[0]->Documents();
         const auto snapshot = FoldedCase(m_kb[0]->Snapshot());
@@ -714,13 +731,14 @@ protected:
                 if (!found && c.task && removed.count(c.task) && (!mine.empty() || removedJustified.count(c.task)))
                     continue;  // its task went with a removal made where the change was not known
                 if (found) continue;
-                // Where the copier left it open whether two changes met, the later may stand alone.
+                // Where the copier left it open whether two changes met, the other may stand alone; and
+                // so it may where this one only put back what both had known (an indent undone).
                 bool unsure = false, rival = false;
                 for (const Change& o : m_changes)
                     if (o.list == list && o.SameField(c) && o.value != c.value && !Superseded(o) &&
                         Concurrent(o, c) && ValueIn(doc, o, value) && value == o.value) {
                         rival = true;
-                        unsure = unsure || !SurelyConcurrent(o, c);
+                        unsure = unsure || !SurelyConcurrent(o, c) || c.value == KnownToBoth(c, o);
                     }
                 EXPECT_TRUE(unsure) << Describe(c) << " of base " << c.base << " is lost"
                                     << (rival ? ": a change that never met it stands in its place, and no copy" : "");
