@@ -20,3 +20,18 @@ bool MorvekMergeTodoItems(const QovTodoItemArray& base, const QovTodoItemArray& 
 // when both sides changed it (or one key of it) differently.
 bool MorvekMergeParamValue(const std::wstring& name, const std::wstring* base, const std::wstring* mine,
                            const std::wstring* theirs, std::wstring& merged, bool& present);
+
+// One value three ways: the side that changed it (mine when both changed it alike); false when both
+// changed it to different values.
+template <class T, class Same>
+bool MorvekMergeValue(const T& base, const T& mine, const T& theirs, T& merged, Same same) {
+    if (same(mine, theirs) || same(theirs, base)) {
+        merged = mine;
+        return true;
+    }
+    if (same(mine, base)) {
+        merged = theirs;
+        return true;
+    }
+    return false;
+}

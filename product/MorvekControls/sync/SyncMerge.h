@@ -1,9 +1,8 @@
 // A list changed on both sides since the version last exchanged, merged part by part: the title, the
 // location (without regard to case), the type, the body, each parameter (by name without regard to
-// case; a missing one counts as removed) and the tasks. A part changed on one side only takes that
-// side's value; changed alike on both, that value. The tasks are one part, except that exchanged
-// top-level tasks removed whole on either side go, and tasks added below the rest on both sides are
-// all kept, this side's first, as long as neither side changed, moved or put a task between them.
+// case; a missing one counts as removed; the look key by key) and the tasks, task by task
+// (MorvekMergeTodoItems). A part changed on one side only takes that side's value; changed alike on
+// both, that value.
 #pragma once
 
 #include "product/MorvekControls/sync/SyncDocumentFile.h"

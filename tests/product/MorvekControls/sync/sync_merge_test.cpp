@@ -23,7 +23,7 @@ SyncDocument MakeBase() {
     doc.location = L"/My Tasks/Inbox/";
     doc.type = L"todolist";
     doc.body = L"<p>body</p>";
-    doc.params = {{L"DefaultTodoList", L"1"}, {L"Gone", L"soon"}, {L"Todo", L"Color=FFEE00"}};
+    doc.params = {{L"DefaultTodoList", L"1"}, {L"Gone", L"soon"}, {L"Todo", L"c=FFEE00/ts=0/lk=0/mh=112"}};
     // Each task made at its own moment, as the program makes them.
     DATE made = 46000.25;
     for (const wchar_t* text : {L"milk", L"bread"}) {
@@ -54,11 +54,20 @@ void SetParam(SyncDocument& doc, const std::wstring& name, const std::wstring& v
     SyncSortParams(doc);
 }
 
+// One entry of the list's look, in its place.
+void SetLookKey(SyncDocument& doc, const std::wstring& key, const std::wstring& value) {
+    for (auto& [name, look] : doc.params) {
+        if (name != L"Todo") continue;
+        const size_t at = look.find(key + L"="), end = look.find(L'/', at);
+        ASSERT_NE(std::wstring::npos, at);
+        look.replace(at, end == std::wstring::npos ? std::wstring::npos : end - at, key + L"=" + value);
+    }
+}
+
 // One part of a list, changed to one of two different values.
 struct Part {
     const char* name;
     std::function<void(SyncDocument&, int)> change;
-    bool tasks = false;  // the task tree is one part
 };
 const std::vector<Part>& Parts() {
     static const std::vector<Part> parts = {
@@ -69,9 +78,10 @@ const std::vector<Part>& Parts() {
         {"default flag", [](SyncDocument& d, int v) { SetParam(d, L"DefaultTodoList", v == 1 ? L"0" : L"2"); }},
         {"parameter added", [](SyncDocument& d, int v) { SetParam(d, L"Added", v == 1 ? L"a" : L"b"); }},
         {"parameter removed or changed", [](SyncDocument& d, int v) { SetParam(d, L"Gone", v == 1 ? L"" : L"kept"); }},
-        {"a task", [](SyncDocument& d, int v) { d.todoItems[0].text = v == 1 ? L"oat milk" : L"soy milk"; }, true},
-        {"a sub-task", [](SyncDocument& d, int v) { d.todoItems[0].children[0].text = v == 1 ? L"rye" : L"spelt"; },
-         true},
+        {"a task", [](SyncDocument& d, int v) { d.todoItems[0].text = v == 1 ? L"oat milk" : L"soy milk"; }},
+        {"a sub-task", [](SyncDocument& d, int v) { d.todoItems[0].children[0].text = v == 1 ? L"rye" : L"spelt"; }},
+        {"the look's colour", [](SyncDocument& d, int v) { SetLookKey(d, L"c", v == 1 ? L"CBFEC5" : L"FFFFFF"); }},
+        {"the look's transparency", [](SyncDocument& d, int v) { SetLookKey(d, L"ts", v == 1 ? L"20" : L"40"); }},
     };
     return parts;
 }
@@ -114,7 +124,7 @@ TEST(SyncMerge, DifferentPartsChangedOnEachSideAreBothKept) {
     const SyncDocument base = Base();
     for (const Part& one : Parts())
         for (const Part& other : Parts()) {
-            if (&one == &other || (one.tasks && other.tasks)) continue;
+            if (&one == &other) continue;
             SCOPED_TRACE(std::string(one.name) + " here, " + other.name + " there");
             SyncDocument merged;
             ASSERT_TRUE(SyncMergeDocuments(base, Changed({{&one, 1}}), Changed({{&other, 2}}), merged));
@@ -135,9 +145,9 @@ TEST(SyncMerge, LocationsAreComparedWithoutCaseAndTheGuidIsThisSidesOwn) {
     EXPECT_EQ(L"/Projects/", merged.location);
 }
 
-// Tasks have no identity of their own: only exchanged tasks removed whole and tasks added behind the
-// rest are told apart.
-TEST(SyncMerge, TasksRemovedWholeOrAddedBehindTheExchangedOnesOnEitherSideAreAllMerged) {
+// Tasks merge one by one: what either side added, removed, changed or moved is kept, sorted as the
+// list shows them, and only one task changed and removed is a conflict.
+TEST(SyncMerge, TasksAddedRemovedOrChangedOnEitherSideAreMergedTaskByTask) {
     auto add = [](const wchar_t* text, DATE made) {
         return [text, made](SyncDocument& d) {
             QOVTODOITEMDATA item;
@@ -162,22 +172,25 @@ TEST(SyncMerge, TasksRemovedWholeOrAddedBehindTheExchangedOnesOnEitherSideAreAll
     const struct {
         const char* name;
         Edit mine, theirs;
-        std::vector<std::wstring> expected;  // top-level texts; empty: conflict
+        std::vector<std::wstring> expected;  // top-level texts, sub-tasks in brackets; empty: conflict
     } cases[] = {
-        {"added on both", addEggs, addTea, {L"milk", L"bread", L"eggs", L"tea"}},
-        {"added on both, other order", addTea, addEggs, {L"milk", L"bread", L"tea", L"eggs"}},
-        {"added here, a task renamed there", addEggs, rename, {}},
-        {"added here, a sub-task added there", addEggs, addSub, {}},
-        {"added here, added in front there", addEggs, addFirst, {}},
-        {"added here, the last removed there", addEggs, remove, {L"milk", L"eggs"}},
+        // Each added task has the next order key, so the one added first stands first.
+        {"added on both", addEggs, addTea, {L"milk(oat)", L"bread", L"eggs", L"tea"}},
+        {"added on both, other order", addTea, addEggs, {L"milk(oat)", L"bread", L"tea", L"eggs"}},
+        {"added here, a task renamed there", addEggs, rename, {L"oat milk(oat)", L"bread", L"eggs"}},
+        {"added here, a sub-task added there", addEggs, addSub, {L"milk(bread oat)", L"bread", L"eggs"}},
+        {"added here, added in front there", addEggs, addFirst, {L"milk(oat)", L"bread", L"bread", L"eggs"}},
+        {"added here, the last removed there", addEggs, remove, {L"milk(oat)", L"eggs"}},
         {"the first removed here, added there", removeFirst, addTea, {L"bread", L"tea"}},
         {"the first removed on both, added there", removeFirst, [&](SyncDocument& d) {
              removeFirst(d);
              addTea(d);
          }, {L"bread", L"tea"}},
         {"removed and added here, added there", removeFirstAddEggs, addTea, {L"bread", L"eggs", L"tea"}},
-        {"the last changed here (made when it was), added there", changeLast, addTea, {}},
-        {"the first moved behind here, added there", moveFirstBehind, addTea, {}},
+        {"the last changed here (made when it was), added there", changeLast, addTea, {L"milk(oat)", L"bread", L"tea"}},
+        {"the last changed here, removed there", changeLast, remove, {}},
+        // The list shows its tasks by their order keys: a place of its own is no change.
+        {"the first moved behind here, added there", moveFirstBehind, addTea, {L"milk(oat)", L"bread", L"tea"}},
     };
     const SyncDocument base = Base();
     for (const auto& c : cases) {
@@ -188,10 +201,12 @@ TEST(SyncMerge, TasksRemovedWholeOrAddedBehindTheExchangedOnesOnEitherSideAreAll
         const bool ok = SyncMergeDocuments(base, mine, theirs, merged);
         ASSERT_EQ(!c.expected.empty(), ok) << Text(merged);
         std::vector<std::wstring> texts;
-        for (const auto& item : merged.todoItems) texts.push_back(item.text);
+        for (const auto& item : merged.todoItems) {
+            std::wstring below;
+            for (const auto& child : item.children) below += (below.empty() ? L"" : L" ") + child.text;
+            texts.push_back(item.text + (below.empty() ? L"" : L"(" + below + L")"));
+        }
         if (ok) EXPECT_EQ(c.expected, texts);
-        for (const auto& item : merged.todoItems)
-            EXPECT_EQ(item.text == L"milk" ? 1u : 0u, item.children.size()) << wstr::ToUtf8(item.text);
     }
 }
 

@@ -129,6 +129,21 @@ std::wstring Joined(const std::map<std::wstring, std::wstring>& snapshot) {
     return all;
 }
 
+// Every task of a tree as its own fields and its parent's order key.
+std::multiset<std::wstring> TaskEntries(const QovTodoItemArray& items) {
+    std::multiset<std::wstring> entries;
+    std::vector<std::pair<const QOVTODOITEMDATA*, std::wstring>> stack;
+    for (const auto& item : items) stack.emplace_back(&item, L"top");
+    while (!stack.empty()) {
+        const auto [task, parent] = stack.back();
+        stack.pop_back();
+        entries.insert(parent + L"\t" + task->text + L"\t" + std::to_wstring(task->priority) + L"\t" +
+                       std::to_wstring(task->completion) + L"\t" + std::to_wstring(task->orderKey));
+        for (const auto& child : task->children) stack.emplace_back(&child, std::to_wstring(task->orderKey));
+    }
+    return entries;
+}
+
 // Every part that v changed since before holds in now as v has it, as a merge leaves it: the tasks
 // v added and removed, among the other side's changes.
 bool ChangesKept(const SyncDocument& before, const SyncDocument& v, const SyncDocument& now) {
@@ -148,20 +163,15 @@ bool ChangesKept(const SyncDocument& before, const SyncDocument& v, const SyncDo
         for (const auto& entry : doc->params)
             if (!kept(param(before, entry.first), param(v, entry.first), param(now, entry.first))) return false;
     if (QovSameTodoItems(before.todoItems, v.todoItems) || QovSameTodoItems(v.todoItems, now.todoItems)) return true;
-    // Tasks have no identity: each top-level task, with its sub-tasks, counts by how often it stands
-    // in a list. What the version added stays, and what it removed is gone, whatever else the other
-    // side did meanwhile.
-    auto count = [](const QovTodoItemArray& items, const QOVTODOITEMDATA& task) {
-        size_t n = 0;
-        for (const QOVTODOITEMDATA& item : items) n += QovSameTodoItems({item}, {task}) ? 1 : 0;
-        return n;
-    };
-    for (const QovTodoItemArray* items : {&before.todoItems, &v.todoItems})
-        for (const QOVTODOITEMDATA& task : *items) {
-            const size_t was = count(before.todoItems, task), made = count(v.todoItems, task),
-                         is = count(now.todoItems, task);
-            if (made > was && is < made - was) return false;
-            if (made < was && is >= was) return false;
+    // Tasks are merged one by one: each task counts, with its own fields below its parent's order key,
+    // by how often it stands in a list. What the version added stays, and what it removed is gone,
+    // whatever else the other side did meanwhile.
+    const auto was = TaskEntries(before.todoItems), made = TaskEntries(v.todoItems), is = TaskEntries(now.todoItems);
+    for (const auto* entries : {&was, &made})
+        for (const std::wstring& task : *entries) {
+            const size_t w = was.count(task), m = made.count(task), n = is.count(task);
+            if (m > w && n < m - w) return false;
+            if (m < w && n >= w) return false;
         }
     return true;
 }

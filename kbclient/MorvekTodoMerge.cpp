@@ -1,0 +1,454 @@
+// Tasks carry no identity field, so each side's tasks are first paired with the common version's by
+// what identifies a task in practice: its creation second (set once), then its order key (changed only
+// by a move), its text and other fields, its parent and its place. Pairs are taken best first; a pair
+// that rests on the creation second alone is taken only where nothing else could be meant.
+#include "kbclient/MorvekTodoMerge.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "foundation/QovMessage.h"
+#include "foundation/QovTranslate.h"
+#include "winlayer/strings.h"
+
+namespace {
+
+// Dates as the engine keeps them: their values, whatever their status says.
+bool SameDate(const CQovDateTime& a, const CQovDateTime& b) { return static_cast<DATE>(a) == static_cast<DATE>(b); }
+
+long long SecondOf(const CQovDateTime& t) { return std::llround(static_cast<DATE>(t) * 86400.0); }
+
+// A task of a tree laid out flat, parents before their children.
+struct Node {
+    const QOVTODOITEMDATA* record;
+    int parent;  // index in the same layout, -1 at the top
+};
+using Layout = std::vector<Node>;
+
+Layout Flatten(const QovTodoItemArray& tree) {
+    Layout nodes;
+    std::vector<std::pair<const QOVTODOITEMDATA*, int>> stack;
+    for (auto it = tree.rbegin(); it != tree.rend(); ++it) stack.emplace_back(&*it, -1);
+    while (!stack.empty()) {
+        const auto [record, parent] = stack.back();
+        stack.pop_back();
+        const int at = static_cast<int>(nodes.size());
+        nodes.push_back({record, parent});
+        for (auto it = record->children.rbegin(); it != record->children.rend(); ++it) stack.emplace_back(&*it, at);
+    }
+    return nodes;
+}
+
+// How well a task of one version answers one of another made in the same second, best first: how
+// many of the order key and the text, how many other fields, the parent's creation second, the
+// nearness. Only the first tells tasks apart; the rest choose among alike tasks.
+using Score = std::array<long long, 4>;
+
+Score ScoreOf(const Layout& from, int a, const Layout& to, int b) {
+    const QOVTODOITEMDATA& x = *from[a].record;
+    const QOVTODOITEMDATA& y = *to[b].record;
+    const int fields = (x.completion == y.completion) + (x.priority == y.priority) + (x.links == y.links) +
+                       ((x.blank != FALSE) == (y.blank != FALSE)) + SameDate(x.modified, y.modified) +
+                       SameDate(x.completed, y.completed);
+    const int pa = from[a].parent, pb = to[b].parent;
+    const bool sameParent =
+        pa < 0 ? pb < 0 : pb >= 0 && SecondOf(from[pa].record->created) == SecondOf(to[pb].record->created);
+    return {(x.orderKey == y.orderKey) + (x.text == y.text), fields, sameParent, -std::llabs(a - b)};
+}
+
+// Beyond this many candidate pairs in one second the tasks are taken as ambiguous rather than weighed.
+constexpr size_t kMaxWeighedPairs = 250000;
+
+// Pairs the tasks of one creation second, best pair first. False when a pair is ambiguous: it shares a
+// task with another pair that keeps as much of the key and text (unless the tasks offered are alike),
+// as two tasks of one second moved past each other do, or it rests on the second alone while either
+// task could be another's.
+bool MatchSecond(const Layout& base, std::vector<int> bs, const Layout& side, std::vector<int> ss,
+                 std::vector<int>& toSide, std::vector<int>& toBase) {
+    // An order key and text only one task of each has: the best pair either task can be in.
+    using Id = std::pair<LONGLONG, std::wstring>;
+    auto id = [](const Node& node) { return Id(node.record->orderKey, node.record->text); };
+    std::map<Id, std::pair<int, int>> ids;  // (count in bs, count in ss)
+    for (int b : bs) ++ids[id(base[b])].first;
+    for (int s : ss) ++ids[id(side[s])].second;
+    std::map<Id, int> single;
+    for (int b : bs)
+        if (ids[id(base[b])] == std::make_pair(1, 1)) single[id(base[b])] = b;
+    for (int s : ss) {
+        auto it = single.find(id(side[s]));
+        if (it == single.end()) continue;
+        toSide[it->second] = s;
+        toBase[s] = it->second;
+    }
+    bs.erase(std::remove_if(bs.begin(), bs.end(), [&](int b) { return toSide[b] >= 0; }), bs.end());
+    ss.erase(std::remove_if(ss.begin(), ss.end(), [&](int s) { return toBase[s] >= 0; }), ss.end());
+    if (bs.empty() || ss.empty()) return true;
+    if (bs.size() * ss.size() > kMaxWeighedPairs) return false;
+
+    struct Pair {
+        Score score;
+        int b, s;
+    };
+    std::vector<Pair> pairs;
+    pairs.reserve(bs.size() * ss.size());
+    for (int b : bs)
+        for (int s : ss) pairs.push_back({ScoreOf(base, b, side, s), b, s});
+    std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) { return y.score < x.score; });
+    auto open = [&](const Pair& p) { return toSide[p.b] < 0 && toBase[p.s] < 0; };
+    size_t openB = bs.size(), openS = ss.size();
+    for (size_t at = 0; at < pairs.size(); ++at) {
+        const Pair& best = pairs[at];
+        if (!open(best)) continue;
+        // Every task of the second is a candidate, so a pair on the second alone needs to be the last.
+        if (best.score[0] == 0 && (openB > 1 || openS > 1)) return false;
+        for (size_t other = at + 1; other < pairs.size() && pairs[other].score[0] == best.score[0]; ++other) {
+            const Pair& rival = pairs[other];
+            if (!open(rival) || (rival.b == best.b) == (rival.s == best.s)) continue;
+            const bool alike = rival.b == best.b ? side[rival.s].record->SameFields(*side[best.s].record)
+                                                 : base[rival.b].record->SameFields(*base[best.b].record);
+            if (!alike) return false;
+        }
+        toSide[best.b] = best.s;
+        toBase[best.s] = best.b;
+        --openB;
+        --openS;
+    }
+    return true;
+}
+
+bool Match(const Layout& base, const Layout& side, std::vector<int>& toSide, std::vector<int>& toBase) {
+    toSide.assign(base.size(), -1);
+    toBase.assign(side.size(), -1);
+    std::map<long long, std::pair<std::vector<int>, std::vector<int>>> seconds;
+    for (size_t i = 0; i < base.size(); ++i)
+        seconds[SecondOf(base[i].record->created)].first.push_back(static_cast<int>(i));
+    for (size_t i = 0; i < side.size(); ++i)
+        seconds[SecondOf(side[i].record->created)].second.push_back(static_cast<int>(i));
+    for (const auto& [second, group] : seconds)
+        if (!group.first.empty() && !group.second.empty() &&
+            !MatchSecond(base, group.first, side, group.second, toSide, toBase))
+            return false;
+    return true;
+}
+
+// Where a task hangs in the merge: at the top, below a task of the common version, or below one a
+// side added.
+struct Parent {
+    enum Kind { Top, Base, Mine, Theirs } kind = Top;
+    int index = -1;
+    bool operator==(const Parent& other) const { return kind == other.kind && index == other.index; }
+};
+
+Parent ParentIn(const Layout& side, int at, const std::vector<int>& toBase, Parent::Kind added) {
+    const int parent = side[at].parent;
+    if (parent < 0) return {};
+    if (toBase[parent] >= 0) return {Parent::Base, toBase[parent]};
+    return {added, parent};
+}
+
+bool SameFieldsButModified(const QOVTODOITEMDATA& a, const QOVTODOITEMDATA& b) {
+    return a.text == b.text && a.completion == b.completion && a.priority == b.priority && a.links == b.links &&
+           (a.blank != FALSE) == (b.blank != FALSE) && SameDate(a.created, b.created) &&
+           SameDate(a.completed, b.completed) && a.orderKey == b.orderKey;
+}
+
+// One task's fields three ways; modified follows the rest, the later of two changes.
+bool MergeFields(const QOVTODOITEMDATA& b, const QOVTODOITEMDATA& m, const QOVTODOITEMDATA& t, QOVTODOITEMDATA& out) {
+    out = QOVTODOITEMDATA::FieldsOf(b);
+    auto eq = [](const auto& x, const auto& y) { return x == y; };
+    auto eqDate = [](const CQovDateTime& x, const CQovDateTime& y) { return SameDate(x, y); };
+    auto eqBool = [](BOOL x, BOOL y) { return (x != FALSE) == (y != FALSE); };
+    // Done and when, one field.
+    const QOVTODOITEMDATA* done = nullptr;
+    if (!MorvekMergeValue(&b, &m, &t, done, [](const QOVTODOITEMDATA* x, const QOVTODOITEMDATA* y) {
+            return x->completion == y->completion && SameDate(x->completed, y->completed);
+        }))
+        return false;
+    out.completion = done->completion;
+    out.completed = done->completed;
+    if (!MorvekMergeValue(b.text, m.text, t.text, out.text, eq) ||
+        !MorvekMergeValue(b.priority, m.priority, t.priority, out.priority, eq) ||
+        !MorvekMergeValue(b.links, m.links, t.links, out.links, eq) ||
+        !MorvekMergeValue(b.blank, m.blank, t.blank, out.blank, eqBool) ||
+        !MorvekMergeValue(b.created, m.created, t.created, out.created, eqDate) ||
+        !MorvekMergeValue(b.orderKey, m.orderKey, t.orderKey, out.orderKey, eq))
+        return false;
+    if (SameDate(m.modified, b.modified))
+        out.modified = t.modified;
+    else if (SameDate(t.modified, b.modified))
+        out.modified = m.modified;
+    else
+        out.modified = static_cast<DATE>(t.modified) < static_cast<DATE>(m.modified) ? m.modified : t.modified;
+    return true;
+}
+
+// The order the task tree shows siblings in (blank rows last, higher priority first, smaller order
+// key), then the fields, so that every knowledge base merges to the same list.
+bool ShownBefore(const QOVTODOITEMDATA& a, const QOVTODOITEMDATA& b) {
+    if ((a.blank != FALSE) != (b.blank != FALSE)) return b.blank != FALSE;
+    if (a.priority != b.priority) return a.priority > b.priority;
+    if (a.orderKey != b.orderKey) return a.orderKey < b.orderKey;
+    if (!SameDate(a.created, b.created)) return static_cast<DATE>(a.created) < static_cast<DATE>(b.created);
+    if (a.text != b.text) return a.text < b.text;
+    if (a.completion != b.completion) return a.completion < b.completion;
+    if (a.links != b.links) return a.links < b.links;
+    if (!SameDate(a.modified, b.modified)) return static_cast<DATE>(a.modified) < static_cast<DATE>(b.modified);
+    return static_cast<DATE>(a.completed) < static_cast<DATE>(b.completed);
+}
+
+struct MergedTask {
+    QOVTODOITEMDATA fields;
+    Parent parent;
+    int parentAt = -1;  // index among the merged tasks
+};
+
+class TreeMerge {
+public:
+    TreeMerge(const QovTodoItemArray& base, const QovTodoItemArray& mine, const QovTodoItemArray& theirs)
+        : m_base(Flatten(base)), m_mine(Flatten(mine)), m_theirs(Flatten(theirs)) {}
+
+    bool Run(QovTodoItemArray& merged, std::wstring& why) {
+        if (!Match(m_base, m_mine, m_baseToMine, m_mineToBase) ||
+            !Match(m_base, m_theirs, m_baseToTheirs, m_theirsToBase))
+            return Fail(why, L"Tasks made in the same second cannot be told apart", nullptr);
+        return MergeCommon(why) && AddNew(why) && Link(why) && Build(merged);
+    }
+
+private:
+    bool Fail(std::wstring& why, const wchar_t* text, const QOVTODOITEMDATA* task) {
+        why = task ? QovFormatMessage1(QovTranslate(text), task->text) : QovTranslate(text);
+        return false;
+    }
+
+    bool MergeCommon(std::wstring& why) {
+        m_fromBase.assign(m_base.size(), -1);
+        for (size_t b = 0; b < m_base.size(); ++b) {
+            const int m = m_baseToMine[b], t = m_baseToTheirs[b];
+            const QOVTODOITEMDATA& original = *m_base[b].record;
+            const Parent parent = m_base[b].parent < 0 ? Parent{} : Parent{Parent::Base, m_base[b].parent};
+            if (m < 0 && t < 0) continue;
+            if (m < 0 || t < 0) {
+                // Removed on one side: gone, unless the other side changed it.
+                const bool mineKept = m >= 0;
+                const Layout& kept = mineKept ? m_mine : m_theirs;
+                const int at = mineKept ? m : t;
+                const Parent keptParent = mineKept ? ParentIn(m_mine, m, m_mineToBase, Parent::Mine)
+                                                   : ParentIn(m_theirs, t, m_theirsToBase, Parent::Theirs);
+                if (!SameFieldsButModified(original, *kept[at].record) || !(keptParent == parent))
+                    return Fail(why, L"\"%1\" was removed on one side and changed on the other", &original);
+                continue;
+            }
+            MergedTask task;
+            if (!MergeFields(original, *m_mine[m].record, *m_theirs[t].record, task.fields) ||
+                !MorvekMergeValue(parent, ParentIn(m_mine, m, m_mineToBase, Parent::Mine),
+                                  ParentIn(m_theirs, t, m_theirsToBase, Parent::Theirs), task.parent,
+                                  [](const Parent& x, const Parent& y) { return x == y; }))
+                return Fail(why, L"\"%1\" was changed on both sides in different ways", &original);
+            m_fromBase[b] = static_cast<int>(m_tasks.size());
+            m_tasks.push_back(std::move(task));
+        }
+        return true;
+    }
+
+    // Tasks only a side has; one both sides added alike, below the same task, is kept once.
+    bool AddNew(std::wstring&) {
+        m_fromMine.assign(m_mine.size(), -1);
+        m_fromTheirs.assign(m_theirs.size(), -1);
+        for (size_t m = 0; m < m_mine.size(); ++m) {
+            if (m_mineToBase[m] >= 0) continue;
+            m_fromMine[m] = static_cast<int>(m_tasks.size());
+            m_tasks.push_back({QOVTODOITEMDATA::FieldsOf(*m_mine[m].record),
+                               ParentIn(m_mine, static_cast<int>(m), m_mineToBase, Parent::Mine)});
+        }
+        std::vector<bool> taken(m_mine.size());
+        for (size_t t = 0; t < m_theirs.size(); ++t) {
+            if (m_theirsToBase[t] >= 0) continue;
+            const Parent parent = ParentIn(m_theirs, static_cast<int>(t), m_theirsToBase, Parent::Theirs);
+            for (size_t m = 0; m < m_mine.size() && m_fromTheirs[t] < 0; ++m)
+                if (m_fromMine[m] >= 0 && !taken[m] && m_mine[m].record->SameFields(*m_theirs[t].record) &&
+                    SameParent(m_tasks[m_fromMine[m]].parent, parent)) {
+                    taken[m] = true;
+                    m_fromTheirs[t] = m_fromMine[m];
+                }
+            if (m_fromTheirs[t] >= 0) continue;
+            m_fromTheirs[t] = static_cast<int>(m_tasks.size());
+            m_tasks.push_back({QOVTODOITEMDATA::FieldsOf(*m_theirs[t].record), parent});
+        }
+        return true;
+    }
+
+    // The same place in the merge: the same task of the common version, or tasks both sides added
+    // alike (theirs already resolved, as a parent comes before its children).
+    bool SameParent(const Parent& mine, const Parent& theirs) const {
+        if (mine.kind == Parent::Mine && theirs.kind == Parent::Theirs)
+            return m_fromTheirs[theirs.index] >= 0 && m_fromTheirs[theirs.index] == m_fromMine[mine.index];
+        return mine == theirs;
+    }
+
+    int MergedIndexOf(const Parent& parent) const {
+        switch (parent.kind) {
+            case Parent::Top: return -1;
+            case Parent::Base: return m_fromBase[parent.index];
+            case Parent::Mine: return m_fromMine[parent.index];
+            case Parent::Theirs: return m_fromTheirs[parent.index];
+        }
+        return -1;
+    }
+
+    bool Link(std::wstring& why) {
+        for (MergedTask& task : m_tasks) {
+            if (task.parent.kind == Parent::Top) continue;
+            task.parentAt = MergedIndexOf(task.parent);
+            if (task.parentAt < 0)
+                return Fail(why, L"\"%1\" was put below a task the other side removed", &task.fields);
+        }
+        // A task moved below another on each side may have made a loop, or a tree too deep to keep.
+        std::vector<int> depth(m_tasks.size(), 0);  // 0: not yet known
+        for (size_t start = 0; start < m_tasks.size(); ++start) {
+            std::vector<int> path;
+            int at = static_cast<int>(start);
+            while (at >= 0 && depth[at] == 0) {
+                depth[at] = -1;  // on the path being walked
+                path.push_back(at);
+                at = m_tasks[at].parentAt;
+            }
+            if (at >= 0 && depth[at] < 0)
+                return Fail(why, L"\"%1\" was moved below its own sub-task", &m_tasks[at].fields);
+            int level = at < 0 ? 0 : depth[at];
+            for (auto it = path.rbegin(); it != path.rend(); ++it) depth[*it] = ++level;
+            if (level > MORVEK_TODO_MAX_LEVELS)
+                return Fail(why, L"\"%1\" would be deeper than a task list can hold", &m_tasks[start].fields);
+        }
+        return true;
+    }
+
+    bool Build(QovTodoItemArray& merged) {
+        std::vector<std::vector<int>> children(m_tasks.size() + 1);  // the last: the top level
+        for (size_t at = 0; at < m_tasks.size(); ++at) {
+            const int parent = m_tasks[at].parentAt;
+            children[parent < 0 ? m_tasks.size() : static_cast<size_t>(parent)].push_back(static_cast<int>(at));
+        }
+        // Equal in every field, the tasks of the common version first, then this side's: the same list
+        // whichever side merges, as such tasks are alike.
+        for (auto& level : children)
+            std::stable_sort(level.begin(), level.end(),
+                             [&](int a, int b) { return ShownBefore(m_tasks[a].fields, m_tasks[b].fields); });
+        merged.clear();
+        std::vector<std::pair<int, QovTodoItemArray*>> stack{{static_cast<int>(m_tasks.size()), &merged}};
+        while (!stack.empty()) {
+            const auto [at, target] = stack.back();
+            stack.pop_back();
+            const std::vector<int>& level = children[static_cast<size_t>(at)];
+            target->reserve(level.size());
+            for (int child : level) target->push_back(std::move(m_tasks[child].fields));
+            for (size_t i = 0; i < level.size(); ++i)
+                if (!children[level[i]].empty()) stack.emplace_back(level[i], &(*target)[i].children);
+        }
+        return true;
+    }
+
+    Layout m_base, m_mine, m_theirs;
+    std::vector<int> m_baseToMine, m_mineToBase, m_baseToTheirs, m_theirsToBase;
+    std::vector<MergedTask> m_tasks;
+    std::vector<int> m_fromBase, m_fromMine, m_fromTheirs;  // index among m_tasks, -1 where none
+};
+
+// The keys of a look in the order the look writes them; any other follows by name.
+const wchar_t* const kLookKeys[] = {L"c", L"ts", L"lk", L"mh"};
+// The parameters whose value is such a list of key=value entries.
+const wchar_t* const kEntryParams[] = {L"Todo"};
+
+bool IsEntryParam(const std::wstring& name) {
+    for (const wchar_t* known : kEntryParams)
+        if (wstr::EqualNoCase(name, known)) return true;
+    return false;
+}
+
+// A value's entries by key without regard to case; false when it is no such list (an entry without
+// "=", or a key twice).
+using Entries = std::map<std::wstring, std::pair<std::wstring, std::wstring>>;  // key: (spelling, value)
+bool ReadEntries(const std::wstring& value, Entries& entries) {
+    entries.clear();
+    size_t start = 0;
+    while (start <= value.size() && !value.empty()) {
+        size_t end = value.find(L'/', start);
+        if (end == std::wstring::npos) end = value.size();
+        const std::wstring entry = value.substr(start, end - start);
+        const size_t eq = entry.find(L'=');
+        if (eq == std::wstring::npos || eq == 0) return false;
+        const std::wstring key = entry.substr(0, eq);
+        if (!entries.emplace(wstr::Lower(key), std::make_pair(key, entry.substr(eq + 1))).second) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+int KeyRank(const std::wstring& key) {
+    for (size_t i = 0; i < sizeof(kLookKeys) / sizeof(kLookKeys[0]); ++i)
+        if (key == kLookKeys[i]) return static_cast<int>(i);
+    return static_cast<int>(sizeof(kLookKeys) / sizeof(kLookKeys[0]));
+}
+
+bool MergeEntries(const std::wstring& base, const std::wstring& mine, const std::wstring& theirs,
+                  std::wstring& merged) {
+    Entries b, m, t;
+    if (!ReadEntries(base, b) || !ReadEntries(mine, m) || !ReadEntries(theirs, t)) return false;
+    std::map<std::wstring, bool> keys;
+    for (const Entries* side : {&b, &m, &t})
+        for (const auto& entry : *side) keys[entry.first] = true;
+    using Entry = const std::pair<std::wstring, std::wstring>*;
+    auto find = [](const Entries& side, const std::wstring& key) -> Entry {
+        auto it = side.find(key);
+        return it == side.end() ? nullptr : &it->second;
+    };
+    auto same = [](Entry x, Entry y) { return !x ? !y : y && x->second == y->second; };
+    std::vector<std::pair<std::wstring, Entry>> out;
+    for (const auto& key : keys) {
+        Entry chosen = nullptr;
+        if (!MorvekMergeValue(find(b, key.first), find(m, key.first), find(t, key.first), chosen, same)) return false;
+        if (chosen) out.emplace_back(key.first, chosen);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto& x, const auto& y) { return KeyRank(x.first) < KeyRank(y.first); });
+    merged.clear();
+    for (const auto& [key, entry] : out) merged += (merged.empty() ? L"" : L"/") + entry->first + L"=" + entry->second;
+    return true;
+}
+
+}  // namespace
+
+bool MorvekMergeTodoItems(const QovTodoItemArray& base, const QovTodoItemArray& mine, const QovTodoItemArray& theirs,
+                          QovTodoItemArray& merged, std::wstring* why) {
+    if (MorvekMergeValue(base, mine, theirs, merged, QovSameTodoItems)) return true;
+    std::wstring reason;
+    if (TreeMerge(base, mine, theirs).Run(merged, reason)) return true;
+    merged.clear();
+    if (why) *why = reason;
+    return false;
+}
+
+bool MorvekMergeParamValue(const std::wstring& name, const std::wstring* base, const std::wstring* mine,
+                           const std::wstring* theirs, std::wstring& merged, bool& present) {
+    auto same = [](const std::wstring* x, const std::wstring* y) { return !x ? !y : y && *x == *y; };
+    const std::wstring* chosen = nullptr;
+    if (MorvekMergeValue(base, mine, theirs, chosen, same)) {
+        present = chosen != nullptr;
+        merged = chosen ? *chosen : std::wstring();
+        return true;
+    }
+    // Both sides set entries of a look: key by key, a look never set counting as one without any.
+    present = false;
+    merged.clear();
+    if (!mine || !theirs || !IsEntryParam(name)) return false;
+    if (!MergeEntries(base ? *base : std::wstring(), *mine, *theirs, merged)) {
+        merged.clear();
+        return false;
+    }
+    present = true;
+    return true;
+}
