@@ -37,6 +37,7 @@ struct Setup {
     int bases;
     bool folderEach;
     const char* name;
+    unsigned seed;  // one more that once failed here, 0 for none
 };
 
 void PrintTo(const Setup& setup, std::ostream* out) { *out << setup.name; }
@@ -781,6 +782,7 @@ protected:
 
 TEST_P(SyncRandomBasesTest, EveryChangeStaysInItsListAndCopiesOnlyForTwoWays) {
     std::vector<unsigned> seeds(std::begin(kSeeds), std::end(kSeeds));
+    if (GetParam().seed) seeds.push_back(GetParam().seed);
     if (const char* fixed = std::getenv("QOV_SYNC_SEED")) seeds = {static_cast<unsigned>(std::strtoul(fixed, nullptr, 10))};
     if (const char* more = std::getenv("QOV_SYNC_RUNS"))
         for (unsigned n = static_cast<unsigned>(std::strtoul(more, nullptr, 10)); n > 0; --n)
@@ -789,10 +791,10 @@ TEST_P(SyncRandomBasesTest, EveryChangeStaysInItsListAndCopiesOnlyForTwoWays) {
 }
 
 const Setup kSetups[] = {
-    {2, false, "two bases, one folder"},
-    {3, false, "three bases, one folder"},
-    {2, true, "two bases, a folder each"},
-    {3, true, "three bases, a folder each"},
+    {2, false, "two bases, one folder", 0},
+    {3, false, "three bases, one folder", 2483793003u},
+    {2, true, "two bases, a folder each", 0},
+    {3, true, "three bases, a folder each", 3153654128u},
 };
 
 INSTANTIATE_TEST_SUITE_P(Bases, SyncRandomBasesTest, ::testing::ValuesIn(kSetups),
