@@ -128,7 +128,8 @@ const std::vector<std::string> kSyncSeeds = {
 const std::vector<std::string> kSyncTokens = {"\r\n", "\t", "QovSyncDocument 1", "QovSyncDocument 2", "End=",
                                               "GUID=", "Deleted=1", "Title=", "Location=", "Type=", "Body=",
                                               "Param=", "Todo=", "Todo=0\t", "Todo=1\t", "Todo=9\t", "\\t", "\\n",
-                                              "\\\\", "\\", "ffffffffffffffff", "7ff8000000000000", "{", "}"};
+                                              "\\\\", "\\", "ffffffffffffffff", "7ff8000000000000", "{", "}",
+                                              "Ancestors="};
 
 void RunZipTarget(const Input& in) {
     std::vector<QovToolsZipEntry> entries;

@@ -23,6 +23,7 @@ const wchar_t kHeader[] = L"QovSyncDocument 1";
 // The header of a file that ends in its end line: without it, the file has not arrived whole.
 const wchar_t kHeaderEnded[] = L"QovSyncDocument 2";
 const wchar_t kEndName[] = L"End=";
+const wchar_t kAncestorsName[] = L"Ancestors=";
 const wchar_t kExtension[] = L".qovsync";
 const wchar_t kTempExtension[] = L".tmp";
 const wchar_t kCutShort[] = L"incomplete: it ends before its end line";
@@ -217,6 +218,19 @@ bool TakeEndLine(std::vector<std::wstring>& lines, std::wstring& reason) {
     return true;
 }
 
+// Hashes as SyncDocumentHash writes them, TAB between; none for an empty value.
+bool ParseAncestors(const std::wstring& value, std::vector<std::wstring>& ancestors, std::wstring& reason) {
+    ancestors.clear();
+    if (value.empty()) return true;
+    ancestors = SplitAt(value, L'\t');
+    if (ancestors.size() > kSyncMaxAncestors) {
+        reason = wstr::Format(L"more than %u earlier versions named", static_cast<unsigned>(kSyncMaxAncestors));
+        return false;
+    }
+    return std::all_of(ancestors.begin(), ancestors.end(),
+                       [](const std::wstring& hash) { return IsHexDigits(hash, 32); });
+}
+
 bool ParseDocument(const std::wstring& text, SyncDocument& doc, std::wstring& reason) {
     doc = SyncDocument();
     std::wstring all = text;
@@ -229,7 +243,9 @@ bool ParseDocument(const std::wstring& text, SyncDocument& doc, std::wstring& re
     std::vector<std::wstring> lines = SplitAt(all, L'\n');
     for (auto& line : lines)
         if (!line.empty() && line.back() == L'\r') line.pop_back();
-    if (lines[0] == kHeaderEnded && !TakeEndLine(lines, reason)) return false;
+    // Only a file that ends in its end line can name what it was built on.
+    const bool ended = lines[0] == kHeaderEnded;
+    if (ended && !TakeEndLine(lines, reason)) return false;
     if (lines[0] != kHeader) return false;
     bool haveGuid = false, haveTitle = false, haveLocation = false, haveType = false, haveBody = false;
     std::vector<QovTodoItemArray*> levels{&doc.todoItems};
@@ -273,6 +289,9 @@ bool ParseDocument(const std::wstring& text, SyncDocument& doc, std::wstring& re
             }
         } else if (name == L"Todo") {
             ok = ParseTodo(value, levels, todoCount, reason);
+        } else if (name + L"=" == kAncestorsName) {
+            ok = ended && !doc.namesAncestors && ParseAncestors(value, doc.ancestors, reason);
+            doc.namesAncestors = true;
         } else {
             ok = false;
         }
@@ -280,7 +299,8 @@ bool ParseDocument(const std::wstring& text, SyncDocument& doc, std::wstring& re
     }
     if (!haveGuid || doc.guid.size() != 38) return false;
     if (doc.deleted)
-        return !haveTitle && !haveLocation && !haveType && !haveBody && doc.params.empty() && doc.todoItems.empty();
+        return !haveTitle && !haveLocation && !haveType && !haveBody && doc.params.empty() && doc.todoItems.empty() &&
+               !doc.namesAncestors;
     if (!haveTitle || !haveLocation || !haveType || !haveBody) return false;
     SyncSortParams(doc);
     return true;
@@ -368,6 +388,11 @@ bool SyncReadDocumentFile(const std::wstring& path, const std::wstring& guid, Sy
 
 std::wstring SyncFormatDocumentFile(const SyncDocument& doc) {
     std::wstring text = SyncFormatDocument(doc);
+    if (doc.namesAncestors && !doc.deleted) {
+        text += std::wstring(L"\r\n") + kAncestorsName;
+        for (size_t i = 0; i < doc.ancestors.size() && i < kSyncMaxAncestors; ++i)
+            text += (i ? L"\t" : L"") + doc.ancestors[i];
+    }
     text.replace(0, std::size(kHeader) - 1, kHeaderEnded);
     return text + L"\r\n" + kEndName + Checksum(text);
 }

@@ -10,6 +10,10 @@
 //   Todo=<depth><TAB><text><TAB><priority><TAB><completion><TAB><links><TAB><blank 0/1><TAB>
 //        <created><TAB><modified><TAB><completed><TAB><order key>
 //                                    one per todo item, parents first; sub-items one depth deeper
+//   Ancestors=<hash><TAB><hash>...   at most once, after the tasks: the hashes (SyncDocumentHash) of
+//                                    the versions the writer built this one on, newest first (a
+//                                    writer names kSyncNamedAncestors at most, a reader takes up to
+//                                    kSyncMaxAncestors); empty when it knew of none
 //   End=<checksum>                   last: the MD5 (32 lower-case hexadecimal digits of its bytes)
 //                                    of the UTF-16LE text of every line before it, joined by CR LF
 // Values escape "\" as "\\", TAB as "\t", CR as "\r", LF as "\n" and U+0000 as "\0". Dates are the
@@ -23,6 +27,10 @@
 // Files of earlier versions begin "QovSyncDocument 1" and have no end line; they read as they always
 // did. Such a file cut short cannot always be told from a whole one: cut after a line, it reads as a
 // list with fewer parts. Every write since has the end line.
+//
+// A file without the ancestors line was written before files named them: what it was built on is not
+// known, and it is decided as it always was. A reader of that time refuses a file with the line as
+// not a document file, and so leaves both the file and its own list alone.
 //
 // Temporary files are "<file name>.<writer>.tmp", the writer being 16 hexadecimal digits of the
 // machine and the knowledge base (SyncWriterOf): no reader takes one for a document, and a writer's
@@ -46,6 +54,11 @@
 constexpr unsigned long long kSyncMaxFileBytes = 64ull * 1024 * 1024;
 constexpr size_t kSyncMaxTodoItems = 100000;
 constexpr size_t kSyncMaxParams = 10000;
+// Enough for a base away for a working week while another changed the list at every round (each 15
+// minutes by default) to still find its own version named: one that is not is merged or copied.
+constexpr size_t kSyncNamedAncestors = 200;
+// Room for a later writer that names more.
+constexpr size_t kSyncMaxAncestors = 1000;
 
 struct SyncDocument {
     std::wstring guid;  // lower case, with braces
@@ -57,6 +70,10 @@ struct SyncDocument {
     // Sorted by lower-cased name (the engine compares names without case).
     std::vector<std::pair<std::wstring, std::wstring>> params;
     QovTodoItemArray todoItems;
+    // What the file's writer built it on (hashes, newest first), when its file names that: not part
+    // of the version itself, nor of its hash.
+    bool namesAncestors = false;
+    std::vector<std::wstring> ancestors;
 };
 
 // "{abc...}" from any GUID text: trimmed, lower case, braces added when missing.

@@ -104,10 +104,10 @@ HRESULT RunSync(const std::wstring& databasePath, const SyncMessages& messages, 
 
     Broadcast(messages.step, 0, 3);
     NotifyChangedDocuments(counts.changedGuids);
-    MorvekLog(QovFormatMessage5(L"Sync: %1 received, %2 sent, %3 conflicts, %4 deleted, %5 skipped",
-                          std::to_wstring(counts.received), std::to_wstring(counts.sent),
-                          std::to_wstring(counts.conflicts), std::to_wstring(counts.deleted),
-                          std::to_wstring(counts.skipped)));
+    MorvekLog(QovFormatMessage6(L"Sync: %1 received, %2 sent, %3 conflicts, %4 deleted, %5 skipped, %6 failed",
+                                std::to_wstring(counts.received), std::to_wstring(counts.sent),
+                                std::to_wstring(counts.conflicts), std::to_wstring(counts.deleted),
+                                std::to_wstring(counts.skipped), std::to_wstring(counts.failed)));
     return hr;
 }
 

@@ -1,5 +1,6 @@
 #include "product/MorvekControls/sync/SyncExchange.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -68,6 +69,21 @@ HRESULT CSyncExchange::Run(SyncCounts& counts) {
     return counts.skipped ? kSyncSkippedResult : S_OK;
 }
 
+bool CSyncExchange::ReadFile(const std::wstring& guid, Seen& file, SyncCounts& counts) {
+    const std::wstring path = PathOf(guid);
+    file = Seen();
+    file.exists = QovIsFileExists(path);
+    // Never read a file we cannot take as a deletion: the document and the file stay as they are.
+    std::wstring why;
+    if (file.exists && !SyncReadDocumentFile(path, guid, file.doc, &why)) {
+        MorvekLog(QovFormatMessage2(L"Sync: cannot read %1 (%2); skipped", path, why));
+        ++counts.skipped;
+        return false;
+    }
+    if (file.exists) file.text = SyncFormatDocumentFile(file.doc);
+    return true;
+}
+
 bool CSyncExchange::ReadLocal(const std::wstring& guid, ComPtr<IQovDocument> document, Local& local) {
     local = Local();
     local.document = std::move(document);
@@ -75,36 +91,68 @@ bool CSyncExchange::ReadLocal(const std::wstring& guid, ComPtr<IQovDocument> doc
         MorvekLog1(L"Sync: cannot read document %1; skipped", guid);
         return false;
     }
-    if (!m_kb.GetState(guid, local.base) || !m_kb.GetExchanged(guid, local.base, local.exchanged, local.exchangedKnown)) {
+    if (!m_kb.GetState(guid, local.base) ||
+        !m_kb.GetExchanged(guid, local.base, local.exchanged, local.exchangedKnown) ||
+        !m_kb.GetHistory(guid, local.history) || !m_kb.GetLineage(guid, local.lineage)) {
         MorvekLog1(L"Sync: cannot read the sync state of %1; skipped", guid);
         return false;
     }
     return true;
 }
 
-CSyncExchange::Plan CSyncExchange::Decide(const Local& local, bool haveFile, const SyncDocument& theirs,
-                                          SyncDocument& merged) {
+namespace {
+
+bool Names(const SyncDocument& file, const std::wstring& hash) {
+    return std::find(file.ancestors.begin(), file.ancestors.end(), hash) != file.ancestors.end();
+}
+
+}  // namespace
+
+std::vector<std::wstring> CSyncExchange::Lineage(const Local& local) {
+    std::vector<std::wstring> hashes;
+    if (!local.base.empty()) hashes.push_back(local.base);
+    for (const auto& earlier : local.history) hashes.push_back(SyncDocumentHash(earlier));
+    hashes.insert(hashes.end(), local.lineage.begin(), local.lineage.end());
+    return hashes;
+}
+
+CSyncExchange::Plan CSyncExchange::Decide(const Local& local, const Seen& file, SyncDocument& merged) {
+    const SyncDocument& theirs = file.doc;
     const std::wstring& base = local.base;
     const std::wstring hashMine = local.document ? SyncDocumentHash(local.doc) : std::wstring();
-    const std::wstring hashTheirs = haveFile && !theirs.deleted ? SyncDocumentHash(theirs) : std::wstring();
-    if (local.document && haveFile && !theirs.deleted) {
-        // A record from before versions were kept beside it gets the version too, so that the next
-        // changes on both sides can be merged.
-        if (hashMine == hashTheirs) return base != hashMine || !local.exchangedKnown ? Plan::Record : Plan::Nothing;
-        if (base == hashMine) return Plan::Download;
-        if (base == hashTheirs) return Plan::Upload;
-        // A record from before versions were kept beside it cannot tell the parts apart.
-        if (!local.exchangedKnown || !SyncMergeDocuments(local.exchanged, local.doc, theirs, merged))
-            return Plan::Conflict;
+    const std::wstring hashTheirs = file.exists && !theirs.deleted ? SyncDocumentHash(theirs) : std::wstring();
+    auto mergedPlan = [&] {
         const std::wstring hashMerged = SyncDocumentHash(merged);
         if (hashMerged == hashTheirs) return Plan::Download;
         return hashMerged == hashMine ? Plan::Upload : Plan::Merge;
+    };
+    if (local.document && file.exists && !theirs.deleted) {
+        // A record from before versions were kept beside it gets the version too, so that the next
+        // changes on both sides can be merged.
+        if (hashMine == hashTheirs) return base != hashMine || !local.exchangedKnown ? Plan::Record : Plan::Nothing;
+        if (base == hashTheirs) return Plan::Upload;
+        if (theirs.namesAncestors && !base.empty() && !Names(theirs, base)) {
+            // Its writer did not have the version exchanged here, so not its changes either. A version
+            // ours was built on came late; otherwise both are merged against the newest version this
+            // base had that the file was built on.
+            const std::vector<std::wstring> ours = Lineage(local);
+            if (std::find(ours.begin(), ours.end(), hashTheirs) != ours.end()) return Plan::Upload;
+            for (const auto& earlier : local.history)
+                if (Names(theirs, SyncDocumentHash(earlier)))
+                    return SyncMergeDocuments(earlier, local.doc, theirs, merged) ? mergedPlan() : Plan::Conflict;
+            return Plan::Conflict;
+        }
+        if (base == hashMine) return Plan::Download;
+        // A record from before versions were kept beside it cannot tell the parts apart.
+        if (!local.exchangedKnown || !SyncMergeDocuments(local.exchanged, local.doc, theirs, merged))
+            return Plan::Conflict;
+        return mergedPlan();
     }
     // Deleted on the other side. An edit made here since the last exchange is kept rather than lost.
-    if (local.document && haveFile) return base.empty() || base == hashMine ? Plan::DeleteHere : Plan::Upload;
+    if (local.document && file.exists) return base.empty() || base == hashMine ? Plan::DeleteHere : Plan::Upload;
     // New here, or the folder lost its file: either way the folder gets it.
     if (local.document) return Plan::Upload;
-    if (haveFile && !theirs.deleted) {
+    if (file.exists && !theirs.deleted) {
         // Deleted here since the last exchange: the folder keeps a tombstone. Otherwise new there, or
         // changed there after it was deleted here.
         return !base.empty() && base == hashTheirs ? Plan::Tombstone : Plan::Download;
@@ -113,40 +161,48 @@ CSyncExchange::Plan CSyncExchange::Decide(const Local& local, bool haveFile, con
 }
 
 void CSyncExchange::ExchangeOne(const std::wstring& guid, ComPtr<IQovDocument> document, SyncCounts& counts) {
-    const std::wstring path = PathOf(guid);
-    SyncDocument theirs;
-    const bool haveFile = QovIsFileExists(path);
-    // Never read a file we cannot take as a deletion: the document and the file stay as they are.
-    std::wstring why;
-    if (haveFile && !SyncReadDocumentFile(path, guid, theirs, &why)) {
-        MorvekLog(QovFormatMessage2(L"Sync: cannot read %1 (%2); skipped", path, why));
-        ++counts.skipped;
-        return;
+    // A replicating tool may bring another base's file at any moment: a few tries, then the next run.
+    constexpr int kMostTries = 3;
+    for (int attempt = 0; attempt < kMostTries; ++attempt) {
+        Seen file;
+        if (!ReadFile(guid, file, counts)) return;
+        // Decided again: a merge or a download may have written the document since.
+        if (attempt && !m_kb.FindDocument(guid, document)) {
+            MorvekLog1(L"Sync: cannot read document %1; skipped", guid);
+            ++counts.skipped;
+            return;
+        }
+        // The file went away after the folder was listed: nothing to take from it.
+        if (!document && !file.exists) return;
+        // Written by a program that carries calendar events: not ours to take, nor to delete.
+        if (file.exists && !file.doc.deleted && !CSyncKnowledgeBase::TakesPart(file.doc.type)) return;
+        Local local;
+        if (!ReadLocal(guid, document, local)) {
+            ++counts.skipped;
+            return;
+        }
+        SyncDocument merged;
+        const Plan plan = Decide(local, file, merged);
+        const bool here =
+            plan == Plan::Download || plan == Plan::Merge || plan == Plan::Conflict || plan == Plan::DeleteHere;
+        if ((here ? WriteHere(guid, local, file, plan, merged, counts) : Carry(guid, local, file, plan, counts)) ==
+            Done::Yes)
+            return;
+        MorvekLog1(L"Sync: %1 changed in the folder while it was exchanged; deciding again", PathOf(guid));
     }
-    // The file went away after the folder was listed: nothing to take from it.
-    if (!document && !haveFile) return;
-    // Written by a program that carries calendar events: not ours to take, nor to delete.
-    if (haveFile && !theirs.deleted && !CSyncKnowledgeBase::TakesPart(theirs.type)) return;
-    Local local;
-    if (!ReadLocal(guid, document, local)) {
-        ++counts.skipped;
-        return;
-    }
-    SyncDocument merged;
-    const Plan plan = Decide(local, haveFile, theirs, merged);
-    if (plan == Plan::Download || plan == Plan::Merge || plan == Plan::Conflict || plan == Plan::DeleteHere)
-        WriteHere(guid, local, haveFile, theirs, plan, merged, counts);
-    else
-        Carry(guid, local, plan, counts);
+    MorvekLog1(L"Sync: %1 kept changing in the folder while it was exchanged; skipped until the next sync",
+               PathOf(guid));
+    ++counts.skipped;
 }
 
-void CSyncExchange::WriteHere(const std::wstring& guid, Local& local, bool haveFile, const SyncDocument& theirs,
-                              Plan plan, SyncDocument& merged, SyncCounts& counts) {
+CSyncExchange::Done CSyncExchange::WriteHere(const std::wstring& guid, Local& local, const Seen& file, Plan plan,
+                                             SyncDocument& merged, SyncCounts& counts) {
+    const SyncDocument& theirs = file.doc;
     SyncTestHoldPoint();
     if (!m_kb.BeginUpdate()) {
         MorvekLog1(L"Sync: cannot start writing document %1", guid);
         ++counts.failed;
-        return;
+        return Done::Yes;
     }
     // Under the write lock now. The list may have been saved since it was read (by the program, or
     // anyone): then it is decided again on what it holds now.
@@ -159,9 +215,9 @@ void CSyncExchange::WriteHere(const std::wstring& guid, Local& local, bool haveF
         if (!found || !ReadLocal(guid, now, local)) {
             m_kb.CancelUpdate();
             ++counts.skipped;
-            return;
+            return Done::Yes;
         }
-        plan = Decide(local, haveFile, theirs, merged);
+        plan = Decide(local, file, merged);
     }
     bool ok = true;
     SyncDocument copy;
@@ -191,53 +247,62 @@ void CSyncExchange::WriteHere(const std::wstring& guid, Local& local, bool haveF
                                           : L"Sync: cannot update document %1",
                    guid);
         ++counts.failed;
-        return;
+        return Done::Yes;
     }
     if (!m_kb.EndUpdate()) {
         MorvekLog1(L"Sync: cannot commit document %1", guid);
         ++counts.failed;
-        return;
+        return Done::Yes;
     }
     switch (plan) {
     case Plan::Download:
         ++counts.received;
         counts.changedGuids.push_back(guid);
-        break;
+        return Done::Yes;
     case Plan::Merge:
         ++counts.received;
         counts.changedGuids.push_back(guid);
         MorvekLog1(L"Sync: both sides changed %1 in different parts; merged", guid);
-        Upload(merged, counts);
-        break;
-    case Plan::Conflict:
+        return Upload(merged, file, Lineage(local), counts);
+    case Plan::Conflict: {
         ++counts.conflicts;
         counts.changedGuids.push_back(copy.guid);
         MorvekLog1(L"Sync: both sides changed %1; the other version is kept as a conflict copy", guid);
-        Upload(copy, counts);
-        Upload(local.doc, counts);
-        break;
+        // A new GUID: no file of it can be there, and one that is is not written over.
+        if (Upload(copy, Seen(), {}, counts) == Done::FileChanged) {
+            MorvekLog1(L"Sync: %1 is there already; the conflict copy is sent at the next sync", PathOf(copy.guid));
+            ++counts.skipped;
+        }
+        return Upload(local.doc, file, Lineage(local), counts);
+    }
     case Plan::DeleteHere:
         ++counts.deleted;
         counts.changedGuids.push_back(guid);
-        break;
+        return Done::Yes;
     default:
-        Carry(guid, local, plan, counts);
+        return Carry(guid, local, file, plan, counts);
     }
 }
 
-void CSyncExchange::Carry(const std::wstring& guid, const Local& local, Plan plan, SyncCounts& counts) {
+CSyncExchange::Done CSyncExchange::Carry(const std::wstring& guid, const Local& local, const Seen& file, Plan plan,
+                                         SyncCounts& counts) {
     switch (plan) {
-    case Plan::Record:
-        SetState(local.doc, counts);
+    case Plan::Record: {
+        // The same version as the file's, built on what the file names.
+        SyncDocument same = local.doc;
+        same.namesAncestors = file.doc.namesAncestors;
+        same.ancestors = file.doc.ancestors;
+        SetState(same, counts);
         break;
+    }
     case Plan::Upload:
-        Upload(local.doc, counts);
-        break;
+        return Upload(local.doc, file, Lineage(local), counts);
     case Plan::Tombstone: {
         SyncDocument tombstone;
         tombstone.guid = guid;
         tombstone.deleted = true;
-        SyncTestHoldPoint();
+        SyncTestHoldBeforeFileWrite();
+        if (!StillHolds(PathOf(guid), file)) return Done::FileChanged;
         if (!SyncWriteDocumentFile(PathOf(guid), tombstone)) {
             MorvekLog1(L"Sync: cannot write %1", PathOf(guid));
             ++counts.failed;
@@ -252,18 +317,42 @@ void CSyncExchange::Carry(const std::wstring& guid, const Local& local, Plan pla
     default:
         break;
     }
+    return Done::Yes;
 }
 
-bool CSyncExchange::Upload(const SyncDocument& doc, SyncCounts& counts) {
+bool CSyncExchange::StillHolds(const std::wstring& path, const Seen& file) const {
+    if (QovIsFileExists(path) != file.exists) return false;
+    SyncDocument now;
+    // One that cannot be read now is arriving, or was replaced by something that is not ours to overwrite.
+    return !file.exists || (SyncReadDocumentFile(path, file.doc.guid, now) && SyncFormatDocumentFile(now) == file.text);
+}
+
+CSyncExchange::Done CSyncExchange::Upload(const SyncDocument& doc, const Seen& file,
+                                          const std::vector<std::wstring>& exchanged, SyncCounts& counts) {
     const std::wstring path = PathOf(doc.guid);
-    SyncTestHoldPoint();
-    if (!SyncWriteDocumentFile(path, doc)) {
+    SyncDocument out = doc;
+    out.namesAncestors = true;
+    out.ancestors.clear();
+    const std::wstring own = SyncDocumentHash(doc);
+    auto name = [&](const std::wstring& hash) {
+        if (!hash.empty() && hash != own && out.ancestors.size() < kSyncNamedAncestors && !Names(out, hash))
+            out.ancestors.push_back(hash);
+    };
+    // The direct ones first: the file replaced and, after a merge or a conflict, the version this base
+    // had; then the ones before it, and what the file was built on.
+    if (file.exists && !file.doc.deleted) name(SyncDocumentHash(file.doc));
+    for (const auto& hash : exchanged) name(hash);
+    for (const auto& hash : file.doc.ancestors) name(hash);
+    SyncTestHoldBeforeFileWrite();
+    if (!StillHolds(path, file)) return Done::FileChanged;
+    if (!SyncWriteDocumentFile(path, out)) {
         MorvekLog1(L"Sync: cannot write %1", path);
         ++counts.failed;
-        return false;
+        return Done::Yes;
     }
-    ++counts.sent;
-    return SetState(doc, counts);
+    // Sent only once the record says so: a file this base does not know it sent is sent again.
+    if (SetState(out, counts)) ++counts.sent;
+    return Done::Yes;
 }
 
 bool CSyncExchange::SetState(const std::wstring& guid, const std::wstring& hash, SyncCounts& counts) {

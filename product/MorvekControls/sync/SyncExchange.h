@@ -4,10 +4,17 @@
 // otherwise the local version stays and the other is added as a conflict copy. A deletion leaves a
 // tombstone file and is carried over. A file that cannot be read is logged and its document left alone.
 //
+// Every file written names the versions it was built on. A file that does not name the version this
+// base exchanged last was written without this base's last change: it is merged against the newest
+// version both had (or kept as a conflict copy when there is none), never taken over that change. A
+// file of an earlier program, which names nothing, is decided on the record alone.
+//
 // Every local write of a document is one transaction with the record of it, so a killed run leaves
 // each document wholly old or wholly new. Inside it the document is checked to be still the version
 // the decision was made on; a list saved meanwhile (by the program or anyone) is decided again, so it
-// is never overwritten without a conflict copy.
+// is never overwritten without a conflict copy. Likewise the folder's file is read again just before
+// it is replaced: one that arrived meanwhile (another base's, brought by a replicating tool) gets the
+// document decided again, a few times at most, then left for the next run.
 #pragma once
 
 #include <windows.h>
@@ -24,7 +31,7 @@ struct SyncCounts {
     int conflicts = 0;  // conflict copies made
     int deleted = 0;    // deletions carried over, either way
     int skipped = 0;    // unreadable files or documents left alone
-    int failed = 0;     // writes that did not succeed
+    int failed = 0;     // writes, or records of what was exchanged, that did not succeed
     std::vector<std::wstring> changedGuids;  // local documents this run changed, created or deleted
 };
 
@@ -58,18 +65,37 @@ private:
         std::wstring base;  // the hash last exchanged
         SyncDocument exchanged;  // that version, when exchangedKnown
         bool exchangedKnown = false;
+        std::vector<SyncDocument> history;  // the versions exchanged before it, newest first
+        std::vector<std::wstring> lineage;  // what the version exchanged was built on
     };
+    // The document's file as a plan was made on it.
+    struct Seen {
+        bool exists = false;
+        SyncDocument doc;
+        std::wstring text;  // as written again: what the file must still hold when it is replaced
+    };
+    // Whether a plan was carried out, or the file changed under it and the document is to be decided again.
+    enum class Done { Yes, FileChanged };
 
+    // What the local version was built on: the versions this base exchanged, newest first, then those
+    // the one exchanged last was built on.
+    static std::vector<std::wstring> Lineage(const Local& local);
     void ExchangeOne(const std::wstring& guid, ComPtr<IQovDocument> document, SyncCounts& counts);
+    // False when the document was left alone (logged and counted).
+    bool ReadFile(const std::wstring& guid, Seen& file, SyncCounts& counts);
     bool ReadLocal(const std::wstring& guid, ComPtr<IQovDocument> document, Local& local);
     // merged receives what a Merge plan writes on both sides.
-    static Plan Decide(const Local& local, bool haveFile, const SyncDocument& theirs, SyncDocument& merged);
+    static Plan Decide(const Local& local, const Seen& file, SyncDocument& merged);
     // Runs a plan that writes here inside one transaction, deciding again if the document changed.
-    void WriteHere(const std::wstring& guid, Local& local, bool haveFile, const SyncDocument& theirs, Plan plan,
-                   SyncDocument& merged, SyncCounts& counts);
+    Done WriteHere(const std::wstring& guid, Local& local, const Seen& file, Plan plan, SyncDocument& merged,
+                   SyncCounts& counts);
     // Runs a plan that writes only the folder and the record.
-    void Carry(const std::wstring& guid, const Local& local, Plan plan, SyncCounts& counts);
-    bool Upload(const SyncDocument& doc, SyncCounts& counts);
+    Done Carry(const std::wstring& guid, const Local& local, const Seen& file, Plan plan, SyncCounts& counts);
+    // Writes doc over the file as it was seen, naming what doc was built on: that file's version and
+    // those it names, and exchanged (the versions this base exchanged before, newest first).
+    Done Upload(const SyncDocument& doc, const Seen& file, const std::vector<std::wstring>& exchanged,
+                SyncCounts& counts);
+    bool StillHolds(const std::wstring& path, const Seen& file) const;
     std::wstring PathOf(const std::wstring& guid) const;
     bool SetState(const std::wstring& guid, const std::wstring& hash, SyncCounts& counts);
     bool SetState(const SyncDocument& doc, SyncCounts& counts);

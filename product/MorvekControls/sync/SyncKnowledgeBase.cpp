@@ -1,6 +1,7 @@
 #include "product/MorvekControls/sync/SyncKnowledgeBase.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "foundation/QovFolderIdentity.h"
@@ -22,6 +23,13 @@ std::wstring Text(IQovDocument* doc, HRESULT (STDMETHODCALLTYPE IQovDocument::*g
     return value.Text();
 }
 
+// Versions exchanged before the last one that are kept, within a size: a file built many rounds
+// behind (one a replicating tool brings late) still finds one this base had to merge against.
+constexpr size_t kHistoryVersions = 16;
+constexpr size_t kHistoryUnits = 512 * 1024;
+// A version's text has no empty line: one parts two texts.
+const wchar_t kHistorySeparator[] = L"\r\n\r\n";
+
 // Every write to the knowledge base goes through here, so that a test can stop the run before any one.
 template <class F>
 bool Step(F write) {
@@ -29,10 +37,22 @@ bool Step(F write) {
     return SUCCEEDED(write());
 }
 
+// The writes as one transaction: the caller's, when one is open (calls nest), or one of their own.
+template <class F>
+bool InOneUpdate(IQovDatabase* database, F writes) {
+    if (FAILED(database->BeginUpdate())) return false;
+    if (!writes()) {
+        database->CancelUpdate();
+        return false;
+    }
+    return SUCCEEDED(database->EndUpdate());
+}
+
 }  // namespace
 
 CSyncKnowledgeBase::CSyncKnowledgeBase(IQovDatabase* database, const std::wstring& targetFolder)
-    : m_database(database), m_section(StateSection(targetFolder)), m_versionSection(m_section + L"_Exchanged") {
+    : m_database(database), m_section(StateSection(targetFolder)), m_versionSection(m_section + L"_Exchanged"),
+      m_historySection(m_section + L"_History"), m_lineageSection(m_section + L"_Lineage") {
     std::wstring folder = QovGetLongPath(targetFolder);
     QovPathAddBackslash(folder);
     const std::wstring older = L"MorvekSync_" + QovGetStringMD5Text(wstr::Lower(folder));
@@ -201,23 +221,59 @@ bool CSyncKnowledgeBase::GetState(const std::wstring& guid, std::wstring& hash) 
 
 bool CSyncKnowledgeBase::SetState(const std::wstring& guid, const std::wstring& hash) {
     const CQovBstr key(SyncNormalizeGuid(guid));
-    // The version goes first: a run stopped between the two leaves the hash without it.
-    if (hash.empty() && !Step([&] { return m_database->SetMeta(CQovBstr(m_versionSection), key, CQovBstr(L"")); }))
-        return false;
-    // Removed from the older sections too, or that state would be read again.
-    if (hash.empty() && !m_olderSections.first.empty() &&
-        !(Step([&] { return m_database->SetMeta(CQovBstr(m_olderSections.second), key, CQovBstr(L"")); }) &&
-          Step([&] { return m_database->SetMeta(CQovBstr(m_olderSections.first), key, CQovBstr(L"")); })))
-        return false;
-    return Step([&] { return m_database->SetMeta(CQovBstr(m_section), key, CQovBstr(hash)); });
+    return InOneUpdate(m_database.Get(), [&] {
+        if (hash.empty() &&
+            (!Step([&] { return m_database->SetMeta(CQovBstr(m_versionSection), key, CQovBstr(L"")); }) ||
+             !Step([&] { return m_database->SetMeta(CQovBstr(m_historySection), key, CQovBstr(L"")); }) ||
+             !Step([&] { return m_database->SetMeta(CQovBstr(m_lineageSection), key, CQovBstr(L"")); })))
+            return false;
+        // Removed from the older sections too, or that state would be read again.
+        if (hash.empty() && !m_olderSections.first.empty() &&
+            !(Step([&] { return m_database->SetMeta(CQovBstr(m_olderSections.second), key, CQovBstr(L"")); }) &&
+              Step([&] { return m_database->SetMeta(CQovBstr(m_olderSections.first), key, CQovBstr(L"")); })))
+            return false;
+        return Step([&] { return m_database->SetMeta(CQovBstr(m_section), key, CQovBstr(hash)); });
+    });
 }
 
 bool CSyncKnowledgeBase::SetState(const SyncDocument& doc) {
     const CQovBstr key(SyncNormalizeGuid(doc.guid));
-    return Step([&] {
-               return m_database->SetMeta(CQovBstr(m_versionSection), key, CQovBstr(SyncFormatDocument(doc)));
-           }) &&
-           SetState(doc.guid, SyncDocumentHash(doc));
+    return InOneUpdate(m_database.Get(), [&] {
+        // Read inside the transaction: the record as it is now, not as a moment ago.
+        std::wstring was;
+        SyncDocument exchanged;
+        bool known = false;
+        std::vector<SyncDocument> history;
+        std::vector<std::wstring> lineage;
+        if (!GetState(doc.guid, was) || !GetExchanged(doc.guid, was, exchanged, known) ||
+            !GetHistory(doc.guid, history) || !GetLineage(doc.guid, lineage))
+            return false;
+        const std::wstring hash = SyncDocumentHash(doc);
+        if (known && was != hash) {
+            history.insert(history.begin(), exchanged);
+            std::wstring text;
+            size_t kept = 0;
+            for (const auto& version : history) {
+                if (kept == kHistoryVersions || SyncDocumentHash(version) == hash) continue;
+                const std::wstring more = (kept ? kHistorySeparator : L"") + SyncFormatDocument(version);
+                if (kept && text.size() + more.size() > kHistoryUnits) break;
+                text += more;
+                ++kept;
+            }
+            if (!Step([&] { return m_database->SetMeta(CQovBstr(m_historySection), key, CQovBstr(text)); }))
+                return false;
+        }
+        if (lineage != doc.ancestors) {
+            std::wstring text;
+            for (const auto& ancestor : doc.ancestors) text += (text.empty() ? L"" : L"\t") + ancestor;
+            if (!Step([&] { return m_database->SetMeta(CQovBstr(m_lineageSection), key, CQovBstr(text)); }))
+                return false;
+        }
+        return Step([&] {
+                   return m_database->SetMeta(CQovBstr(m_versionSection), key, CQovBstr(SyncFormatDocument(doc)));
+               }) &&
+               Step([&] { return m_database->SetMeta(CQovBstr(m_section), key, CQovBstr(hash)); });
+    });
 }
 
 bool CSyncKnowledgeBase::GetExchanged(const std::wstring& guid, const std::wstring& hash, SyncDocument& doc,
@@ -230,5 +286,38 @@ bool CSyncKnowledgeBase::GetExchanged(const std::wstring& guid, const std::wstri
     known = !hash.empty() && !value.empty() && SyncParseDocument(value, doc) && !doc.deleted &&
             SyncDocumentHash(doc) == hash;
     if (!known) doc = SyncDocument();
+    return true;
+}
+
+bool CSyncKnowledgeBase::GetHistory(const std::wstring& guid, std::vector<SyncDocument>& history) {
+    history.clear();
+    CQovBstr value;
+    if (FAILED(m_database->GetMeta(CQovBstr(m_historySection), CQovBstr(SyncNormalizeGuid(guid)), value.Address())))
+        return false;
+    const std::wstring text = value.Text();
+    const size_t separator = std::size(kHistorySeparator) - 1;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find(kHistorySeparator, start);
+        if (end == std::wstring::npos) end = text.size();
+        SyncDocument version;
+        if (SyncParseDocument(text.substr(start, end - start), version) && !version.deleted)
+            history.push_back(std::move(version));
+        start = end + separator;
+    }
+    return true;
+}
+
+bool CSyncKnowledgeBase::GetLineage(const std::wstring& guid, std::vector<std::wstring>& hashes) {
+    hashes.clear();
+    CQovBstr value;
+    if (FAILED(m_database->GetMeta(CQovBstr(m_lineageSection), CQovBstr(SyncNormalizeGuid(guid)), value.Address())))
+        return false;
+    const std::wstring text = value.Text();
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find(L'\t', start);
+        if (end == std::wstring::npos) end = text.size();
+        hashes.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
     return true;
 }

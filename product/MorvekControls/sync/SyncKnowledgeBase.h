@@ -1,6 +1,9 @@
 // The knowledge-base side of a sync: documents read into and written from their folder form, and the
 // record of what was last exchanged with a target folder (meta values: document GUID -> hash, and in
-// a section beside it, GUID -> that version's file text, so that changes on both sides can be merged).
+// a section beside it, GUID -> that version's file text, so that changes on both sides can be merged;
+// in a third, GUID -> the texts of the few versions exchanged before it, newest first, so that a file
+// built without the last one can still be merged against one both sides had; in a fourth, GUID -> the
+// hashes of the versions the one exchanged was built on, as its file named them).
 #pragma once
 
 #include <windows.h>
@@ -9,6 +12,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "product/MorvekControls/sync/SyncDocumentFile.h"
 #include "contracts/MorvekCoreInterfaces.h"
@@ -48,13 +52,19 @@ public:
 
     // The hash last exchanged for a GUID (empty when none); false when the value cannot be read.
     bool GetState(const std::wstring& guid, std::wstring& hash);
-    bool SetState(const std::wstring& guid, const std::wstring& hash);  // empty hash removes it, version too
-    // Records doc as the version exchanged: the version itself, then its hash. Outside a transaction
-    // a run stopped between the two leaves the version unknown, never a wrong one.
+    // Each is one transaction (or part of the one open): a run stopped inside records nothing.
+    bool SetState(const std::wstring& guid, const std::wstring& hash);  // empty hash removes it, versions too
+    // Records doc as the version exchanged, the one exchanged until now going to the history.
     bool SetState(const SyncDocument& doc);
     // The version last exchanged, when it is recorded and matches the hash (state kept by an earlier
     // program has the hash alone); false when the value cannot be read.
     bool GetExchanged(const std::wstring& guid, const std::wstring& hash, SyncDocument& doc, bool& known);
+    // The versions exchanged before the last one, newest first (those that no longer read left out);
+    // false when the value cannot be read.
+    bool GetHistory(const std::wstring& guid, std::vector<SyncDocument>& history);
+    // What the version last exchanged was built on (doc.ancestors when it was recorded); false when
+    // the value cannot be read.
+    bool GetLineage(const std::wstring& guid, std::vector<std::wstring>& hashes);
 
     // Meta section of the state for one target folder (by its canonical spelling, so every spelling of
     // it), so that a new folder starts afresh.
@@ -69,6 +79,8 @@ private:
     ComPtr<IQovDatabase> m_database;
     std::wstring m_section;
     std::wstring m_versionSection;
+    std::wstring m_historySection;
+    std::wstring m_lineageSection;
     // The state and version sections that earlier versions named by the folder's text as it was
     // spelled; empty when that is the canonical spelling. Read where the sections above hold nothing.
     std::pair<std::wstring, std::wstring> m_olderSections;

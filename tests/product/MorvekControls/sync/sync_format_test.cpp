@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "foundation/QovMd5.h"
 #include "product/MorvekControls/sync/SyncDocumentFile.h"
 #include "tests/support/test_util.h"
 
@@ -202,6 +203,58 @@ TEST(SyncFormat, AFileIsTakenOnlyWhenItReachesItsEndUnchanged) {
     std::wstring reason;
     EXPECT_FALSE(SyncReadDocumentFile(path, doc.guid, back, &reason));
     EXPECT_EQ(kChanged, reason);
+}
+
+// The versions a file was built on are said by a line of its own, inside its end line's checksum and
+// outside the hash it is known by; a file without the line says nothing of them.
+TEST(SyncFormat, AFileNamesTheVersionsItWasBuiltOnApartFromItsHash) {
+    SyncDocument doc = SampleDocument();
+    doc.guid = SyncNormalizeGuid(doc.guid);
+    const std::wstring h1(32, L'a'), h2 = L"0123456789abcdef0123456789abcdef";
+    SyncDocument named = doc;
+    named.namesAncestors = true;
+    named.ancestors = {h1, h2};
+    const std::wstring text = SyncFormatDocumentFile(named);
+    EXPECT_NE(std::wstring::npos, text.find(L"\r\nAncestors=" + h1 + L"\t" + h2 + L"\r\nEnd="));
+    SyncDocument back;
+    ASSERT_TRUE(SyncParseDocument(text, back));
+    EXPECT_TRUE(back.namesAncestors);
+    EXPECT_EQ(named.ancestors, back.ancestors);
+    EXPECT_EQ(SyncDocumentHash(doc), SyncDocumentHash(back));
+    EXPECT_EQ(SyncFormatDocument(doc), SyncFormatDocument(back));
+    named.ancestors.clear();
+    ASSERT_TRUE(SyncParseDocument(SyncFormatDocumentFile(named), back));
+    EXPECT_TRUE(back.namesAncestors && back.ancestors.empty()) << "a writer that knew of none";
+    ASSERT_TRUE(SyncParseDocument(SyncFormatDocumentFile(doc), back));
+    EXPECT_FALSE(back.namesAncestors) << "a file without the line";
+
+    // Lines inside a whole file with its end line, which only such a file may carry.
+    auto ended = [](const std::wstring& lines) {
+        const std::wstring text = L"QovSyncDocument 2\r\nGUID={0a1b2c3d-0000-4000-8000-00000000abcd}\r\n" + lines;
+        return text + L"\r\nEnd=" + QovGetMD5HexText(text.data(), text.size() * sizeof(wchar_t));
+    };
+    const std::wstring fields = L"Title=t\r\nLocation=/A/\r\nType=\r\nBody=\r\n";
+    std::wstring most;
+    for (size_t i = 0; i < kSyncMaxAncestors; ++i) most += (i ? L"\t" : L"") + h1;
+    const struct {
+        const char* name;
+        std::wstring text;
+        bool taken;
+    } cases[] = {
+        {"as many as may be named", ended(fields + L"Ancestors=" + most), true},
+        {"one more", ended(fields + L"Ancestors=" + most + L"\t" + h2), false},
+        {"the line twice", ended(fields + L"Ancestors=" + h1 + L"\r\nAncestors=" + h2), false},
+        {"a hash in capitals", ended(fields + L"Ancestors=" + std::wstring(32, L'A')), false},
+        {"a hash cut short", ended(fields + L"Ancestors=" + h1.substr(1)), false},
+        {"an empty name between two", ended(fields + L"Ancestors=" + h1 + L"\t\t" + h2), false},
+        {"on a tombstone", ended(L"Deleted=1\r\nAncestors=" + h1), false},
+        {"in a file of the first version",
+         L"QovSyncDocument 1\r\nGUID={0a1b2c3d-0000-4000-8000-00000000abcd}\r\n" + fields + L"Ancestors=" + h1, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.taken, SyncParseDocument(c.text, back)) << c.name;
+    std::wstring reason;
+    EXPECT_FALSE(SyncParseDocument(cases[1].text, back, &reason));
+    EXPECT_EQ(L"more than 1000 earlier versions named", reason);
 }
 
 TEST(SyncFormat, TombstoneRoundTrips) {

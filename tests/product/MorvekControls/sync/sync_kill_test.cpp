@@ -186,4 +186,39 @@ TEST_F(SyncKillTest, KilledWhileMergingEndsWithTheMergeOnBothSidesAndNoCopy) {
     EXPECT_GE(kills, 6);
 }
 
+// A sends a task's change and is killed at each point of recording it; B takes what the folder holds
+// and retitles the list; A's next round merges the two. A record half-kept (its version without its
+// hash) would leave A nothing to merge against, and a conflict copy.
+TEST_F(SyncKillTest, KilledWhileRecordingWhatWasSentMakesNoCopyAtTheNextRound) {
+    int kills = 0;
+    for (int point = 1; point <= kMostPoints; ++point) {
+        SCOPED_TRACE("killed at point " + std::to_string(point));
+        const std::wstring tag = std::to_wstring(point);
+        TestKb& a = NewKb(L"recA" + tag);
+        TestKb& b = NewKb(L"recB" + tag);
+        UseTarget(L"recT" + tag + L"\\");
+        const std::wstring list = MakeList(a, L"Groceries", L"milk");
+        EXPECT_EQ(S_OK, SyncHere(a));
+        EXPECT_EQ(S_OK, SyncHere(b));
+        RenameFirstTask(a, list, L"from A");
+        const bool killed = KillAt(a, point);
+        kills += killed;
+        EXPECT_EQ(S_OK, SyncHere(b));
+        ASSERT_HRESULT_SUCCEEDED(b.Doc(list)->put_Title(CQovBstr(L"Shopping")));
+        EXPECT_EQ(S_OK, SyncHere(b));
+        EXPECT_EQ(S_OK, SyncHere(a));
+        EXPECT_EQ(S_OK, SyncHere(b));
+
+        const auto docs = a.Documents();
+        EXPECT_EQ(a.Snapshot(), b.Snapshot());
+        ASSERT_EQ(1u, docs.size());
+        EXPECT_EQ(L"Shopping", docs.at(list).title);
+        EXPECT_EQ(L"from A", docs.at(list).todoItems.at(0).text);
+        a.Close();
+        b.Close();
+        if (!killed || HasFailure()) break;
+    }
+    EXPECT_GE(kills, 3);
+}
+
 }  // namespace

@@ -1,0 +1,805 @@
+// Two and three knowledge bases used at random between syncs run in any order, through one folder or
+// through a folder each whose files a copier carries to the others at random moments (also while a
+// run is held), some runs killed where they stop to write and run again. Each change is kept with
+// the task or part it changed, its value and what its base surely and maybe had taken of that list
+// when it was made. After rounds in which every base exchanged: every base alike; each change in the
+// list it was made in, unless a later change of the same thing made where it was known overrode it;
+// a conflict copy only where one task or part was changed two ways that had not met; no task lost.
+// One list comes from a file in the format written before. The seeds are fixed; QOV_SYNC_SEED
+// replays one, QOV_SYNC_RUNS=N adds N more from the clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+
+#include "foundation/QovPath.h"
+#include "sync_fixture.h"
+#include "winlayer/strings.h"
+
+namespace {
+
+using namespace synct;
+
+constexpr int kSteps = 48;
+constexpr int kMostQuietRounds = 6;
+constexpr int kDone = 4;
+const unsigned kSeeds[] = {1, 2, 3};
+const wchar_t kOldFileGuid[] = L"{5e1f0c2a-3b4d-4e6f-8a9b-0c1d2e3f4a5b}";
+const wchar_t* const kLookKeys[] = {L"c", L"ts", L"lk", L"mh"};
+
+struct Setup {
+    int bases;
+    bool folderEach;
+    const char* name;
+    unsigned seed;  // one more that once failed here, 0 for none
+};
+
+void PrintTo(const Setup& setup, std::ostream* out) { *out << setup.name; }
+
+enum class Kind { Title, Look, Text, Completion, Order, Parent, Add, Remove };
+const char* const kKindNames[] = {"title", "look", "text", "completion", "order", "parent", "add", "remove"};
+
+struct Change {
+    int id = 0;
+    int base = 0;
+    std::wstring list;
+    Kind kind = Kind::Text;
+    long long task = 0;           // 0: a part of the list itself
+    std::wstring key;             // of the look
+    std::wstring value;           // Parent and Add: the parent's id, 0 at the top
+    std::set<long long> removed;  // Remove: the task with its sub-tasks
+    std::set<int> sure, maybe;    // the changes of this list its base had taken surely / maybe
+    bool Field() const { return kind != Kind::Add && kind != Kind::Remove; }
+    bool SameField(const Change& o) const { return kind == o.kind && task == o.task && key == o.key; }
+};
+
+// What a base or a folder holds of each list: the changes it surely has, and those it may have.
+struct Seen {
+    std::map<std::wstring, std::set<int>> sure, maybe;
+};
+
+struct Initial {
+    std::wstring title;
+    std::map<std::wstring, std::wstring> look;
+    std::map<long long, std::map<Kind, std::wstring>> tasks;
+};
+
+long long IdOf(const QOVTODOITEMDATA& task) { return std::llround(static_cast<DATE>(task.created) * 86400.0); }
+
+std::map<std::wstring, std::wstring> LookOf(const SyncDocument& doc) {
+    std::map<std::wstring, std::wstring> look;
+    for (const auto& [name, value] : doc.params) {
+        if (!wstr::EqualNoCase(name, L"Todo")) continue;
+        std::wstringstream in(value);
+        std::wstring entry;
+        while (std::getline(in, entry, L'/')) {
+            const size_t eq = entry.find(L'=');
+            if (eq != std::wstring::npos) look[entry.substr(0, eq)] = entry.substr(eq + 1);
+        }
+    }
+    return look;
+}
+
+void SetLook(SyncDocument& doc, const std::wstring& key, const std::wstring& value) {
+    auto look = LookOf(doc);
+    look[key] = value;
+    // Written as the window writes it: its own keys first, then any other.
+    std::wstring text;
+    auto add = [&](const std::wstring& k) {
+        if (!look.count(k)) return;
+        text += (text.empty() ? L"" : L"/") + k + L"=" + look[k];
+        look.erase(k);
+    };
+    for (const wchar_t* k : kLookKeys) add(k);
+    while (!look.empty()) add(look.begin()->first);
+    for (auto& param : doc.params)
+        if (wstr::EqualNoCase(param.first, L"Todo")) {
+            param.second = text;
+            return;
+        }
+    doc.params.emplace_back(L"Todo", text);
+    SyncSortParams(doc);
+}
+
+// A level in the order the window shows it.
+void SortAsShown(QovTodoItemArray& items) {
+    std::stable_sort(items.begin(), items.end(), [](const QOVTODOITEMDATA& a, const QOVTODOITEMDATA& b) {
+        return a.priority != b.priority ? a.priority > b.priority : a.orderKey < b.orderKey;
+    });
+    for (auto& item : items) SortAsShown(item.children);
+}
+
+struct Node {
+    QOVTODOITEMDATA* item;
+    QovTodoItemArray* siblings;
+    size_t index;
+    long long parent;
+    QovTodoItemArray* parentSiblings;
+};
+
+void Flatten(QovTodoItemArray& items, long long parent, QovTodoItemArray* parentSiblings, std::vector<Node>& out) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        out.push_back({&items[i], &items, i, parent, parentSiblings});
+        Flatten(items[i].children, IdOf(items[i]), &items, out);
+    }
+}
+
+// Every task of a document by id with its parent's, and how often each id stands in it.
+struct TaskIndex {
+    std::map<long long, std::pair<const QOVTODOITEMDATA*, long long>> byId;
+    std::map<long long, int> count;
+    explicit TaskIndex(const SyncDocument& doc) { Add(doc.todoItems, 0); }
+    void Add(const QovTodoItemArray& items, long long parent) {
+        for (const auto& item : items) {
+            byId[IdOf(item)] = {&item, parent};
+            ++count[IdOf(item)];
+            Add(item.children, IdOf(item));
+        }
+    }
+};
+
+std::wstring TaskField(const QOVTODOITEMDATA& item, long long parent, Kind kind) {
+    switch (kind) {
+    case Kind::Text: return item.text;
+    case Kind::Completion: return std::to_wstring(item.completion);
+    case Kind::Order: return std::to_wstring(item.orderKey);
+    default: return std::to_wstring(parent);
+    }
+}
+
+// The value of a change's part in a document; false when the document has no such task.
+bool ValueIn(const SyncDocument& doc, const Change& c, std::wstring& value) {
+    if (c.kind == Kind::Title) {
+        value = doc.title;
+        if (wstr::EndsWith(value, kSyncConflictSuffix)) value.resize(value.size() - wcslen(kSyncConflictSuffix));
+        return true;
+    }
+    if (c.kind == Kind::Look) {
+        const auto look = LookOf(doc);
+        value = look.count(c.key) ? look.at(c.key) : L"";
+        return true;
+    }
+    const TaskIndex index(doc);
+    auto it = index.byId.find(c.task);
+    if (it == index.byId.end()) return false;
+    value = TaskField(*it->second.first, it->second.second, c.kind);
+    return true;
+}
+
+std::string Narrow(const std::wstring& text) { return wstr::ToUtf8(text); }
+
+class SyncRandomBasesTest : public SyncProcessTest, public ::testing::WithParamInterface<Setup> {
+protected:
+    std::mt19937 m_rng;
+    int m_bases = 0;
+    bool m_folderEach = false;
+    std::vector<TestKb*> m_kb;
+    std::vector<std::wstring> m_folders;
+    std::vector<Seen> m_seen;  // the bases, then the folders
+    // The copier: what it last saw or put in each folder, and the folders each new file is still due to.
+    std::map<std::pair<int, std::wstring>, std::string> m_known;
+    std::map<std::pair<int, std::wstring>, std::set<int>> m_due;
+    std::vector<Change> m_changes;
+    std::vector<std::wstring> m_lists;
+    std::map<std::wstring, Initial> m_initial;
+    std::map<std::wstring, std::set<long long>> m_everTasks;
+    std::map<std::wstring, std::set<std::wstring>> m_everTitles;
+    std::vector<std::string> m_log;
+    long long m_nextTask = 46100LL * 86400;
+    int m_nextValue = 0;
+
+    int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
+    void Log(const std::string& line) { m_log.push_back(line); }
+    int FolderOf(int base) const { return m_folderEach ? base : 0; }
+    int FolderHolder(int base) const { return m_bases + FolderOf(base); }
+    const std::wstring& Folder(int base) const { return m_folders[FolderOf(base)]; }
+    std::wstring Unique() { return std::to_wstring(++m_nextValue); }
+
+    QOVTODOITEMDATA NewTask(const std::wstring& list) {
+        const long long id = ++m_nextTask;
+        QOVTODOITEMDATA task;
+        task.text = L"task " + std::to_wstring(id % 100000) + L" v" + Unique();
+        task.priority = Pick(3) == 0 ? 1 : 0;
+        task.completion = 0;
+        task.created = CQovDateTime(static_cast<DATE>(id) / 86400.0);
+        task.modified = task.created;
+        task.completed = CQovDateTime();
+        task.orderKey = id * 1000;
+        m_everTasks[list].insert(id);
+        return task;
+    }
+
+    void Write(int base, SyncDocument doc) {
+        SortAsShown(doc.todoItems);
+        CSyncKnowledgeBase side(m_kb[base]->db.Get(), L"");
+        ComPtr<IQovDocument> document = m_kb[base]->Doc(doc.guid);
+        ASSERT_TRUE(side.ApplyDocument(doc, document));
+    }
+
+    Change& Record(int base, const std::wstring& list, Kind kind, long long task, const std::wstring& value) {
+        Change c;
+        c.id = static_cast<int>(m_changes.size()) + 1;
+        c.base = base;
+        c.list = list;
+        c.kind = kind;
+        c.task = task;
+        c.value = value;
+        c.sure = m_seen[base].sure[list];
+        c.maybe = m_seen[base].maybe[list];
+        m_changes.push_back(c);
+        return m_changes.back();
+    }
+    int ListNumber(const std::wstring& list) const {
+        return static_cast<int>(std::find(m_lists.begin(), m_lists.end(), list) - m_lists.begin());
+    }
+    static std::string Describe(const Change& c) {
+        std::ostringstream out;
+        out << kKindNames[static_cast<int>(c.kind)] << " #" << c.id;
+        if (c.task) out << " of task " << c.task % 100000;
+        out << " " << (c.key.empty() ? "" : Narrow(c.key) + "=") << Narrow(c.value);
+        return out.str();
+    }
+    static int Failures() {
+        const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+        int n = 0;
+        for (int i = 0; i < result->total_part_count(); ++i) n += result->GetTestPartResult(i).failed() ? 1 : 0;
+        return n;
+    }
+    void Taken(Change& c) {
+        m_seen[c.base].sure[c.list].insert(c.id);
+        m_seen[c.base].maybe[c.list].insert(c.id);
+        std::ostringstream line;
+        line << "base " << c.base << ", list " << ListNumber(c.list) << ": " << Describe(c);
+        Log(line.str());
+    }
+
+    // One thing a user does on one base, to one of the lists.
+    void Act(int base) {
+        auto docs = m_kb[base]->Documents();
+        const std::wstring list = m_lists[Pick(static_cast<int>(m_lists.size()))];
+        ASSERT_TRUE(docs.count(list)) << "base " << base << " lost a list";
+        SyncDocument doc = docs[list];
+        std::vector<Node> nodes;
+        Flatten(doc.todoItems, 0, nullptr, nodes);
+        int what = nodes.empty() ? 0 : Pick(9);
+        Node node = nodes.empty() ? Node{} : nodes[Pick(static_cast<int>(nodes.size()))];
+        const long long id = node.item ? IdOf(*node.item) : 0;
+        if (what == 3 && !(node.index + 1 < node.siblings->size() &&
+                           (*node.siblings)[node.index + 1].priority == node.item->priority))
+            what = 1;
+        if (what == 4 && node.index == 0 && !node.parentSiblings) what = 1;
+        if (what == 2 && node.item->completion == kDone) what = 1;
+        switch (what) {
+        case 0: {  // a task at the end of a level, as Enter adds one
+            QOVTODOITEMDATA task = NewTask(list);
+            const long long parent = node.item && Pick(2) ? id : 0;
+            (parent ? node.item->children : doc.todoItems).push_back(task);
+            Taken(Record(base, list, Kind::Add, IdOf(task), std::to_wstring(parent)));
+            break;
+        }
+        case 1:
+            node.item->text = L"task " + std::to_wstring(id % 100000) + L" v" + Unique();
+            node.item->modified = CQovDateTime(node.item->modified + 1.0 / 86400);
+            Taken(Record(base, list, Kind::Text, id, node.item->text));
+            break;
+        case 2:
+            node.item->completion = kDone;
+            // The time it was done differs from base to base; it is the same completion.
+            node.item->completed = CQovDateTime(46200.0 + m_nextValue++ / 86400.0);
+            Taken(Record(base, list, Kind::Completion, id, std::to_wstring(kDone)));
+            break;
+        case 3: {  // Move Down: the order keys of two neighbours of one priority swap
+            QOVTODOITEMDATA& next = (*node.siblings)[node.index + 1];
+            std::swap(node.item->orderKey, next.orderKey);
+            Record(base, list, Kind::Order, id, std::to_wstring(node.item->orderKey));
+            Record(base, list, Kind::Order, IdOf(next), std::to_wstring(next.orderKey));
+            Taken(m_changes[m_changes.size() - 2]);
+            Taken(m_changes.back());
+            break;
+        }
+        case 4: {
+            long long parent = 0;
+            QOVTODOITEMDATA task = *node.item;
+            if (node.index > 0 && (Pick(2) || !node.parentSiblings)) {  // indent below the one above
+                QovTodoItemArray& siblings = *node.siblings;
+                parent = IdOf(siblings[node.index - 1]);
+                siblings.erase(siblings.begin() + static_cast<long>(node.index));
+                siblings[node.index - 1].children.push_back(task);
+            } else {  // outdent beside its parent
+                for (const Node& n : nodes)
+                    if (&n.item->children == node.siblings) parent = n.parent;
+                node.siblings->erase(node.siblings->begin() + static_cast<long>(node.index));
+                node.parentSiblings->push_back(task);
+            }
+            Taken(Record(base, list, Kind::Parent, id, std::to_wstring(parent)));
+            break;
+        }
+        case 5: {
+            Change& c = Record(base, list, Kind::Remove, id, L"");
+            SyncDocument gone;
+            gone.todoItems.push_back(*node.item);
+            for (const auto& entry : TaskIndex(gone).byId) c.removed.insert(entry.first);
+            node.siblings->erase(node.siblings->begin() + static_cast<long>(node.index));
+            Taken(c);
+            break;
+        }
+        case 6:
+            doc.title = L"List v" + Unique();
+            m_everTitles[list].insert(doc.title);
+            Taken(Record(base, list, Kind::Title, 0, doc.title));
+            break;
+        default: {
+            const std::wstring key = kLookKeys[Pick(4)];
+            const std::wstring value = key == L"c" ? wstr::Format(L"%06X", (++m_nextValue * 2654435761u) & 0xFFFFFF)
+                                                   : Unique();
+            SetLook(doc, key, value);
+            Change& c = Record(base, list, Kind::Look, 0, value);
+            c.key = key;
+            Taken(c);
+        }
+        }
+        Write(base, doc);
+    }
+
+    // What a whole run of base's sync leaves: the base and its folder both hold what either held.
+    void Exchanged(int base) {
+        Seen& b = m_seen[base];
+        Seen& f = m_seen[FolderHolder(base)];
+        for (const auto& list : m_lists) {
+            for (auto part : {&Seen::sure, &Seen::maybe}) {
+                std::set<int>& mine = (b.*part)[list];
+                std::set<int>& theirs = (f.*part)[list];
+                mine.insert(theirs.begin(), theirs.end());
+                theirs = mine;
+            }
+        }
+    }
+
+    HRESULT SyncAt(int base, SyncCounts* counts = nullptr) {
+        CSyncKnowledgeBase side(m_kb[base]->db.Get(), Folder(base));
+        CSyncExchange exchange(side, Folder(base), nullptr);
+        SyncCounts own;
+        return exchange.Run(counts ? *counts : own);
+    }
+
+    // The document files of a folder (no temporary ones).
+    std::vector<std::wstring> FilesOf(int folder) {
+        std::vector<std::wstring> names;
+        WIN32_FIND_DATAW fd;
+        HANDLE h = ::FindFirstFileW((m_folders[folder] + L"*.qovsync").c_str(), &fd);
+        if (h == INVALID_HANDLE_VALUE) return names;
+        do {
+            if (!SyncGuidOfFileName(fd.cFileName).empty()) names.push_back(fd.cFileName);
+        } while (::FindNextFileW(h, &fd));
+        ::FindClose(h);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // Files written in a folder since the copier last looked there are due to every other folder.
+    void Scan() {
+        for (int f = 0; f < m_bases; ++f)
+            for (const auto& name : FilesOf(f)) {
+                const std::string bytes = qtest::ReadBytes(m_folders[f] + name);
+                if (bytes == m_known[{f, name}]) continue;
+                m_known[{f, name}] = bytes;
+                std::set<int>& due = m_due[{f, name}];
+                for (int to = 0; to < m_bases; ++to)
+                    if (to != f) due.insert(to);
+            }
+    }
+    bool AnythingDue() {
+        Scan();
+        for (const auto& entry : m_due)
+            if (!entry.second.empty()) return true;
+        return false;
+    }
+    // As a replicating tool does: the whole file put in place at once, over what stood there.
+    void Carry(int from, int to, const std::wstring& name) {
+        const std::string bytes = qtest::ReadBytes(m_folders[from] + name);
+        const std::wstring temp = m_folders[to] + L"~carry.tmp";
+        ASSERT_TRUE(qtest::WriteBytes(temp, bytes));
+        bool moved = false;
+        for (int attempt = 0; attempt < 50 && !moved; ++attempt) {
+            moved = ::MoveFileExW(temp.c_str(), (m_folders[to] + name).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+            if (!moved) ::Sleep(20);
+        }
+        ASSERT_TRUE(moved) << "cannot carry " << Narrow(name);
+        m_known[{to, name}] = bytes;
+        m_due[{from, name}].erase(to);
+        m_due[{to, name}].clear();  // what stood there is gone
+        const std::wstring guid = SyncGuidOfFileName(name);
+        if (m_seen[m_bases + from].sure.count(guid)) {
+            m_seen[m_bases + to].sure[guid] = m_seen[m_bases + from].sure[guid];
+            m_seen[m_bases + to].maybe[guid] = m_seen[m_bases + from].maybe[guid];
+        }
+        Log("carried " + Narrow(name.substr(0, 9)) + " from folder " + std::to_string(from) + " to " +
+            std::to_string(to));
+    }
+    // One due file to one folder (to, or any); the lists it carried.
+    std::set<std::wstring> CarrySome(int to = -1) {
+        Scan();
+        std::vector<std::tuple<int, int, std::wstring>> ready;
+        for (const auto& [at, due] : m_due)
+            for (int g : due)
+                if (to < 0 || g == to) ready.emplace_back(at.first, g, at.second);
+        if (ready.empty()) return {};
+        const auto [from, into, name] = ready[Pick(static_cast<int>(ready.size()))];
+        Carry(from, into, name);
+        return {SyncGuidOfFileName(name)};
+    }
+    void CarryAll(int from) {
+        Scan();
+        for (auto& [at, due] : m_due)
+            if (at.first == from)
+                for (int to : std::set<int>(due)) Carry(from, to, at.second);
+    }
+
+    // A sync of one base: mostly in this process, sometimes the sync process, which may be stopped
+    // at one of its writes and killed there (then run again), or held while a file arrives.
+    void SyncStep(int base) {
+        const int how = Pick(8);
+        if (how < 5) {
+            Log("sync " + std::to_string(base));
+            ASSERT_EQ(S_OK, SyncAt(base));
+            Exchanged(base);
+            return;
+        }
+        SetSetting(L"TargetFolder", Folder(base));
+        g_heard.watchedPath = m_kb[base]->path;
+        if (how == 5) {
+            Log("sync process " + std::to_string(base));
+            SyncProcess p(m_kb[base]->path);
+            ASSERT_EQ(S_OK, p.Wait());
+            Exchanged(base);
+            return;
+        }
+        const int point = 1 + Pick(10);
+        ArmHold(point);
+        SyncProcess p(m_kb[base]->path);
+        if (!p.WaitHeld(m_held)) {
+            Log("sync process " + std::to_string(base) + " (ended before hold " + std::to_string(point) + ")");
+            ASSERT_EQ(S_OK, p.Wait());
+            ArmHold(0);
+            Exchanged(base);
+            return;
+        }
+        if (how == 6 || !m_folderEach) {
+            Log("sync process " + std::to_string(base) + " killed at hold " + std::to_string(point) + ", run again");
+            p.Kill();
+            ArmHold(0);
+            ASSERT_EQ(S_OK, SyncAt(base));
+            Exchanged(base);
+            return;
+        }
+        Log("sync process " + std::to_string(base) + " held at " + std::to_string(point) + " while a file arrives");
+        const Seen before = m_seen[FolderHolder(base)];
+        const std::set<std::wstring> arrived = CarrySome(FolderOf(base));
+        const Seen delivered = m_seen[FolderHolder(base)];
+        ::SetEvent(m_go);
+        const int code = p.Wait();
+        ArmHold(0);
+        ASSERT_EQ(S_OK, code);
+        // The run took each arrived list either before the file came or after: the base surely has
+        // what both files had, the folder surely what the arrived one had.
+        Seen& b = m_seen[base];
+        Seen& f = m_seen[FolderHolder(base)];
+        for (const auto& list : m_lists) {
+            if (!arrived.count(list)) continue;
+            std::set<int>& sure = b.sure[list];
+            for (int id : before.sure.count(list) ? before.sure.at(list) : std::set<int>())
+                if (delivered.sure.count(list) && delivered.sure.at(list).count(id)) sure.insert(id);
+            for (const Seen* s : {&before, &delivered})
+                if (s->maybe.count(list)) b.maybe[list].insert(s->maybe.at(list).begin(), s->maybe.at(list).end());
+            f.sure[list] = delivered.sure.count(list) ? delivered.sure.at(list) : std::set<int>();
+            f.maybe[list] = b.maybe[list];
+        }
+        for (const auto& list : m_lists)
+            if (!arrived.count(list))
+                for (auto part : {&Seen::sure, &Seen::maybe}) {
+                    (b.*part)[list].insert((f.*part)[list].begin(), (f.*part)[list].end());
+                    (f.*part)[list] = (b.*part)[list];
+                }
+    }
+
+    // Rounds of every base syncing (and, a folder each, the copier carrying what each run wrote)
+    // until one round writes nothing. False when none did.
+    bool Quiet() {
+        for (int round = 0; round < kMostQuietRounds; ++round) {
+            bool wrote = false;
+            for (int base = 0; base < m_bases; ++base) {
+                SyncCounts counts;
+                EXPECT_EQ(S_OK, SyncAt(base, &counts)) << "quiet round " << round << ", base " << base;
+                Exchanged(base);
+                wrote = wrote || counts.received + counts.sent + counts.conflicts + counts.deleted > 0;
+                if (m_folderEach) {
+                    wrote = wrote || AnythingDue();
+                    CarryAll(FolderOf(base));
+                }
+            }
+            if (!wrote) return true;
+        }
+        return false;
+    }
+
+    void Begin(unsigned seed) {
+        m_rng.seed(seed);
+        m_bases = GetParam().bases;
+        m_folderEach = GetParam().folderEach;
+        m_kb.clear();
+        m_folders.clear();
+        m_seen.assign(2 * m_bases, Seen());
+        m_known.clear();
+        m_due.clear();
+        m_changes.clear();
+        m_lists.clear();
+        m_initial.clear();
+        m_everTasks.clear();
+        m_everTitles.clear();
+        m_log.clear();
+        const std::wstring tag = L"s" + std::to_wstring(seed);
+        for (int i = 0; i < m_bases; ++i) m_kb.push_back(&NewKb(tag + L"kb" + std::to_wstring(i)));
+        for (int i = 0; i < (m_folderEach ? m_bases : 1); ++i) {
+            std::wstring folder = QovGetLongPath(m_dir / (tag + L"f" + std::to_wstring(i)));
+            ::CreateDirectoryW(folder.c_str(), nullptr);
+            QovPathAddBackslash(folder);
+            m_folders.push_back(folder);
+        }
+        // The lists the bases start from: one or two made on the first base, and one that a sync of
+        // the format written before left in its folder.
+        for (int n = 1 + Pick(2); n > 0; --n) {
+            SyncDocument doc;
+            doc.guid = SyncNormalizeGuid(wstr::Format(L"%08x-0000-4000-8000-%012x", seed, n));
+            doc.title = L"List v" + Unique();
+            doc.location = L"/My Tasks/Inbox/";
+            doc.type = L"todolist";
+            doc.params = {{L"Todo", L"c=CBFEC5/ts=0/lk=0/mh=112"}};
+            for (int t = 3 + Pick(3); t > 0; --t) {
+                QOVTODOITEMDATA task = NewTask(doc.guid);
+                (t % 3 == 0 && !doc.todoItems.empty() ? doc.todoItems.back().children : doc.todoItems).push_back(task);
+            }
+            Write(0, doc);
+            m_lists.push_back(doc.guid);
+        }
+        const std::wstring oldFile = SyncFileNameOf(kOldFileGuid);
+        ASSERT_TRUE(::CopyFileW(qtest::FixturePath(L"sync\\" + oldFile).c_str(), (m_folders[0] + oldFile).c_str(), FALSE));
+        m_lists.push_back(SyncNormalizeGuid(kOldFileGuid));
+        ASSERT_TRUE(Quiet()) << "the bases never settled on the lists they start from";
+        auto docs = m_kb[0]->Documents();
+        for (int i = 1; i < m_bases; ++i)
+            ASSERT_EQ(FoldedCase(m_kb[0]->Snapshot()), FoldedCase(m_kb[i]->Snapshot())) << "at the start";
+        for (const auto& list : m_lists) {
+            ASSERT_TRUE(docs.count(list)) << "a list the bases start from is missing";
+            Initial& initial = m_initial[list];
+            initial.title = docs[list].title;
+            initial.look = LookOf(docs[list]);
+            m_everTitles[list].insert(initial.title);
+            const TaskIndex index(docs[list]);
+            for (const auto& [id, entry] : index.byId) {
+                m_everTasks[list].insert(id);
+                for (Kind kind : {Kind::Text, Kind::Completion, Kind::Order, Kind::Parent})
+                    initial.tasks[id][kind] = TaskField(*entry.first, entry.second, kind);
+            }
+        }
+        m_changes.clear();
+        m_seen.assign(2 * m_bases, Seen());
+        m_log.clear();
+    }
+
+    bool Concurrent(const Change& a, const Change& b) const {
+        return a.base != b.base && !b.sure.count(a.id) && !a.sure.count(b.id);
+    }
+    bool SurelyConcurrent(const Change& a, const Change& b) const {
+        return a.base != b.base && !b.maybe.count(a.id) && !a.maybe.count(b.id);
+    }
+    bool Superseded(const Change& c) const {
+        for (const Change& o : m_changes)
+            if (o.list == c.list && o.sure.count(c.id) &&
+                (o.SameField(c) || (o.kind == Kind::Remove && o.removed.count(c.task))))
+                return true;
+        return false;
+    }
+    // A change of a task the removal took, or one that put a task below one of them.
+    static bool Touches(const Change& removal, const Change& c) {
+        if (c.kind == Kind::Remove) return false;
+        if (c.task && removal.removed.count(c.task)) return true;
+        return (c.kind == Kind::Add || c.kind == Kind::Parent) && removal.removed.count(std::stoll(c.value));
+    }
+    // The pairs of changes of a list that had not met and changed one thing two ways.
+    std::vector<std::string> TwoWays(const std::wstring& list) const {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < m_changes.size(); ++i)
+            for (size_t j = i + 1; j < m_changes.size(); ++j) {
+                const Change& a = m_changes[i];
+                const Change& b = m_changes[j];
+                if (a.list != list || b.list != list || !Concurrent(a, b)) continue;
+                bool two = a.Field() && a.SameField(b) && a.value != b.value;
+                two = two || (a.kind == Kind::Remove && Touches(a, b)) || (b.kind == Kind::Remove && Touches(b, a));
+                // Each put below the other: a cycle.
+                two = two || (a.kind == Kind::Parent && b.kind == Kind::Parent &&
+                              (std::stoll(a.value) == b.task || std::stoll(b.value) == a.task));
+                if (two) out.push_back("#" + std::to_string(a.id) + " and #" + std::to_string(b.id));
+            }
+        return out;
+    }
+
+    // The value of c's part in the last version that both c's and o's bases had taken.
+    std::wstring KnownToBoth(const Change& c, const Change& o) const {
+        for (auto it = m_changes.rbegin(); it != m_changes.rend(); ++it)
+            if (it->list == c.list && it->SameField(c) && c.sure.count(it->id) && o.sure.count(it->id))
+                return it->value;
+        const Initial& initial = m_initial.at(c.list);
+        switch (c.kind) {
+        case Kind::Title: return initial.title;
+        case Kind::Look: return initial.look.count(c.key) ? initial.look.at(c.key) : L"";
+        default: break;
+        }
+        if (initial.tasks.count(c.task)) return initial.tasks.at(c.task).at(c.kind);
+        for (const Change& add : m_changes)
+            if (add.kind == Kind::Add && add.task == c.task && c.kind == Kind::Parent) return add.value;
+        return L"\x01";  // not known: no value matches it
+    }
+
+    void Check() {
+        auto docs = m_kb[0]->Documents();
+        const auto snapshot = FoldedCase(m_kb[0]->Snapshot());
+        for (int i = 1; i < m_bases; ++i)
+            EXPECT_EQ(snapshot, FoldedCase(m_kb[i]->Snapshot())) << "base " << i << " is not as base 0";
+        // Each conflict copy belongs to the list whose tasks or title it has.
+        std::map<std::wstring, std::vector<const SyncDocument*>> copies;
+        for (const auto& [guid, doc] : docs) {
+            if (std::find(m_lists.begin(), m_lists.end(), guid) != m_lists.end()) continue;
+            std::wstring owner;
+            for (const auto& list : m_lists) {
+                const TaskIndex index(doc);
+                bool all = !index.byId.empty();
+                for (const auto& entry : index.byId) all = all && m_everTasks[list].count(entry.first);
+                std::wstring stem = doc.title;
+                if (wstr::EndsWith(stem, kSyncConflictSuffix)) stem.resize(stem.size() - wcslen(kSyncConflictSuffix));
+                if (all || m_everTitles[list].count(stem)) owner = list;
+            }
+            EXPECT_TRUE(wstr::EndsWith(doc.title, kSyncConflictSuffix) && !owner.empty())
+                << "a list from nowhere: " << Narrow(doc.title);
+            if (!owner.empty()) copies[owner].push_back(&doc);
+        }
+        for (const auto& list : m_lists) {
+            SCOPED_TRACE("list " + Narrow(list));
+            ASSERT_TRUE(docs.count(list)) << "the list is gone";
+            const SyncDocument& doc = docs[list];
+            const auto& mine = copies[list];
+            const auto twoWays = TwoWays(list);
+            std::string why;
+            for (const auto& pair : twoWays) why += " " + pair;
+            EXPECT_LE(mine.size(), twoWays.size())
+                << mine.size() << " conflict copies where these changes had not met:" << (why.empty() ? " none" : why);
+            std::vector<const SyncDocument*> holders{&doc};
+            holders.insert(holders.end(), mine.begin(), mine.end());
+            std::map<long long, int> where;  // task -> how many of the holders have it
+            for (const SyncDocument* h : holders) {
+                const TaskIndex index(*h);
+                for (const auto& [id, n] : index.count) {
+                    EXPECT_EQ(1, n) << "task " << id % 100000 << " stands " << n << " times in " << Narrow(h->title);
+                    EXPECT_TRUE(m_everTasks[list].count(id)) << "task " << id % 100000 << " from nowhere";
+                    ++where[id];
+                }
+            }
+            std::set<long long> removed, removedJustified;
+            for (const Change& c : m_changes)
+                if (c.list == list && c.kind == Kind::Remove) {
+                    removed.insert(c.removed.begin(), c.removed.end());
+                    for (const Change& o : m_changes)
+                        if (o.list == list && Concurrent(c, o) && Touches(c, o))
+                            removedJustified.insert(c.removed.begin(), c.removed.end());
+                }
+            const TaskIndex index(doc);
+            for (long long id : m_everTasks[list]) {
+                if (!removed.count(id)) {
+                    EXPECT_TRUE(where.count(id)) << "task " << id % 100000 << " is lost";
+                } else if (mine.empty() && !removedJustified.count(id)) {
+                    EXPECT_FALSE(index.byId.count(id)) << "task " << id % 100000 << " came back";
+                }
+            }
+            // The parts no change touched stand as they were.
+            if (mine.empty()) {
+                const Initial& initial = m_initial[list];
+                auto touched = [&](Kind kind, long long task, const std::wstring& key) {
+                    for (const Change& c : m_changes)
+                        if (c.list == list && c.kind == kind && c.task == task && c.key == key) return true;
+                    return false;
+                };
+                if (!touched(Kind::Title, 0, L"")) EXPECT_EQ(Narrow(initial.title), Narrow(doc.title));
+                const auto look = LookOf(doc);
+                for (const auto& [key, value] : initial.look)
+                    if (!touched(Kind::Look, 0, key)) EXPECT_EQ(Narrow(value), Narrow(look.count(key) ? look.at(key) : L""));
+                for (const auto& [id, fields] : initial.tasks)
+                    for (const auto& [kind, value] : fields)
+                        if (index.byId.count(id) && !touched(kind, id, L""))
+                            EXPECT_EQ(Narrow(value), Narrow(TaskField(*index.byId.at(id).first, index.byId.at(id).second, kind)))
+                                << kKindNames[static_cast<int>(kind)] << " of task " << id % 100000 << " changed by nobody";
+            }
+            // Every change that no later one overrode is in the list, or with a conflict in a copy.
+            for (const Change& c : m_changes) {
+                if (c.list != list || !c.Field() || Superseded(c)) continue;
+                std::wstring value;
+                bool found = false;
+                for (const SyncDocument* h : mine.empty() ? std::vector<const SyncDocument*>{&doc} : holders)
+                    found = found || (ValueIn(*h, c, value) && value == c.value);
+                if (!found && c.task && removed.count(c.task) && (!mine.empty() || removedJustified.count(c.task)))
+                    continue;  // its task went with a removal made where the change was not known
+                if (found) continue;
+                // Where the copier left it open whether two changes met, the other may stand alone; and
+                // so it may where this one only put back what both had known (an indent undone).
+                bool unsure = false, rival = false;
+                for (const Change& o : m_changes)
+                    if (o.list == list && o.SameField(c) && o.value != c.value && !Superseded(o) &&
+                        Concurrent(o, c) && ValueIn(doc, o, value) && value == o.value) {
+                        rival = true;
+                        unsure = unsure || !SurelyConcurrent(o, c) || c.value == KnownToBoth(c, o);
+                    }
+                EXPECT_TRUE(unsure) << Describe(c) << " of base " << c.base << " is lost"
+                                    << (rival ? ": a change that never met it stands in its place, and no copy" : "");
+            }
+        }
+    }
+
+    void RunSeed(unsigned seed) {
+        SCOPED_TRACE(std::string(GetParam().name) + ", seed " + std::to_string(seed) +
+                     " (replay with QOV_SYNC_SEED=" + std::to_string(seed) + ")");
+        const int failedBefore = Failures();
+        Begin(seed);
+        for (int step = 0; step < kSteps && Failures() == failedBefore; ++step) {
+            const int what = Pick(10);
+            const int base = Pick(m_bases);
+            if (what < 6)
+                Act(base);
+            else if (what < 9 || !m_folderEach)
+                SyncStep(base);
+            else
+                CarrySome();
+        }
+        if (Failures() == failedBefore) {
+            Log("quiet rounds");
+            EXPECT_TRUE(Quiet()) << "the bases never settled";
+            Check();
+        }
+        if (Failures() > failedBefore) {
+            std::string all;
+            for (const auto& line : m_log) all += "  " + line + "\n";
+            ADD_FAILURE() << "steps of seed " << seed << ":\n" << all << "now:\n" << Narrow([&] {
+                std::wstring text;
+                for (const auto& [guid, doc] : m_kb[0]->Snapshot()) text += doc + L"\n\n";
+                return text;
+            }());
+        }
+        for (TestKb* kb : m_kb) kb->Close();
+    }
+};
+
+TEST_P(SyncRandomBasesTest, EveryChangeStaysInItsListAndCopiesOnlyForTwoWays) {
+    std::vector<unsigned> seeds(std::begin(kSeeds), std::end(kSeeds));
+    if (GetParam().seed) seeds.push_back(GetParam().seed);
+    if (const char* fixed = std::getenv("QOV_SYNC_SEED")) seeds = {static_cast<unsigned>(std::strtoul(fixed, nullptr, 10))};
+    if (const char* more = std::getenv("QOV_SYNC_RUNS"))
+        for (unsigned n = static_cast<unsigned>(std::strtoul(more, nullptr, 10)); n > 0; --n)
+            seeds.push_back(static_cast<unsigned>(::GetTickCount() * 2654435761u + n));
+    for (unsigned seed : seeds) RunSeed(seed);
+}
+
+const Setup kSetups[] = {
+    {2, false, "two bases, one folder", 0},
+    {3, false, "three bases, one folder", 2483793003u},
+    {2, true, "two bases, a folder each", 0},
+    {3, true, "three bases, a folder each", 3153654128u},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bases, SyncRandomBasesTest, ::testing::ValuesIn(kSetups),
+                         [](const ::testing::TestParamInfo<Setup>& info) {
+                             return std::to_string(info.param.bases) + (info.param.folderEach ? "FolderEach" : "OneFolder");
+                         });
+
+}  // namespace
