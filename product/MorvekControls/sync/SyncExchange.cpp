@@ -126,6 +126,16 @@ CSyncExchange::Plan CSyncExchange::Decide(const Local& local, const Seen& file, 
         if (hashMerged == hashTheirs) return Plan::Download;
         return hashMerged == hashMine ? Plan::Upload : Plan::Merge;
     };
+    // Where one part was changed two ways, the list still takes everything that merges, and this
+    // side's version of that part; without a common version, this side's version whole.
+    auto settled = [&](const SyncDocument& common) {
+        return SyncSettleDocuments(common, local.doc, theirs, MorvekPrefer::Mine, merged) ? mergedPlan()
+                                                                                         : Plan::Conflict;
+    };
+    auto whole = [&] {
+        merged = local.doc;
+        return Plan::Conflict;
+    };
     if (local.document && file.exists && !theirs.deleted) {
         // A record from before versions were kept beside it gets the version too, so that the next
         // changes on both sides can be merged.
@@ -139,14 +149,12 @@ CSyncExchange::Plan CSyncExchange::Decide(const Local& local, const Seen& file, 
             if (std::find(ours.begin(), ours.end(), hashTheirs) != ours.end()) return Plan::Upload;
             for (const auto& earlier : local.history)
                 if (Names(theirs, SyncDocumentHash(earlier)))
-                    return SyncMergeDocuments(earlier, local.doc, theirs, merged) ? mergedPlan() : Plan::Conflict;
-            return Plan::Conflict;
+                    return settled(earlier);
+            return whole();
         }
         if (base == hashMine) return Plan::Download;
         // A record from before versions were kept beside it cannot tell the parts apart.
-        if (!local.exchangedKnown || !SyncMergeDocuments(local.exchanged, local.doc, theirs, merged))
-            return Plan::Conflict;
-        return mergedPlan();
+        return local.exchangedKnown ? settled(local.exchanged) : whole();
     }
     // Deleted on the other side. An edit made here since the last exchange is kept rather than lost.
     if (local.document && file.exists) return base.empty() || base == hashMine ? Plan::DeleteHere : Plan::Upload;
@@ -231,9 +239,11 @@ CSyncExchange::Done CSyncExchange::WriteHere(const std::wstring& guid, Local& lo
         ok = m_kb.ApplyDocument(merged, local.document) && m_kb.SetState(theirs);
         break;
     case Plan::Conflict:
-        // The record says the other version is known from now on: it is kept in the copy, so a run
-        // that stops after this commit sends the local version instead of copying it again.
-        ok = m_kb.CreateCopy(theirs, theirs.title + kSyncConflictSuffix, copy) && m_kb.SetState(theirs);
+        // The list becomes the settled merge. The record says the other version is known from now on:
+        // it is kept whole in the copy, so a run that stops after this commit sends the list instead
+        // of copying it again.
+        ok = (SyncDocumentHash(merged) == SyncDocumentHash(local.doc) || m_kb.ApplyDocument(merged, local.document)) &&
+             m_kb.CreateCopy(theirs, theirs.title + kSyncConflictSuffix, copy) && m_kb.SetState(theirs);
         break;
     case Plan::DeleteHere:
         ok = m_kb.DeleteDocument(guid) && m_kb.SetState(guid, L"");
@@ -267,13 +277,15 @@ CSyncExchange::Done CSyncExchange::WriteHere(const std::wstring& guid, Local& lo
     case Plan::Conflict: {
         ++counts.conflicts;
         counts.changedGuids.push_back(copy.guid);
-        MorvekLog1(L"Sync: both sides changed %1; the other version is kept as a conflict copy", guid);
+        MorvekLog1(L"Sync: both sides changed one part of %1 in different ways; the rest is merged, this side's "
+                   L"version of that part kept, and the other version kept whole as a conflict copy",
+                   guid);
         // A new GUID: no file of it can be there, and one that is is not written over.
         if (Upload(copy, Seen(), {}, counts) == Done::FileChanged) {
             MorvekLog1(L"Sync: %1 is there already; the conflict copy is sent at the next sync", PathOf(copy.guid));
             ++counts.skipped;
         }
-        return Upload(local.doc, file, Lineage(local), counts);
+        return Upload(merged, file, Lineage(local), counts);
     }
     case Plan::DeleteHere:
         ++counts.deleted;

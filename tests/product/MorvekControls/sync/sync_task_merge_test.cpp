@@ -1,6 +1,7 @@
 // One list used on two and on three knowledge bases between runs of the sync process: tasks appended
 // anywhere, a task completed on one and another edited on the other, the look's colour here and its
-// transparency there, all end in the one list on every base, with no conflict copy.
+// transparency there, all end in the one list on every base, with no conflict copy; where one task
+// was changed two ways, only that task is settled and one copy keeps the other side's version.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -19,18 +20,39 @@ class SyncTaskMerge : public SyncProcessTest {
 protected:
     // A list as the program makes it: each task stamped when it is made.
     static std::wstring NewList(TestKb& kb, const std::vector<std::wstring>& texts) {
+        QovTodoItemArray tasks;
+        for (const auto& text : texts) tasks.emplace_back(text, QOV_TODO_START, QOV_PRIORITY_NORMAL);
+        return NewListOf(kb, tasks);
+    }
+    static std::wstring NewListOf(TestKb& kb, const QovTodoItemArray& tasks) {
         ComPtr<IDispatch> d;
         ComPtr<IQovDocument> doc;
         EXPECT_HRESULT_SUCCEEDED(kb.db->CreateDocument(CQovBstr(L"/My Tasks/Inbox/"), CQovBstr(L"Groceries"), &d));
         EXPECT_HRESULT_SUCCEEDED(d.As(&doc));
         EXPECT_HRESULT_SUCCEEDED(doc->put_Type(CQovBstr(L"todolist")));
         EXPECT_HRESULT_SUCCEEDED(doc->SetParam(CQovBstr(L"Todo"), CQovBstr(L"c=FFFFFF/ts=0/lk=0/mh=112")));
-        QovTodoItemArray tasks;
-        for (const auto& text : texts) tasks.emplace_back(text, QOV_TODO_START, QOV_PRIORITY_NORMAL);
         EXPECT_TRUE(MorvekSetTodoItems(doc.Get(), tasks));
         CQovBstr guid;
         doc->get_GUID(guid.Address());
         return SyncNormalizeGuid(guid.Text());
+    }
+    // A task made the given seconds after now: tasks of different seconds are told apart by that alone.
+    static QOVTODOITEMDATA TaskAt(const std::wstring& text, int seconds) {
+        QOVTODOITEMDATA task(text, QOV_TODO_START, QOV_PRIORITY_NORMAL);
+        task.created = task.modified = task.completed =
+            CQovDateTime(static_cast<DATE>(QovGetCurrentTime()) + seconds / 86400.0);
+        task.orderKey = QovMakeTodoOrderKey(task.created, 1);
+        return task;
+    }
+    // Preorder texts, ">" for each level down.
+    static std::wstring Shown(const QovTodoItemArray& tasks, const std::wstring& indent = L"") {
+        std::wstring out;
+        for (const QOVTODOITEMDATA& task : tasks) {
+            out += (out.empty() ? L"" : L" ") + indent + task.text;
+            const std::wstring below = Shown(task.children, indent + L">");
+            if (!below.empty()) out += L" " + below;
+        }
+        return out;
     }
     static void EditTasks(TestKb& kb, const std::wstring& guid, const std::function<void(QovTodoItemArray&)>& edit) {
         ComPtr<IQovDocument> doc = kb.Doc(guid);
@@ -135,6 +157,39 @@ TEST_F(SyncTaskMerge, TheLooksColourHereAndItsTransparencyThereAreBothKept) {
         ASSERT_HRESULT_SUCCEEDED(kb->Doc(list)->GetParam(CQovBstr(L"Todo"), look.Address()));
         EXPECT_EQ(L"c=CBFEC5/ts=40/lk=0/mh=112", look.Text());
     }
+}
+
+// A removes t1 and adds t4, B adds t3 below t1: t1 was removed here and changed there. B's sync keeps
+// t1 with t3 (its side of the conflict) and A's t4 beside them, and A's version goes whole to the one
+// conflict copy; A's later edit of t4 merges into the list with no second copy.
+TEST_F(SyncTaskMerge, OnlyTheConflictingTaskIsSettledAndTheNextRoundMakesNoSecondCopy) {
+    const std::wstring list = NewListOf(m_a, {TaskAt(L"t1", 0), TaskAt(L"t2", 1)});
+    ASSERT_EQ(S_OK, Sync(m_a));
+    ASSERT_EQ(S_OK, Sync(m_b));
+    ASSERT_NO_FATAL_FAILURE(EditTasks(m_a, list, [](QovTodoItemArray& tasks) {
+        tasks.erase(tasks.begin());
+        tasks.push_back(TaskAt(L"t4", 4));
+    }));
+    ASSERT_NO_FATAL_FAILURE(
+        EditTasks(m_b, list, [](QovTodoItemArray& tasks) { tasks[0].children.push_back(TaskAt(L"t3", 3)); }));
+    ASSERT_EQ(S_OK, Sync(m_a));
+    ASSERT_EQ(S_OK, Sync(m_b));
+    EXPECT_EQ(L"t1 >t3 t2 t4", Shown(m_b.Documents().at(list).todoItems));
+    // A edits t4 before it has taken B's list.
+    ASSERT_NO_FATAL_FAILURE(EditTasks(m_a, list, [](QovTodoItemArray& tasks) {
+        tasks.back().text = L"t4 edited";
+        tasks.back().modified = QovGetCurrentTime();
+    }));
+    for (TestKb* kb : {&m_a, &m_b, &m_a, &m_b}) ASSERT_EQ(S_OK, Sync(*kb));
+
+    for (TestKb* kb : {&m_a, &m_b}) {
+        SCOPED_TRACE(wstr::ToUtf8(kb->path));
+        EXPECT_EQ((std::vector<std::wstring>{L"Groceries", L"Groceries (conflict)"}), kb->Titles());
+        for (const auto& [guid, doc] : kb->Documents())
+            EXPECT_EQ(guid == list ? L"t1 >t3 t2 t4 edited" : L"t2 t4", Shown(doc.todoItems)) << wstr::ToUtf8(doc.title);
+        EXPECT_EQ(m_a.Snapshot(), kb->Snapshot());
+    }
+    ExpectARoundThatWritesNothing();
 }
 
 }  // namespace
