@@ -443,8 +443,8 @@ BOOL CTodoDlg::ShowSaveResult(MorvekTodoSave result, BOOL lookWritten) {
                 ? QovTranslate(L"Another copy of the knowledge base was put in place while you edited \"%1\". It "
                                L"now shows that copy's version; yours is kept in the list \"%2\".")
                 : QovTranslate(L"\"%1\" was changed elsewhere (by a synchronisation or another program) while you "
-                               L"edited it. It now shows both versions merged, that version where one task was changed both "
-                               L"ways; yours is kept whole in the list \"%2\"."),
+                               L"edited it. It now shows both versions merged, and that version where one task "
+                               L"was changed both ways; yours is kept whole in the list \"%2\"."),
             MorvekGetDocumentTitle(m_list.GetDocument().Get()), MorvekGetDocumentTitle(m_list.GetConflictCopy().Get())));
         ListsChanged();
         break;

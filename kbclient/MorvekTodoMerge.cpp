@@ -321,10 +321,37 @@ private:
                     m_fromTheirs[t] = m_fromMine[m];
                 }
             if (m_fromTheirs[t] >= 0) continue;
+            if (TakeSameTask(static_cast<int>(t), parent, taken)) continue;
             m_fromTheirs[t] = static_cast<int>(m_tasks.size());
             m_tasks.push_back(
                 {QOVTODOITEMDATA::FieldsOf(*m_theirs[t].record), parent, {Parent::Theirs, static_cast<int>(t)}});
         }
+    }
+
+    // One task, made at the same moment with the same order key, that both sides have and the common
+    // version lacks (as a common version older than the task leaves it), with other fields on each:
+    // one task, its later change whole (the preferred side's when both are of one moment), and a
+    // conflict, as what the other side has cannot be told from a change.
+    bool TakeSameTask(int t, const Parent& parent, std::vector<bool>& taken) {
+        const QOVTODOITEMDATA& theirs = *m_theirs[t].record;
+        for (size_t m = 0; m < m_mine.size(); ++m) {
+            const QOVTODOITEMDATA& mine = *m_mine[m].record;
+            if (m_fromMine[m] < 0 || taken[m] || !SameDate(mine.created, theirs.created) ||
+                mine.orderKey != theirs.orderKey)
+                continue;
+            taken[m] = true;
+            m_fromTheirs[t] = m_fromMine[m];
+            MergedTask& task = m_tasks[m_fromMine[m]];
+            const DATE mineAt = static_cast<DATE>(mine.modified), theirsAt = static_cast<DATE>(theirs.modified);
+            if (mineAt < theirsAt || (mineAt == theirsAt && !MineFirst())) {
+                task.fields = QOVTODOITEMDATA::FieldsOf(theirs);
+                task.parent = parent;
+                task.origin = {Parent::Theirs, t};
+            }
+            Conflict(L"\"%1\" was changed on both sides in different ways", &task.fields);
+            return true;
+        }
+        return false;
     }
 
     // The same place in the merge: the same task of the common version, or tasks both sides added

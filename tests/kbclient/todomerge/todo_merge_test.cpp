@@ -169,6 +169,10 @@ TEST(TodoMerge, TasksMergeOneByOneAndConflictOnlyWhereOneTaskWasChangedTwoWays) 
          "milk >oat bread tea jam eggs apples"},
         {"added alike on both: kept once", Add(L"", 10, L"eggs"), Add(L"", 10, L"eggs"),
          "milk >oat bread tea jam eggs"},
+        // One task the common version lacks, changed since on one side: once, the later version.
+        {"one task added on both, changed on one", Add(L"", 10, L"eggs"),
+         Both(Add(L"", 10, L"eggs"), Retext(L"eggs", L"brown eggs")), "conflict",
+         "milk >oat bread tea jam brown eggs", "milk >oat bread tea jam brown eggs"},
         {"sub-tasks added below one task on both", Add(L"milk", 10, L"soy"), Add(L"milk", 11, L"rice"),
          "milk >oat >soy >rice bread tea jam"},
         {"different tasks edited", Retext(L"milk", L"oat milk"), Retext(L"bread", L"rye"), "oat milk >oat rye tea jam"},
@@ -388,6 +392,71 @@ TEST(TodoMerge, RandomEditsOfDifferentTasksMergeIntoBothSidesEdits) {
         ASSERT_EQ(Shown(expected), Merged(base, sides[0], sides[1], &merged))
             << Shown(base) << " | " << Shown(sides[0]) << " | " << Shown(sides[1]);
         EXPECT_TRUE(QovSameTodoItems(expected, merged));
+    }
+}
+
+// The texts of every task, parents before their children.
+std::vector<std::wstring> AllTexts(const QovTodoItemArray& tasks) {
+    std::vector<std::wstring> texts;
+    std::vector<const QovTodoItemArray*> stack{&tasks};
+    while (!stack.empty()) {
+        const QovTodoItemArray* level = stack.back();
+        stack.pop_back();
+        for (const QOVTODOITEMDATA& task : *level) {
+            texts.push_back(task.text);
+            stack.push_back(&task.children);
+        }
+    }
+    return texts;
+}
+
+// Random edits on both sides, to any task (so the same one is often changed, moved or removed two
+// ways): settled for either side, the list is the same whichever side computes it, it is the merge
+// itself where nothing conflicts, and every task either side added and still has is in it.
+TEST(TodoMerge, RandomEditsOfTheSameTasksSettleAlikeOnBothSidesAndKeepEveryAddition) {
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        auto pick = [&](size_t n) { return static_cast<size_t>(std::uniform_int_distribution<size_t>(0, n - 1)(rng)); };
+        const QovTodoItemArray base = Base();
+        QovTodoItemArray sides[2] = {base, base};
+        int made = 100;
+        for (QovTodoItemArray& tree : sides)
+            for (int n = 1 + static_cast<int>(pick(5)); n > 0; --n) {
+                const std::vector<std::wstring> texts = AllTexts(tree);
+                if (texts.empty()) break;
+                const std::wstring text = texts[pick(texts.size())];
+                switch (pick(5)) {
+                case 0: Retext(text, L"r" + std::to_wstring(++made))(tree); break;
+                case 1: Complete(text)(tree); break;
+                case 2: Add(pick(2) ? text : L"", ++made, L"n" + std::to_wstring(made))(tree); break;
+                case 3: Remove(text)(tree); break;
+                default: {
+                    // Below a task outside its own subtree, or to the top.
+                    std::vector<std::wstring> below{L""};
+                    QovTodoItemArray inside{*Find(tree, text)};
+                    for (const std::wstring& other : texts)
+                        if (!Find(inside, other, nullptr, false)) below.push_back(other);
+                    MoveBelow(text, below[pick(below.size())])(tree);
+                }
+                }
+            }
+        QovTodoItemArray merged;
+        const bool clean = MorvekMergeTodoItems(base, sides[0], sides[1], merged);
+        for (MorvekPrefer prefer : {MorvekPrefer::Mine, MorvekPrefer::Theirs}) {
+            SCOPED_TRACE(prefer == MorvekPrefer::Mine ? "settled for mine" : "settled for theirs");
+            QovTodoItemArray settled;
+            const std::string shown = Settled(base, sides[0], sides[1], prefer, !clean);
+            MorvekSettleTodoItems(base, sides[0], sides[1], prefer, settled);
+            if (clean) EXPECT_EQ(Shown(merged), shown);
+            const std::vector<std::wstring> kept = AllTexts(settled), had = AllTexts(base);
+            for (const QovTodoItemArray& side : sides)
+                for (const std::wstring& text : AllTexts(side))
+                    if (std::find(had.begin(), had.end(), text) == had.end() && text[0] == L'n')
+                        EXPECT_NE(std::find(kept.begin(), kept.end(), text), kept.end())
+                            << wstr::ToUtf8(text) << " is gone: " << Shown(base) << " | " << Shown(sides[0]) << " | "
+                            << Shown(sides[1]) << " -> " << shown;
+        }
     }
 }
 

@@ -186,7 +186,8 @@ TEST_F(SyncTaskMerge, OnlyTheConflictingTaskIsSettledAndTheNextRoundMakesNoSecon
         SCOPED_TRACE(wstr::ToUtf8(kb->path));
         EXPECT_EQ((std::vector<std::wstring>{L"Groceries", L"Groceries (conflict)"}), kb->Titles());
         for (const auto& [guid, doc] : kb->Documents())
-            EXPECT_EQ(guid == list ? L"t1 >t3 t2 t4 edited" : L"t2 t4", Shown(doc.todoItems)) << wstr::ToUtf8(doc.title);
+            EXPECT_EQ(guid == list ? L"t1 >t3 t2 t4 edited" : L"t2 t4", Shown(doc.todoItems))
+                << wstr::ToUtf8(doc.title);
         EXPECT_EQ(m_a.Snapshot(), kb->Snapshot());
     }
     ExpectARoundThatWritesNothing();
