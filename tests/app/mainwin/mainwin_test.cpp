@@ -388,12 +388,12 @@ TEST_F(MainWindowSync, AnEditHeldWhileASyncBringsAnotherVersionEndsInAConflictCo
     }
     ASSERT_TRUE(SyncEnds([&] { MorvekStartSync(otherPath, TRUE); }, otherPath));
 
-    // Here a task is typed and not stored yet when a sync started elsewhere (the program's own stores
-    // first) receives that version.
-    ASSERT_TRUE(qtest::TypeIntoLabel(todo->Tree(), todo->Tree().EnsureBlankItem(nullptr, FALSE), L"Typed here"));
+    // Here the task the other side replaced is renamed, not stored yet, when a sync started elsewhere
+    // (the program's own stores first) receives that version: one task changed two ways.
+    ASSERT_TRUE(qtest::TypeIntoLabel(todo->Tree(), todo->Tree().GetRootItem(), L"Typed here"));
     todo->Tree().EndEditLabelNow(TRUE);
     ASSERT_TRUE(SyncEnds([&] { MorvekStartSync(m_kb, TRUE); }, m_kb));
-    EXPECT_EQ(Shown(*todo), (std::vector<std::wstring>{L"Shared", L"Typed here", L"<New Task>"})) << "not reloaded";
+    EXPECT_EQ(Shown(*todo), (std::vector<std::wstring>{L"Typed here", L"<New Task>"})) << "not reloaded";
     Balloons().clear();
 
     ASSERT_TRUE(todo->Save());
@@ -410,8 +410,8 @@ TEST_F(MainWindowSync, AnEditHeldWhileASyncBringsAnotherVersionEndsInAConflictCo
     ASSERT_TRUE(copy);
     items.clear();
     ASSERT_TRUE(MorvekGetTodoItems(copy.Get(), items));
-    ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[1].text, L"Typed here");
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].text, L"Typed here");
     ASSERT_EQ(Balloons().size(), 1u);
     EXPECT_NE(Balloons()[0].find(L"(conflict)"), std::wstring::npos) << Balloons()[0];
 }
@@ -461,21 +461,21 @@ TEST_F(MainWindowSync, TheEndOfASyncReloadsEveryWindowThatLosesNothingTheNewTask
     ASSERT_TRUE(editing.IsEditingLabel());
 
     // The window holding a task not stored yet lost the focus: that save found the synchronised
-    // version and kept both (a window that does not save meanwhile is the next test's).
+    // version and merged the two (a window that does not save meanwhile is the next test's).
     unsaved.SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
 
     main.SendMessage(::MorvekSyncEnd, 0, 0);
     // The open new-task row is no typing: the window shows the synchronised tasks, its row still open.
     EXPECT_EQ(Shown(editing), (std::vector<std::wstring>{L"Synchronised", L""}));
     EXPECT_TRUE(editing.IsEditingLabel());
-    EXPECT_EQ(Shown(unsaved), (std::vector<std::wstring>{L"Synchronised", L"<New Task>"}));
+    EXPECT_EQ(Shown(unsaved), (std::vector<std::wstring>{L"Not stored yet", L"Synchronised", L"<New Task>"}));
+    QovTodoItemArray merged;
+    ASSERT_TRUE(MorvekGetTodoItems(unsaved.GetDocument().Get(), merged));
+    ASSERT_EQ(merged.size(), 2u);
     std::vector<ComPtr<IQovDocument>> docs;
     MorvekGetTodoListDocuments(Db(), MorvekGetTodoListLocation(), docs);
-    QovTodoItemArray kept;
     for (const ComPtr<IQovDocument>& d : docs)
-        if (MorvekGetDocumentTitle(d.Get()) == MorvekGetDocumentTitle(unsaved.GetDocument().Get()) + L" (conflict)") MorvekGetTodoItems(d.Get(), kept);
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(kept[0].text, L"Not stored yet");
+        EXPECT_EQ(MorvekGetDocumentTitle(d.Get()).find(L"(conflict)"), std::wstring::npos) << "a copy of a merge";
     EXPECT_EQ(Shown(clean), (std::vector<std::wstring>{L"Synchronised", L"<New Task>"}));
 
     // Half a new task typed when the next sync ends: the window follows, and the half stays in its row.

@@ -79,9 +79,9 @@ TEST_F(Edits, TextInTheNewTaskRowKeepsTheOnlyListASyncDeletesAndAWindowIsShownAf
 }
 
 // F2 on a task, its sibling's text and Enter: refused, the edit gives it back. The user goes on
-// correcting it (the caret to the end, "pple"); the list has changed elsewhere, so the save stores
-// the window's tasks beside it and refills the tree: the edit comes back as the user left it, and
-// the next key goes on from there.
+// correcting it (the caret to the end, "pple"); the list has changed elsewhere, so the save merges
+// the window's tasks with it and refills the tree: the edit comes back as the user left it, and the
+// next key goes on from there.
 TEST_F(Edits, ACorrectionTypedIntoARefusedTextGoesOnWhereTheCaretStoodAfterASaveRefillsTheTree) {
     RealProgram program(On(m_here));
     HWND tree = TreeOf(program, kFirstList);
@@ -108,9 +108,7 @@ TEST_F(Edits, ACorrectionTypedIntoARefusedTextGoesOnWhereTheCaretStoodAfterASave
     SaveNow(program);
     EXPECT_TRUE(WaitFor([&] { return Stored(m_here, kFirstList, L"apples"); })) << testing::PrintToString(Lists(m_here));
     program.Kill();
-    std::vector<std::wstring> lists = Lists(m_here);
-    std::sort(lists.begin(), lists.end());
-    EXPECT_EQ(lists, (std::vector<std::wstring>{L"New todo list (conflict): Milk a", L"New todo list: apples From elsewhere"}));
+    EXPECT_EQ(Lists(m_here), std::vector<std::wstring>{L"New todo list: apples a From elsewhere"});
 }
 
 // A task of 300 units stored by another writer survives F2 and Enter whole; a paste of 10,000

@@ -341,9 +341,9 @@ TEST_F(Typing, ARefusedTextTheUserLeftHoldsNoSaveOfItsWindow) {
     ::SendMessageW(tree, TVM_ENDEDITLABELNOW, FALSE, 0);
     EXPECT_TRUE(WaitFor([&] { return EditText(tree) == L"bread"; }, 5000)) << "the refused text is gone";
 
-    // Within one save period of the window's own timer, what it held is stored: beside the version
-    // made elsewhere, as any save over a changed list.
-    EXPECT_TRUE(WaitFor([&] { return AllStored().find(L"Milk Bread") != std::wstring::npos; },
+    // Within one save period of the window's own timer, what it held is stored: merged with the
+    // version made elsewhere, as any save over a list changed in other tasks.
+    EXPECT_TRUE(WaitFor([&] { return AllStored().find(L"Bread") != std::wstring::npos; },
                         QOV_TODO_SAVE_PERIOD_MS + 5000))
         << AllStored() << " notice: " << wstr::ToUtf8(qtest::NoticeOf(todo));
     EXPECT_EQ(qtest::NoticeOf(todo), L"");
@@ -351,8 +351,12 @@ TEST_F(Typing, ARefusedTextTheUserLeftHoldsNoSaveOfItsWindow) {
     EXPECT_EQ(EditText(tree), L"bread");
     program.Kill();
     const std::wstring stored = AllStored();
-    EXPECT_NE(stored.find(L"New todo list: Milk From elsewhere; "), std::wstring::npos) << stored;
-    EXPECT_NE(stored.find(L"Milk Bread"), std::wstring::npos) << stored;
+    EXPECT_EQ(stored.find(L"(conflict)"), std::wstring::npos) << stored;
+    const size_t list = stored.find(L"New todo list: ");
+    ASSERT_NE(list, std::wstring::npos) << stored;
+    const std::wstring tasks = stored.substr(list, stored.find(L"; ", list) - list);
+    for (const wchar_t* task : {L"Milk", L"Bread", L"From elsewhere"})
+        EXPECT_NE(tasks.find(task), std::wstring::npos) << wstr::ToUtf8(task) << " not in " << stored;
 }
 
 }  // namespace
