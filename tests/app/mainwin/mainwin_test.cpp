@@ -373,7 +373,7 @@ TEST_F(MainWindowSync, TheTraysSyncAndADueSyncBringBothKnowledgeBasesToTheSameTa
 }
 
 TEST_F(MainWindowSync, AnEditHeldWhileASyncBringsAnotherVersionEndsInAConflictCopyAndABubble) {
-    // The other computer changes the list and sends it.
+    // The other computer renames the task, adds one and sends the list.
     std::wstring guid, otherPath;
     CTodoDlg* todo = ListSyncedToTheOther(L"Shared", guid, otherPath);
     ASSERT_TRUE(todo);
@@ -383,12 +383,17 @@ TEST_F(MainWindowSync, AnEditHeldWhileASyncBringsAnotherVersionEndsInAConflictCo
         other.Attach(m_other.Get());
         ComPtr<IQovDocument> there = other.GetDocumentByGUID(guid);
         ASSERT_TRUE(there);
-        ASSERT_TRUE(MorvekSetTodoItems(there.Get(), {QOVTODOITEMDATA(L"Shared", 0, 0), QOVTODOITEMDATA(L"From there", 0, 0)}));
+        QovTodoItemArray changed;
+        ASSERT_TRUE(MorvekGetTodoItems(there.Get(), changed));
+        ASSERT_EQ(changed.size(), 1u);
+        changed[0].text = L"Renamed there";
+        changed.emplace_back(L"From there", 0, 0);
+        ASSERT_TRUE(MorvekSetTodoItems(there.Get(), changed));
         other.Attach(nullptr);
     }
     ASSERT_TRUE(SyncEnds([&] { MorvekStartSync(otherPath, TRUE); }, otherPath));
 
-    // Here the task the other side replaced is renamed, not stored yet, when a sync started elsewhere
+    // Here the same task is renamed, not stored yet, when a sync started elsewhere
     // (the program's own stores first) receives that version: one task changed two ways.
     ASSERT_TRUE(qtest::TypeIntoLabel(todo->Tree(), todo->Tree().GetRootItem(), L"Typed here"));
     todo->Tree().EndEditLabelNow(TRUE);
@@ -396,8 +401,10 @@ TEST_F(MainWindowSync, AnEditHeldWhileASyncBringsAnotherVersionEndsInAConflictCo
     EXPECT_EQ(Shown(*todo), (std::vector<std::wstring>{L"Typed here", L"<New Task>"})) << "not reloaded";
     Balloons().clear();
 
+    // The save merges what it can: the other side's task comes in, the task renamed two ways keeps
+    // the stored name, and the window's whole version goes to the copy.
     ASSERT_TRUE(todo->Save());
-    EXPECT_EQ(Shown(*todo), (std::vector<std::wstring>{L"Shared", L"From there", L"<New Task>"}));
+    EXPECT_EQ(Shown(*todo), (std::vector<std::wstring>{L"Renamed there", L"From there", L"<New Task>"}));
     QovTodoItemArray items;
     ASSERT_TRUE(MorvekGetTodoItems(doc.Get(), items));
     ASSERT_EQ(items.size(), 2u);
