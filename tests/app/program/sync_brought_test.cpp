@@ -50,9 +50,15 @@ protected:
         qtest::SelectTreeItem(tree, qtest::TreeRoot(tree));
         ::PostMessageW(tree, WM_COMMAND, MAKEWPARAM(ID_TASK_DELETE, 0), 0);
         std::vector<HWND> boxes;
-        if (!WaitFor([&] { return !(boxes = qtest::ProcessDialogs(program.Id())).empty(); }, 5000)) return false;
+        if (!WaitFor([&] { return !(boxes = qtest::ProcessDialogs(program.Id())).empty(); }, 5000)) {
+            ADD_FAILURE() << "no question before the delete; the tree shows " << wstr::ToUtf8(program.Shape(tree));
+            return false;
+        }
         ::PostMessageW(boxes[0], WM_COMMAND, IDYES, 0);
-        if (!WaitFor([&] { return Tasks(program, tree).empty(); }, 5000)) return false;
+        if (!WaitFor([&] { return Tasks(program, tree).empty(); }, 5000)) {
+            ADD_FAILURE() << "the task stays; the tree shows " << wstr::ToUtf8(program.Shape(tree));
+            return false;
+        }
         ::PostMessageW(todo, WM_CLOSE, 0, 0);
         return WaitFor([&] { return !::IsWindowVisible(todo); }, 5000);
     }
