@@ -201,12 +201,16 @@ protected:
         if (!WaitFor([&] { return (todo = program.ListWindow(title)) != nullptr; })) return nullptr;
         return RealProgram::TreeOf(todo);
     }
-    // The tasks a tree shows, without its blank row (whose text its open edit holds).
+    // The tasks a tree shows, without its blank row (whose text its open edit holds), also when the
+    // blank row is all the tree holds.
     static std::wstring Tasks(RealProgram& program, HWND tree) {
-        std::wstring shape = program.Shape(tree);
-        for (const std::wstring blank : {L" <New Task>", L" "})
-            if (shape.size() >= blank.size() && shape.compare(shape.size() - blank.size(), blank.size(), blank) == 0)
-                return shape.substr(0, shape.size() - blank.size());
+        const std::wstring shape = program.Shape(tree);
+        for (const std::wstring blank : {L"<New Task>", L""}) {
+            if (shape == blank) return L"";
+            const std::wstring last = L" " + blank;
+            if (shape.size() > last.size() && shape.compare(shape.size() - last.size(), last.size(), last) == 0)
+                return shape.substr(0, shape.size() - last.size());
+        }
         return shape;
     }
     // Types a task and leaves the next blank row open, as Enter leaves it.
