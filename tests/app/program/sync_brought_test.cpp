@@ -66,7 +66,12 @@ protected:
     // from outside, ended.
     bool SyncWithItsProgram(const std::wstring& base) {
         RealProgram program(On(base));
-        return WaitFor([&] { return TreeOf(program, kFirstList) != nullptr; }) && SyncOf(base) && Exit(program);
+        const char* failed = !TreeOf(program, kFirstList) ? "no todo window"
+                             : !SyncOf(base)              ? "the sync did not end"
+                             : !Exit(program)             ? "the program did not end at Exit"
+                                                          : nullptr;
+        if (failed) ADD_FAILURE() << failed << "; it shows " << testing::PrintToString(qtest::VisibleTitles(program.Id()));
+        return !failed;
     }
 };
 
