@@ -1031,9 +1031,11 @@ struct Store::Impl {
         return true;
     }
 
+    // Nobody listening yet (a rewrite inside the open): the next rewrite tells.
     void TellDamaged(const std::vector<std::string>& keys) {
+        if (!damageListener) return;
         for (const auto& key : keys) {
-            if (!toldDamaged.insert(key).second || !damageListener) continue;
+            if (!toldDamaged.insert(key).second) continue;
             try {
                 damageListener(key, KeptText(key));
             } catch (...) {
