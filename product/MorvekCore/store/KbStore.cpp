@@ -1309,6 +1309,7 @@ Found Store::Fetch(const std::string& key, std::string& value, std::wstring& err
     std::lock_guard<std::recursive_mutex> lock(m_impl->mx);
     if (!m_impl->open) {
         error = kClosed;
+        value.clear();
         return Found::kUnreadable;
     }
     m_impl->Refresh();
@@ -1334,6 +1335,7 @@ Found View::Fetch(const std::string& key, std::string& value, std::wstring& erro
     std::lock_guard<std::recursive_mutex> lock(s.mx);
     if (!s.open) {
         error = kClosed;
+        value.clear();
         return Found::kUnreadable;
     }
     if (s.txn.depth > 0) {

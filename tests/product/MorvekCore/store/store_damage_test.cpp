@@ -137,6 +137,9 @@ TEST(KbStoreDamage, AFailedReadHandsOutNothingOfTheValue) {
             return true;
         }, error));
         store->Cancel();
+        store->Close();
+        EXPECT_EQ(FetchOf(*store, "after", value), kb::Found::kUnreadable) << "closed";
+        EXPECT_TRUE(value.empty()) << value.size() << " bytes handed out when closed";
     }
 }
 
