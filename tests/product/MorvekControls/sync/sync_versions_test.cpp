@@ -81,11 +81,7 @@ protected:
         SetTasks(kb, guid, tasks);
     }
     static void Append(TestKb& kb, const std::wstring& guid, const std::wstring& text) {
-        Edit(kb, guid, [&](QovTodoItemArray& tasks) {
-            QOVTODOITEMDATA task(text, QOV_TODO_START, QOV_PRIORITY_NORMAL);
-            task.orderKey = QovMakeTodoOrderKey(task.created, static_cast<LONG>(tasks.size() + 7));
-            tasks.push_back(std::move(task));
-        });
+        Edit(kb, guid, [&](QovTodoItemArray& tasks) { tasks.emplace_back(text, QOV_TODO_START, QOV_PRIORITY_NORMAL); });
     }
     static void Colour(TestKb& kb, const std::wstring& guid) {
         ASSERT_HRESULT_SUCCEEDED(kb.Doc(guid)->SetParam(CQovBstr(L"Todo"), CQovBstr(kColoured)));
@@ -128,9 +124,7 @@ TEST_F(SyncVersionsTest, AChangeUndoneStaysUndoneAndMergesWithTheOtherBasesChang
     } cases[] = {
         {"a task appended, then deleted",
          [](QovTodoItemArray& tasks) {
-             QOVTODOITEMDATA tea(L"tea", QOV_TODO_START, QOV_PRIORITY_NORMAL);
-             tea.orderKey = QovMakeTodoOrderKey(tea.created, 99);
-             tasks.push_back(std::move(tea));
+             tasks.emplace_back(L"tea", QOV_TODO_START, QOV_PRIORITY_NORMAL);
          }},
         {"a task indented, then outdented",
          [](QovTodoItemArray& tasks) {
