@@ -149,9 +149,11 @@ CSyncExchange::Plan CSyncExchange::DecideUnnamed(const Local& local, const Seen&
         if (std::find(local.lineage.begin(), local.lineage.end(), named) != local.lineage.end())
             return Plan::Conflict;
     }
-    // Nothing both had is named: the file was built further on than it names, as when this base was
-    // away longer than the folder's files reach. What this base changed since it exchanged last is
-    // merged in; an unchanged list takes the file's.
+    // Nothing both had is named. A file that names fewer than a writer names at most names all it was
+    // built on, none of it had here: both are kept. Otherwise it was built further on than it names,
+    // as when this base was away longer than the folder's files reach: what this base changed since
+    // it exchanged last is merged in; an unchanged list takes the file's.
+    if (theirs.ancestors.size() < kSyncNamedAncestors) return Plan::Conflict;
     if (unchanged) return Plan::Download;
     if (!local.exchangedKnown) return Plan::Conflict;
     common = local.exchanged;
@@ -185,7 +187,7 @@ CSyncExchange::Plan CSyncExchange::Decide(const Local& local, const Seen& file, 
             return base != hashMine || !local.exchangedKnown || SyncVersionOf(theirs) != local.exchangedVersion
                        ? Plan::Record
                        : Plan::Nothing;
-        if (!base.empty() && SyncVersionOf(theirs) == local.exchangedVersion) return Plan::Upload;
+        if (base == hashTheirs) return Plan::Upload;
         if (!base.empty() && !Names(theirs, local.exchangedVersion)) {
             // Its writer did not have the version exchanged here, so not its changes either.
             SyncDocument common;
