@@ -137,18 +137,17 @@ CSyncExchange::Plan CSyncExchange::DecideUnnamed(const Local& local, const Seen&
     const std::vector<std::wstring> ours = Lineage(local);
     if (std::find(ours.begin(), ours.end(), SyncVersionOf(theirs)) != ours.end()) return Plan::Upload;
     // Otherwise its writer had not this base's last version: both are merged against the newest one
-    // both had, which must be known whole; one older would take back what came between.
-    for (const auto& named : theirs.ancestors) {
-        for (size_t i = 0; i < local.history.size(); ++i) {
-            if (local.history[i].version != named) continue;
-            bool known = false;
-            return local.kb && local.kb->GetPastVersion(local.guid, local.exchanged, i, common, known) && known
-                       ? Plan::Merge
-                       : Plan::Conflict;
-        }
-        if (std::find(local.lineage.begin(), local.lineage.end(), named) != local.lineage.end())
-            return Plan::Conflict;
+    // both had (the one this base had last of those the file names), which must be known whole; one
+    // older would take back what came between.
+    for (size_t i = 0; i < local.history.size(); ++i) {
+        if (!Names(theirs, local.history[i].version)) continue;
+        bool known = false;
+        return local.kb && local.kb->GetPastVersion(local.guid, local.exchanged, i, common, known) && known
+                   ? Plan::Merge
+                   : Plan::Conflict;
     }
+    for (const auto& earlier : local.lineage)
+        if (Names(theirs, earlier)) return Plan::Conflict;
     // Nothing both had is named. A file that names fewer than a writer names at most names all it was
     // built on, none of it had here: both are kept. Otherwise it was built further on than it names,
     // as when this base was away longer than the folder's files reach: what this base changed since

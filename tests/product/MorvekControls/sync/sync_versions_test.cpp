@@ -258,4 +258,43 @@ TEST_F(SyncVersionsTest, AnOldCopyInTheFormatWrittenBeforeIsNotTakenAsNew) {
     }
 }
 
+// A base that had v0 then v1 (retitled) finds a file built on both that titles the list back, naming
+// v0 before v1 as a writer that had v1 from another file does. Merged against v1, the newest both
+// had: the title goes back and this base's own change stays.
+TEST_F(SyncVersionsTest, AFileIsMergedAgainstTheNewestVersionBothHad) {
+    UseTarget(L"newestF");
+    TestKb& kb = NewKb(L"newestA");
+    const std::wstring list = NewList(kb, Tasks({L"milk", L"bread"}));
+    SyncDocument v0 = kb.Documents().at(list);
+    v0.namesAncestors = true;
+    v0.version = SyncNewVersion(v0);
+    SyncDocument v1 = v0;
+    v1.title = L"Shopping";
+    v1.ancestors = {v0.version};
+    v1.version = SyncNewVersion(v1);
+    SyncDocument mine = v1;
+    mine.body = L"<p>from here</p>";
+    mine.ancestors = {v1.version, v0.version};
+    mine.version = SyncNewVersion(mine);
+    SyncDocument theirs = v1;
+    theirs.title = v0.title;
+    theirs.ancestors = {v0.version, v1.version};
+    theirs.version = SyncNewVersion(theirs);
+    {
+        CSyncKnowledgeBase side(kb.db.Get(), m_target);
+        ComPtr<IQovDocument> document = kb.Doc(list);
+        ASSERT_TRUE(side.ApplyDocument(mine, document));
+        for (const SyncDocument* version : {&v0, &v1, &mine}) ASSERT_TRUE(side.SetState(*version));
+    }
+    ASSERT_TRUE(SyncWriteDocumentFile(m_target + SyncFileNameOf(list), theirs));
+    SyncIn(kb, m_target);
+    const auto docs = kb.Documents();
+    ASSERT_EQ(1u, docs.size());
+    EXPECT_EQ(L"Groceries", docs.at(list).title);
+    EXPECT_EQ(mine.body, docs.at(list).body);
+    SyncDocument folder;
+    ASSERT_TRUE(SyncReadDocumentFile(m_target + SyncFileNameOf(list), list, folder));
+    EXPECT_EQ(SyncFormatDocument(docs.at(list)), SyncFormatDocument(folder));
+}
+
 }  // namespace
