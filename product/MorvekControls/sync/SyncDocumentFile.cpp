@@ -375,7 +375,14 @@ std::wstring SyncVersionOf(const SyncDocument& doc) {
 }
 
 std::wstring SyncNewVersion(const SyncDocument& doc) {
-    std::wstring text = SyncDocumentHash(doc);
+    // The writer and the moment too: the same change made on two bases is two versions, each its
+    // base's own, as two people's commits of one change are two.
+    static LONG counter = 0;
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    std::wstring text = SyncDocumentHash(doc) + L"|" + SyncTempPathOf(L"") + L"|" +
+                        Hex64((static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime) + L"|" +
+                        std::to_wstring(::InterlockedIncrement(&counter));
     for (const auto& ancestor : doc.ancestors) text += L"\t" + ancestor;
     return QovGetStringMD5Text(text);
 }

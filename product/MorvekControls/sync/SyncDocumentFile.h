@@ -105,8 +105,8 @@ std::wstring SyncDocumentHash(const SyncDocument& doc);
 // The name a version is known by: the one its file gave, or its content's hash for a file written
 // before versions had names.
 std::wstring SyncVersionOf(const SyncDocument& doc);
-// A name for doc as written now: its content and what it was built on (doc.ancestors, the direct one
-// first), so content written again on other versions is another version.
+// A new name for doc as written now by this writer, from its content and what it was built on
+// (doc.ancestors, the direct one first): content written again is another version.
 std::wstring SyncNewVersion(const SyncDocument& doc);
 
 // False (nothing logged) when the file cannot be read or is not a document file of that GUID within

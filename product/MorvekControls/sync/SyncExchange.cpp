@@ -182,10 +182,9 @@ CSyncExchange::Plan CSyncExchange::Decide(const Local& local, const Seen& file, 
     if (local.document && file.exists && !theirs.deleted) {
         // A record from before versions were kept beside it gets the version too, so that the next
         // changes on both sides can be merged.
-        if (hashMine == hashTheirs)
-            return base != hashMine || !local.exchangedKnown || SyncVersionOf(theirs) != local.exchangedVersion
-                       ? Plan::Record
-                       : Plan::Nothing;
+        // Another version of the same content (written on another base) is not taken as this base's:
+        // what this base had stays what it had.
+        if (hashMine == hashTheirs) return base != hashMine || !local.exchangedKnown ? Plan::Record : Plan::Nothing;
         if (base == hashTheirs) return Plan::Upload;
         if (!base.empty() && !Names(theirs, local.exchangedVersion)) {
             // Its writer did not have the version exchanged here, so not its changes either.
