@@ -18,6 +18,7 @@ namespace {
 
 using namespace synct;
 
+// The look NewGroceries gives, and another colour.
 const wchar_t kLook[] = L"c=FFFFFF/ts=0/lk=0/mh=112";
 const wchar_t kColoured[] = L"c=FF8000/ts=0/lk=0/mh=112";
 
@@ -52,18 +53,6 @@ protected:
         }
         return tasks;
     }
-    static std::wstring NewList(TestKb& kb, const QovTodoItemArray& tasks) {
-        ComPtr<IDispatch> d;
-        ComPtr<IQovDocument> doc;
-        EXPECT_HRESULT_SUCCEEDED(kb.db->CreateDocument(CQovBstr(L"/My Tasks/Inbox/"), CQovBstr(L"Groceries"), &d));
-        EXPECT_HRESULT_SUCCEEDED(d.As(&doc));
-        EXPECT_HRESULT_SUCCEEDED(doc->put_Type(CQovBstr(L"todolist")));
-        EXPECT_HRESULT_SUCCEEDED(doc->SetParam(CQovBstr(L"Todo"), CQovBstr(kLook)));
-        EXPECT_TRUE(MorvekSetTodoItems(doc.Get(), tasks));
-        CQovBstr guid;
-        doc->get_GUID(guid.Address());
-        return SyncNormalizeGuid(guid.Text());
-    }
     static QovTodoItemArray TasksOf(TestKb& kb, const std::wstring& guid) {
         QovTodoItemArray tasks;
         ComPtr<IQovDocument> doc = kb.Doc(guid);
@@ -86,16 +75,6 @@ protected:
     static void Colour(TestKb& kb, const std::wstring& guid) {
         ASSERT_HRESULT_SUCCEEDED(kb.Doc(guid)->SetParam(CQovBstr(L"Todo"), CQovBstr(kColoured)));
     }
-    // Preorder texts, ">" for each level down.
-    static std::wstring Shown(const QovTodoItemArray& tasks, const std::wstring& indent = L"") {
-        std::wstring out;
-        for (const QOVTODOITEMDATA& task : tasks) {
-            out += (out.empty() ? L"" : L" ") + indent + task.text;
-            const std::wstring below = Shown(task.children, indent + L">");
-            if (!below.empty()) out += L" " + below;
-        }
-        return out;
-    }
     // Every base holds just the list, alike, with these tasks and this look.
     void ExpectOnEvery(const std::vector<TestKb*>& kbs, const std::wstring& guid, const std::wstring& tasks,
                        const std::wstring& look) {
@@ -104,7 +83,7 @@ protected:
             EXPECT_EQ(std::vector<std::wstring>{L"Groceries"}, kb->Titles());
             const auto docs = kb->Documents();
             ASSERT_EQ(1u, docs.count(guid));
-            EXPECT_EQ(wstr::ToUtf8(tasks), wstr::ToUtf8(Shown(docs.at(guid).todoItems)));
+            EXPECT_EQ(wstr::ToUtf8(tasks), wstr::ToUtf8(ShownTasks(docs.at(guid).todoItems)));
             std::wstring seen;
             for (const auto& [name, value] : docs.at(guid).params)
                 if (name == L"Todo") seen = value;
@@ -146,7 +125,7 @@ TEST_F(SyncVersionsTest, AChangeUndoneStaysUndoneAndMergesWithTheOtherBasesChang
         TestKb& b = NewKb(L"undoB" + tag);
         const std::wstring fa = NewFolder(L"undoFA" + tag), fb = NewFolder(L"undoFB" + tag);
         const QovTodoItemArray v0 = Tasks({L"milk", L"bread", L"eggs"});
-        const std::wstring list = NewList(a, v0);
+        const std::wstring list = NewGroceries(a, v0);
         SyncIn(a, fa);
         Replicate(list, fa, fb);
         SyncIn(b, fb);
@@ -193,7 +172,7 @@ TEST_F(SyncVersionsTest, ABaseAwayLongerThanTheFilesReachTakesWhatCameSinceAndKe
         QovTodoItemArray v0 = Tasks({L"milk", L"bread"});
         const QovTodoItemArray deleted = Tasks({L"s1", L"s2", L"s3", L"s4", L"s5", L"s6", L"s7", L"s8", L"s9", L"s10"});
         v0.insert(v0.end(), deleted.begin(), deleted.end());
-        const std::wstring list = NewList(a, v0);
+        const std::wstring list = NewGroceries(a, v0);
         SyncIn(a, m_target);
         SyncIn(b, m_target);
         SyncIn(cc, m_target);
@@ -234,7 +213,7 @@ TEST_F(SyncVersionsTest, AnOldCopyInTheFormatWrittenBeforeIsNotTakenAsNew) {
         UseTarget(L"oldF" + tag);
         TestKb& a = NewKb(L"oldA" + tag);
         TestKb& b = NewKb(L"oldB" + tag);
-        const std::wstring list = NewList(a, Tasks({L"milk", L"bread"}));
+        const std::wstring list = NewGroceries(a, Tasks({L"milk", L"bread"}));
         SyncIn(a, m_target);
         SyncIn(b, m_target);
         const SyncDocument v1 = a.Documents().at(list);
@@ -264,7 +243,7 @@ TEST_F(SyncVersionsTest, AnOldCopyInTheFormatWrittenBeforeIsNotTakenAsNew) {
 TEST_F(SyncVersionsTest, AFileIsMergedAgainstTheNewestVersionBothHad) {
     UseTarget(L"newestF");
     TestKb& kb = NewKb(L"newestA");
-    const std::wstring list = NewList(kb, Tasks({L"milk", L"bread"}));
+    const std::wstring list = NewGroceries(kb, Tasks({L"milk", L"bread"}));
     SyncDocument v0 = kb.Documents().at(list);
     v0.namesAncestors = true;
     v0.version = SyncNewVersion(v0);
