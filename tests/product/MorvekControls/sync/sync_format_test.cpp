@@ -238,6 +238,7 @@ TEST(SyncFormat, AFileNamesTheVersionsItWasBuiltOnApartFromItsHash) {
     SyncDocument later = named;
     later.ancestors = {h2, h1};
     EXPECT_NE(SyncNewVersion(named), SyncNewVersion(later));
+    EXPECT_NE(SyncNewVersion(named), SyncNewVersion(named)) << "the same change written twice, on two bases";
     EXPECT_NE(SyncDocumentHash(doc), SyncNewVersion(named));
 
     // Lines inside a whole file with its end line, which only such a file may carry.
