@@ -24,6 +24,7 @@ const wchar_t kHeader[] = L"QovSyncDocument 1";
 const wchar_t kHeaderEnded[] = L"QovSyncDocument 2";
 const wchar_t kEndName[] = L"End=";
 const wchar_t kAncestorsName[] = L"Ancestors=";
+const wchar_t kVersionName[] = L"Version=";
 const wchar_t kExtension[] = L".qovsync";
 const wchar_t kTempExtension[] = L".tmp";
 const wchar_t kCutShort[] = L"incomplete: it ends before its end line";
@@ -292,10 +293,15 @@ bool ParseDocument(const std::wstring& text, SyncDocument& doc, std::wstring& re
         } else if (name + L"=" == kAncestorsName) {
             ok = ended && !doc.namesAncestors && ParseAncestors(value, doc.ancestors, reason);
             doc.namesAncestors = true;
+        } else if (name + L"=" == kVersionName) {
+            // After the ancestors line, as its writer puts it.
+            ok = doc.namesAncestors && doc.version.empty() && IsHexDigits(value, 32);
+            doc.version = value;
         } else {
             ok = false;
         }
         if (!ok) return false;
+        if (!doc.version.empty() && name + L"=" != kVersionName) return false;
     }
     if (!haveGuid || doc.guid.size() != 38) return false;
     if (doc.deleted)
@@ -364,6 +370,23 @@ std::wstring SyncDocumentHash(const SyncDocument& doc) {
     return QovGetMD5Text(text.data(), text.size() * sizeof(wchar_t));
 }
 
+std::wstring SyncVersionOf(const SyncDocument& doc) {
+    return doc.version.empty() ? SyncDocumentHash(doc) : doc.version;
+}
+
+std::wstring SyncNewVersion(const SyncDocument& doc) {
+    // The writer and the moment too: the same change made on two bases is two versions, each its
+    // base's own, as two people's commits of one change are two.
+    static LONG counter = 0;
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    std::wstring text = SyncDocumentHash(doc) + L"|" + SyncTempPathOf(L"") + L"|" +
+                        Hex64((static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime) + L"|" +
+                        std::to_wstring(::InterlockedIncrement(&counter));
+    for (const auto& ancestor : doc.ancestors) text += L"\t" + ancestor;
+    return QovGetStringMD5Text(text);
+}
+
 bool SyncReadDocumentFile(const std::wstring& path, const std::wstring& guid, SyncDocument& doc,
                           std::wstring* reason) {
     auto refuse = [&](const std::wstring& why) {
@@ -392,6 +415,7 @@ std::wstring SyncFormatDocumentFile(const SyncDocument& doc) {
         text += std::wstring(L"\r\n") + kAncestorsName;
         for (size_t i = 0; i < doc.ancestors.size() && i < kSyncMaxAncestors; ++i)
             text += (i ? L"\t" : L"") + doc.ancestors[i];
+        if (!doc.version.empty()) text += std::wstring(L"\r\n") + kVersionName + doc.version;
     }
     text.replace(0, std::size(kHeader) - 1, kHeaderEnded);
     return text + L"\r\n" + kEndName + Checksum(text);

@@ -14,6 +14,9 @@
 //                                    the versions the writer built this one on, newest first (a
 //                                    writer names kSyncNamedAncestors at most, a reader takes up to
 //                                    kSyncMaxAncestors); empty when it knew of none
+//   Version=<id>                     at most once, after the ancestors line: the name of this
+//                                    version (SyncNewVersion), so that the same content written
+//                                    later is another version; the ancestors line names such ids
 //   End=<checksum>                   last: the MD5 (32 lower-case hexadecimal digits of its bytes)
 //                                    of the UTF-16LE text of every line before it, joined by CR LF
 // Values escape "\" as "\\", TAB as "\t", CR as "\r", LF as "\n" and U+0000 as "\0". Dates are the
@@ -30,7 +33,9 @@
 //
 // A file without the ancestors line was written before files named them: what it was built on is not
 // known, and it is decided as it always was. A reader of that time refuses a file with the line as
-// not a document file, and so leaves both the file and its own list alone.
+// not a document file, and so leaves both the file and its own list alone. A file without the version
+// line is known by its content's hash, as every version was before versions had names; a reader that
+// names ancestors but not versions refuses a file with it, as above.
 //
 // Temporary files are "<file name>.<writer>.tmp", the writer being 16 hexadecimal digits of the
 // machine and the knowledge base (SyncWriterOf): no reader takes one for a document, and a writer's
@@ -74,6 +79,8 @@ struct SyncDocument {
     // of the version itself, nor of its hash.
     bool namesAncestors = false;
     std::vector<std::wstring> ancestors;
+    // The version's name as its file gave it; empty for a file written before versions had names.
+    std::wstring version;
 };
 
 // "{abc...}" from any GUID text: trimmed, lower case, braces added when missing.
@@ -95,6 +102,12 @@ bool SyncParseDocument(const std::wstring& text, SyncDocument& doc, std::wstring
 // lower-cased, since locations are compared without regard to case (the knowledge base keeps the
 // spelling of a folder that exists, whatever spelling a document brings).
 std::wstring SyncDocumentHash(const SyncDocument& doc);
+// The name a version is known by: the one its file gave, or its content's hash for a file written
+// before versions had names.
+std::wstring SyncVersionOf(const SyncDocument& doc);
+// A new name for doc as written now by this writer, from its content and what it was built on
+// (doc.ancestors, the direct one first): content written again is another version.
+std::wstring SyncNewVersion(const SyncDocument& doc);
 
 // False (nothing logged) when the file cannot be read or is not a document file of that GUID within
 // the bounds; reason (when given) says why.

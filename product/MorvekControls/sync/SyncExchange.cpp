@@ -93,10 +93,15 @@ bool CSyncExchange::ReadLocal(const std::wstring& guid, ComPtr<IQovDocument> doc
     }
     if (!m_kb.GetState(guid, local.base) ||
         !m_kb.GetExchanged(guid, local.base, local.exchanged, local.exchangedKnown) ||
-        !m_kb.GetHistory(guid, local.history) || !m_kb.GetLineage(guid, local.lineage)) {
+        !m_kb.GetHistory(guid, local.history) ||
+        (!local.exchanged.namesAncestors && !m_kb.GetLineage(guid, local.lineage))) {
         MorvekLog1(L"Sync: cannot read the sync state of %1; skipped", guid);
         return false;
     }
+    if (local.exchanged.namesAncestors) local.lineage = local.exchanged.ancestors;
+    local.exchangedVersion = local.exchangedKnown ? SyncVersionOf(local.exchanged) : local.base;
+    local.kb = &m_kb;
+    local.guid = guid;
     return true;
 }
 
@@ -109,11 +114,49 @@ bool Names(const SyncDocument& file, const std::wstring& hash) {
 }  // namespace
 
 std::vector<std::wstring> CSyncExchange::Lineage(const Local& local) {
-    std::vector<std::wstring> hashes;
-    if (!local.base.empty()) hashes.push_back(local.base);
-    for (const auto& earlier : local.history) hashes.push_back(SyncDocumentHash(earlier));
-    hashes.insert(hashes.end(), local.lineage.begin(), local.lineage.end());
-    return hashes;
+    std::vector<std::wstring> versions;
+    if (!local.base.empty()) versions.push_back(local.exchangedVersion);
+    for (const auto& earlier : local.history) versions.push_back(earlier.version);
+    versions.insert(versions.end(), local.lineage.begin(), local.lineage.end());
+    return versions;
+}
+
+CSyncExchange::Plan CSyncExchange::DecideUnnamed(const Local& local, const Seen& file, SyncDocument& common) {
+    const SyncDocument& theirs = file.doc;
+    const bool unchanged = local.base == SyncDocumentHash(local.doc);
+    if (!theirs.namesAncestors) {
+        // Written by an earlier program: an old copy of a version this base had (a backup put back, a
+        // replicating tool bringing it late) is not a change; anything else is decided on the record.
+        const std::wstring hash = SyncDocumentHash(theirs);
+        bool had = hash == local.base ||
+                   std::find(local.lineage.begin(), local.lineage.end(), hash) != local.lineage.end();
+        for (const auto& earlier : local.history) had = had || earlier.hash == hash;
+        return had ? Plan::Upload : Plan::Nothing;
+    }
+    // A version ours was built on came late.
+    const std::vector<std::wstring> ours = Lineage(local);
+    if (std::find(ours.begin(), ours.end(), SyncVersionOf(theirs)) != ours.end()) return Plan::Upload;
+    // Otherwise its writer had not this base's last version: both are merged against the newest one
+    // both had (the one this base had last of those the file names), which must be known whole; one
+    // older would take back what came between.
+    for (size_t i = 0; i < local.history.size(); ++i) {
+        if (!Names(theirs, local.history[i].version)) continue;
+        bool known = false;
+        return local.kb && local.kb->GetPastVersion(local.guid, local.exchanged, i, common, known) && known
+                   ? Plan::Merge
+                   : Plan::Conflict;
+    }
+    for (const auto& earlier : local.lineage)
+        if (Names(theirs, earlier)) return Plan::Conflict;
+    // Nothing both had is named. A file that names fewer than a writer names at most names all it was
+    // built on, none of it had here: both are kept. Otherwise it was built further on than it names,
+    // as when this base was away longer than the folder's files reach: what this base changed since
+    // it exchanged last is merged in; an unchanged list takes the file's.
+    if (theirs.ancestors.size() < kSyncNamedAncestors) return Plan::Conflict;
+    if (unchanged) return Plan::Download;
+    if (!local.exchangedKnown) return Plan::Conflict;
+    common = local.exchanged;
+    return Plan::Merge;
 }
 
 CSyncExchange::Plan CSyncExchange::Decide(const Local& local, const Seen& file, SyncDocument& merged) {
@@ -139,18 +182,20 @@ CSyncExchange::Plan CSyncExchange::Decide(const Local& local, const Seen& file, 
     if (local.document && file.exists && !theirs.deleted) {
         // A record from before versions were kept beside it gets the version too, so that the next
         // changes on both sides can be merged.
+        // Another version of the same content (written on another base) is not taken as this base's:
+        // what this base had stays what it had.
         if (hashMine == hashTheirs) return base != hashMine || !local.exchangedKnown ? Plan::Record : Plan::Nothing;
         if (base == hashTheirs) return Plan::Upload;
-        if (theirs.namesAncestors && !base.empty() && !Names(theirs, base)) {
-            // Its writer did not have the version exchanged here, so not its changes either. A version
-            // ours was built on came late; otherwise both are merged against the newest version this
-            // base had that the file was built on.
-            const std::vector<std::wstring> ours = Lineage(local);
-            if (std::find(ours.begin(), ours.end(), hashTheirs) != ours.end()) return Plan::Upload;
-            for (const auto& earlier : local.history)
-                if (Names(theirs, SyncDocumentHash(earlier)))
-                    return settled(earlier);
-            return whole();
+        if (!base.empty() && !Names(theirs, local.exchangedVersion)) {
+            // Its writer did not have the version exchanged here, so not its changes either.
+            SyncDocument common;
+            switch (DecideUnnamed(local, file, common)) {
+            case Plan::Upload: return Plan::Upload;
+            case Plan::Download: return Plan::Download;
+            case Plan::Merge: return settled(common);
+            case Plan::Conflict: return whole();
+            default: break;
+            }
         }
         if (base == hashMine) return Plan::Download;
         // A record from before versions were kept beside it cannot tell the parts apart.
@@ -304,6 +349,7 @@ CSyncExchange::Done CSyncExchange::Carry(const std::wstring& guid, const Local& 
         SyncDocument same = local.doc;
         same.namesAncestors = file.doc.namesAncestors;
         same.ancestors = file.doc.ancestors;
+        same.version = file.doc.version;
         SetState(same, counts);
         break;
     }
@@ -345,16 +391,17 @@ CSyncExchange::Done CSyncExchange::Upload(const SyncDocument& doc, const Seen& f
     SyncDocument out = doc;
     out.namesAncestors = true;
     out.ancestors.clear();
-    const std::wstring own = SyncDocumentHash(doc);
-    auto name = [&](const std::wstring& hash) {
-        if (!hash.empty() && hash != own && out.ancestors.size() < kSyncNamedAncestors && !Names(out, hash))
-            out.ancestors.push_back(hash);
+    // Even a version of the same content as this one: it is another version.
+    auto name = [&](const std::wstring& version) {
+        if (!version.empty() && out.ancestors.size() < kSyncNamedAncestors && !Names(out, version))
+            out.ancestors.push_back(version);
     };
     // The direct ones first: the file replaced and, after a merge or a conflict, the version this base
     // had; then the ones before it, and what the file was built on.
-    if (file.exists && !file.doc.deleted) name(SyncDocumentHash(file.doc));
+    if (file.exists && !file.doc.deleted) name(SyncVersionOf(file.doc));
     for (const auto& hash : exchanged) name(hash);
     for (const auto& hash : file.doc.ancestors) name(hash);
+    out.version = SyncNewVersion(out);
     SyncTestHoldBeforeFileWrite();
     if (!StillHolds(path, file)) return Done::FileChanged;
     if (!SyncWriteDocumentFile(path, out)) {

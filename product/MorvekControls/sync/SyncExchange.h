@@ -7,7 +7,9 @@
 // Every file written names the versions it was built on. A file that does not name the version this
 // base exchanged last was written without this base's last change: it is merged against the newest
 // version both had (or kept as a conflict copy when there is none), never taken over that change. A
-// file of an earlier program, which names nothing, is decided on the record alone.
+// file of an earlier program, which names nothing, is decided on the record, except that one holding a
+// version this base had before is old, never taken over what came since. A version is named by what
+// it was built on, so the same content written again later is a new version, not an old one late.
 //
 // Every local write of a document is one transaction with the record of it, so a killed run leaves
 // each document wholly old or wholly new. Inside it the document is checked to be still the version
@@ -65,8 +67,11 @@ private:
         std::wstring base;  // the hash last exchanged
         SyncDocument exchanged;  // that version, when exchangedKnown
         bool exchangedKnown = false;
-        std::vector<SyncDocument> history;  // the versions exchanged before it, newest first
+        std::wstring exchangedVersion;  // its name (the hash, for a record that names none)
+        std::vector<SyncPastVersion> history;  // the versions exchanged or merged in before it, newest first
         std::vector<std::wstring> lineage;  // what the version exchanged was built on
+        CSyncKnowledgeBase* kb = nullptr;  // where the history's texts are read, when a decision needs one
+        std::wstring guid;
     };
     // The document's file as a plan was made on it.
     struct Seen {
@@ -86,6 +91,10 @@ private:
     bool ReadLocal(const std::wstring& guid, ComPtr<IQovDocument> document, Local& local);
     // merged receives what a Merge plan writes on both sides.
     static Plan Decide(const Local& local, const Seen& file, SyncDocument& merged);
+    // A file that does not name the version this base exchanged last, both sides holding the list:
+    // against what it was merged, or Conflict with no version both had; Download as well when this
+    // base's list is the version it exchanged. Nothing when the file says nothing of it.
+    static Plan DecideUnnamed(const Local& local, const Seen& file, SyncDocument& common);
     // Runs a plan that writes here inside one transaction, deciding again if the document changed.
     Done WriteHere(const std::wstring& guid, Local& local, const Seen& file, Plan plan, SyncDocument& merged,
                    SyncCounts& counts);

@@ -9,6 +9,7 @@
 #include "foundation/QovPath.h"
 #include "kbclient/MorvekCollections.h"
 #include "kbclient/MorvekTodoItems.h"
+#include "product/MorvekControls/sync/SyncDelta.h"
 #include "product/MorvekControls/sync/SyncTestHold.h"
 #include "winlayer/strings.h"
 
@@ -23,12 +24,48 @@ std::wstring Text(IQovDocument* doc, HRESULT (STDMETHODCALLTYPE IQovDocument::*g
     return value.Text();
 }
 
-// Versions exchanged before the last one that are kept, within a size: a file built many rounds
-// behind (one a replicating tool brings late) still finds one this base had to merge against.
+// Versions exchanged before the last one that are kept: a file built many rounds behind (one a
+// replicating tool brings late) still finds one this base had to merge against.
 constexpr size_t kHistoryVersions = 16;
-constexpr size_t kHistoryUnits = 512 * 1024;
-// A version's text has no empty line: one parts two texts.
+// A version's text has no empty line: one parts two texts in the history of earlier programs.
 const wchar_t kHistorySeparator[] = L"\r\n\r\n";
+
+// One version of the history as its index names it, and the key of its text.
+struct PastEntry {
+    unsigned long slot = 0;
+    SyncPastVersion version;
+};
+
+std::wstring EntryKey(const std::wstring& guid, unsigned long slot) {
+    return SyncNormalizeGuid(guid) + L"/" + std::to_wstring(slot);
+}
+
+// Lines of "<slot> TAB <name> TAB <hash>", newest first; a line that does not read ends it.
+std::vector<PastEntry> ParseIndex(const std::wstring& text) {
+    std::vector<PastEntry> index;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find(L'\n', start);
+        if (end == std::wstring::npos) end = text.size();
+        const std::wstring line = text.substr(start, end - start);
+        const size_t tab = line.find(L'\t'), second = line.find(L'\t', tab + 1);
+        if (tab == std::wstring::npos || second == std::wstring::npos) break;
+        PastEntry entry;
+        entry.slot = std::wcstoul(line.c_str(), nullptr, 10);
+        entry.version.version = line.substr(tab + 1, second - tab - 1);
+        entry.version.hash = line.substr(second + 1);
+        index.push_back(std::move(entry));
+        start = end + 1;
+    }
+    return index;
+}
+
+std::wstring FormatIndex(const std::vector<PastEntry>& index) {
+    std::wstring text;
+    for (const auto& entry : index)
+        text += (text.empty() ? L"" : L"\n") + std::to_wstring(entry.slot) + L"\t" + entry.version.version + L"\t" +
+                entry.version.hash;
+    return text;
+}
 
 // Every write to the knowledge base goes through here, so that a test can stop the run before any one.
 template <class F>
@@ -52,7 +89,8 @@ bool InOneUpdate(IQovDatabase* database, F writes) {
 
 CSyncKnowledgeBase::CSyncKnowledgeBase(IQovDatabase* database, const std::wstring& targetFolder)
     : m_database(database), m_section(StateSection(targetFolder)), m_versionSection(m_section + L"_Exchanged"),
-      m_historySection(m_section + L"_History"), m_lineageSection(m_section + L"_Lineage") {
+      m_historySection(m_section + L"_History"), m_pastSection(m_section + L"_Past"),
+      m_lineageSection(m_section + L"_Lineage") {
     std::wstring folder = QovGetLongPath(targetFolder);
     QovPathAddBackslash(folder);
     const std::wstring older = L"MorvekSync_" + QovGetStringMD5Text(wstr::Lower(folder));
@@ -74,6 +112,17 @@ bool CSyncKnowledgeBase::GetMeta(const std::wstring& section, const std::wstring
         return false;
     value = text.Text();
     return true;
+}
+
+bool CSyncKnowledgeBase::GetMeta(const std::wstring& section, const std::wstring& key, std::wstring& value) {
+    CQovBstr text;
+    if (FAILED(m_database->GetMeta(CQovBstr(section), CQovBstr(key), text.Address()))) return false;
+    value = text.Text();
+    return true;
+}
+
+bool CSyncKnowledgeBase::PutMeta(const std::wstring& section, const std::wstring& key, const std::wstring& value) {
+    return Step([&] { return m_database->SetMeta(CQovBstr(section), CQovBstr(key), CQovBstr(value)); });
 }
 
 bool CSyncKnowledgeBase::TakesPart(const std::wstring& type) { return !wstr::EqualNoCase(type, L"event"); }
@@ -225,7 +274,8 @@ bool CSyncKnowledgeBase::SetState(const std::wstring& guid, const std::wstring& 
         if (hash.empty() &&
             (!Step([&] { return m_database->SetMeta(CQovBstr(m_versionSection), key, CQovBstr(L"")); }) ||
              !Step([&] { return m_database->SetMeta(CQovBstr(m_historySection), key, CQovBstr(L"")); }) ||
-             !Step([&] { return m_database->SetMeta(CQovBstr(m_lineageSection), key, CQovBstr(L"")); })))
+             !Step([&] { return m_database->SetMeta(CQovBstr(m_lineageSection), key, CQovBstr(L"")); }) ||
+             !PutHistory(guid, L"", {}, true)))
             return false;
         // Removed from the older sections too, or that state would be read again.
         if (hash.empty() && !m_olderSections.first.empty() &&
@@ -243,37 +293,74 @@ bool CSyncKnowledgeBase::SetState(const SyncDocument& doc) {
         std::wstring was;
         SyncDocument exchanged;
         bool known = false;
-        std::vector<SyncDocument> history;
+        std::vector<SyncPastVersion> index;
         std::vector<std::wstring> lineage;
         if (!GetState(doc.guid, was) || !GetExchanged(doc.guid, was, exchanged, known) ||
-            !GetHistory(doc.guid, history) || !GetLineage(doc.guid, lineage))
+            !GetHistory(doc.guid, index) || !GetLineage(doc.guid, lineage))
             return false;
-        const std::wstring hash = SyncDocumentHash(doc);
-        if (known && was != hash) {
-            history.insert(history.begin(), exchanged);
-            std::wstring text;
-            size_t kept = 0;
-            for (const auto& version : history) {
-                if (kept == kHistoryVersions || SyncDocumentHash(version) == hash) continue;
-                const std::wstring more = (kept ? kHistorySeparator : L"") + SyncFormatDocument(version);
-                if (kept && text.size() + more.size() > kHistoryUnits) break;
-                text += more;
-                ++kept;
-            }
-            if (!Step([&] { return m_database->SetMeta(CQovBstr(m_historySection), key, CQovBstr(text)); }))
-                return false;
+        const std::wstring text = SyncFormatDocument(doc);
+        SyncDocument stored = doc;
+        stored.namesAncestors = true;
+        stored.version = SyncVersionOf(doc);
+        if (known && SyncVersionOf(exchanged) != stored.version) {
+            // The version exchanged until now goes to the history as what changed from this one; only
+            // a history kept whole by an earlier program is written again, once.
+            std::vector<SyncDocument> whole;
+            if (!GetWholeHistory(doc.guid, whole)) return false;
+            const bool fresh = !whole.empty();
+            whole.insert(whole.begin(), exchanged);
+            if (!PutHistory(doc.guid, text, whole, fresh)) return false;
+        } else if (!known && !index.empty() && !PutHistory(doc.guid, L"", {}, true)) {
+            // Kept as changes from a version no longer known: nothing of it can be read back.
+            return false;
         }
-        if (lineage != doc.ancestors) {
-            std::wstring text;
-            for (const auto& ancestor : doc.ancestors) text += (text.empty() ? L"" : L"\t") + ancestor;
-            if (!Step([&] { return m_database->SetMeta(CQovBstr(m_lineageSection), key, CQovBstr(text)); }))
-                return false;
-        }
+        // What it was built on is in its text now.
+        if (!lineage.empty() &&
+            !Step([&] { return m_database->SetMeta(CQovBstr(m_lineageSection), key, CQovBstr(L"")); }))
+            return false;
         return Step([&] {
-                   return m_database->SetMeta(CQovBstr(m_versionSection), key, CQovBstr(SyncFormatDocument(doc)));
+                   return m_database->SetMeta(CQovBstr(m_versionSection), key,
+                                              CQovBstr(SyncFormatDocumentFile(stored)));
                }) &&
-               Step([&] { return m_database->SetMeta(CQovBstr(m_section), key, CQovBstr(hash)); });
+               Step([&] { return m_database->SetMeta(CQovBstr(m_section), key, CQovBstr(SyncDocumentHash(doc))); });
     });
+}
+
+bool CSyncKnowledgeBase::PutHistory(const std::wstring& guid, const std::wstring& exchanged,
+                                    const std::vector<SyncDocument>& past, bool fresh) {
+    const std::wstring guidKey = SyncNormalizeGuid(guid);
+    std::wstring value;
+    if (!GetMeta(m_pastSection, guidKey, value)) return false;
+    std::vector<PastEntry> index = ParseIndex(value);
+    if (fresh) {
+        // Written afresh: what it held goes, the history of earlier programs too.
+        for (const auto& entry : index)
+            if (!PutMeta(m_pastSection, EntryKey(guid, entry.slot), L"")) return false;
+        if (!index.empty() && !PutMeta(m_pastSection, guidKey, L"")) return false;
+        if (!GetMeta(m_historySection, guidKey, value)) return false;
+        if (!value.empty() && !PutMeta(m_historySection, guidKey, L"")) return false;
+        index.clear();
+    }
+    if (past.empty()) return true;
+    unsigned long slot = 0;
+    for (const auto& entry : index) slot = std::max(slot, entry.slot);
+    // Each version as its changes from the one after it; the newest from the version exchanged now.
+    std::vector<PastEntry> added;
+    std::wstring after = exchanged;
+    for (const auto& version : past) {
+        if (added.size() == kHistoryVersions) break;
+        const std::wstring text = SyncFormatDocument(version);
+        PastEntry entry{++slot, {SyncVersionOf(version), SyncDocumentHash(version)}};
+        if (!PutMeta(m_pastSection, EntryKey(guid, entry.slot), SyncDeltaOf(after, text))) return false;
+        added.push_back(std::move(entry));
+        after = text;
+    }
+    index.insert(index.begin(), added.begin(), added.end());
+    while (index.size() > kHistoryVersions) {
+        if (!PutMeta(m_pastSection, EntryKey(guid, index.back().slot), L"")) return false;
+        index.pop_back();
+    }
+    return PutMeta(m_pastSection, guidKey, FormatIndex(index));
 }
 
 bool CSyncKnowledgeBase::GetExchanged(const std::wstring& guid, const std::wstring& hash, SyncDocument& doc,
@@ -289,12 +376,10 @@ bool CSyncKnowledgeBase::GetExchanged(const std::wstring& guid, const std::wstri
     return true;
 }
 
-bool CSyncKnowledgeBase::GetHistory(const std::wstring& guid, std::vector<SyncDocument>& history) {
+bool CSyncKnowledgeBase::GetWholeHistory(const std::wstring& guid, std::vector<SyncDocument>& history) {
     history.clear();
-    CQovBstr value;
-    if (FAILED(m_database->GetMeta(CQovBstr(m_historySection), CQovBstr(SyncNormalizeGuid(guid)), value.Address())))
-        return false;
-    const std::wstring text = value.Text();
+    std::wstring text;
+    if (!GetMeta(m_historySection, SyncNormalizeGuid(guid), text)) return false;
     const size_t separator = std::size(kHistorySeparator) - 1;
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find(kHistorySeparator, start);
@@ -304,6 +389,49 @@ bool CSyncKnowledgeBase::GetHistory(const std::wstring& guid, std::vector<SyncDo
             history.push_back(std::move(version));
         start = end + separator;
     }
+    return true;
+}
+
+bool CSyncKnowledgeBase::GetHistory(const std::wstring& guid, std::vector<SyncPastVersion>& history) {
+    history.clear();
+    std::wstring text;
+    if (!GetMeta(m_pastSection, SyncNormalizeGuid(guid), text)) return false;
+    for (auto& entry : ParseIndex(text)) history.push_back(std::move(entry.version));
+    if (!history.empty()) return true;
+    // Kept by an earlier program: its versions are known by their content.
+    std::vector<SyncDocument> whole;
+    if (!GetWholeHistory(guid, whole)) return false;
+    for (const auto& version : whole) history.push_back({SyncDocumentHash(version), SyncDocumentHash(version)});
+    return true;
+}
+
+bool CSyncKnowledgeBase::GetPastVersion(const std::wstring& guid, const SyncDocument& exchanged, size_t at,
+                                        SyncDocument& doc, bool& known) {
+    doc = SyncDocument();
+    known = false;
+    std::wstring value;
+    if (!GetMeta(m_pastSection, SyncNormalizeGuid(guid), value)) return false;
+    const std::vector<PastEntry> index = ParseIndex(value);
+    if (index.empty()) {
+        std::vector<SyncDocument> whole;
+        if (!GetWholeHistory(guid, whole)) return false;
+        if (at < whole.size()) {
+            doc = whole[at];
+            known = true;
+        }
+        return true;
+    }
+    if (at >= index.size()) return true;
+    std::wstring text = SyncFormatDocument(exchanged);
+    for (size_t i = 0; i <= at; ++i) {
+        std::wstring delta, older;
+        if (!GetMeta(m_pastSection, EntryKey(guid, index[i].slot), delta)) return false;
+        if (!SyncApplyDelta(text, delta, older)) return true;
+        text = std::move(older);
+    }
+    known = SyncParseDocument(text, doc) && !doc.deleted && SyncDocumentHash(doc) == index[at].version.hash;
+    if (!known) doc = SyncDocument();
+    doc.version = known ? index[at].version.version : std::wstring();
     return true;
 }
 

@@ -1,9 +1,12 @@
 // The knowledge-base side of a sync: documents read into and written from their folder form, and the
 // record of what was last exchanged with a target folder (meta values: document GUID -> hash, and in
-// a section beside it, GUID -> that version's file text, so that changes on both sides can be merged;
-// in a third, GUID -> the texts of the few versions exchanged before it, newest first, so that a file
-// built without the last one can still be merged against one both sides had; in a fourth, GUID -> the
-// hashes of the versions the one exchanged was built on, as its file named them).
+// a section beside it, GUID -> that version's file text with its name and what it was built on, so
+// that changes on both sides can be merged; in a third, the few versions exchanged or merged in before
+// it, so that a file built without the last one can still be merged against one both sides had: at
+// GUID their names and hashes, newest first, at GUID/<n> each one's text as its differences from the
+// one after it, so that the history costs what changed and is read only where a decision needs it).
+// Records kept before have the history's texts whole in one value, and what the version exchanged
+// was built on in a fourth section: both still read, and go at the next exchange.
 #pragma once
 
 #include <windows.h>
@@ -17,6 +20,12 @@
 #include "product/MorvekControls/sync/SyncDocumentFile.h"
 #include "contracts/MorvekCoreInterfaces.h"
 #include "winlayer/com.h"
+
+// A version this base exchanged or merged in before the one exchanged last.
+struct SyncPastVersion {
+    std::wstring version;  // its name (SyncVersionOf)
+    std::wstring hash;     // its content's
+};
 
 class CSyncKnowledgeBase {
 public:
@@ -57,13 +66,20 @@ public:
     // Records doc as the version exchanged, the one exchanged until now going to the history.
     bool SetState(const SyncDocument& doc);
     // The version last exchanged, when it is recorded and matches the hash (state kept by an earlier
-    // program has the hash alone); false when the value cannot be read.
+    // program has the hash alone), with its name and what it was built on (doc.version, doc.ancestors;
+    // namesAncestors false for a record of an earlier program, whose lineage GetLineage reads); false
+    // when the value cannot be read.
     bool GetExchanged(const std::wstring& guid, const std::wstring& hash, SyncDocument& doc, bool& known);
-    // The versions exchanged before the last one, newest first (those that no longer read left out);
-    // false when the value cannot be read.
-    bool GetHistory(const std::wstring& guid, std::vector<SyncDocument>& history);
-    // What the version last exchanged was built on (doc.ancestors when it was recorded); false when
-    // the value cannot be read.
+    // The versions exchanged or merged in before the last one, newest first, by name; false when the
+    // value cannot be read.
+    bool GetHistory(const std::wstring& guid, std::vector<SyncPastVersion>& history);
+    // The content of history[index], rebuilt from exchanged (the version last exchanged, as
+    // GetExchanged gave it); known false when it no longer reads as that version. False when a value
+    // cannot be read.
+    bool GetPastVersion(const std::wstring& guid, const SyncDocument& exchanged, size_t index, SyncDocument& doc,
+                        bool& known);
+    // What the version last exchanged was built on, as a record of an earlier program kept it; false
+    // when the value cannot be read.
     bool GetLineage(const std::wstring& guid, std::vector<std::wstring>& hashes);
 
     // Meta section of the state for one target folder (by its canonical spelling, so every spelling of
@@ -75,11 +91,20 @@ private:
     // The GUID's value in the section, or where it has none in the older one (when given).
     bool GetMeta(const std::wstring& section, const std::wstring& olderSection, const std::wstring& guid,
                  std::wstring& value);
+    bool GetMeta(const std::wstring& section, const std::wstring& key, std::wstring& value);
+    bool PutMeta(const std::wstring& section, const std::wstring& key, const std::wstring& value);
+    // The history as records of an earlier program kept it: every text whole, in one value.
+    bool GetWholeHistory(const std::wstring& guid, std::vector<SyncDocument>& history);
+    // Puts past (newest first) before the history, each as its changes from the one after it, the first
+    // from exchanged (the text of the version exchanged now); fresh: in place of all it held.
+    bool PutHistory(const std::wstring& guid, const std::wstring& exchanged, const std::vector<SyncDocument>& past,
+                    bool fresh);
 
     ComPtr<IQovDatabase> m_database;
     std::wstring m_section;
     std::wstring m_versionSection;
-    std::wstring m_historySection;
+    std::wstring m_historySection;  // as earlier programs kept it
+    std::wstring m_pastSection;
     std::wstring m_lineageSection;
     // The state and version sections that earlier versions named by the folder's text as it was
     // spelled; empty when that is the canonical spelling. Read where the sections above hold nothing.

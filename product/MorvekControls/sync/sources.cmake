@@ -2,6 +2,7 @@
 # knowledge-base side with the same code; the DLL adds only the entry.
 add_library(morveksync STATIC
   ${CMAKE_CURRENT_LIST_DIR}/SyncDocumentFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SyncDelta.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SyncKnowledgeBase.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SyncExchange.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SyncMerge.cpp

@@ -180,6 +180,29 @@ ComPtr<IQovTodoItem> NewItem(const std::wstring& text, LONG priority, LONG compl
     return item;
 }
 
+std::wstring NewGroceries(TestKb& kb, const QovTodoItemArray& tasks) {
+    ComPtr<IDispatch> d;
+    ComPtr<IQovDocument> doc;
+    EXPECT_HRESULT_SUCCEEDED(kb.db->CreateDocument(CQovBstr(L"/My Tasks/Inbox/"), CQovBstr(L"Groceries"), &d));
+    EXPECT_HRESULT_SUCCEEDED(d.As(&doc));
+    EXPECT_HRESULT_SUCCEEDED(doc->put_Type(CQovBstr(L"todolist")));
+    EXPECT_HRESULT_SUCCEEDED(doc->SetParam(CQovBstr(L"Todo"), CQovBstr(L"c=FFFFFF/ts=0/lk=0/mh=112")));
+    EXPECT_TRUE(MorvekSetTodoItems(doc.Get(), tasks));
+    CQovBstr guid;
+    doc->get_GUID(guid.Address());
+    return SyncNormalizeGuid(guid.Text());
+}
+
+std::wstring ShownTasks(const QovTodoItemArray& tasks, const std::wstring& indent) {
+    std::wstring out;
+    for (const QOVTODOITEMDATA& task : tasks) {
+        out += (out.empty() ? L"" : L" ") + indent + task.text;
+        const std::wstring below = ShownTasks(task.children, indent + L">");
+        if (!below.empty()) out += L" " + below;
+    }
+    return out;
+}
+
 std::wstring MakeList(TestKb& kb, const std::wstring& title, const std::wstring& taskPrefix,
                       const std::wstring& location) {
     ComPtr<IDispatch> d;

@@ -88,6 +88,10 @@ ComPtr<IQovTodoItem> NewItem(const std::wstring& text, LONG priority, LONG compl
 std::wstring MakeList(TestKb& kb, const std::wstring& title, const std::wstring& taskPrefix,
                       const std::wstring& location = L"/My Tasks/Inbox/");
 void RenameFirstTask(TestKb& kb, const std::wstring& guid, const std::wstring& text);
+// "Groceries" in the Inbox as the program makes a list: these tasks and the window's look; its GUID.
+std::wstring NewGroceries(TestKb& kb, const QovTodoItemArray& tasks);
+// Preorder texts, ">" for each level down.
+std::wstring ShownTasks(const QovTodoItemArray& tasks, const std::wstring& indent = L"");
 std::wstring ReadLog();
 // The snapshot with every location lower-cased: one folder in two spellings is one location.
 std::map<std::wstring, std::wstring> FoldedCase(std::map<std::wstring, std::wstring> snapshot);

@@ -227,6 +227,19 @@ TEST(SyncFormat, AFileNamesTheVersionsItWasBuiltOnApartFromItsHash) {
     EXPECT_TRUE(back.namesAncestors && back.ancestors.empty()) << "a writer that knew of none";
     ASSERT_TRUE(SyncParseDocument(SyncFormatDocumentFile(doc), back));
     EXPECT_FALSE(back.namesAncestors) << "a file without the line";
+    EXPECT_EQ(SyncDocumentHash(doc), SyncVersionOf(back)) << "known by its content, as before names";
+
+    // A name says what the version was built on: the same content on other versions is another one.
+    named.ancestors = {h1};
+    named.version = SyncNewVersion(named);
+    ASSERT_TRUE(SyncParseDocument(SyncFormatDocumentFile(named), back));
+    EXPECT_EQ(named.version, SyncVersionOf(back));
+    EXPECT_EQ(SyncDocumentHash(doc), SyncDocumentHash(back)) << "the name is no part of the content";
+    SyncDocument later = named;
+    later.ancestors = {h2, h1};
+    EXPECT_NE(SyncNewVersion(named), SyncNewVersion(later));
+    EXPECT_NE(SyncNewVersion(named), SyncNewVersion(named)) << "the same change written twice, on two bases";
+    EXPECT_NE(SyncDocumentHash(doc), SyncNewVersion(named));
 
     // Lines inside a whole file with its end line, which only such a file may carry.
     auto ended = [](const std::wstring& lines) {
@@ -250,6 +263,11 @@ TEST(SyncFormat, AFileNamesTheVersionsItWasBuiltOnApartFromItsHash) {
         {"on a tombstone", ended(L"Deleted=1\r\nAncestors=" + h1), false},
         {"in a file of the first version",
          L"QovSyncDocument 1\r\nGUID={0a1b2c3d-0000-4000-8000-00000000abcd}\r\n" + fields + L"Ancestors=" + h1, false},
+        {"a version's name after them", ended(fields + L"Ancestors=" + h1 + L"\r\nVersion=" + h2), true},
+        {"a version's name without them", ended(fields + L"Version=" + h2), false},
+        {"a version's name before them", ended(fields + L"Version=" + h2 + L"\r\nAncestors=" + h1), false},
+        {"a version's name twice", ended(fields + L"Ancestors=\r\nVersion=" + h2 + L"\r\nVersion=" + h2), false},
+        {"a version's name cut short", ended(fields + L"Ancestors=\r\nVersion=" + h2.substr(1)), false},
     };
     for (const auto& c : cases) EXPECT_EQ(c.taken, SyncParseDocument(c.text, back)) << c.name;
     std::wstring reason;

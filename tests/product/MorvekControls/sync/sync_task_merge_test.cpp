@@ -22,19 +22,7 @@ protected:
     static std::wstring NewList(TestKb& kb, const std::vector<std::wstring>& texts) {
         QovTodoItemArray tasks;
         for (const auto& text : texts) tasks.emplace_back(text, QOV_TODO_START, QOV_PRIORITY_NORMAL);
-        return NewListOf(kb, tasks);
-    }
-    static std::wstring NewListOf(TestKb& kb, const QovTodoItemArray& tasks) {
-        ComPtr<IDispatch> d;
-        ComPtr<IQovDocument> doc;
-        EXPECT_HRESULT_SUCCEEDED(kb.db->CreateDocument(CQovBstr(L"/My Tasks/Inbox/"), CQovBstr(L"Groceries"), &d));
-        EXPECT_HRESULT_SUCCEEDED(d.As(&doc));
-        EXPECT_HRESULT_SUCCEEDED(doc->put_Type(CQovBstr(L"todolist")));
-        EXPECT_HRESULT_SUCCEEDED(doc->SetParam(CQovBstr(L"Todo"), CQovBstr(L"c=FFFFFF/ts=0/lk=0/mh=112")));
-        EXPECT_TRUE(MorvekSetTodoItems(doc.Get(), tasks));
-        CQovBstr guid;
-        doc->get_GUID(guid.Address());
-        return SyncNormalizeGuid(guid.Text());
+        return NewGroceries(kb, tasks);
     }
     // A task made the given seconds after now: tasks of different seconds are told apart by that alone.
     static QOVTODOITEMDATA TaskAt(const std::wstring& text, int seconds) {
@@ -43,16 +31,6 @@ protected:
             CQovDateTime(static_cast<DATE>(QovGetCurrentTime()) + seconds / 86400.0);
         task.orderKey = QovMakeTodoOrderKey(task.created, 1);
         return task;
-    }
-    // Preorder texts, ">" for each level down.
-    static std::wstring Shown(const QovTodoItemArray& tasks, const std::wstring& indent = L"") {
-        std::wstring out;
-        for (const QOVTODOITEMDATA& task : tasks) {
-            out += (out.empty() ? L"" : L" ") + indent + task.text;
-            const std::wstring below = Shown(task.children, indent + L">");
-            if (!below.empty()) out += L" " + below;
-        }
-        return out;
     }
     static void EditTasks(TestKb& kb, const std::wstring& guid, const std::function<void(QovTodoItemArray&)>& edit) {
         ComPtr<IQovDocument> doc = kb.Doc(guid);
@@ -163,7 +141,7 @@ TEST_F(SyncTaskMerge, TheLooksColourHereAndItsTransparencyThereAreBothKept) {
 // t1 with t3 (its side of the conflict) and A's t4 beside them, and A's version goes whole to the one
 // conflict copy; A's later edit of t4 merges into the list with no second copy.
 TEST_F(SyncTaskMerge, OnlyTheConflictingTaskIsSettledAndTheNextRoundMakesNoSecondCopy) {
-    const std::wstring list = NewListOf(m_a, {TaskAt(L"t1", 0), TaskAt(L"t2", 1)});
+    const std::wstring list = NewGroceries(m_a, {TaskAt(L"t1", 0), TaskAt(L"t2", 1)});
     ASSERT_EQ(S_OK, Sync(m_a));
     ASSERT_EQ(S_OK, Sync(m_b));
     ASSERT_NO_FATAL_FAILURE(EditTasks(m_a, list, [](QovTodoItemArray& tasks) {
@@ -174,7 +152,7 @@ TEST_F(SyncTaskMerge, OnlyTheConflictingTaskIsSettledAndTheNextRoundMakesNoSecon
         EditTasks(m_b, list, [](QovTodoItemArray& tasks) { tasks[0].children.push_back(TaskAt(L"t3", 3)); }));
     ASSERT_EQ(S_OK, Sync(m_a));
     ASSERT_EQ(S_OK, Sync(m_b));
-    EXPECT_EQ(L"t1 >t3 t2 t4", Shown(m_b.Documents().at(list).todoItems));
+    EXPECT_EQ(L"t1 >t3 t2 t4", ShownTasks(m_b.Documents().at(list).todoItems));
     // A edits t4 before it has taken B's list.
     ASSERT_NO_FATAL_FAILURE(EditTasks(m_a, list, [](QovTodoItemArray& tasks) {
         tasks.back().text = L"t4 edited";
@@ -186,7 +164,7 @@ TEST_F(SyncTaskMerge, OnlyTheConflictingTaskIsSettledAndTheNextRoundMakesNoSecon
         SCOPED_TRACE(wstr::ToUtf8(kb->path));
         EXPECT_EQ((std::vector<std::wstring>{L"Groceries", L"Groceries (conflict)"}), kb->Titles());
         for (const auto& [guid, doc] : kb->Documents())
-            EXPECT_EQ(guid == list ? L"t1 >t3 t2 t4 edited" : L"t2 t4", Shown(doc.todoItems))
+            EXPECT_EQ(guid == list ? L"t1 >t3 t2 t4 edited" : L"t2 t4", ShownTasks(doc.todoItems))
                 << wstr::ToUtf8(doc.title);
         EXPECT_EQ(m_a.Snapshot(), kb->Snapshot());
     }
