@@ -732,9 +732,14 @@ void CTodoDlg::ShowRecords() {
         // The row stays selected, and the tasks it stands under expanded, though their texts may be
         // new: only the view's place is given back.
         const int horizontal = ::GetScrollPos(m_tree, SB_HORZ), vertical = ::GetScrollPos(m_tree, SB_VERT);
-        CQovRedrawLock lock(m_tree);
-        fill();
-        QovTreeScrollTo(m_tree, horizontal, vertical);
+        const std::wstring top = m_tree.TopItemKey();
+        {
+            CQovRedrawLock lock(m_tree);
+            fill();
+        }
+        // Once the tree counts its rows again: kept rows with new ones above would be placed where
+        // they stood before.
+        m_tree.ScrollKeyToTop(top, horizontal, vertical);
     } else {
         CQovTreeCtrlStateKeeper<CQovTodoTreeCtrl> keeper(m_tree);
         fill();
