@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <map>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "app/MorvekOpenLists.h"
 #include "app/MorvekTodoList.h"

@@ -737,8 +737,8 @@ void CTodoDlg::ShowRecords() {
             CQovRedrawLock lock(m_tree);
             fill();
         }
-        // Once the tree counts its rows again: kept rows with new ones above would be placed where
-        // they stood before.
+        // Once the redraw is let go: until then the tree has not counted the rows put above the kept
+        // ones, and would place the top row by where it stood before.
         m_tree.ScrollKeyToTop(top, horizontal, vertical);
     } else {
         CQovTreeCtrlStateKeeper<CQovTodoTreeCtrl> keeper(m_tree);
