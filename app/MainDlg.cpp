@@ -108,6 +108,8 @@ LRESULT CMainDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
     RestoreVisibleTodoLists();
     CreateFirstTodoList();
     CheckDefaultTodoList();
+    // Two day lists of one date that an earlier version left after a sync.
+    MorvekFoldDayLists(&m_database);
     QovSetShowDesktopOwner(m_hWnd);
     ShowTodoWindows();
     return TRUE;

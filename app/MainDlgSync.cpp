@@ -141,4 +141,6 @@ void CMainDlg::OnSyncEnd() {
     // list the sync deleted gets one again, as at a first start.
     CreateFirstTodoList();
     CheckDefaultTodoList();
+    // Tasks copied to one day on two bases are all reached through the day.
+    MorvekFoldDayLists(&m_database);
 }

@@ -1,7 +1,9 @@
 #include "app/MorvekTodoLists.h"
 
 #include <cstdio>
+#include <map>
 #include <utility>
+#include <vector>
 
 #include "app/MorvekOpenLists.h"
 #include "app/MorvekTodoList.h"
@@ -123,15 +125,91 @@ bool MorvekHoldsNoTask(const QovTodoItemArray& records) {
     return true;
 }
 
+BOOL MorvekDeleteEmptiedList(CMorvekDatabase* database, IQovDocument* document) {
+    if (!database || !document) return FALSE;
+    QovTodoItemArray stored;
+    if (!MorvekGetTodoItems(document, stored) || !MorvekHoldsNoTask(stored)) return FALSE;
+    return database->DeleteObject(MorvekGetDocumentGUID(document));
+}
+
 BOOL MorvekRemoveEmptiedConflictCopy(CMorvekDatabase* database, IQovDocument* document) {
     if (!database || !document) return FALSE;
     const std::wstring suffix = MorvekConflictCopyTitle(L"");
     const std::wstring title = MorvekGetDocumentTitle(document);
     if (title.size() <= suffix.size() || title.compare(title.size() - suffix.size(), suffix.size(), suffix) != 0)
         return FALSE;
-    QovTodoItemArray stored;
-    if (!MorvekGetTodoItems(document, stored) || !MorvekHoldsNoTask(stored)) return FALSE;
-    return database->DeleteObject(MorvekGetDocumentGUID(document));
+    return MorvekDeleteEmptiedList(database, document);
+}
+
+namespace {
+
+// The same task copied into both day lists (one base's list brought to the other and copied to
+// again) is folded once.
+bool HoldsTask(const QovTodoItemArray& tasks, const QOVTODOITEMDATA& task) {
+    for (const QOVTODOITEMDATA& held : tasks)
+        if (held.orderKey == task.orderKey && held.text == task.text) return true;
+    return false;
+}
+
+// Moves the tasks of a day list the lookup does not reach into the one it does, and deletes the
+// emptied list, all in one commit: a failure anywhere leaves both lists as they were.
+BOOL FoldDayList(CMorvekDatabase* database, IQovDocument* chosen, IQovDocument* other) {
+    QovTodoItemArray moving;
+    if (!MorvekGetTodoItems(other, moving)) {
+        MorvekLog1(L"Failed to get todo list data from %1", MorvekGetDocumentTitle(other));
+        return FALSE;
+    }
+    return MorvekCommit(database, [&] {
+        const MorvekListChange into = MorvekChangeListTasks(database, chosen, [&](QovTodoItemArray& tasks) {
+            BOOL changed = FALSE;
+            for (const QOVTODOITEMDATA& task : moving) {
+                if (task.blank || HoldsTask(tasks, task)) continue;
+                tasks.push_back(task);
+                changed = TRUE;
+            }
+            return changed;
+        });
+        if (into != MorvekListChange::Unchanged && !MorvekListTookChange(into)) return FALSE;
+        const MorvekListChange emptied = MorvekChangeListTasks(database, other, [](QovTodoItemArray& tasks) {
+            const BOOL changed = !tasks.empty();
+            tasks.clear();
+            return changed;
+        });
+        if (emptied != MorvekListChange::Unchanged && emptied != MorvekListChange::Stored) return FALSE;
+        return MorvekDeleteEmptiedList(database, other);
+    });
+}
+
+}  // namespace
+
+int MorvekFoldDayLists(CMorvekDatabase* database) {
+    std::vector<ComPtr<IQovDocument>> lists;
+    if (!database || !database->GetDocumentsByWhere(L"DOCUMENT_TYPE='todolist'", lists)) return 0;
+    std::map<std::wstring, std::vector<ComPtr<IQovDocument>>> byDay;
+    for (const ComPtr<IQovDocument>& list : lists) {
+        const std::wstring day = MorvekGetDocumentParam(list.Get(), L"todolist_date");
+        if (!day.empty()) byDay[day].push_back(list);
+    }
+    int folded = 0;
+    for (const auto& [day, same] : byDay) {
+        if (same.size() < 2) continue;
+        int year = 0, month = 0, date = 0;
+        if (swscanf(day.c_str(), L"%d-%d-%d", &year, &month, &date) != 3) continue;
+        // The one the lookup of the date gives, on every base the same.
+        ComPtr<IQovDocument> chosen;
+        if (!MorvekGetDailyTodoDocument(database, CQovDateTime(year, month, date, 0, 0, 0), FALSE, FALSE, chosen) ||
+            !chosen)
+            continue;
+        const std::wstring chosenGuid = wstr::Lower(MorvekGetDocumentGUID(chosen.Get()));
+        for (const ComPtr<IQovDocument>& other : same) {
+            if (wstr::Lower(MorvekGetDocumentGUID(other.Get())) == chosenGuid) continue;
+            if (FoldDayList(database, chosen.Get(), other.Get())) {
+                ++folded;
+                MorvekLog1(L"Folded a second day list of %1 into the day's list", day);
+            }
+        }
+    }
+    return folded;
 }
 
 ComPtr<IQovDocument> MorvekCreateTodoListDocument(CMorvekDatabase* database, const std::wstring& location,

@@ -46,6 +46,13 @@ bool MorvekHoldsNoTask(const QovTodoItemArray& records);
 // Deletes the list when it is a conflict copy (its title ends in the copy's suffix) whose stored
 // tasks read as none; any other list, or one that cannot be read, stays. TRUE once deleted.
 BOOL MorvekRemoveEmptiedConflictCopy(CMorvekDatabase* database, IQovDocument* document);
+// Deletes a list whose stored tasks read as none (the sync then deletes it on every base); one that
+// cannot be read, or holds a task, stays. TRUE once deleted.
+BOOL MorvekDeleteEmptiedList(CMorvekDatabase* database, IQovDocument* document);
+// Day lists of one date (two bases that each made it, met by a sync) are folded into the one the
+// date's lookup gives, the lowest GUID on every base: the others' tasks are appended to it (a task it
+// holds already once) and each emptied list is deleted. The number of lists folded.
+int MorvekFoldDayLists(CMorvekDatabase* database);
 
 // A new document in a location with a title and an empty body; empty (logged) on failure.
 ComPtr<IQovDocument> MorvekCreateTodoListDocument(CMorvekDatabase* database, const std::wstring& location,

@@ -68,6 +68,21 @@ bool IsCopyTitle(const std::wstring& title, const std::wstring& suffix) {
     return title.size() > suffix.size() && title.compare(title.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+// "A", "B" and "C"; past three titles the rest are counted: the balloon cuts a longer text, which
+// would lose the click's words.
+std::wstring BroughtNames(const std::vector<std::wstring>& titles) {
+    constexpr size_t kNamed = 3;
+    const size_t named = titles.size() > kNamed ? kNamed - 1 : titles.size();
+    std::vector<std::wstring> parts;
+    for (size_t i = 0; i < named; ++i) parts.push_back(L"\"" + QovTextExcerpt(titles[i], 30) + L"\"");
+    if (named < titles.size())
+        parts.push_back(QovFormatMessage1(QovTranslate(L"%1 more"), std::to_wstring(titles.size() - named)));
+    std::wstring text;
+    for (size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? L"" : i + 1 == parts.size() ? QovTranslate(L" and ") : L", ") + parts[i];
+    return text;
+}
+
 }  // namespace
 
 std::wstring CQovSyncNotice::ConflictCopies(const std::vector<std::pair<std::wstring, std::wstring>>& lists,
@@ -105,8 +120,8 @@ QovSyncArrivals CQovSyncNotice::Arrived(const std::vector<std::pair<std::wstring
         join(QovFormatMessage1(QovTranslate(L"The sync brought the list \"%1\" from another computer."),
                                QovTextExcerpt(added[0], 60)));
     else if (added.size() > 1)
-        join(QovFormatMessage1(QovTranslate(L"The sync brought %1 new lists from another computer."),
-                               std::to_wstring(added.size())));
+        join(QovFormatMessage1(QovTranslate(L"The sync brought the lists %1 from another computer."),
+                               BroughtNames(added)));
     // A copy alone is told in the words it always had; a click shows it all the same.
     if (!added.empty()) join(QovTranslate(arrivals.lists.size() == 1 ? L"Click here to show it." : L"Click here to show them."));
     arrivals.text = text;

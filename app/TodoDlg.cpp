@@ -732,9 +732,14 @@ void CTodoDlg::ShowRecords() {
         // The row stays selected, and the tasks it stands under expanded, though their texts may be
         // new: only the view's place is given back.
         const int horizontal = ::GetScrollPos(m_tree, SB_HORZ), vertical = ::GetScrollPos(m_tree, SB_VERT);
-        CQovRedrawLock lock(m_tree);
-        fill();
-        QovTreeScrollTo(m_tree, horizontal, vertical);
+        const std::wstring top = m_tree.TopItemKey();
+        {
+            CQovRedrawLock lock(m_tree);
+            fill();
+        }
+        // Once the redraw is let go: until then the tree has not counted the rows put above the kept
+        // ones, and would place the top row by where it stood before.
+        m_tree.ScrollKeyToTop(top, horizontal, vertical);
     } else {
         CQovTreeCtrlStateKeeper<CQovTodoTreeCtrl> keeper(m_tree);
         fill();

@@ -90,6 +90,9 @@ public:
     int m_nDockedZOrderMode = QOV_ZORDER_NORMAL;
     // The DPI the window is laid out for: 96 until its controls exist, then its monitor's.
     UINT m_nDpi = QOV_DPI_BASE;
+    // What had the focus in the body when the window was last deactivated: an edit being typed in
+    // gets it back, rather than the body itself, whose taking it would end the edit.
+    HWND m_hWndBodyFocus = nullptr;
 
     CQovSmallDlgBase() : m_appBar(this) { QovCreateUIFont(m_fontCaption, QOV_FONT_BOLD); }
     ~CQovSmallDlgBase() override = default;
@@ -389,8 +392,16 @@ public:
         return 0;
     }
     LRESULT OnActivate(UINT, WPARAM wParam, LPARAM, BOOL&) {
-        if (LOWORD(wParam) == WA_INACTIVE) Save();
-        else FocusChild();
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = ::GetFocus();
+            m_hWndBodyFocus = InBody(focus) ? focus : nullptr;
+            Save();
+        } else {
+            HWND last = m_hWndBodyFocus;
+            m_hWndBodyFocus = nullptr;
+            if (!InBody(::GetFocus()) && InBody(last) && ::IsWindowVisible(last)) ::SetFocus(last);
+            else FocusChild();
+        }
         return 0;
     }
     LRESULT OnSize(UINT, WPARAM, LPARAM, BOOL&) {
@@ -499,8 +510,16 @@ protected:
         ApplyZOrderMode(m_nDockedZOrderMode);
         UpdateZOrderIcon();
     }
+    // The body (or what it holds, an edit being typed in) has the focus.
+    bool InBody(HWND window) const {
+        if (!window || !m_container.HasChild()) return false;
+        HWND body = m_container.GetChild();
+        return window == body || ::IsChild(body, window);
+    }
+    // A focus in the body already stays where it is: moved to the body it would end an open edit and
+    // the keys typed next would go to the body.
     void FocusChild() {
-        if (m_container.HasChild()) ::SetFocus(m_container.GetChild());
+        if (m_container.HasChild() && !InBody(::GetFocus())) ::SetFocus(m_container.GetChild());
     }
     // A child already in place is not moved again: the layout runs on every size change and each
     // move costs messages (and under Wine a round trip to the server) even when nothing changes.

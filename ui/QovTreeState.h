@@ -29,6 +29,9 @@ public:
     virtual void GetScrollPos(int& horizontal, int& vertical) = 0;
     virtual void GetItemState(T& tree, HTREEITEM item, BOOL& expanded, BOOL& selected) = 0;
     virtual BOOL HasData() = 0;
+    // The key of the item at the top of the view: a refill that adds items above it keeps it there.
+    virtual void SetTopKey(const std::wstring&) {}
+    virtual std::wstring GetTopKey() { return std::wstring(); }
     virtual ~CQovTreeCtrlStateBase() = default;
 };
 
@@ -55,9 +58,12 @@ public:
         expanded = it != m_expanded.end() ? it->second : 0;
     }
     BOOL HasData() override { return !m_expanded.empty(); }
+    void SetTopKey(const std::wstring& key) override { m_topKey = key; }
+    std::wstring GetTopKey() override { return m_topKey; }
 
 private:
     std::map<std::wstring, int> m_expanded;
+    std::wstring m_topKey;
     int m_nHorzPos = 0;
     int m_nVertPos = 0;
     std::wstring m_selectedKey;
@@ -80,6 +86,25 @@ public:
             store.SetItemState(tree, item, expanded, item == selected);
         }
         store.SetScrollPos(::GetScrollPos(hWnd, SB_HORZ), ::GetScrollPos(hWnd, SB_VERT));
+        store.SetTopKey(TopItemKey());
+    }
+    // The key of the item at the top of the view; empty for an empty tree.
+    std::wstring TopItemKey() {
+        HTREEITEM top = this->TreeWnd().GetNextItem(nullptr, TVGN_FIRSTVISIBLE);
+        return top ? static_cast<T*>(this)->GetItemKey(top) : std::wstring();
+    }
+    // Puts the item of the key at the top of the view, or, where it is gone, the item at the index
+    // vertical; horizontal is a pixel offset.
+    void ScrollKeyToTop(const std::wstring& key, int horizontal, int vertical) {
+        T& tree = *static_cast<T*>(this);
+        HWND hWnd = this->TreeWnd().m_hWnd;
+        QovTreeScrollTo(hWnd, horizontal, vertical);
+        if (key.empty()) return;
+        for (HTREEITEM item = QovTreeNextItemInOrder(hWnd, nullptr); item; item = QovTreeNextItemInOrder(hWnd, item))
+            if (tree.GetItemKey(item) == key) {
+                this->TreeWnd().Select(item, TVGN_FIRSTVISIBLE);
+                return;
+            }
     }
 
     virtual BOOL RestoreState(CQovTreeCtrlStateBase<T>& store) {
@@ -105,7 +130,7 @@ public:
         int horizontal = 0, vertical = 0;
         store.GetScrollPos(horizontal, vertical);
         // Setting the scroll bar alone would move the thumb and leave the items where they are.
-        QovTreeScrollTo(hWnd, horizontal, vertical);
+        ScrollKeyToTop(store.GetTopKey(), horizontal, vertical);
         return TRUE;
     }
 };

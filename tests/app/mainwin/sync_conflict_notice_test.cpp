@@ -45,6 +45,8 @@ TEST(SyncNotice, NamesTheConflictCopiesNewSinceTheSyncStarted) {
 
 TEST(SyncNotice, TellsOfTheCopiesAndNewListsOfEverySyncAndOffersToShowThem) {
     const std::wstring suffix = L" (conflict)";
+    const std::wstring kFourLists = L"The sync brought the lists \"Holiday\", \"" + std::wstring(30, L'w') + L"..." +
+                                    L"\" and 2 more from another computer. Click here to show them.";
     const struct {
         const char* name;
         bool begun;  // false: the end of a sync whose beginning was not seen
@@ -64,9 +66,17 @@ TEST(SyncNotice, TellsOfTheCopiesAndNewListsOfEverySyncAndOffersToShowThem) {
         {"a copy and two new lists", true,
          {{L"{a}", L"Groceries"}, {L"{c}", L"Groceries (conflict)"}, {L"{d}", L"Holiday"}, {L"{e}", L"Work"}}, {},
          L"\"Groceries\" was changed here and on another computer: one version is in \"Groceries\", the other in the "
-         L"new list \"Groceries (conflict)\". The sync brought 2 new lists from another computer. Click here to show "
-         L"them.",
+         L"new list \"Groceries (conflict)\". The sync brought the lists \"Holiday\" and \"Work\" from another "
+         L"computer. Click here to show them.",
          {L"{c}", L"{d}", L"{e}"}},
+        {"three new lists, all named", true,
+         {{L"{c}", L"Holiday"}, {L"{d}", L"Work"}, {L"{e}", L"Garden"}}, {},
+         L"The sync brought the lists \"Holiday\", \"Work\" and \"Garden\" from another computer. Click here to "
+         L"show them.",
+         {L"{c}", L"{d}", L"{e}"}},
+        {"past three, the rest counted and long titles cut", true,
+         {{L"{c}", L"Holiday"}, {L"{d}", std::wstring(40, L'w')}, {L"{e}", L"Garden"}, {L"{f}", L"Car"}}, {},
+         nullptr, {L"{c}", L"{d}", L"{e}", L"{f}"}},
         {"no beginning seen", false, {{L"{a}", L"Groceries"}, {L"{c}", L"Holiday"}}, {}, L"", {}},
     };
     for (const auto& c : cases) {
@@ -74,7 +84,7 @@ TEST(SyncNotice, TellsOfTheCopiesAndNewListsOfEverySyncAndOffersToShowThem) {
         CQovSyncNotice notice;
         if (c.begun) notice.Begun({L"{a}", L"{b}"});
         const QovSyncArrivals arrived = notice.Arrived(c.now, suffix, c.shown);
-        EXPECT_EQ(wstr::ToUtf8(arrived.text), wstr::ToUtf8(c.says));
+        EXPECT_EQ(wstr::ToUtf8(arrived.text), wstr::ToUtf8(c.says ? c.says : kFourLists.c_str()));
         EXPECT_EQ(arrived.lists, c.shows);
         // What it told is known from then on: the next sync's end tells it again only when new.
         notice.Begun({});

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/MorvekTodoLists.h"
@@ -114,6 +116,48 @@ TEST_F(SyncBrought, ASyncTheProgramDidNotStartTellsItsCopyAndNewListAndAClickSho
     EXPECT_FALSE(HasList(m_there, copy)) << testing::PrintToString(Lists(m_there));
     EXPECT_TRUE(HasList(m_there, L"Holiday"));
     EXPECT_TRUE(Stored(m_there, kFirstList, L"Buy soy milk"));
+}
+
+// Each base copies a task to tomorrow before they meet, so each makes tomorrow's list: once synced,
+// with the program running on one of them, both tasks are in the one list the day leads to, and the
+// other list is gone from both bases.
+TEST_F(SyncBrought, TasksCopiedToOneDayOnTwoBasesEndInOneDayListOnBoth) {
+    const CQovDateTime tomorrow = QovGetCurrentTime() + CQovDateTimeSpan(1, 0, 0, 0);
+    const std::wstring month = L"/My Notes/" + MorvekGetMonthFolderName() + L"/";
+    RealProgram program(On(m_here));
+    ASSERT_TRUE(FirstTreeWithStoredTask(program, L"Buy milk")) << "no todo window, or its task not stored";
+    for (const auto& [base, task] : {std::pair{m_here, L"From here"}, std::pair{m_there, L"From there"}}) {
+        ASSERT_TRUE(qtest::WithBaseLists(base, [&](CMorvekDatabase& db, std::vector<ComPtr<IQovDocument>>&) {
+            ComPtr<IQovDocument> day = MorvekCreateDailyTodoDocument(&db, tomorrow, TRUE);
+            ASSERT_TRUE(day);
+            ASSERT_TRUE(MorvekSetTodoItems(day.Get(), {QOVTODOITEMDATA(task, 0, 0)}));
+        }));
+    }
+    // The second round brings the other base's day list here, where the program folds the two; the
+    // third carries that over.
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(SyncHere());
+        ASSERT_TRUE(SyncThere());
+    }
+    auto dayTasks = [&](const std::wstring& base) {
+        std::vector<std::wstring> tasks;
+        qtest::WithBaseLists(base, [&](CMorvekDatabase& db, std::vector<ComPtr<IQovDocument>>&) {
+            ComPtr<IQovDocument> day;
+            if (!MorvekGetDailyTodoDocument(&db, tomorrow, FALSE, FALSE, day) || !day) return;
+            QovTodoItemArray items;
+            MorvekGetTodoItems(day.Get(), items);
+            for (const QOVTODOITEMDATA& item : items) tasks.push_back(item.text);
+            std::sort(tasks.begin(), tasks.end());
+        });
+        return tasks;
+    };
+    const std::vector<std::wstring> both{L"From here", L"From there"};
+    for (const std::wstring* base : {&m_here, &m_there}) {
+        SCOPED_TRACE(wstr::ToUtf8(*base));
+        EXPECT_EQ(dayTasks(*base), both);
+        EXPECT_EQ(Lists(*base, month).size(), 1u) << testing::PrintToString(Lists(*base, month));
+    }
+    ASSERT_TRUE(Exit(program));
 }
 
 TEST_F(SyncBrought, AfterTwoFreshBasesFirstMeetBothKeepTheListHoldingTheTaskAsTheirDefault) {

@@ -487,6 +487,103 @@ TEST_F(TodoWindow, AReloadLeavesTheNewTaskRowBeingTypedInOpenWhereItStood) {
     }
 }
 
+// What the program does to its windows around a sync while the user types into one of them: the
+// window shown again (the tray, Show all), another window shown, reloaded or hidden. The row typed
+// into stays open with the focus, so the next key goes on where the last one went.
+TEST_F(TodoWindow, ShowingActivatingAndReloadingWindowsLeaveTheRowBeingTypedInItsEditAndFocus) {
+    const struct {
+        const char* name;
+        std::function<void(CTodoDlg& typed, CTodoDlg& other)> around;
+    } cases[] = {
+        {"the window shown again", [](CTodoDlg& typed, CTodoDlg&) { typed.ShowWindowEx(); }},
+        {"the other window reloaded", [](CTodoDlg&, CTodoDlg& other) { other.Reload(); }},
+        {"the other window shown without activation", [](CTodoDlg&, CTodoDlg& other) { other.ShowWindowEx(FALSE); }},
+        {"the other window hidden", [](CTodoDlg&, CTodoDlg& other) { other.HideWindow(); }},
+    };
+    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Typed");
+    ComPtr<IQovDocument> otherDoc = NewDoc(MorvekGetTodoListLocation(), L"Other");
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"Apples", 0, 0)}));
+    ASSERT_TRUE(MorvekSetTodoItems(otherDoc.Get(), {QOVTODOITEMDATA(L"Pears", 0, 0)}));
+    CTodoDlg& typed = Window(doc.Get());
+    CTodoDlg& other = Window(otherDoc.Get());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        other.ShowWindowEx();
+        typed.ShowWindowEx();
+        qtest::PumpMessages();
+        CQovTodoTreeCtrl& tree = typed.Tree();
+        for (const bool f2 : {false, true}) {
+            SCOPED_TRACE(f2 ? "F2 on a task" : "new-task row");
+            ASSERT_TRUE(tree.EditLabel(f2 ? tree.GetRootItem() : Blank(typed)));
+            HWND edit = tree.GetEditControl();
+            ASSERT_TRUE(edit);
+            ::SetWindowTextW(edit, L"Eg");
+            ::SendMessageW(edit, EM_SETSEL, 2, 2);
+            ASSERT_EQ(::GetFocus(), edit);
+            c.around(typed, other);
+            qtest::PumpMessages();
+            ASSERT_TRUE(typed.IsEditingLabel()) << "the edit was closed";
+            EXPECT_EQ(tree.GetEditControl(), edit);
+            EXPECT_EQ(::GetFocus(), edit) << "the next key goes elsewhere";
+            ::SendMessageW(::GetFocus(), WM_CHAR, L'g', 1);
+            EXPECT_EQ(CQovWindow(tree.GetEditControl()).GetWindowText(), L"Egg");
+            tree.EndEditLabelNow(TRUE);
+            qtest::PumpMessages();
+        }
+        // Back as it was for the next case: the typed task left as it was before.
+        ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"Apples", 0, 0)}));
+        typed.Reload();
+    }
+}
+
+// Tasks stored elsewhere above the rows in view: the rows under the user's eyes and the selection stay
+// where they are, with no edit open and with the new-task row being typed in.
+TEST_F(TodoWindow, TasksMergedInAboveTheViewLeaveTheRowsInViewAndTheSelectionWhereTheyAre) {
+    for (const bool rowOpen : {false, true}) {
+        SCOPED_TRACE(rowOpen ? "new-task row open" : "no edit");
+        ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Long");
+        QovTodoItemArray items;
+        for (int i = 1; i <= 40; ++i) items.emplace_back(wstr::Format(L"Task %02d", i), 0, 0);
+        ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), items));
+        CTodoDlg& todo = Window(doc.Get());
+        todo.ShowWindow(SW_SHOW);
+        qtest::PumpMessages();
+        CQovTodoTreeCtrl& tree = todo.Tree();
+        auto find = [&](const std::wstring& text) {
+            HTREEITEM item = tree.GetRootItem();
+            while (item && tree.GetItemText(item) != text) item = tree.GetNextSiblingItem(item);
+            return item;
+        };
+        // The row opened under a task in view, as Insert opens it.
+        if (rowOpen)
+            tree.NewSubTask(find(L"Task 22"));
+        else
+            tree.SelectItem(find(L"Task 22"));
+        tree.Select(find(L"Task 20"), TVGN_FIRSTVISIBLE);
+        qtest::PumpMessages();
+        ASSERT_EQ(tree.GetItemText(tree.GetNextItem(nullptr, TVGN_FIRSTVISIBLE)), L"Task 20") << "too few rows in view";
+
+        items.clear();
+        ASSERT_TRUE(MorvekGetTodoItems(doc.Get(), items));
+        for (int i = 1; i <= 3; ++i) {
+            QOVTODOITEMDATA above(L"Above " + std::to_wstring(i), 0, 0);
+            above.orderKey = items.front().orderKey - 1;
+            items.insert(items.begin(), above);
+        }
+        ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), items));
+        ASSERT_TRUE(todo.Reload());
+        qtest::PumpMessages();
+
+        ASSERT_TRUE(find(L"Above 1"));
+        EXPECT_EQ(tree.GetItemText(tree.GetNextItem(nullptr, TVGN_FIRSTVISIBLE)), L"Task 20");
+        if (rowOpen)
+            EXPECT_TRUE(todo.IsEditingLabel() && tree.GetParentItem(tree.EditedItem()) == find(L"Task 22"));
+        else
+            EXPECT_EQ(tree.GetItemText(tree.GetNextItem(nullptr, TVGN_CARET)), L"Task 22");
+        todo.DestroyWindow();
+    }
+}
+
 // A list of a long title changed elsewhere: the balloon names both lists by their beginnings, so it
 // holds the whole sentence and its end, where the user's changes are.
 TEST_F(TodoWindow, AConflictOfAListWithALongTitleIsToldInASentenceTheBalloonHoldsWhole) {
