@@ -20,6 +20,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ extern const wchar_t kSyncConflictSuffix[];
 // The result of a run that had to leave something out (a file it cannot take, a document it cannot
 // read): a failure, so that the caller does not take the run as complete.
 extern const HRESULT kSyncSkippedResult;
+// The result of a run that found files another machine wrote with an older version of the program
+// after this base wrote its own there (that machine cannot take the lists sent): everything else was
+// exchanged.
+extern const HRESULT kSyncOlderProgramResult;
 // The result of a run that found the folder held by another sync for too long: nothing was exchanged.
 extern const HRESULT kSyncBusyResult;
 
@@ -67,6 +72,7 @@ private:
         bool exchangedKnown = false;
         std::vector<SyncDocument> history;  // the versions exchanged before it, newest first
         std::vector<std::wstring> lineage;  // what the version exchanged was built on
+        bool stateUnreadable = false;  // the record of it could not be read: a failure, not an absence
     };
     // The document's file as a plan was made on it.
     struct Seen {
@@ -103,4 +109,6 @@ private:
     CSyncKnowledgeBase& m_kb;
     std::wstring m_folder;
     std::function<void(int, int)> m_progress;
+    ULONGLONG m_firstWrite = 0;  // the time of this base's first file in the folder (SyncRecord.h)
+    std::set<std::wstring> m_olderFiles;  // GUIDs whose file an older program wrote since
 };

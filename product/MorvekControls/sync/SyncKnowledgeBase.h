@@ -66,6 +66,13 @@ public:
     // the value cannot be read.
     bool GetLineage(const std::wstring& guid, std::vector<std::wstring>& hashes);
 
+    // Goes on with the record of what was exchanged with the folder however it is reached now
+    // (SyncRecord.h), for the lists of those GUIDs; false when the record cannot be read.
+    bool FindRecord(const std::wstring& folder, const std::set<std::wstring>& guids);
+    IQovDatabase* Database() const { return m_database.Get(); }
+    // The record's section.
+    const std::wstring& Section() const { return m_section; }
+
     // Meta section of the state for one target folder (by its canonical spelling, so every spelling of
     // it), so that a new folder starts afresh.
     static std::wstring StateSection(const std::wstring& targetFolder);
@@ -76,7 +83,10 @@ private:
     bool GetMeta(const std::wstring& section, const std::wstring& olderSection, const std::wstring& guid,
                  std::wstring& value);
 
+    void UseSection(const std::wstring& section);
+
     ComPtr<IQovDatabase> m_database;
+    std::wstring m_keySection;  // named by the folder's key
     std::wstring m_section;
     std::wstring m_versionSection;
     std::wstring m_historySection;
