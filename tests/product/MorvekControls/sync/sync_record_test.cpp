@@ -21,19 +21,6 @@ using namespace synct;
 
 bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// A free drive letter, as "Q:", and the link in Wine's dosdevices folder that would make it.
-std::wstring FreeDrive() {
-    const DWORD used = ::GetLogicalDrives();
-    wchar_t letter = L'Q';
-    while (letter < L'Y' && (used & (1u << (letter - L'A')))) ++letter;
-    return std::wstring(1, letter) + L":";
-}
-
-std::string DosDevice(const std::wstring& drive) {
-    std::string devices = qtest::UnixPath(L"C:\\");  // ".../dosdevices/c:"
-    return devices.substr(0, devices.find_last_of('/') + 1) + static_cast<char>(drive[0] - L'A' + 'a') + ":";
-}
-
 class SyncRecordTest : public SyncProcessTest {
 protected:
     void TearDown() override {
@@ -82,8 +69,8 @@ protected:
         SetSetting(L"TargetFolder", m_target);
     }
     std::wstring NewDriveFor(const std::wstring& folder) {
-        const std::wstring drive = FreeDrive();
-        m_links.push_back(DosDevice(drive));
+        const std::wstring drive = qtest::FreeDrive();
+        m_links.push_back(qtest::DosDevice(drive));
         EXPECT_TRUE(qtest::RunUnix(L"ln", {"-s", qtest::UnixPath(folder), m_links.back()},
                                    [&] { return Exists(drive + L"\\"); }));
         return drive + L"\\";
