@@ -151,6 +151,10 @@ CSyncExchange::Plan CSyncExchange::Decide(const Local& local, const Seen& file, 
         merged = local.doc;
         return Plan::Conflict;
     };
+    // The version exchanged last, but maybe for the default's mark: settling that is no edit.
+    auto asExchanged = [&](const SyncDocument& doc, const std::wstring& hash) {
+        return !base.empty() && (base == hash || (local.exchangedKnown && SyncDiffersOnlyInMark(doc, local.exchanged)));
+    };
     if (local.document && file.exists && !theirs.deleted) {
         // A record from before versions were kept beside it gets the version too, so that the next
         // changes on both sides can be merged.
@@ -174,20 +178,15 @@ CSyncExchange::Plan CSyncExchange::Decide(const Local& local, const Seen& file, 
         return local.exchangedKnown ? settled(local.exchanged) : whole();
     }
     // Deleted on the other side. An edit made here since the last exchange is kept rather than lost.
-    // Without a record nothing says it was not: it is kept. Settling the default's mark is no edit.
-    if (local.document && file.exists)
-        return !base.empty() && (base == hashMine || (local.exchangedKnown && SyncDiffersOnlyInMark(local.doc, local.exchanged)))
-                   ? Plan::DeleteHere
-                   : Plan::Upload;
+    // Without a record nothing says it was not: it is kept.
+    if (local.document && file.exists) return asExchanged(local.doc, hashMine) ? Plan::DeleteHere : Plan::Upload;
     // New here, or the folder lost its file: either way the folder gets it.
     if (local.document) return Plan::Upload;
     if (file.exists && !theirs.deleted) {
         // Deleted here since the last exchange: the folder keeps a tombstone. Otherwise new there, or
         // changed there after it was deleted here.
         // Without a record it may be new there: taken, and the user is told of a list brought.
-        return !base.empty() && (base == hashTheirs || (local.exchangedKnown && SyncDiffersOnlyInMark(theirs, local.exchanged)))
-                   ? Plan::Tombstone
-                   : Plan::Download;
+        return asExchanged(theirs, hashTheirs) ? Plan::Tombstone : Plan::Download;
     }
     return base.empty() ? Plan::Nothing : Plan::Forget;
 }
@@ -216,10 +215,10 @@ void CSyncExchange::ExchangeOne(const std::wstring& guid, ComPtr<IQovDocument> d
         SyncDocument merged;
         const Plan plan = Decide(local, file, merged);
         if (plan == Plan::Upload && file.exists && file.doc.deleted)
-            MorvekLog1(local.base.empty() ? L"Sync: %1 was deleted on another computer, and there is no record of what "
-                                            L"was exchanged of it here: kept, and sent again"
-                                          : L"Sync: %1 was deleted on another computer and changed here: kept, and sent "
-                                            L"again",
+            MorvekLog1(local.base.empty()
+                           ? L"Sync: %1 was deleted on another computer, and there is no record of what was exchanged "
+                             L"of it here: kept, and sent again"
+                           : L"Sync: %1 was deleted on another computer and changed here: kept, and sent again",
                        guid);
         const bool here =
             plan == Plan::Download || plan == Plan::Merge || plan == Plan::Conflict || plan == Plan::DeleteHere;

@@ -30,7 +30,8 @@ std::vector<std::wstring> Split(const std::wstring& text) {
     return parts;
 }
 
-bool WriteMeta(IQovDatabase* database, const std::wstring& section, const std::wstring& key, const std::wstring& value) {
+bool WriteMeta(IQovDatabase* database, const std::wstring& section, const std::wstring& key,
+               const std::wstring& value) {
     return SUCCEEDED(database->SetMeta(CQovBstr(section), CQovBstr(key), CQovBstr(value)));
 }
 
@@ -79,9 +80,8 @@ bool SyncReadMeta(IQovDatabase* database, const std::wstring& section, const std
 
 bool SyncDiffersOnlyInMark(const SyncDocument& a, const SyncDocument& b) {
     auto unmarked = [](SyncDocument doc) {
-        doc.params.erase(std::remove_if(doc.params.begin(), doc.params.end(),
-                                        [](const auto& param) { return wstr::EqualNoCase(param.first, kDefaultParam); }),
-                         doc.params.end());
+        auto mark = [](const auto& param) { return wstr::EqualNoCase(param.first, kDefaultParam); };
+        doc.params.erase(std::remove_if(doc.params.begin(), doc.params.end(), mark), doc.params.end());
         return SyncDocumentHash(doc);
     };
     return unmarked(a) == unmarked(b);

@@ -189,7 +189,8 @@ TEST_F(SyncRecordTest, SettlingTheDefaultsMarkDoesNotUndoADeletion) {
 // nothing of it is sent; the other list goes as ever.
 TEST_F(SyncRecordTest, ARecordTheEngineCannotReadStopsItsListAndNoOther) {
     // Enough for the base to save its index when it closes: the next open reads the journal through it.
-    ASSERT_HRESULT_SUCCEEDED(m_a.db->SetMeta(CQovBstr(L"TestBulk"), CQovBstr(L"x"), CQovBstr(std::wstring(1500000, L'b'))));
+    ASSERT_HRESULT_SUCCEEDED(
+        m_a.db->SetMeta(CQovBstr(L"TestBulk"), CQovBstr(L"x"), CQovBstr(std::wstring(1500000, L'b'))));
     std::vector<std::wstring> many;
     for (int i = 0; i < 40; ++i) many.push_back(L"damaged-zone task number " + std::to_wstring(100 + i));
     const std::wstring damaged = NewList(m_a, L"Damaged", many);
@@ -278,7 +279,8 @@ TEST_F(SyncRecordTest, AnyAnswerOfAValueNotReadIsAFailureOfThatList) {
         HRESULT hr;
         std::wstring text;
     } cases[] = {{"a failure", HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT), L""},
-                 {"S_FALSE with a part", S_FALSE, std::wstring(L"QovSyncDocument 2\r\nGUID=") + std::wstring(20, L'\0')}};
+                 {"S_FALSE with a part", S_FALSE,
+                  std::wstring(L"QovSyncDocument 2\r\nGUID=") + std::wstring(20, L'\0')}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::wstring tag = std::to_wstring(&c - cases);
