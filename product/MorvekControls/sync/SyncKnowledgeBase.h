@@ -3,7 +3,9 @@
 // a section beside it, GUID -> that version's file text, so that changes on both sides can be merged;
 // in a third, GUID -> the texts of the few versions exchanged before it, newest first, so that a file
 // built without the last one can still be merged against one both sides had; in a fourth, GUID -> the
-// hashes of the versions the one exchanged was built on, as its file named them).
+// hashes of the versions the one exchanged was built on, as its file named them). The sections are
+// named after the folder's key when the record was made; FindRecord goes on with that record when the
+// folder is reached by another key (SyncRecord.h).
 #pragma once
 
 #include <windows.h>
