@@ -16,6 +16,7 @@ const HRESULT kFolderBusy = HRESULT_FROM_WIN32(ERROR_BUSY);
 const HRESULT kFilesSkipped = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
 const HRESULT kAlreadyRunning = HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
 const HRESULT kNotStarted = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+const HRESULT kOlderProgram = HRESULT_FROM_WIN32(ERROR_REVISION_MISMATCH);
 
 }  // namespace
 
@@ -42,6 +43,11 @@ std::wstring QovSyncFailureText(HRESULT result, const std::wstring& targetFolder
         return QovFormatMessage2(QovTranslate(L"Sync left files in %1 it cannot read; everything else was "
                                               L"synchronised. The log %2 names them."),
                                  targetFolder, MorvekGetLogFileName());
+    if (result == kOlderProgram)
+        return QovFormatMessage1(QovTranslate(L"Another computer syncs with %1 using an older version of this "
+                                              L"program: it cannot take the lists this one sends. Install this "
+                                              L"version there."),
+                                 targetFolder);
     return QovFormatMessage2(QovTranslate(L"Sync failed: the knowledge base could not be synchronised (%1). "
                                           L"The log %2 says why."),
                              wstr::Format(L"0x%08lX", static_cast<unsigned long>(result)), MorvekGetLogFileName());

@@ -41,4 +41,17 @@ bool RunUnix(const std::wstring& program, const std::vector<std::string>& args, 
     return true;
 }
 
+// A free drive letter, as "Q:", and the link in Wine's dosdevices folder that would make it.
+inline std::wstring FreeDrive() {
+    const DWORD used = GetLogicalDrives();
+    wchar_t letter = L'Q';
+    while (letter < L'Y' && (used & (1u << (letter - L'A')))) ++letter;
+    return std::wstring(1, letter) + L":";
+}
+
+inline std::string DosDevice(const std::wstring& drive) {
+    std::string devices = UnixPath(L"C:\\");  // ".../dosdevices/c:"
+    return devices.substr(0, devices.find_last_of('/') + 1) + static_cast<char>(drive[0] - L'A' + 'a') + ":";
+}
+
 }  // namespace qtest

@@ -13,7 +13,9 @@
 // Results: S_OK; HRESULT_FROM_WIN32(ERROR_INVALID_DATA) when a file it cannot take (unreadable,
 // malformed, not there whole, beyond the bounds of SyncDocumentFile.h) or an unreadable document was
 // skipped; the file is left in place and everything else is exchanged;
-// HRESULT_FROM_WIN32(ERROR_BUSY) when another sync (of another knowledge base, maybe on another
+// HRESULT_FROM_WIN32(ERROR_REVISION_MISMATCH) when the folder holds files another machine wrote with
+// an older version after this base wrote its own there (that machine cannot take them); everything
+// else is exchanged; HRESULT_FROM_WIN32(ERROR_BUSY) when another sync (of another knowledge base, maybe on another
 // machine) kept the target folder for minutes, nothing exchanged;
 // HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS) when a sync of the same knowledge base runs (nothing is
 // broadcast then); HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED) without a target folder;

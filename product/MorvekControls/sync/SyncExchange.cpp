@@ -10,11 +10,13 @@
 #include "foundation/QovStringList.h"
 #include "product/MorvekControls/sync/SyncFolderLock.h"
 #include "product/MorvekControls/sync/SyncMerge.h"
+#include "product/MorvekControls/sync/SyncRecord.h"
 #include "product/MorvekControls/sync/SyncTestHold.h"
 
 const wchar_t kSyncConflictSuffix[] = L" (conflict)";
 const HRESULT kSyncSkippedResult = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
 const HRESULT kSyncBusyResult = HRESULT_FROM_WIN32(ERROR_BUSY);
+const HRESULT kSyncOlderProgramResult = HRESULT_FROM_WIN32(ERROR_REVISION_MISMATCH);
 
 namespace {
 
@@ -58,6 +60,11 @@ HRESULT CSyncExchange::Run(SyncCounts& counts) {
         std::wstring guid = SyncGuidOfFileName(QovExtractFileName(file));
         if (!guid.empty() && !excluded.count(guid)) guids.insert(guid);
     }
+    // Nothing is decided on a record that could not be read.
+    if (!m_kb.FindRecord(m_folder, guids) || !SyncGetFirstWrite(m_kb.Database(), m_kb.Section(), m_firstWrite)) {
+        MorvekLog1(L"Sync: cannot read the record of what was exchanged with %1; nothing exchanged", m_folder);
+        return E_FAIL;
+    }
     const int total = static_cast<int>(guids.size());
     int done = 0;
     for (const auto& guid : guids) {
@@ -65,8 +72,13 @@ HRESULT CSyncExchange::Run(SyncCounts& counts) {
         ExchangeOne(guid, it == local.end() ? ComPtr<IQovDocument>() : it->second, counts);
         if (m_progress) m_progress(++done, total);
     }
+    if (!m_olderFiles.empty())
+        MorvekLog1(L"Sync: %1 lists in the folder were written by an older version of the program after this base "
+                   L"wrote its own: another computer runs it, and cannot take the lists this one sends",
+                   std::to_wstring(m_olderFiles.size()));
     if (counts.failed) return E_FAIL;
-    return counts.skipped ? kSyncSkippedResult : S_OK;
+    if (counts.skipped) return kSyncSkippedResult;
+    return m_olderFiles.empty() ? S_OK : kSyncOlderProgramResult;
 }
 
 bool CSyncExchange::ReadFile(const std::wstring& guid, Seen& file, SyncCounts& counts) {
@@ -81,6 +93,8 @@ bool CSyncExchange::ReadFile(const std::wstring& guid, Seen& file, SyncCounts& c
         return false;
     }
     if (file.exists) file.text = SyncFormatDocumentFile(file.doc);
+    if (file.exists && SyncIsOlderWriterFile(path, file.doc, m_firstWrite) && m_olderFiles.insert(guid).second)
+        MorvekLog1(L"Sync: %1 was written by an older version of the program", path);
     return true;
 }
 
@@ -95,7 +109,8 @@ bool CSyncExchange::ReadLocal(const std::wstring& guid, ComPtr<IQovDocument> doc
         !m_kb.GetExchanged(guid, local.base, local.exchanged, local.exchangedKnown) ||
         !m_kb.GetHistory(guid, local.history) ||
         (!local.exchanged.namesAncestors && !m_kb.GetLineage(guid, local.lineage))) {
-        MorvekLog1(L"Sync: cannot read the sync state of %1; skipped", guid);
+        MorvekLog1(L"Sync: cannot read the sync state of %1; nothing of it is exchanged", guid);
+        local.stateUnreadable = true;
         return false;
     }
     if (local.exchanged.namesAncestors) local.lineage = local.exchanged.ancestors;
@@ -179,6 +194,10 @@ CSyncExchange::Plan CSyncExchange::Decide(const Local& local, const Seen& file, 
         merged = local.doc;
         return Plan::Conflict;
     };
+    // The version exchanged last, but maybe for the default's mark: settling that is no edit.
+    auto asExchanged = [&](const SyncDocument& doc, const std::wstring& hash) {
+        return !base.empty() && (base == hash || (local.exchangedKnown && SyncDiffersOnlyInMark(doc, local.exchanged)));
+    };
     if (local.document && file.exists && !theirs.deleted) {
         // A record from before versions were kept beside it gets the version too, so that the next
         // changes on both sides can be merged.
@@ -186,6 +205,8 @@ CSyncExchange::Plan CSyncExchange::Decide(const Local& local, const Seen& file, 
         // what this base had stays what it had.
         if (hashMine == hashTheirs) return base != hashMine || !local.exchangedKnown ? Plan::Record : Plan::Nothing;
         if (base == hashTheirs) return Plan::Upload;
+        // Without a record: a file built on this very version is newer; otherwise both are kept.
+        if (base.empty()) return Names(theirs, hashMine) ? Plan::Download : settled(SyncDocument());
         if (!base.empty() && !Names(theirs, local.exchangedVersion)) {
             // Its writer did not have the version exchanged here, so not its changes either.
             SyncDocument common;
@@ -202,13 +223,15 @@ CSyncExchange::Plan CSyncExchange::Decide(const Local& local, const Seen& file, 
         return local.exchangedKnown ? settled(local.exchanged) : whole();
     }
     // Deleted on the other side. An edit made here since the last exchange is kept rather than lost.
-    if (local.document && file.exists) return base.empty() || base == hashMine ? Plan::DeleteHere : Plan::Upload;
+    // Without a record nothing says it was not: it is kept.
+    if (local.document && file.exists) return asExchanged(local.doc, hashMine) ? Plan::DeleteHere : Plan::Upload;
     // New here, or the folder lost its file: either way the folder gets it.
     if (local.document) return Plan::Upload;
     if (file.exists && !theirs.deleted) {
         // Deleted here since the last exchange: the folder keeps a tombstone. Otherwise new there, or
         // changed there after it was deleted here.
-        return !base.empty() && base == hashTheirs ? Plan::Tombstone : Plan::Download;
+        // Without a record it may be new there: taken, and the user is told of a list brought.
+        return asExchanged(theirs, hashTheirs) ? Plan::Tombstone : Plan::Download;
     }
     return base.empty() ? Plan::Nothing : Plan::Forget;
 }
@@ -231,11 +254,17 @@ void CSyncExchange::ExchangeOne(const std::wstring& guid, ComPtr<IQovDocument> d
         if (file.exists && !file.doc.deleted && !CSyncKnowledgeBase::TakesPart(file.doc.type)) return;
         Local local;
         if (!ReadLocal(guid, document, local)) {
-            ++counts.skipped;
+            ++(local.stateUnreadable ? counts.failed : counts.skipped);
             return;
         }
         SyncDocument merged;
         const Plan plan = Decide(local, file, merged);
+        if (plan == Plan::Upload && file.exists && file.doc.deleted)
+            MorvekLog1(local.base.empty()
+                           ? L"Sync: %1 was deleted on another computer, and there is no record of what was exchanged "
+                             L"of it here: kept, and sent again"
+                           : L"Sync: %1 was deleted on another computer and changed here: kept, and sent again",
+                       guid);
         const bool here =
             plan == Plan::Download || plan == Plan::Merge || plan == Plan::Conflict || plan == Plan::DeleteHere;
         if ((here ? WriteHere(guid, local, file, plan, merged, counts) : Carry(guid, local, file, plan, counts)) ==
@@ -267,7 +296,7 @@ CSyncExchange::Done CSyncExchange::WriteHere(const std::wstring& guid, Local& lo
     if (!same) {
         if (!found || !ReadLocal(guid, now, local)) {
             m_kb.CancelUpdate();
-            ++counts.skipped;
+            ++(local.stateUnreadable ? counts.failed : counts.skipped);
             return Done::Yes;
         }
         plan = Decide(local, file, merged);
@@ -411,6 +440,9 @@ CSyncExchange::Done CSyncExchange::Upload(const SyncDocument& doc, const Seen& f
     }
     // Sent only once the record says so: a file this base does not know it sent is sent again.
     if (SetState(out, counts)) ++counts.sent;
+    // From now on a file of an older program is one written after this base's.
+    if (!m_firstWrite && SyncNoteWrite(m_kb.Database(), m_kb.Section(), path))
+        SyncGetFirstWrite(m_kb.Database(), m_kb.Section(), m_firstWrite);
     return Done::Yes;
 }
 

@@ -22,6 +22,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ extern const wchar_t kSyncConflictSuffix[];
 // The result of a run that had to leave something out (a file it cannot take, a document it cannot
 // read): a failure, so that the caller does not take the run as complete.
 extern const HRESULT kSyncSkippedResult;
+// The result of a run that found files another machine wrote with an older version of the program
+// after this base wrote its own there (that machine cannot take the lists sent): everything else was
+// exchanged.
+extern const HRESULT kSyncOlderProgramResult;
 // The result of a run that found the folder held by another sync for too long: nothing was exchanged.
 extern const HRESULT kSyncBusyResult;
 
@@ -72,6 +77,7 @@ private:
         std::vector<std::wstring> lineage;  // what the version exchanged was built on
         CSyncKnowledgeBase* kb = nullptr;  // where the history's texts are read, when a decision needs one
         std::wstring guid;
+        bool stateUnreadable = false;  // the record of it could not be read: a failure, not an absence
     };
     // The document's file as a plan was made on it.
     struct Seen {
@@ -112,4 +118,6 @@ private:
     CSyncKnowledgeBase& m_kb;
     std::wstring m_folder;
     std::function<void(int, int)> m_progress;
+    ULONGLONG m_firstWrite = 0;  // the time of this base's first file in the folder (SyncRecord.h)
+    std::set<std::wstring> m_olderFiles;  // GUIDs whose file an older program wrote since
 };

@@ -10,6 +10,7 @@
 #include "kbclient/MorvekCollections.h"
 #include "kbclient/MorvekTodoItems.h"
 #include "product/MorvekControls/sync/SyncDelta.h"
+#include "product/MorvekControls/sync/SyncRecord.h"
 #include "product/MorvekControls/sync/SyncTestHold.h"
 #include "winlayer/strings.h"
 
@@ -88,13 +89,27 @@ bool InOneUpdate(IQovDatabase* database, F writes) {
 }  // namespace
 
 CSyncKnowledgeBase::CSyncKnowledgeBase(IQovDatabase* database, const std::wstring& targetFolder)
-    : m_database(database), m_section(StateSection(targetFolder)), m_versionSection(m_section + L"_Exchanged"),
-      m_historySection(m_section + L"_History"), m_pastSection(m_section + L"_Past"),
-      m_lineageSection(m_section + L"_Lineage") {
+    : m_database(database), m_keySection(StateSection(targetFolder)) {
+    UseSection(m_keySection);
     std::wstring folder = QovGetLongPath(targetFolder);
     QovPathAddBackslash(folder);
     const std::wstring older = L"MorvekSync_" + QovGetStringMD5Text(wstr::Lower(folder));
     if (older != m_section) m_olderSections = {older, older + L"_Exchanged"};
+}
+
+void CSyncKnowledgeBase::UseSection(const std::wstring& section) {
+    m_section = section;
+    m_versionSection = m_section + L"_Exchanged";
+    m_historySection = m_section + L"_History";
+    m_pastSection = m_section + L"_Past";
+    m_lineageSection = m_section + L"_Lineage";
+}
+
+bool CSyncKnowledgeBase::FindRecord(const std::wstring& folder, const std::set<std::wstring>& guids) {
+    std::wstring section;
+    if (!SyncFindRecord(m_database.Get(), folder, m_keySection, m_olderSections.first, guids, section)) return false;
+    UseSection(section);
+    return true;
 }
 
 std::wstring CSyncKnowledgeBase::StateSection(const std::wstring& targetFolder) {
@@ -103,22 +118,15 @@ std::wstring CSyncKnowledgeBase::StateSection(const std::wstring& targetFolder) 
 
 bool CSyncKnowledgeBase::GetMeta(const std::wstring& section, const std::wstring& olderSection,
                                  const std::wstring& guid, std::wstring& value) {
-    CQovBstr text;
-    if (FAILED(m_database->GetMeta(CQovBstr(section), CQovBstr(SyncNormalizeGuid(guid)), text.Address()))) return false;
-    value = text.Text();
+    // A value the engine could not read is a failure, never an absent value.
+    if (!SyncReadMeta(m_database.Get(), section, SyncNormalizeGuid(guid), value)) return false;
     if (!value.empty() || olderSection.empty()) return true;
     // A state kept before under the path's own text, by a run that spelled the folder so.
-    if (FAILED(m_database->GetMeta(CQovBstr(olderSection), CQovBstr(SyncNormalizeGuid(guid)), text.Address())))
-        return false;
-    value = text.Text();
-    return true;
+    return SyncReadMeta(m_database.Get(), olderSection, SyncNormalizeGuid(guid), value);
 }
 
 bool CSyncKnowledgeBase::GetMeta(const std::wstring& section, const std::wstring& key, std::wstring& value) {
-    CQovBstr text;
-    if (FAILED(m_database->GetMeta(CQovBstr(section), CQovBstr(key), text.Address()))) return false;
-    value = text.Text();
-    return true;
+    return SyncReadMeta(m_database.Get(), section, key, value);
 }
 
 bool CSyncKnowledgeBase::PutMeta(const std::wstring& section, const std::wstring& key, const std::wstring& value) {
@@ -437,10 +445,8 @@ bool CSyncKnowledgeBase::GetPastVersion(const std::wstring& guid, const SyncDocu
 
 bool CSyncKnowledgeBase::GetLineage(const std::wstring& guid, std::vector<std::wstring>& hashes) {
     hashes.clear();
-    CQovBstr value;
-    if (FAILED(m_database->GetMeta(CQovBstr(m_lineageSection), CQovBstr(SyncNormalizeGuid(guid)), value.Address())))
-        return false;
-    const std::wstring text = value.Text();
+    std::wstring text;
+    if (!SyncReadMeta(m_database.Get(), m_lineageSection, SyncNormalizeGuid(guid), text)) return false;
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find(L'\t', start);
         if (end == std::wstring::npos) end = text.size();

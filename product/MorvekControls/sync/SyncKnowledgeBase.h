@@ -6,7 +6,9 @@
 // GUID their names and hashes, newest first, at GUID/<n> each one's text as its differences from the
 // one after it, so that the history costs what changed and is read only where a decision needs it).
 // Records kept before have the history's texts whole in one value, and what the version exchanged
-// was built on in a fourth section: both still read, and go at the next exchange.
+// was built on in a fourth section: both still read, and go at the next exchange. The sections are
+// named after the folder's key when the record was made; FindRecord goes on with that record when the
+// folder is reached by another key (SyncRecord.h).
 #pragma once
 
 #include <windows.h>
@@ -82,6 +84,13 @@ public:
     // when the value cannot be read.
     bool GetLineage(const std::wstring& guid, std::vector<std::wstring>& hashes);
 
+    // Goes on with the record of what was exchanged with the folder however it is reached now
+    // (SyncRecord.h), for the lists of those GUIDs; false when the record cannot be read.
+    bool FindRecord(const std::wstring& folder, const std::set<std::wstring>& guids);
+    IQovDatabase* Database() const { return m_database.Get(); }
+    // The record's section.
+    const std::wstring& Section() const { return m_section; }
+
     // Meta section of the state for one target folder (by its canonical spelling, so every spelling of
     // it), so that a new folder starts afresh.
     static std::wstring StateSection(const std::wstring& targetFolder);
@@ -100,7 +109,10 @@ private:
     bool PutHistory(const std::wstring& guid, const std::wstring& exchanged, const std::vector<SyncDocument>& past,
                     bool fresh);
 
+    void UseSection(const std::wstring& section);
+
     ComPtr<IQovDatabase> m_database;
+    std::wstring m_keySection;  // named by the folder's key
     std::wstring m_section;
     std::wstring m_versionSection;
     std::wstring m_historySection;  // as earlier programs kept it

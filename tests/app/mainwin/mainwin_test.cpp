@@ -607,6 +607,7 @@ TEST(SyncNotice, EachReasonInTheUsersWords) {
         {HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), L"the folder D:\\Sync\\ cannot be found"},
         {HRESULT_FROM_WIN32(ERROR_BUSY), L"another sync kept the folder D:\\Sync\\ busy"},
         {HRESULT_FROM_WIN32(ERROR_INVALID_DATA), L"left files in D:\\Sync\\ it cannot read"},
+        {HRESULT_FROM_WIN32(ERROR_REVISION_MISMATCH), L"Another computer syncs with D:\\Sync\\ using an older version"},
         {E_FAIL, L"could not be synchronised (0x80004005)"},
     };
     for (const auto& c : cases) {

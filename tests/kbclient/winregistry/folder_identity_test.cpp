@@ -64,19 +64,6 @@ private:
     bool m_ok = false;
 };
 
-// A free drive letter of Wine's dosdevices folder, as "Q:".
-std::wstring FreeDrive() {
-    const DWORD used = ::GetLogicalDrives();
-    wchar_t letter = L'Q';
-    while (letter < L'Y' && (used & (1u << (letter - L'A')))) ++letter;
-    return std::wstring(1, letter) + L":";
-}
-
-std::string DosDevice(const std::wstring& drive) {
-    std::string devices = qtest::UnixPath(L"C:\\");  // ".../dosdevices/c:"
-    return devices.substr(0, devices.find_last_of('/') + 1) + static_cast<char>(drive[0] - L'A' + 'a') + ":";
-}
-
 std::wstring ThroughDriveZ(const std::wstring& path) {
     std::wstring out = L"Z:" + wstr::FromUtf8(qtest::UnixPath(path));
     for (wchar_t& c : out)
@@ -117,8 +104,8 @@ TEST(FolderIdentity, SpellingsOfOneFolderAreOneFolderAndMissingOnesAreMatchedByT
 
     UnixLink link(folder, qtest::UnixPath(dir.Path()) + "/link", dir / L"link\\");
     ASSERT_TRUE(link.Ok());
-    const std::wstring drive = FreeDrive();
-    UnixLink letter(folder, DosDevice(drive), drive + L"\\");
+    const std::wstring drive = qtest::FreeDrive();
+    UnixLink letter(folder, qtest::DosDevice(drive), drive + L"\\");
     ASSERT_TRUE(letter.Ok());
     wchar_t shortName[MAX_PATH] = {};
     ASSERT_GT(::GetShortPathNameW(folder.c_str(), shortName, MAX_PATH), 0u);
@@ -187,8 +174,8 @@ TEST(FolderIdentity, FoldersOfOneIndexOnTwoDrivesAreTwo) {
     const std::wstring made = one + L"made" + std::to_wstring(::GetTickCount()) + L"\\";
     ASSERT_TRUE(::CreateDirectoryW(made.c_str(), nullptr));
     const std::wstring notMade = two + made.substr(one.size());
-    const std::wstring drive = FreeDrive();
-    UnixLink letter(one + L"sK\\", DosDevice(drive), drive + L"\\");
+    const std::wstring drive = qtest::FreeDrive();
+    UnixLink letter(one + L"sK\\", qtest::DosDevice(drive), drive + L"\\");
     ASSERT_TRUE(letter.Ok());
 
     const Case cases[] = {
