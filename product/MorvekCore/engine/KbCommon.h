@@ -179,4 +179,21 @@ LONG ReopenCount(kb::Store* store);
 bool ReadRec(kb::Store* store, const std::string& key, Rec& rec);
 bool ReadRec(kb::View& view, const std::string& key, Rec& rec);
 
+// What every read answers for a value the store holds but cannot read back: never "missing" or empty.
+inline const HRESULT kUnreadableValue = HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT);
+// One stored value: S_OK; S_FALSE when there is none; kUnreadableValue, with one log line and the
+// caller's error text naming the document or value, when it cannot be read. Empty unless S_OK.
+HRESULT FetchValue(kb::Store* store, const std::string& key, std::string& value);
+HRESULT FetchValue(const kb::View& view, const std::string& key, std::string& value);
+// The same for a record: one that does not decode is unreadable too.
+HRESULT FetchRec(kb::Store* store, const std::string& key, Rec& rec);
+// Whether the store has the key, readable or not: a value that cannot be read is never written over
+// as if it were missing.
+bool Holds(const kb::View& view, const std::string& key);
+bool Holds(kb::Store* store, const std::string& key);
+// What the user is told a key holds: the document it belongs to by title where there is one.
+std::wstring DescribeKey(kb::Store* store, const std::string& key);
+// The engine's log (the debug output, which the program's log takes up).
+void LogLine(const std::wstring& text);
+
 }  // namespace kbe

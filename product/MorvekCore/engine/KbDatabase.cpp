@@ -74,9 +74,10 @@ public:
         *value = nullptr;
         KB_STORE_OR_FAIL(Link())
         std::string bytes;
-        bool found = store->Get(key::Meta(In(section), In(name)), bytes);
+        HRESULT found = FetchValue(store, key::Meta(In(section), In(name)), bytes);
+        if (FAILED(found)) return found;
         HRESULT hr = OutText(value, W(bytes));
-        return FAILED(hr) ? hr : (found ? S_OK : S_FALSE);
+        return FAILED(hr) ? hr : found;
     }
     STDMETHODIMP SetMeta(BSTR section, BSTR name, BSTR value) override {
         KB_STORE_OR_FAIL(Link())
@@ -165,8 +166,7 @@ public:
         KB_STORE_OR_FAIL(Link())
         std::wstring loc = NormalizeLocation(In(location));
         if (loc == L"/") return E_INVALIDARG;
-        std::string ignored;
-        if (!store->Get(key::Folder(loc), ignored)) {
+        if (!Holds(store, key::Folder(loc))) {
             if (!Flag(create)) return S_FALSE;
             HRESULT hr = UpdateStore(store, [&](kb::View& view, kb::Store::Batch& batch) {
                 EnsureFolders(view, batch, loc);
@@ -481,12 +481,10 @@ public:
         ctx->path = folder;
         ctx->store = std::move(store);
         // The knowledge base gets its own identity once, at its first open.
-        std::string guid;
-        if (!ctx->store->Get(key::Meta(kInfo, L"GUID"), guid)) {
+        if (!Holds(ctx->store.get(), key::Meta(kInfo, L"GUID"))) {
             ctx->store->Update(
                 [&](kb::View& view, kb::Store::Batch& batch) {
-                    std::string existing;
-                    if (view.Get(key::Meta(kInfo, L"GUID"), existing)) return false;
+                    if (Holds(view, key::Meta(kInfo, L"GUID"))) return false;
                     batch.Put(key::Meta(kInfo, L"GUID"), U8(NewGuidText()));
                     return true;
                 },
@@ -556,11 +554,10 @@ public:
             Rec a, b;
             if (!ReadRec(view, key::Doc(from), a) || !ReadRec(view, key::Doc(to), b)) return kNotFound;
             std::string src, dst;
-            std::wstring error;
             // A list that cannot be read is never taken for an empty one and written over.
-            if (view.Fetch(key::Todo(from), src, error) == kb::Found::kUnreadable ||
-                view.Fetch(key::Todo(to), dst, error) == kb::Found::kUnreadable)
-                return Failure(E_FAIL, error);
+            HRESULT hr = FetchValue(view, key::Todo(from), src);
+            if (SUCCEEDED(hr)) hr = FetchValue(view, key::Todo(to), dst);
+            if (FAILED(hr)) return hr;
             std::string before = src;
             if (!MoveDoneTodoItems(src, dst)) return E_FAIL;
             if (src == before) return S_FALSE;
