@@ -87,8 +87,8 @@ bool HeadAfter(HANDLE h, uint32_t seed, uint64_t from, uint64_t to, uint64_t aft
 // Applies a record's operations, each value with its place in the file; checks them all before
 // applying any.
 bool ApplyPayload(std::string_view payload, uint64_t payloadAt, const ApplyFn& apply) {
-    return format::ForEachOp(payload, [&](bool erase, std::string_view k, std::string_view v) {
-        apply(erase, k, v, payloadAt + static_cast<uint64_t>(v.data() - payload.data()));
+    return format::ForEachOp(payload, [&](bool erase, std::string_view k, std::string_view v, const uint32_t* kept) {
+        apply(erase, k, v, payloadAt + static_cast<uint64_t>(v.data() - payload.data()), kept);
     });
 }
 

@@ -35,8 +35,9 @@ bool WriteAt(HANDLE h, uint64_t offset, const void* data, size_t size);
 bool TruncateAt(HANDLE h, uint64_t size);
 bool ReadHeader(HANDLE h, format::Header& header, std::wstring& why);
 
-// valueAt: where the value's bytes are in the file.
-using ApplyFn = std::function<void(bool erase, std::string_view key, std::string_view value, uint64_t valueAt)>;
+// valueAt: where the value's bytes are in the file; keptCrc: see format::ForEachOp.
+using ApplyFn = std::function<void(bool erase, std::string_view key, std::string_view value, uint64_t valueAt,
+                                   const uint32_t* keptCrc)>;
 
 struct Replay {
     enum Kind { kOk, kTorn, kDamaged, kReadFailed } kind = kOk;

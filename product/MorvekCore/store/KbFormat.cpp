@@ -74,7 +74,7 @@ uint32_t Crc32(uint32_t crc, const void* data, size_t size) {
 
 std::string EncodeHeader(const Header& h) {
     std::string s(kHeaderMagic, sizeof(kHeaderMagic));
-    Put32(s, kVersion);
+    Put32(s, h.version == kVersionKept ? kVersionKept : kVersion);
     Put32(s, static_cast<uint32_t>(kHeaderSize));
     s.append(reinterpret_cast<const char*>(h.fileId), sizeof(h.fileId));
     Put32(s, h.flags);
@@ -102,7 +102,8 @@ bool DecodeHeader(std::string_view bytes, Header& h, std::wstring& why) {
         return false;
     }
     const uint32_t version = Get32(p + 8);
-    if ((version != kVersion && version != kVersionOneRecords) || Get32(p + 12) != kHeaderSize) {
+    if ((version != kVersion && version != kVersionKept && version != kVersionOneRecords) ||
+        Get32(p + 12) != kHeaderSize) {
         why = Get32(p + 8) < kVersion ? L"it was written by an earlier version, whose format this one does not read"
                                       : L"it was written by a newer version";
         return false;
@@ -117,8 +118,9 @@ bool DecodeHeader(std::string_view bytes, Header& h, std::wstring& why) {
     return true;
 }
 
-std::string EncodeRecord(const Header& file, uint64_t seq, const Store::Batch& batch) {
-    size_t size = kRecordHeaderSize;
+std::string EncodeRecord(const Header& file, uint64_t seq, const Store::Batch& batch,
+                         const std::vector<Kept>& kept) {
+    size_t size = kRecordHeaderSize + 4 * kept.size();
     for (const auto& op : batch.Ops()) {
         size += 1 + VarintSize(op.key.size()) + op.key.size();
         if (!op.erase) size += VarintSize(op.value.size()) + op.value.size();
@@ -131,14 +133,18 @@ std::string EncodeRecord(const Header& file, uint64_t seq, const Store::Batch& b
     Put64(r, size - kRecordHeaderSize);
     Put32(r, 0);  // the payload's checksum
     Put32(r, 0);
-    for (const auto& op : batch.Ops()) {
-        r.push_back(op.erase ? 2 : 1);
+    auto next = kept.begin();
+    for (size_t i = 0; i < batch.Ops().size(); ++i) {
+        const auto& op = batch.Ops()[i];
+        const bool isKept = next != kept.end() && next->op == i && !op.erase;
+        r.push_back(op.erase ? 2 : isKept ? 3 : 1);
         PutVarint(r, op.key.size());
         r.append(op.key);
         if (!op.erase) {
             PutVarint(r, op.value.size());
             r.append(op.value);
         }
+        if (isKept) Put32(r, (next++)->crc);
     }
     const uint32_t seed = FileSeed(file);
     const uint32_t payloadCrc = Crc32(seed, r.data() + kRecordHeaderSize, r.size() - kRecordHeaderSize);

@@ -12,7 +12,8 @@ namespace {
 // The file: a fixed head (with its own checksum), blocks of entries in key order, then a table with
 // each block's place, length and checksum. Nothing of it is read at open but the head.
 // Version 4 keeps a checksum with each value's place: an index of version 3 is passed over (the
-// journal is read instead, and the next index saved is of this version).
+// journal is read instead, and the open that does so saves one of this version). An entry of kind 2 is
+// a value carried over damaged (its checksum one that its bytes fail).
 constexpr char kMagic[8] = {'M', 'K', 'B', 'I', 'N', 'D', 'X', '4'};
 constexpr size_t kHeadsAt = 8 + 16 + 8 * 8;
 constexpr size_t kHeadSize = kHeadsAt + 4 + format::kHeadMarks * 12 + 4;
@@ -59,8 +60,9 @@ bool DecodeEntry(std::string_view block, size_t& pos, std::string_view& key, Slo
     pos += static_cast<size_t>(klen);
     if (pos >= block.size()) return false;
     const uint8_t kind = static_cast<uint8_t>(block[pos++]);
-    if (kind > 1 || !format::ReadVarint(block, pos, a)) return false;
+    if (kind > 2 || !format::ReadVarint(block, pos, a)) return false;
     slot.held = kind == 0;
+    slot.kept = kind == 2;
     if (slot.held) {
         if (a > block.size() - pos) return false;
         slot.value.assign(block.substr(pos, static_cast<size_t>(a)));
@@ -230,6 +232,9 @@ Verdict Open(const std::wstring& path, const format::Header& journal, uint64_t g
     m->m_view = static_cast<const char*>(MapViewOfFile(m->m_mapping, FILE_MAP_READ, 0, 0, 0));
     if (!m->m_view) return kUnusable;
     const char* p = m->m_view;
+    if (std::memcmp(p, kMagic, sizeof(kMagic) - 1) == 0 && p[sizeof(kMagic) - 1] >= '1' &&
+        p[sizeof(kMagic) - 1] < kMagic[sizeof(kMagic) - 1])
+        return Verdict::kOutdated;
     if (std::memcmp(p, kMagic, sizeof(kMagic)) != 0 || std::memcmp(p + 8, journal.fileId, sizeof(journal.fileId)) != 0 ||
         format::Crc32(0, p, kHeadSize - 4) != Get32(p + kHeadSize - 4))
         return kUnusable;
@@ -285,7 +290,7 @@ bool Write(const std::wstring& path, const format::Header& journal, const Mark& 
         ok = entries([&](std::string_view key, const Slot& slot) {
             PutVarint(block, key.size());
             block.append(key);
-            block.push_back(slot.held ? 0 : 1);
+            block.push_back(slot.held ? 0 : slot.kept ? 2 : 1);
             if (slot.held) {
                 PutVarint(block, slot.value.size());
                 block.append(slot.value);

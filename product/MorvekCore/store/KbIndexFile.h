@@ -25,6 +25,7 @@ struct Slot {
     uint64_t size = 0;
     uint32_t crc = 0;   // when not held
     bool held = true;
+    bool kept = false;  // carried over damaged by a rewrite: its bytes fail crc, and it reads as damaged
 };
 
 namespace indexfile {
@@ -43,7 +44,8 @@ bool HeadsMatch(HANDLE journalFile, const Mark& m);
 // Usable: it describes the journal's first mark.end bytes as they are now. Stale: it is this journal's,
 // but the journal no longer holds what it describes (rolled back, replaced by a copy that went on
 // elsewhere): it must go, or it would come back once the journal grows past it again.
-enum class Verdict { kUsable, kUnusable, kStale };
+// Outdated: an index of an earlier format, passed over (and to be replaced by the opener).
+enum class Verdict { kUsable, kUnusable, kStale, kOutdated };
 
 // Entries in byte order of their keys: visit returns false to stop.
 using EntryVisitor = std::function<bool(std::string_view key, const Slot& slot)>;

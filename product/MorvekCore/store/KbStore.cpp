@@ -6,6 +6,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "product/MorvekCore/store/KbFile.h"
@@ -111,6 +112,11 @@ struct Store::Impl {
     uint64_t indexBytes = 0;  // the saved index's size
     uint64_t compactRetryAt = 0;  // after a failed rewrite: not before the journal grew this far
     std::wstring broken;  // set: the journal cannot take writes until it is opened again
+    // Told of each value a rewrite carried over damaged, once per key.
+    std::function<void(const std::string&, const std::wstring&)> damageListener;
+    std::set<std::string, std::less<>> toldDamaged;
+    std::pair<uint64_t, uint64_t> journalAloneFailed{0, 0};  // generation and end where it was not sound
+    bool indexOutdated = false;  // the last journal read had an index of an earlier format beside it
 
     // The open transaction: its writes wait here, over the committed state, until the outermost End.
     struct Transaction {
@@ -125,7 +131,8 @@ struct Store::Impl {
     ~Impl() { CloseAll(); }
 
     void CloseAll() {
-        if (open && txn.depth == 0 && end - indexedEnd >= kIndexAtClose) {
+        // An index found to disagree with the journal is replaced, however little was written since.
+        if (open && txn.depth == 0 && (end - indexedEnd >= kIndexAtClose || (distrusted == fileGen && indexedEnd < end))) {
             // The next open reads the index instead of the records since; not worth waiting for.
             std::wstring ignored;
             if (shared.Lock(0, ignored)) {
@@ -142,16 +149,20 @@ struct Store::Impl {
         over.clear();
     }
 
-    static void SetSlot(Slot& slot, std::string_view value, uint64_t at) {
+    // kept: the checksum of a value carried over damaged, which its bytes fail.
+    static void SetSlot(Slot& slot, std::string_view value, uint64_t at, const uint32_t* kept) {
         slot.size = value.size();
-        slot.held = value.size() <= kHeldMax;
+        slot.kept = kept != nullptr;
+        slot.held = !slot.kept && value.size() <= kHeldMax;
         slot.at = slot.held ? 0 : at;
-        slot.crc = slot.held ? 0 : format::Crc32(0, value.data(), value.size());
+        slot.crc = slot.held ? 0 : kept ? *kept : format::Crc32(0, value.data(), value.size());
         if (slot.held) slot.value.assign(value);
         else std::string().swap(slot.value);
     }
 
-    static Look LookIn(indexfile::Mapped* index, const Overlay& later, std::string_view key, Slot& slot) {
+    // fromIndex: set when the saved index supplied the slot.
+    static Look LookIn(indexfile::Mapped* index, const Overlay& later, std::string_view key, Slot& slot,
+                       bool* fromIndex = nullptr) {
         auto it = later.find(key);
         if (it != later.end()) {
             if (!it->second) return Look::kAbsent;
@@ -159,6 +170,7 @@ struct Store::Impl {
             return Look::kFound;
         }
         if (!index) return Look::kAbsent;
+        if (fromIndex) *fromIndex = true;
         switch (index->Find(key, slot)) {
             case indexfile::Mapped::Look::kFound: return Look::kFound;
             case indexfile::Mapped::Look::kAbsent: return Look::kAbsent;
@@ -168,7 +180,7 @@ struct Store::Impl {
 
     // damaged: set when the index could not say what the key held before (live is then off).
     static void ApplyTo(indexfile::Mapped* index, Overlay& later, uint64_t& live, bool& damaged, bool erase,
-                        std::string_view key, std::string_view value, uint64_t at) {
+                        std::string_view key, std::string_view value, uint64_t at, const uint32_t* kept) {
         Slot old;
         const Look was = LookIn(index, later, key, old);
         if (was == Look::kDamaged) damaged = true;
@@ -188,10 +200,12 @@ struct Store::Impl {
         else live += key.size() + value.size() + kEntryOverhead;
         if (it == later.end()) it = later.emplace(std::string(key), Slot()).first;
         if (!it->second) it->second.emplace();
-        SetSlot(*it->second, value, at);
+        SetSlot(*it->second, value, at, kept);
     }
 
-    Look Lookup(std::string_view key, Slot& slot) { return LookIn(base.get(), over, key, slot); }
+    Look Lookup(std::string_view key, Slot& slot, bool* fromIndex = nullptr) {
+        return LookIn(base.get(), over, key, slot, fromIndex);
+    }
 
     // Damage found in the saved index after it was trusted: it is not used again, and the journal is
     // read in full before the next write.
@@ -210,13 +224,17 @@ struct Store::Impl {
     }
 
     // Every live entry in key order: the overlay over the saved index. False when the index is damaged.
-    bool ForEachEntry(const indexfile::EntryVisitor& visit) {
+    // fromIndex: set while the saved index supplies the entry visited.
+    bool ForEachEntry(const indexfile::EntryVisitor& visit, bool* fromIndex = nullptr) {
         auto it = over.begin();
         bool go = true;
+        bool ignored = false;
+        bool& indexed = fromIndex ? *fromIndex : ignored;
         auto before = [&](std::string_view k, bool all) {
             for (; go && it != over.end() && (all || it->first < k); ++it)
                 if (it->second) go = visit(it->first, *it->second);
         };
+        indexed = false;
         if (base && !base->ForEach([&](std::string_view k, const Slot& slot) {
                 before(k, false);
                 if (!go) return false;
@@ -225,29 +243,49 @@ struct Store::Impl {
                     ++it;
                     return go;
                 }
-                return go = visit(k, slot);
+                indexed = true;
+                go = visit(k, slot);
+                indexed = false;
+                return go;
             }))
             return false;
         before({}, true);
         return true;
     }
 
-    // A value, read from the journal when it is not held. False when the read fails, or when the bytes
-    // at its place are not the ones committed there (changed set: another client rewrote the journal in
-    // place).
+    // A value's bytes at its place, unchecked. False (value empty) when they cannot be read.
+    bool BytesOf(const Slot& slot, std::string& value) const {
+        value.clear();
+        try {
+            value.resize(static_cast<size_t>(slot.size));
+        } catch (const std::bad_alloc&) {
+            value.clear();
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return false;
+        }
+        if (file::ReadAt(file, slot.at, value.data(), value.size())) return true;
+        const DWORD e = GetLastError();
+        std::string().swap(value);
+        SetLastError(e != ERROR_SUCCESS ? e : ERROR_HANDLE_EOF);  // a short read sets nothing
+        return false;
+    }
+
+    // A value, read from the journal when it is not held. False, with value empty, when the read fails,
+    // or when the bytes at its place are not the ones committed there (changed set: another client
+    // rewrote the journal in place, or they were damaged).
     bool ValueOf(const Slot& slot, std::string& value, bool* changed = nullptr) const {
         if (slot.held) {
             value = slot.value;
             return true;
         }
-        try {
-            value.resize(static_cast<size_t>(slot.size));
-        } catch (const std::bad_alloc&) {
+        if (slot.kept) {
+            value.clear();
+            SetLastError(ERROR_FILE_CORRUPT);
             return false;
         }
-        if (!file::ReadAt(file, slot.at, value.data(), value.size())) return false;
+        if (!BytesOf(slot, value)) return false;
         if (format::Crc32(0, value.data(), value.size()) == slot.crc) return true;
-        value.clear();
+        std::string().swap(value);
         if (changed) *changed = true;
         SetLastError(ERROR_FILE_CORRUPT);
         return false;
@@ -269,21 +307,44 @@ struct Store::Impl {
         return Reload(fileGen, ignored, locked);
     }
 
-    enum class Read { kValue, kAbsent, kUnreadable, kDamaged };
+    // A slot the saved index supplied whose bytes are not the ones the journal committed there (its
+    // checksum wrong, or the record rewritten in place after the index was saved): the journal is read
+    // alone, as for damage in the index, when it is sound. Not tried again on the same journal.
+    bool TrustJournal(bool locked) {
+        if (!lost.empty() || (journalAloneFailed.first == fileGen && journalAloneFailed.second == end)) return false;
+        file::Identity now;
+        if (!file::IdentityAt(journalPath, now) || !(now == journalId)) return false;
+        const uint64_t was = distrusted;
+        distrusted = fileGen;
+        std::wstring ignored;
+        if (Reload(fileGen, ignored, locked)) return true;
+        distrusted = was;
+        journalAloneFailed = {fileGen, end};
+        return false;
+    }
+
+    enum class Read { kValue, kAbsent, kUnreadable, kDamaged, kKept };
     // A key's committed value. One whose place holds other bytes follows the journal as it is now,
     // once: the answer is what the journal's records hold, or a failure, never other bytes. A journal
     // only cut short is not followed: what it lost is a failure to read until a writer takes it up.
     Read ReadValue(std::string_view key, std::string& value) {
         for (bool followed = false;; followed = true) {
             Slot slot;
-            Look found = Lookup(key, slot);
-            if (found == Look::kDamaged && RecoverFromIndex()) found = Lookup(key, slot);
+            bool fromIndex = false;
+            Look found = Lookup(key, slot, &fromIndex);
+            if (found == Look::kDamaged && RecoverFromIndex()) found = Lookup(key, slot, &fromIndex);
             if (found == Look::kDamaged) return Read::kDamaged;
             if (found == Look::kAbsent) return Read::kAbsent;
+            if (slot.kept) {
+                value.clear();
+                SetLastError(ERROR_FILE_CORRUPT);
+                return Read::kKept;
+            }
             bool changed = false;
             if (ValueOf(slot, value, &changed)) return Read::kValue;
             const DWORD why = GetLastError();
-            if (followed || !changed || !FollowRewrite(txn.depth > 0)) {
+            const bool locked = txn.depth > 0;
+            if (followed || !changed || !((fromIndex && TrustJournal(locked)) || FollowRewrite(locked))) {
                 SetLastError(why);
                 return Read::kUnreadable;
             }
@@ -342,13 +403,15 @@ struct Store::Impl {
         // the journal grows back past its end: it goes now.
         if (verdict == indexfile::Verdict::kStale && locked) DeleteFileW(file::Win32Path(indexPath).c_str());
         bool indexed = verdict == indexfile::Verdict::kUsable;
+        const bool outdated = verdict == indexfile::Verdict::kOutdated;
         file::Replay r;
         for (;;) {
             bool damaged = false;
             try {
                 r = file::ReplayRecords(h, hdr, mark.end, size, mark.lastSeq,
-                                        [&](bool erase, std::string_view k, std::string_view v, uint64_t at) {
-                                            ApplyTo(mapped.get(), later, mark.live, damaged, erase, k, v, at);
+                                        [&](bool erase, std::string_view k, std::string_view v, uint64_t at,
+                                            const uint32_t* kept) {
+                                            ApplyTo(mapped.get(), later, mark.live, damaged, erase, k, v, at, kept);
                                         }, &mark.heads);
             } catch (const std::bad_alloc&) {
                 r.kind = file::Replay::kReadFailed;
@@ -389,6 +452,7 @@ struct Store::Impl {
         lastSeq = r.lastSeq;
         indexedEnd = indexed ? mark.end : format::kHeaderSize;
         indexBytes = base ? base->Bytes() : 0;
+        indexOutdated = outdated;
         return true;
     }
 
@@ -418,7 +482,9 @@ struct Store::Impl {
                 error = ReadFailText(journalPath, GetLastError());
                 return false;
             }
-            if (size < end || !HeadsStillThere()) {
+            // The heads are read back only when someone else wrote: a rewrite in place moves the counter
+            // or the size.
+            if (size < end || ((st.counter != seen || size != end) && !HeadsStillThere())) {
                 if (!Reload(fileGen, error)) {
                     broken = error;
                     return false;
@@ -439,8 +505,9 @@ struct Store::Impl {
         bool damaged = false;
         try {
             r = file::ReplayRecords(file, header, end, size, lastSeq,
-                                    [&](bool erase, std::string_view k, std::string_view v, uint64_t at) {
-                                        ApplyTo(base.get(), over, liveBytes, damaged, erase, k, v, at);
+                                    [&](bool erase, std::string_view k, std::string_view v, uint64_t at,
+                                        const uint32_t* kept) {
+                                        ApplyTo(base.get(), over, liveBytes, damaged, erase, k, v, at, kept);
                                     }, &heads);
         } catch (const std::bad_alloc&) {
             r.kind = file::Replay::kReadFailed;
@@ -654,7 +721,14 @@ struct Store::Impl {
             const Read read = ReadValue(key, value);
             if (read == Read::kValue) return true;
             if (read == Read::kUnreadable) Unreadable(key);
+            value.clear();
         }
+    }
+
+    static std::wstring KeptText(std::string_view key) {
+        return wstr::Format(L"The value of \"%ls\" in the knowledge base is damaged (its bytes do not match "
+                            L"what was committed); it is kept as it is.",
+                            wstr::FromUtf8(std::string(key)).c_str());
     }
 
     // A value that could not be read back answers as missing; the journal is read again in full
@@ -711,9 +785,9 @@ struct Store::Impl {
         try {
             const std::string_view payload = std::string_view(record).substr(format::kRecordHeaderSize);
             bool damaged = false;
-            format::ForEachOp(payload, [&](bool erase, std::string_view k, std::string_view v) {
+            format::ForEachOp(payload, [&](bool erase, std::string_view k, std::string_view v, const uint32_t*) {
                 ApplyTo(base.get(), over, liveBytes, damaged, erase, k, v,
-                        payloadAt + static_cast<uint64_t>(v.data() - payload.data()));
+                        payloadAt + static_cast<uint64_t>(v.data() - payload.data()), nullptr);
             });
             if (damaged) IndexDamaged();
         } catch (const std::bad_alloc&) {
@@ -776,46 +850,75 @@ struct Store::Impl {
         return true;
     }
 
-    // Writes every live entry to a new journal; places: where each value is in it, in key order.
-    bool WriteSnapshot(HANDLE h, format::Header& hdr, uint64_t& off, uint64_t& seq, std::vector<uint64_t>& places,
-                       std::vector<format::HeadMark>& newHeads) {
-        const std::string head = format::EncodeHeader(hdr);
-        if (!file::WriteAt(h, 0, head.data(), head.size())) return false;
+    enum class Snapshot { kWritten, kWriteFailed, kReadFailed, kIndexDamaged, kIndexDisagrees };
+    // Writes every live entry to a new journal; places: where each value is in it, in key order. A value
+    // whose bytes fail their check is carried over as it is (kept: its key). kIndexDisagrees: a value the
+    // saved index placed fails, and the journal may hold it sound.
+    Snapshot WriteSnapshot(HANDLE h, format::Header& hdr, uint64_t& off, uint64_t& seq,
+                           std::vector<uint64_t>& places, std::vector<format::HeadMark>& newHeads,
+                           std::vector<std::string>& kept, bool indexChecked) {
+        kept.clear();
+        std::string head = format::EncodeHeader(hdr);
+        if (!file::WriteAt(h, 0, head.data(), head.size())) return Snapshot::kWriteFailed;
         off = head.size();
         seq = hdr.baseSeq;
         places.clear();
         places.reserve(static_cast<size_t>((base ? base->Count() : 0) + over.size()));
         Batch chunk;
+        std::vector<format::Kept> chunkKept;
         size_t bytes = 0;
         auto flush = [&]() {
-            const std::string rec = format::EncodeRecord(hdr, ++seq, chunk);
+            const std::string rec = format::EncodeRecord(hdr, ++seq, chunk, chunkKept);
             if (!file::WriteAt(h, off, rec.data(), rec.size())) return false;
             format::KeepHead(newHeads, off, rec.data());
             const std::string_view payload = std::string_view(rec).substr(format::kRecordHeaderSize);
             const uint64_t payloadAt = off + format::kRecordHeaderSize;
-            format::ForEachOp(payload, [&](bool, std::string_view, std::string_view v) {
+            format::ForEachOp(payload, [&](bool, std::string_view, std::string_view v, const uint32_t*) {
                 places.push_back(payloadAt + static_cast<uint64_t>(v.data() - payload.data()));
             });
             off += rec.size();
             chunk.Clear();
+            chunkKept.clear();
             bytes = 0;
             return true;
         };
         std::string value;
-        bool ok = true;
+        Snapshot failed = Snapshot::kWritten;
+        bool fromIndex = false;
         if (!ForEachEntry([&](std::string_view k, const Slot& slot) {
-                ok = ValueOf(slot, value);
-                if (!ok) return false;
+                bool changed = false;
+                if (!ValueOf(slot, value, &changed)) {
+                    if (!slot.kept && !changed) {
+                        failed = Snapshot::kReadFailed;
+                        return false;
+                    }
+                    if (fromIndex && !slot.kept && !indexChecked) {
+                        failed = Snapshot::kIndexDisagrees;
+                        return false;
+                    }
+                    if (!BytesOf(slot, value)) value.clear();  // what is left of it, at least its key
+                    chunkKept.push_back(format::Kept{chunk.Size(), slot.crc});
+                    kept.emplace_back(k);
+                }
                 bytes += k.size() + value.size();
                 chunk.Put(std::string(k), std::move(value));
-                ok = bytes < kCompactRecordBytes || flush();
-                return ok;
-            })) {
+                if (bytes < kCompactRecordBytes || flush()) return true;
+                failed = Snapshot::kWriteFailed;
+                return false;
+            }, &fromIndex)) {
             IndexDamaged();
-            return false;
+            return Snapshot::kIndexDamaged;
         }
-        if (!ok || (!chunk.Empty() && !flush())) return false;
-        return FlushFileBuffers(h) != 0;
+        if (failed != Snapshot::kWritten) return failed;
+        // A second pass over the same file leaves nothing of the first after its end.
+        if ((!chunk.Empty() && !flush()) || !file::TruncateAt(h, off)) return Snapshot::kWriteFailed;
+        if (!kept.empty()) {
+            // Told in its version: a reader that does not know kept values must not take them for a torn tail.
+            hdr.version = format::kVersionKept;
+            head = format::EncodeHeader(hdr);
+            if (!file::WriteAt(h, 0, head.data(), head.size())) return Snapshot::kWriteFailed;
+        }
+        return FlushFileBuffers(h) ? Snapshot::kWritten : Snapshot::kWriteFailed;
     }
 
     // Under both locks, caught up: writes the live entries to a new file, then swaps it in. Other
@@ -835,24 +938,46 @@ struct Store::Impl {
         uint64_t off = 0, seq = 0;
         std::vector<uint64_t> places;
         std::vector<format::HeadMark> newHeads;
+        std::vector<std::string> kept;
         bool ok = RandomBytes(hdr.fileId, sizeof(hdr.fileId));
+        Snapshot written = Snapshot::kWriteFailed;
+        DWORD e = ERROR_SUCCESS;
         try {
-            ok = ok && WriteSnapshot(h, hdr, off, seq, places, newHeads);
+            for (bool indexChecked = false; ok; indexChecked = true) {
+                newHeads.clear();
+                written = WriteSnapshot(h, hdr, off, seq, places, newHeads, kept, indexChecked);
+                e = GetLastError();
+                // A value the index placed that fails is read from the journal alone, when it is sound;
+                // otherwise it is carried over as it is, as any damaged value.
+                if (written != Snapshot::kIndexDisagrees || indexChecked) break;
+                if (TrustJournal(true)) {
+                    hdr.baseSeq = lastSeq;
+                    hdr.version = format::kVersion;
+                }
+            }
         } catch (const std::bad_alloc&) {
-            ok = false;
-            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            written = Snapshot::kWriteFailed;
+            e = ERROR_NOT_ENOUGH_MEMORY;
+        }
+        if (ok && written != Snapshot::kWritten) {
+            error = written == Snapshot::kIndexDamaged ? std::wstring(kIndexDamaged)
+                    : written == Snapshot::kReadFailed ? ReadFailText(journalPath, e)
+                                                       : wstr::Format(L"Cannot write \"%ls\" (error %lu).", tmp.c_str(), e);
+            CloseHandle(h);
+            DeleteFileW(file::Win32Path(tmp).c_str());
+            return false;
         }
         // Only a complete, flushed file gets the journal's name, and it becomes the journal when the lock
         // file records its generation: a rewrite cut short leaves the old journal in charge.
         ok = ok && MoveFileExW(file::Win32Path(tmp).c_str(), file::Win32Path(next).c_str(), MOVEFILE_WRITE_THROUGH);
         const bool moved = ok;
         // Held from now on as every journal is: not to be deleted or renamed while open.
-        HANDLE kept = ok ? file::OpenKept(next, OPEN_EXISTING) : INVALID_HANDLE_VALUE;
+        HANDLE keptFile = ok ? file::OpenKept(next, OPEN_EXISTING) : INVALID_HANDLE_VALUE;
         file::Identity id;
-        ok = ok && kept != INVALID_HANDLE_VALUE && file::IdentityOf(kept, id);
+        ok = ok && keptFile != INVALID_HANDLE_VALUE && file::IdentityOf(keptFile, id);
         ok = ok && shared.SetGeneration(fileGen + 1, seen + 1);
         if (!ok) {
-            if (kept != INVALID_HANDLE_VALUE) CloseHandle(kept);
+            if (keptFile != INVALID_HANDLE_VALUE) CloseHandle(keptFile);
             error = wstr::Format(L"Cannot rewrite the knowledge base journal \"%ls\" (error %lu).",
                                  next.c_str(), GetLastError());
             CloseHandle(h);
@@ -875,17 +1000,29 @@ struct Store::Impl {
                            return visit(k, placed);
                        });
                    },
-                   kept, off);
+                   keptFile, off);
         const uint64_t oldGen = fileGen;
         std::wstring why;
         const bool reloaded = Reload(fileGen + 1, why);  // deletes the old journal, unless others hold it
-        CloseHandle(kept);
+        CloseHandle(keptFile);
+        TellDamaged(kept);
         if (!reloaded) {
             error = broken = why;
             return false;
         }
         DeleteFileW(file::Win32Path(folder + IndexName(oldGen)).c_str());
         return true;
+    }
+
+    void TellDamaged(const std::vector<std::string>& keys) {
+        for (const auto& key : keys) {
+            if (!toldDamaged.insert(key).second || !damageListener) continue;
+            try {
+                damageListener(key, KeptText(key));
+            } catch (...) {
+                // A listener's failure is its own: the rewrite is done.
+            }
+        }
     }
 
     bool CreateJournal(const std::wstring& password, std::wstring& error) {
@@ -972,8 +1109,10 @@ struct Store::Impl {
         journalId = file::Identity();
         lost.clear();
         broken.clear();
-        reopen = replaced = false;
+        reopen = replaced = indexOutdated = false;
         heads.clear();
+        toldDamaged.clear();
+        journalAloneFailed = {0, 0};
     }
 
     bool OpenLocked(const std::wstring& password, std::wstring& error) {
@@ -1000,7 +1139,9 @@ struct Store::Impl {
         }
         if (!Reload(gen, error)) return false;
         // A journal of the earlier format takes no appends: it is rewritten in this one first.
-        if (header.version != format::kVersion && !CompactLocked(error)) return false;
+        if (header.version == format::kVersionOneRecords && !CompactLocked(error)) return false;
+        // An index of an earlier format is passed over once: this open writes the new one.
+        if (indexOutdated) SaveIndex();
         RemoveLeftovers();
         return true;
     }
@@ -1187,9 +1328,12 @@ Found View::Fetch(const std::string& key, std::string& value, std::wstring& erro
     switch (s.ReadValue(key, value)) {
         case Store::Impl::Read::kValue: return Found::kYes;
         case Store::Impl::Read::kAbsent: return Found::kNo;
-        case Store::Impl::Read::kDamaged: error = kIndexDamaged; return Found::kUnreadable;
-        default: error = s.Unreadable(key); return Found::kUnreadable;
+        case Store::Impl::Read::kDamaged: error = kIndexDamaged; break;
+        case Store::Impl::Read::kKept: error = Store::Impl::KeptText(key); break;
+        default: error = s.Unreadable(key); break;
     }
+    value.clear();
+    return Found::kUnreadable;
 }
 
 uint64_t View::CommitNumber() const {
@@ -1255,6 +1399,11 @@ bool Store::IsOpen() const {
 std::wstring Store::Folder() const {
     std::lock_guard<std::recursive_mutex> lock(m_impl->mx);
     return m_impl->folder;
+}
+
+void Store::SetDamageListener(std::function<void(const std::string& key, const std::wstring& why)> listener) {
+    std::lock_guard<std::recursive_mutex> lock(m_impl->mx);
+    m_impl->damageListener = std::move(listener);
 }
 
 bool Store::Compact(std::wstring& error) {

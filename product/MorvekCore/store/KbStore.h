@@ -110,6 +110,8 @@ public:
     std::wstring Folder() const;
     // Rewrites the journal without its dead records now (it also happens on its own as it grows).
     bool Compact(std::wstring& error);
+    // Called once per key (per open Store) whose committed value could not be read back when the journal was rewritten and was carried over as it is. May be called under the write lock: it must not call back into the store.
+    void SetDamageListener(std::function<void(const std::string& key, const std::wstring& why)> listener);
 
     // Whether writes are refused because the folder holds another journal than the one opened (it was
     // replaced, rolled back or rewritten while this store could not follow).
