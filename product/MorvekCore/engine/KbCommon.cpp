@@ -353,6 +353,7 @@ HRESULT UpdateStore(kb::Store* store, const std::function<HRESULT(kb::View&, kb:
         store->Fail(wstr::Format(L"A write inside the transaction failed (0x%08lx).", static_cast<unsigned long>(hr)));
         return hr;
     }
+    if (!store->InTransaction()) TellDamage(store);
     if (ok) return hr;
     store->Fail(error);
     ReopenIfReplaced(store);
@@ -469,6 +470,43 @@ bool Holds(kb::Store* store, const std::string& key) {
     std::string ignored;
     std::wstring why;
     return store && store->Fetch(key, ignored, why) != kb::Found::kNo;
+}
+
+namespace {
+
+std::mutex g_damageLock;
+std::map<const kb::Store*, std::vector<std::pair<std::string, std::wstring>>> g_damage;
+
+}  // namespace
+
+void WatchDamage(kb::Store* store) {
+    store->SetDamageListener([store](const std::string& key, const std::wstring& why) {
+        std::lock_guard<std::mutex> lock(g_damageLock);
+        g_damage[store].emplace_back(key, why);
+    });
+}
+
+void TellDamage(kb::Store* store) {
+    std::vector<std::pair<std::string, std::wstring>> found;
+    {
+        std::lock_guard<std::mutex> lock(g_damageLock);
+        auto at = g_damage.find(store);
+        if (at == g_damage.end()) return;
+        found.swap(at->second);
+        g_damage.erase(at);
+    }
+    for (const auto& [key, why] : found)
+        LogLine(wstr::Format(L"The knowledge base journal was rewritten with %ls kept as it is, damaged: %ls",
+                             DescribeKey(store, key).c_str(), why.c_str()));
+}
+
+void ForgetDamage(kb::Store* store) {
+    std::lock_guard<std::mutex> lock(g_damageLock);
+    g_damage.erase(store);
+}
+
+KbContext::~KbContext() {
+    if (store) ForgetDamage(store.get());
 }
 
 HRESULT FetchRec(kb::Store* store, const std::string& key, Rec& rec) {

@@ -147,6 +147,7 @@ std::wstring LocationLeaf(const std::wstring& location);
 // One open knowledge base, shared by the database object and every object it hands out; after Close
 // the store is gone and every object answers E_UNEXPECTED.
 struct KbContext {
+    ~KbContext();
     std::unique_ptr<kb::Store> store;
     std::wstring path;  // ends with a backslash
 };
@@ -193,6 +194,12 @@ bool Holds(const kb::View& view, const std::string& key);
 bool Holds(kb::Store* store, const std::string& key);
 // What the user is told a key holds: the document it belongs to by title where there is one.
 std::wstring DescribeKey(kb::Store* store, const std::string& key);
+// A rewrite of the journal carries a value it cannot read over as it is: the store says which keys,
+// under its lock, and the engine tells each once (a log line naming the document) after the write
+// that ran the rewrite, once the store is free to read the document's title. Forget: at close.
+void WatchDamage(kb::Store* store);
+void TellDamage(kb::Store* store);
+void ForgetDamage(kb::Store* store);
 // The engine's log (the debug output, which the program's log takes up).
 void LogLine(const std::wstring& text);
 

@@ -43,6 +43,7 @@ public:
     KB_RESERVED(7)
     STDMETHODIMP Close() override {
         if (!m_ctx || !m_ctx->store) return S_FALSE;
+        ForgetDamage(m_ctx->store.get());
         m_ctx->store->Close();
         m_ctx->store.reset();
         m_ctx.reset();
@@ -307,7 +308,9 @@ public:
         if (!store->InTransaction()) return Failure(E_UNEXPECTED, L"EndUpdate without BeginUpdate.");
         std::wstring error;
         bool abandoned = false;
-        if (store->End(error, &abandoned)) return S_OK;
+        const bool ended = store->End(error, &abandoned);
+        TellDamage(store);
+        if (ended) return S_OK;
         ReopenIfReplaced(store);
         return Failure(abandoned ? E_ABORT : E_FAIL, error);
     }
@@ -423,6 +426,7 @@ public:
         }
         if (FAILED(hr)) store->Cancel();
         if (!store->End(error) && SUCCEEDED(hr)) hr = Failure(E_FAIL, error);
+        TellDamage(store);
         return FAILED(hr) ? hr : OutObject(v, NewEvent(Link(), k));
     }
     STDMETHODIMP CancelUpdate() override {
@@ -480,6 +484,7 @@ public:
         auto ctx = std::make_shared<KbContext>();
         ctx->path = folder;
         ctx->store = std::move(store);
+        WatchDamage(ctx->store.get());
         // The knowledge base gets its own identity once, at its first open.
         if (!Holds(ctx->store.get(), key::Meta(kInfo, L"GUID"))) {
             ctx->store->Update(

@@ -82,3 +82,27 @@ TEST_F(MorvekCoreUnreadableValue, ABodyCutShortIsAFailureNotAPaddedText) {
     EXPECT_EQ(doc->GetText(0, text.Address()), kUnreadable);
     EXPECT_EQ(text.Get(), nullptr);
 }
+
+// The journal's own rewrite, once it has grown, goes on past the damaged body: every other document
+// reads after it, and the damaged one still answers that it cannot be read, by its title.
+TEST_F(MorvekCoreUnreadableValue, TheRewriteKeepsADamagedBodyAsAFailureAndEverythingElse) {
+    auto damaged = NewDoc(L"/My Tasks/Inbox/", L"Damaged notes");
+    auto busy = NewDoc(L"/My Tasks/Inbox/", L"Busy");
+    ASSERT_TRUE(damaged && busy);
+    ASSERT_EQ(damaged->SetBody(B(Big(L"KEPT:")), 0), S_OK);
+    ASSERT_EQ(busy->SetBody(B(Big(L"OTHER:")), 0), S_OK);
+    ASSERT_NO_FATAL_FAILURE(qtest::DamageJournalValue(Folder() + L"store-1.kbj", L"KEPT:", qtest::Damage::kFlip));
+    const std::wstring large(1 << 20, L'b'), first = Folder() + L"store-1.kbj";
+    int written = 0;
+    for (; written < 16 && ::GetFileAttributesW(first.c_str()) != INVALID_FILE_ATTRIBUTES; ++written)
+        ASSERT_EQ(m_db->SetMeta(B(L"QovTodo"), B(L"Large"), B(large + std::to_wstring(written))), S_OK);
+    EXPECT_EQ(::GetFileAttributesW(first.c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the journal was never rewritten";
+
+    CQovBstr body;
+    EXPECT_EQ(damaged->GetBody(body.Address()), kUnreadable);
+    EXPECT_EQ(body.Get(), nullptr);
+    EXPECT_NE(LastErrorText().find(L"\"Damaged notes\""), std::wstring::npos);
+    EXPECT_EQ(DocText(busy.Get(), &IQovDocument::GetBody), Big(L"OTHER:"));
+    EXPECT_EQ(Meta(m_db.Get(), L"QovTodo", L"Large"), large + std::to_wstring(written - 1));
+}
