@@ -86,7 +86,7 @@ bool HeadAfter(HANDLE h, uint32_t seed, uint64_t from, uint64_t to, uint64_t aft
 
 // Applies a record's operations, each value with its place in the file; checks them all before
 // applying any.
-bool ApplyPayload(std::string_view payload, uint64_t payloadAt, const ApplyFn& apply) {
+bool ApplyPayload(std::string_view payload, uint64_t payloadAt, const ApplyKeptFn& apply) {
     return format::ForEachOp(payload, [&](bool erase, std::string_view k, std::string_view v, const uint32_t* kept) {
         apply(erase, k, v, payloadAt + static_cast<uint64_t>(v.data() - payload.data()), kept);
     });
@@ -121,7 +121,7 @@ bool RecordAfterV1(HANDLE h, uint32_t seed, uint64_t from, uint64_t to, uint64_t
 }
 
 Replay ReplayRecordsV1(HANDLE h, const format::Header& header, uint64_t from, uint64_t to, uint64_t lastSeq,
-                       const ApplyFn& apply) {
+                       const ApplyKeptFn& apply) {
     Replay r;
     r.end = from;
     r.lastSeq = lastSeq;
@@ -271,7 +271,7 @@ bool ReadHeader(HANDLE h, format::Header& header, std::wstring& why) {
 }
 
 Replay ReplayRecords(HANDLE h, const format::Header& header, uint64_t from, uint64_t to, uint64_t lastSeq,
-                     const ApplyFn& apply, std::vector<format::HeadMark>* heads) {
+                     const ApplyKeptFn& apply, std::vector<format::HeadMark>* heads) {
     if (header.version == format::kVersionOneRecords) return ReplayRecordsV1(h, header, from, to, lastSeq, apply);
     Replay r;
     r.end = from;
@@ -322,6 +322,14 @@ Replay ReplayRecords(HANDLE h, const format::Header& header, uint64_t from, uint
         r.kind = later ? Replay::kDamaged : Replay::kTorn;
     }
     return r;
+}
+
+Replay ReplayRecords(HANDLE h, const format::Header& header, uint64_t from, uint64_t to, uint64_t lastSeq,
+                     const ApplyFn& apply, std::vector<format::HeadMark>* heads) {
+    return ReplayRecords(h, header, from, to, lastSeq,
+                         [&](bool erase, std::string_view k, std::string_view v, uint64_t at, const uint32_t*) {
+                             apply(erase, k, v, at);
+                         }, heads);
 }
 
 }  // namespace kb::file

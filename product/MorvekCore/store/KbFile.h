@@ -35,9 +35,11 @@ bool WriteAt(HANDLE h, uint64_t offset, const void* data, size_t size);
 bool TruncateAt(HANDLE h, uint64_t size);
 bool ReadHeader(HANDLE h, format::Header& header, std::wstring& why);
 
-// valueAt: where the value's bytes are in the file; keptCrc: see format::ForEachOp.
-using ApplyFn = std::function<void(bool erase, std::string_view key, std::string_view value, uint64_t valueAt,
-                                   const uint32_t* keptCrc)>;
+// valueAt: where the value's bytes are in the file.
+using ApplyFn = std::function<void(bool erase, std::string_view key, std::string_view value, uint64_t valueAt)>;
+// The same, told of values carried over damaged (keptCrc: see format::ForEachOp).
+using ApplyKeptFn = std::function<void(bool erase, std::string_view key, std::string_view value, uint64_t valueAt,
+                                       const uint32_t* keptCrc)>;
 
 struct Replay {
     enum Kind { kOk, kTorn, kDamaged, kReadFailed } kind = kOk;
@@ -50,6 +52,8 @@ struct Replay {
 // the last heads applied. A bad record with no valid
 // record head after it is a torn tail (kTorn, end at the bad record); one followed by a record head
 // of this file numbered after lastSeq is damage. Linear in the bytes it reads.
+Replay ReplayRecords(HANDLE h, const format::Header& header, uint64_t from, uint64_t to, uint64_t lastSeq,
+                     const ApplyKeptFn& apply, std::vector<format::HeadMark>* heads = nullptr);
 Replay ReplayRecords(HANDLE h, const format::Header& header, uint64_t from, uint64_t to, uint64_t lastSeq,
                      const ApplyFn& apply, std::vector<format::HeadMark>* heads = nullptr);
 

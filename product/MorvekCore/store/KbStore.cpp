@@ -317,7 +317,7 @@ struct Store::Impl {
         const uint64_t was = distrusted;
         distrusted = fileGen;
         std::wstring ignored;
-        if (Reload(fileGen, ignored, locked)) return true;
+        if (Reload(fileGen, ignored, locked, true)) return true;
         distrusted = was;
         journalAloneFailed = {fileGen, end};
         return false;
@@ -369,8 +369,9 @@ struct Store::Impl {
     }
 
     // Opens the journal of a generation and replays it all; the state changes only on success. Without
-    // the lock (locked false) a bad tail may be an append in progress: it is left as it is.
-    bool Reload(uint64_t gen, std::wstring& error, bool locked = true) {
+    // the lock (locked false) a bad tail may be an append in progress: it is left as it is. whole: only
+    // a journal whose every record is sound, up to at least where we were, will do.
+    bool Reload(uint64_t gen, std::wstring& error, bool locked = true, bool whole = false) {
         const std::wstring path = folder + JournalName(gen);
         HANDLE h = file::OpenKept(path, OPEN_EXISTING);
         if (h == INVALID_HANDLE_VALUE) {
@@ -428,6 +429,11 @@ struct Store::Impl {
             else if (locked) DeleteFileW(file::Win32Path(indexPath).c_str());
         }
         const uint64_t live = mark.live;
+        if (whole && (r.kind != file::Replay::kOk || r.end < end)) {
+            error = DamageText(path, r.end);
+            CloseHandle(h);
+            return false;
+        }
         if (r.kind == file::Replay::kDamaged || r.kind == file::Replay::kReadFailed) {
             error = r.kind == file::Replay::kDamaged ? DamageText(path, r.end) : ReadFailText(path, r.error);
             CloseHandle(h);
@@ -850,12 +856,17 @@ struct Store::Impl {
         return true;
     }
 
+    // Where a rewrite put a value, as the new journal holds it.
+    struct Placed {
+        uint64_t at = 0, size = 0;
+        bool kept = false;
+    };
     enum class Snapshot { kWritten, kWriteFailed, kReadFailed, kIndexDamaged, kIndexDisagrees };
     // Writes every live entry to a new journal; places: where each value is in it, in key order. A value
     // whose bytes fail their check is carried over as it is (kept: its key). kIndexDisagrees: a value the
     // saved index placed fails, and the journal may hold it sound.
     Snapshot WriteSnapshot(HANDLE h, format::Header& hdr, uint64_t& off, uint64_t& seq,
-                           std::vector<uint64_t>& places, std::vector<format::HeadMark>& newHeads,
+                           std::vector<Placed>& places, std::vector<format::HeadMark>& newHeads,
                            std::vector<std::string>& kept, bool indexChecked) {
         kept.clear();
         std::string head = format::EncodeHeader(hdr);
@@ -873,8 +884,9 @@ struct Store::Impl {
             format::KeepHead(newHeads, off, rec.data());
             const std::string_view payload = std::string_view(rec).substr(format::kRecordHeaderSize);
             const uint64_t payloadAt = off + format::kRecordHeaderSize;
-            format::ForEachOp(payload, [&](bool, std::string_view, std::string_view v, const uint32_t*) {
-                places.push_back(payloadAt + static_cast<uint64_t>(v.data() - payload.data()));
+            format::ForEachOp(payload, [&](bool, std::string_view, std::string_view v, const uint32_t* kept) {
+                places.push_back(Placed{payloadAt + static_cast<uint64_t>(v.data() - payload.data()), v.size(),
+                                        kept != nullptr});
             });
             off += rec.size();
             chunk.Clear();
@@ -936,7 +948,7 @@ struct Store::Impl {
         hdr.baseSeq = lastSeq;
         hdr.version = format::kVersion;
         uint64_t off = 0, seq = 0;
-        std::vector<uint64_t> places;
+        std::vector<Placed> places;
         std::vector<format::HeadMark> newHeads;
         std::vector<std::string> kept;
         bool ok = RandomBytes(hdr.fileId, sizeof(hdr.fileId));
@@ -995,7 +1007,12 @@ struct Store::Impl {
                    [&](const indexfile::EntryVisitor& visit) {
                        return ForEachEntry([&](std::string_view k, const Slot& slot) {
                            Slot placed = slot;
-                           if (!placed.held) placed.at = places[i];
+                           if (places[i].kept) {
+                               placed.held = false;
+                               placed.kept = true;
+                               placed.size = places[i].size;
+                           }
+                           if (!placed.held) placed.at = places[i].at;
                            ++i;
                            return visit(k, placed);
                        });
