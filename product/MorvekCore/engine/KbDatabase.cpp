@@ -338,11 +338,11 @@ public:
         if (!v) return E_POINTER;
         *v = nullptr;
         KB_STORE_OR_FAIL(Link())
-        std::string k = GuidKey(In(guid)), ignored;
+        std::string k = GuidKey(In(guid));
         const std::pair<std::string (*)(const std::string&), const wchar_t*> kinds[] = {
             {&key::Doc, L"document"}, {&key::Tag, L"tag"}, {&key::Style, L"style"}, {&key::Attachment, L"attachment"}};
         for (const auto& [keyOf, name] : kinds)
-            if (store->Get(keyOf(k), ignored)) return OutText(v, name);
+            if (Holds(store, keyOf(k))) return OutText(v, name);
         OutText(v, std::wstring());
         return S_FALSE;
     }
@@ -678,8 +678,10 @@ private:
         KB_STORE_OR_FAIL(Link())
         std::wstring g = In(guid);
         if (g.empty()) return S_FALSE;
-        std::string k = GuidKey(g), ignored;
-        if (!store->Get(keyOf(k), ignored)) return S_FALSE;
+        // One whose record cannot be read is there all the same: its reads say so, and nothing is made
+        // again under its GUID as if it were missing.
+        std::string k = GuidKey(g);
+        if (!Holds(store, keyOf(k))) return S_FALSE;
         return make(Link(), k)->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(v));
     }
 
