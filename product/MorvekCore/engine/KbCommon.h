@@ -200,7 +200,7 @@ std::wstring DescribeKey(kb::Store* store, const std::string& key);
 void WatchDamage(kb::Store* store);
 void TellDamage(kb::Store* store);
 void ForgetDamage(kb::Store* store);
-// The engine's log (the debug output, which the program's log takes up).
+// The engine's log: the debug output.
 void LogLine(const std::wstring& text);
 
 }  // namespace kbe
