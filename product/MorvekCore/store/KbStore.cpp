@@ -1031,9 +1031,11 @@ struct Store::Impl {
         return true;
     }
 
+    // Nobody listening yet (a rewrite inside the open): the next rewrite tells.
     void TellDamaged(const std::vector<std::string>& keys) {
+        if (!damageListener) return;
         for (const auto& key : keys) {
-            if (!toldDamaged.insert(key).second || !damageListener) continue;
+            if (!toldDamaged.insert(key).second) continue;
             try {
                 damageListener(key, KeptText(key));
             } catch (...) {
@@ -1307,6 +1309,7 @@ Found Store::Fetch(const std::string& key, std::string& value, std::wstring& err
     std::lock_guard<std::recursive_mutex> lock(m_impl->mx);
     if (!m_impl->open) {
         error = kClosed;
+        value.clear();
         return Found::kUnreadable;
     }
     m_impl->Refresh();
@@ -1332,6 +1335,7 @@ Found View::Fetch(const std::string& key, std::string& value, std::wstring& erro
     std::lock_guard<std::recursive_mutex> lock(s.mx);
     if (!s.open) {
         error = kClosed;
+        value.clear();
         return Found::kUnreadable;
     }
     if (s.txn.depth > 0) {

@@ -98,15 +98,15 @@ kb::Found FetchOf(kb::Store& store, const std::string& key, std::string& value) 
 TEST(KbStoreDamage, AFailedReadHandsOutNothingOfTheValue) {
     const struct {
         const char* name;
-        // Spoils "doc/big", the journal's next-to-last record; end: the journal's size.
-        std::function<void(const std::wstring& journal, uint64_t end)> spoil;
+        // Spoils "doc/big", the journal's next-to-last record.
+        std::function<void(const std::wstring& journal)> spoil;
     } cases[] = {
-        {"the journal cut short in the middle of the value", [](const std::wstring& journal, uint64_t) {
+        {"the journal cut short in the middle of the value", [](const std::wstring& journal) {
              HANDLE h = kb::file::OpenShared(journal, OPEN_EXISTING);
              ASSERT_TRUE(kb::file::TruncateAt(h, Find(journal, "<big>") + 1500));
              CloseHandle(h);
          }},
-        {"a byte of the value changed", [](const std::wstring& journal, uint64_t) {
+        {"a byte of the value changed", [](const std::wstring& journal) {
              FlipByte(journal, Find(journal, "<big>") + 1500);
          }},
     };
@@ -119,24 +119,27 @@ TEST(KbStoreDamage, AFailedReadHandsOutNothingOfTheValue) {
         ASSERT_TRUE(Put(*store, "after", "1"));
         std::wstring error;
         ASSERT_TRUE(store->Begin(error)) << Narrow(error);  // the reads inside follow nobody
-        c.spoil(JournalOf(dir.Path()), 0);
+        c.spoil(JournalOf(dir.Path()));
         if (HasFatalFailure()) return;
         std::string value;
         EXPECT_EQ(FetchOf(*store, "doc/big", value), kb::Found::kUnreadable);
-        EXPECT_EQ(value, "");
+        EXPECT_TRUE(value.empty()) << value.size() << " bytes handed out";
         value = "stale";
         EXPECT_FALSE(store->Get("doc/big", value));
-        EXPECT_EQ(value, "");
+        EXPECT_TRUE(value.empty()) << value.size() << " bytes handed out";
         EXPECT_TRUE(store->Update([&](kb::View& view, kb::Store::Batch&) {
             value = "stale";
             EXPECT_EQ(view.Fetch("doc/big", value, error), kb::Found::kUnreadable);
-            EXPECT_EQ(value, "");
+            EXPECT_TRUE(value.empty()) << value.size() << " bytes handed out";
             value = "stale";
             EXPECT_FALSE(view.Get("doc/big", value));
-            EXPECT_EQ(value, "");
+            EXPECT_TRUE(value.empty()) << value.size() << " bytes handed out";
             return true;
         }, error));
         store->Cancel();
+        store->Close();
+        EXPECT_EQ(FetchOf(*store, "after", value), kb::Found::kUnreadable) << "closed";
+        EXPECT_TRUE(value.empty()) << value.size() << " bytes handed out when closed";
     }
 }
 
@@ -177,10 +180,9 @@ TEST(KbStoreDamage, RewritesGoOnPastADamagedValueAndKeepItAsItIs) {
         auto expectAll = [&](kb::Store& store) {
             std::string value;
             EXPECT_EQ(FetchOf(store, "doc/damaged", value), kb::Found::kUnreadable);
-            EXPECT_EQ(value, "");
-            EXPECT_EQ(GetOr(store, "doc/big"), big);
-            EXPECT_EQ(GetOr(store, "doc/other"), other);
-            EXPECT_EQ(GetOr(store, "doc/small"), small);
+            EXPECT_TRUE(value.empty()) << value.size() << " bytes handed out";
+            for (const auto& [key, committed] : {std::pair{"doc/big", &big}, {"doc/other", &other}, {"doc/small", &small}})
+                EXPECT_TRUE(GetOr(store, key) == *committed) << key << " does not read as committed";
         };
         {
             auto store = OpenStore(dir.Path());
@@ -263,13 +265,13 @@ TEST(KbStoreDamage, AnIndexSlotThatDisagreesWithASoundJournalGivesWayToTheJourna
             ASSERT_TRUE(store);
             std::string value;
             EXPECT_EQ(FetchOf(*store, "doc/target", value), kb::Found::kYes);
-            EXPECT_EQ(value, c.expected);
+            EXPECT_TRUE(value == c.expected) << value.substr(0, 8);
             ASSERT_TRUE(Put(*store, "later", "1"));
-            EXPECT_EQ(GetOr(*store, "doc/target"), c.expected);
+            EXPECT_TRUE(GetOr(*store, "doc/target") == c.expected);
         }
         auto store = OpenStore(dir.Path());
         ASSERT_TRUE(store);
-        EXPECT_EQ(GetOr(*store, "doc/target"), c.expected);
+        EXPECT_TRUE(GetOr(*store, "doc/target") == c.expected);
         const std::string index = qtest::ReadBytes(IndexOf(JournalOf(dir.Path())));
         const size_t at = IndexCrcAt(index, "doc/target");
         ASSERT_NE(at, 0u);
@@ -302,7 +304,7 @@ TEST(KbStoreDamage, AnIndexOfTheEarlierFormatIsReplacedByTheOpenThatPassesItOver
         auto store = OpenStore(dir.Path());
         ASSERT_TRUE(store);
         EXPECT_EQ(qtest::ReadBytes(index).substr(0, 8), "MKBINDX4") << "written by the open";
-        EXPECT_EQ(GetOr(*store, "doc/7"), value);
+        EXPECT_TRUE(GetOr(*store, "doc/7") == value);
         EXPECT_EQ(GetOr(*store, "after"), "1");
     }
 }
