@@ -393,6 +393,8 @@ int main(int argc, char** argv) {
                 },
                 storeError);
         });
+        // The lock and the catching up alone: an Update that writes nothing.
+        double catchUp = Median(runs, [&] { direct->Update([](kb::View&, kb::Store::Batch&) { return false; }, storeError); });
         HANDLE h = ::CreateFileW(plain.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         double bare = Median(runs, [&] {
             DWORD n = 0;
@@ -401,9 +403,9 @@ int main(int argc, char** argv) {
         });
         ::CloseHandle(h);
         ::DeleteFileW(plain.c_str());
-        std::printf("one meta value commit: %.3f ms (the store's Commit %.3f ms, Update %.3f ms); bare WriteFile + "
-                    "FlushFileBuffers of 100 bytes: %.3f ms\n",
-                    meta * 1e3, commit * 1e3, update * 1e3, bare * 1e3);
+        std::printf("one meta value commit: %.3f ms (the store's Commit %.3f ms, Update %.3f ms, of which the lock "
+                    "and catching up %.3f ms); bare WriteFile + FlushFileBuffers of 100 bytes: %.3f ms\n",
+                    meta * 1e3, commit * 1e3, update * 1e3, catchUp * 1e3, bare * 1e3);
         metas.push_back(meta / bare);
     }
     direct->Close();
