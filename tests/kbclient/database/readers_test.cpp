@@ -72,6 +72,7 @@ TEST_F(Readers, AValueThatCannotBeReadIsAFailureNotAnEmptyOne) {
     ASSERT_TRUE(doc);
     ASSERT_TRUE(m_db.SetMeta(L"QovTodo", L"Big", qtest::Big(L"META:")));
     ASSERT_EQ(doc->SetBody(CQovBstr(qtest::Big(L"BODY:")), 0), S_OK);
+    ASSERT_TRUE(m_db.SetMeta(L"QovTodo", L"After", L"1"));  // the damage is not in the last commit
     std::wstring value;
     EXPECT_TRUE(m_db.ReadMeta(L"QovTodo", L"Missing", value));
     EXPECT_TRUE(MorvekGetDocumentBody(doc.Get(), value));

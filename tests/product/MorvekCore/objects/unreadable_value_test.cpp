@@ -30,6 +30,8 @@ TEST_F(MorvekCoreUnreadableValue, EveryReadOfItAnswersThatItCannotBeRead) {
     ASSERT_EQ(folder->SetSetting(B(L"Sort"), B(L"Big"), B(Big(L"FSET:"))), S_OK);
     ASSERT_EQ(doc->SetParam(B(L"big"), B(Big(L"PARAM:"))), S_OK);
     ASSERT_EQ(doc->SetBody(B(L"<p>" + Big(L"BODY:") + L"</p>"), 0), S_OK);
+    // Damage in the journal's last commit reads as a commit cut short: none of these is the last.
+    ASSERT_EQ(m_db->SetMeta(B(L"QovTodo"), B(L"After"), B(L"1")), S_OK);
     const std::wstring file = Folder() + L"Documents\\" + DocText(doc.Get(), &IQovDocument::get_GUID) + L".htm";
 
     using Read = std::function<HRESULT(BSTR*)>;
