@@ -2,6 +2,7 @@
 // in one run (each the median of repeated timings).
 #include "benchmarks/bench_clock.h"
 #include "contracts/MorvekCoreInterfaces.h"
+#include "product/MorvekCore/store/KbFile.h"
 #include "product/MorvekCore/store/KbStore.h"
 #include "winlayer/com.h"
 
@@ -395,6 +396,9 @@ int main(int argc, char** argv) {
         });
         // The lock and the catching up alone: an Update that writes nothing.
         double catchUp = Median(runs, [&] { direct->Update([](kb::View&, kb::Store::Batch&) { return false; }, storeError); });
+        // What every commit asks of the file system besides its write: that the journal is still the one opened.
+        kb::file::Identity id;
+        double identity = Median(runs, [&] { kb::file::IdentityAt(bigFolder + L"store-1.kbj", id); });
         HANDLE h = ::CreateFileW(plain.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         double bare = Median(runs, [&] {
             DWORD n = 0;
@@ -404,8 +408,9 @@ int main(int argc, char** argv) {
         ::CloseHandle(h);
         ::DeleteFileW(plain.c_str());
         std::printf("one meta value commit: %.3f ms (the store's Commit %.3f ms, Update %.3f ms, of which the lock "
-                    "and catching up %.3f ms); bare WriteFile + FlushFileBuffers of 100 bytes: %.3f ms\n",
-                    meta * 1e3, commit * 1e3, update * 1e3, catchUp * 1e3, bare * 1e3);
+                    "and catching up %.3f ms; the journal's identity looked up by its path %.3f ms); bare WriteFile + "
+                    "FlushFileBuffers of 100 bytes: %.3f ms\n",
+                    meta * 1e3, commit * 1e3, update * 1e3, catchUp * 1e3, identity * 1e3, bare * 1e3);
         metas.push_back(meta / bare);
     }
     direct->Close();
