@@ -134,7 +134,9 @@ BOOL MorvekRecordDayChange(CMorvekDatabase* database, IQovDocument* document, co
 BOOL MorvekRunDayChange(CMorvekDatabase* database, IQovDocument* document, const CQovDateTime& now) {
     if (!database || !document) return FALSE;
     const std::wstring key = MorvekGetDayChangeKey(document);
-    const std::wstring stored = database->GetMeta(kDayChangeSection, key);
+    std::wstring stored;
+    // A day whose record cannot be read is not taken as never seen: nothing moves, nothing is written.
+    if (!database->ReadMeta(kDayChangeSection, key, stored)) return FALSE;
     // Never seen here: what is done in it was done today as far as this knowledge base knows.
     if (stored.empty()) {
         MorvekRecordDayChange(database, document, now);

@@ -428,14 +428,16 @@ BOOL MorvekCompleteEventTodoItemsIn(CMorvekDatabase* database, IQovCalendarEvent
 }
 
 BOOL MorvekGetVisibleTodoLists(CMorvekDatabase* database, QovStringArray& guids) {
-    if (!database) return FALSE;
-    QovSplitText(database->GetMeta(L"QovTodo", L"VisibleTodoLists"), L';', guids);
+    std::wstring text;
+    if (!database || !database->ReadMeta(L"QovTodo", L"VisibleTodoLists", text)) return FALSE;
+    QovSplitText(text, L';', guids);
     return TRUE;
 }
 
 BOOL MorvekSetVisibleTodoLists(CMorvekDatabase* database, const QovStringArray& guids) {
-    if (!database) return FALSE;
     std::wstring text;
+    // A stored set that cannot be read was never taken up, so what is shown now is not the whole set.
+    if (!database || !database->ReadMeta(L"QovTodo", L"VisibleTodoLists", text)) return FALSE;
     // A join that ran out of memory never empties the stored set.
     return QovJoinText(guids, text, L";") && database->SetMeta(L"QovTodo", L"VisibleTodoLists", text);
 }

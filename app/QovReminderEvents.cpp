@@ -85,9 +85,10 @@ BOOL CMorvekRemindedEvents::Remove(const std::wstring& key) {
 }
 
 BOOL CMorvekRemindedEvents::Store() {
-    if (!m_database) return FALSE;
-    QovStringArray keys(m_keys.begin(), m_keys.end());
     std::wstring text;
+    // Reminders given before, in a stored set that cannot be read, would be given again.
+    if (!m_database || !m_database->ReadMeta(L"QovTodo", L"RemindedEvents", text)) return FALSE;
+    QovStringArray keys(m_keys.begin(), m_keys.end());
     // A join that ran out of memory (its line is written) never forgets the reminded events.
     if (!QovJoinText(keys, text, L";")) return FALSE;
     if (m_database->SetMeta(L"QovTodo", L"RemindedEvents", text)) return TRUE;

@@ -139,6 +139,9 @@ public:
 
     // Meta values: an empty and a missing value are the same.
     std::wstring GetMeta(const std::wstring& section, const std::wstring& key);
+    // The same, FALSE (value empty, a line written) when the stored value cannot be read: a caller
+    // that writes back what it read must not take it for a missing one.
+    BOOL ReadMeta(const std::wstring& section, const std::wstring& key, std::wstring& value);
     BOOL SetMeta(const std::wstring& section, const std::wstring& key, const std::wstring& value);
     LONGLONG GetMetaInt64(const std::wstring& section, const std::wstring& key, LONGLONG defaultValue);
     BOOL SetMetaInt64(const std::wstring& section, const std::wstring& key, LONGLONG value);
@@ -159,6 +162,8 @@ protected:
 std::wstring MorvekGetDocumentURL(IQovDocument* document);
 std::wstring MorvekGetDocumentAuthor(IQovDocument* document);
 std::wstring MorvekGetDocumentBody(IQovDocument* document);
+// FALSE (body empty) when the body cannot be read; a document without one has an empty body.
+BOOL MorvekGetDocumentBody(IQovDocument* document, std::wstring& body);
 std::wstring MorvekGetFolderGUID(IQovFolder* folder);
 std::wstring MorvekGetStyleGUID(IQovStyle* style);
 std::wstring MorvekGetStyleDescription(IQovStyle* style);

@@ -118,13 +118,21 @@ BOOL MorvekSetRecentDocument(IQovDocument* document, BOOL recent) {
 // ---- Meta values ----
 
 std::wstring CMorvekDatabase::GetMeta(const std::wstring& section, const std::wstring& key) {
-    if (!IsAttached(m_database.Get())) return std::wstring();
-    CQovBstr value;
-    if (FAILED(m_database->GetMeta(CQovBstr(section), CQovBstr(key), value.Address()))) {
+    std::wstring value;
+    ReadMeta(section, key, value);
+    return value;
+}
+
+BOOL CMorvekDatabase::ReadMeta(const std::wstring& section, const std::wstring& key, std::wstring& value) {
+    value.clear();
+    if (!IsAttached(m_database.Get())) return FALSE;
+    CQovBstr text;
+    if (FAILED(m_database->GetMeta(CQovBstr(section), CQovBstr(key), text.Address()))) {
         MorvekLog1(L"Failed to get meta value: %1", section + L"/" + key);
-        return std::wstring();
+        return FALSE;
     }
-    return value.Text();
+    value = text.Text();
+    return TRUE;
 }
 
 BOOL CMorvekDatabase::SetMeta(const std::wstring& section, const std::wstring& key, const std::wstring& value) {

@@ -37,7 +37,9 @@ std::wstring WriteNoteFile(const CMorvekEditor& editor, IQovDocument* document) 
     const std::wstring stem = folder + std::to_wstring(::GetTickCount());
     if (editor.TextEditor) {
         const std::wstring file = stem + L".txt";
-        const std::wstring text = MorvekGetDocumentText(document, 0);
+        std::wstring text;
+        // A text that cannot be read is not handed out as empty, to be edited and saved back over it.
+        if (!MorvekGetDocumentText(document, 0, text)) return std::wstring();
         const bool written = editor.UTF8Encoding
                                  ? QovSaveMultiByteTextFile(file, QovUnicodeToMultiByte(CP_UTF8, text), true, false)
                                  : QovSaveUnicodeTextFile(file, text);

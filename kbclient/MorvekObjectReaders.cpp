@@ -3,6 +3,7 @@
 #include "foundation/QovPath.h"
 #include "kbclient/MorvekAttachments.h"
 #include "kbclient/MorvekDatabase.h"
+#include "kbclient/MorvekDocuments.h"
 #include "kbclient/MorvekKbCall.h"
 
 using namespace morvekkb;
@@ -40,6 +41,13 @@ CQovDateTime ReadDate(T* object, HRESULT (STDMETHODCALLTYPE T::*get)(DATE*)) {
 std::wstring MorvekGetDocumentURL(IQovDocument* document) { return ReadText(document, &IQovDocument::get_URL); }
 std::wstring MorvekGetDocumentAuthor(IQovDocument* document) { return ReadText(document, &IQovDocument::get_Author); }
 std::wstring MorvekGetDocumentBody(IQovDocument* document) { return ReadText(document, &IQovDocument::GetBody); }
+BOOL MorvekGetDocumentBody(IQovDocument* document, std::wstring& body) {
+    CQovBstr text;
+    const HRESULT hr = document ? document->GetBody(text.Address()) : E_POINTER;
+    body = SUCCEEDED(hr) ? text.Text() : std::wstring();
+    if (FAILED(hr) && document) MorvekLog1(L"Failed to read the text of the document: %1", MorvekGetDocumentTitle(document));
+    return SUCCEEDED(hr);
+}
 std::wstring MorvekGetFolderGUID(IQovFolder* folder) { return ReadText(folder, &IQovFolder::get_GUID); }
 std::wstring MorvekGetStyleGUID(IQovStyle* style) { return ReadText(style, &IQovStyle::get_GUID); }
 std::wstring MorvekGetStyleDescription(IQovStyle* style) { return ReadText(style, &IQovStyle::get_Description); }

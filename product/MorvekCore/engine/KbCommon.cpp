@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <map>
 #include <mutex>
@@ -352,6 +353,7 @@ HRESULT UpdateStore(kb::Store* store, const std::function<HRESULT(kb::View&, kb:
         store->Fail(wstr::Format(L"A write inside the transaction failed (0x%08lx).", static_cast<unsigned long>(hr)));
         return hr;
     }
+    if (!store->InTransaction()) TellDamage(store);
     if (ok) return hr;
     store->Fail(error);
     ReopenIfReplaced(store);
@@ -392,6 +394,126 @@ bool ReadRec(kb::Store* store, const std::string& key, Rec& rec) {
 bool ReadRec(kb::View& view, const std::string& key, Rec& rec) {
     std::string bytes;
     return view.Get(key, bytes) && Rec::Decode(bytes, rec);
+}
+
+void LogLine(const std::wstring& text) { ::OutputDebugStringW((L"MorvekCore: " + text + L"\n").c_str()); }
+
+namespace {
+
+// The keys that belong to one document, and what each holds of it.
+const std::pair<const char*, const wchar_t*> kDocKeys[] = {
+    {"doc/", L""}, {"body/", L"the text of"}, {"todo/", L"the tasks of"}, {"par/", L"a setting of"}};
+
+// The readable form of a key: its parts joined by "/", the escapes undone.
+std::wstring KeyText(const std::string& key) {
+    std::string out;
+    for (size_t i = 0; i < key.size(); ++i) {
+        if (key[i] == '\0') out += '/';
+        else if (key[i] == '\x01' && i + 1 < key.size()) out += key[++i] == '\x01' ? '\0' : '\x01';
+        else out += key[i];
+    }
+    return W(out);
+}
+
+HRESULT Unreadable(kb::Store* store, const std::string& key, const std::wstring& why) {
+    std::wstring text = wstr::Format(L"The knowledge base cannot read %ls, so it is not used: %ls",
+                                     DescribeKey(store, key).c_str(), why.c_str());
+    LogLine(text);
+    return Failure(kUnreadableValue, text);
+}
+
+HRESULT Answer(kb::Store* store, const std::string& key, kb::Found found, std::string& value, const std::wstring& why) {
+    if (found == kb::Found::kYes) return S_OK;
+    value.clear();
+    return found == kb::Found::kNo ? S_FALSE : Unreadable(store, key, why);
+}
+
+}  // namespace
+
+std::wstring DescribeKey(kb::Store* store, const std::string& key) {
+    for (const auto& [prefix, what] : kDocKeys) {
+        const size_t n = std::strlen(prefix);
+        if (key.compare(0, n, prefix) != 0) continue;
+        const std::string guidKey = key.substr(n, key.find('\0', n) - n);
+        std::string bytes;
+        std::wstring ignored;
+        Rec rec;
+        // The document's own record cannot name it: it is the one that cannot be read.
+        if (store && what[0] && store->Fetch(key::Doc(guidKey), bytes, ignored) == kb::Found::kYes &&
+            Rec::Decode(bytes, rec) && !rec.Text("title").empty())
+            return wstr::Format(L"%ls the document \"%ls\"", what, rec.Text("title").c_str());
+        return wstr::Format(L"%ls the document %ls", what[0] ? what : L"the record of", W(guidKey).c_str());
+    }
+    return L"the value " + KeyText(key);
+}
+
+HRESULT FetchValue(kb::Store* store, const std::string& key, std::string& value) {
+    value.clear();
+    if (!store) return E_UNEXPECTED;
+    std::wstring why;
+    return Answer(store, key, store->Fetch(key, value, why), value, why);
+}
+
+HRESULT FetchValue(const kb::View& view, const std::string& key, std::string& value) {
+    value.clear();
+    std::wstring why;
+    return Answer(nullptr, key, view.Fetch(key, value, why), value, why);
+}
+
+bool Holds(const kb::View& view, const std::string& key) {
+    std::string ignored;
+    std::wstring why;
+    return view.Fetch(key, ignored, why) != kb::Found::kNo;
+}
+
+bool Holds(kb::Store* store, const std::string& key) {
+    std::string ignored;
+    std::wstring why;
+    return store && store->Fetch(key, ignored, why) != kb::Found::kNo;
+}
+
+namespace {
+
+std::mutex g_damageLock;
+std::map<const kb::Store*, std::vector<std::pair<std::string, std::wstring>>> g_damage;
+
+}  // namespace
+
+void WatchDamage(kb::Store* store) {
+    store->SetDamageListener([store](const std::string& key, const std::wstring& why) {
+        std::lock_guard<std::mutex> lock(g_damageLock);
+        g_damage[store].emplace_back(key, why);
+    });
+}
+
+void TellDamage(kb::Store* store) {
+    std::vector<std::pair<std::string, std::wstring>> found;
+    {
+        std::lock_guard<std::mutex> lock(g_damageLock);
+        auto at = g_damage.find(store);
+        if (at == g_damage.end()) return;
+        found.swap(at->second);
+        g_damage.erase(at);
+    }
+    for (const auto& [key, why] : found)
+        LogLine(wstr::Format(L"The knowledge base journal was rewritten with %ls kept as it is, damaged: %ls",
+                             DescribeKey(store, key).c_str(), why.c_str()));
+}
+
+void ForgetDamage(kb::Store* store) {
+    std::lock_guard<std::mutex> lock(g_damageLock);
+    g_damage.erase(store);
+}
+
+KbContext::~KbContext() {
+    if (store) ForgetDamage(store.get());
+}
+
+HRESULT FetchRec(kb::Store* store, const std::string& key, Rec& rec) {
+    std::string bytes;
+    HRESULT hr = FetchValue(store, key, bytes);
+    if (hr != S_OK) return hr;
+    return Rec::Decode(bytes, rec) ? S_OK : Unreadable(store, key, L"its record does not decode.");
 }
 
 }  // namespace kbe

@@ -147,6 +147,7 @@ std::wstring LocationLeaf(const std::wstring& location);
 // One open knowledge base, shared by the database object and every object it hands out; after Close
 // the store is gone and every object answers E_UNEXPECTED.
 struct KbContext {
+    ~KbContext();
     std::unique_ptr<kb::Store> store;
     std::wstring path;  // ends with a backslash
 };
@@ -178,5 +179,28 @@ LONG ReopenCount(kb::Store* store);
 // A stored record; false when missing or unreadable.
 bool ReadRec(kb::Store* store, const std::string& key, Rec& rec);
 bool ReadRec(kb::View& view, const std::string& key, Rec& rec);
+
+// What every read answers for a value the store holds but cannot read back: never "missing" or empty.
+inline const HRESULT kUnreadableValue = HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT);
+// One stored value: S_OK; S_FALSE when there is none; kUnreadableValue, with one log line and the
+// caller's error text naming the document or value, when it cannot be read. Empty unless S_OK.
+HRESULT FetchValue(kb::Store* store, const std::string& key, std::string& value);
+HRESULT FetchValue(const kb::View& view, const std::string& key, std::string& value);
+// The same for a record: one that does not decode is unreadable too.
+HRESULT FetchRec(kb::Store* store, const std::string& key, Rec& rec);
+// Whether the store has the key, readable or not: a value that cannot be read is never written over
+// as if it were missing.
+bool Holds(const kb::View& view, const std::string& key);
+bool Holds(kb::Store* store, const std::string& key);
+// What the user is told a key holds: the document it belongs to by title where there is one.
+std::wstring DescribeKey(kb::Store* store, const std::string& key);
+// A rewrite of the journal carries a value it cannot read over as it is: the store says which keys,
+// under its lock, and the engine tells each once (a log line naming the document) after the write
+// that ran the rewrite, once the store is free to read the document's title. Forget: at close.
+void WatchDamage(kb::Store* store);
+void TellDamage(kb::Store* store);
+void ForgetDamage(kb::Store* store);
+// The engine's log: the debug output.
+void LogLine(const std::wstring& text);
 
 }  // namespace kbe

@@ -43,6 +43,7 @@ public:
     KB_RESERVED(7)
     STDMETHODIMP Close() override {
         if (!m_ctx || !m_ctx->store) return S_FALSE;
+        ForgetDamage(m_ctx->store.get());
         m_ctx->store->Close();
         m_ctx->store.reset();
         m_ctx.reset();
@@ -74,9 +75,10 @@ public:
         *value = nullptr;
         KB_STORE_OR_FAIL(Link())
         std::string bytes;
-        bool found = store->Get(key::Meta(In(section), In(name)), bytes);
+        HRESULT found = FetchValue(store, key::Meta(In(section), In(name)), bytes);
+        if (FAILED(found)) return found;
         HRESULT hr = OutText(value, W(bytes));
-        return FAILED(hr) ? hr : (found ? S_OK : S_FALSE);
+        return FAILED(hr) ? hr : found;
     }
     STDMETHODIMP SetMeta(BSTR section, BSTR name, BSTR value) override {
         KB_STORE_OR_FAIL(Link())
@@ -165,8 +167,7 @@ public:
         KB_STORE_OR_FAIL(Link())
         std::wstring loc = NormalizeLocation(In(location));
         if (loc == L"/") return E_INVALIDARG;
-        std::string ignored;
-        if (!store->Get(key::Folder(loc), ignored)) {
+        if (!Holds(store, key::Folder(loc))) {
             if (!Flag(create)) return S_FALSE;
             HRESULT hr = UpdateStore(store, [&](kb::View& view, kb::Store::Batch& batch) {
                 EnsureFolders(view, batch, loc);
@@ -307,7 +308,9 @@ public:
         if (!store->InTransaction()) return Failure(E_UNEXPECTED, L"EndUpdate without BeginUpdate.");
         std::wstring error;
         bool abandoned = false;
-        if (store->End(error, &abandoned)) return S_OK;
+        const bool ended = store->End(error, &abandoned);
+        TellDamage(store);
+        if (ended) return S_OK;
         ReopenIfReplaced(store);
         return Failure(abandoned ? E_ABORT : E_FAIL, error);
     }
@@ -335,11 +338,11 @@ public:
         if (!v) return E_POINTER;
         *v = nullptr;
         KB_STORE_OR_FAIL(Link())
-        std::string k = GuidKey(In(guid)), ignored;
+        std::string k = GuidKey(In(guid));
         const std::pair<std::string (*)(const std::string&), const wchar_t*> kinds[] = {
             {&key::Doc, L"document"}, {&key::Tag, L"tag"}, {&key::Style, L"style"}, {&key::Attachment, L"attachment"}};
         for (const auto& [keyOf, name] : kinds)
-            if (store->Get(keyOf(k), ignored)) return OutText(v, name);
+            if (Holds(store, keyOf(k))) return OutText(v, name);
         OutText(v, std::wstring());
         return S_FALSE;
     }
@@ -423,6 +426,7 @@ public:
         }
         if (FAILED(hr)) store->Cancel();
         if (!store->End(error) && SUCCEEDED(hr)) hr = Failure(E_FAIL, error);
+        TellDamage(store);
         return FAILED(hr) ? hr : OutObject(v, NewEvent(Link(), k));
     }
     STDMETHODIMP CancelUpdate() override {
@@ -480,13 +484,12 @@ public:
         auto ctx = std::make_shared<KbContext>();
         ctx->path = folder;
         ctx->store = std::move(store);
+        WatchDamage(ctx->store.get());
         // The knowledge base gets its own identity once, at its first open.
-        std::string guid;
-        if (!ctx->store->Get(key::Meta(kInfo, L"GUID"), guid)) {
+        if (!Holds(ctx->store.get(), key::Meta(kInfo, L"GUID"))) {
             ctx->store->Update(
                 [&](kb::View& view, kb::Store::Batch& batch) {
-                    std::string existing;
-                    if (view.Get(key::Meta(kInfo, L"GUID"), existing)) return false;
+                    if (Holds(view, key::Meta(kInfo, L"GUID"))) return false;
                     batch.Put(key::Meta(kInfo, L"GUID"), U8(NewGuidText()));
                     return true;
                 },
@@ -556,11 +559,10 @@ public:
             Rec a, b;
             if (!ReadRec(view, key::Doc(from), a) || !ReadRec(view, key::Doc(to), b)) return kNotFound;
             std::string src, dst;
-            std::wstring error;
             // A list that cannot be read is never taken for an empty one and written over.
-            if (view.Fetch(key::Todo(from), src, error) == kb::Found::kUnreadable ||
-                view.Fetch(key::Todo(to), dst, error) == kb::Found::kUnreadable)
-                return Failure(E_FAIL, error);
+            HRESULT hr = FetchValue(view, key::Todo(from), src);
+            if (SUCCEEDED(hr)) hr = FetchValue(view, key::Todo(to), dst);
+            if (FAILED(hr)) return hr;
             std::string before = src;
             if (!MoveDoneTodoItems(src, dst)) return E_FAIL;
             if (src == before) return S_FALSE;
@@ -676,8 +678,10 @@ private:
         KB_STORE_OR_FAIL(Link())
         std::wstring g = In(guid);
         if (g.empty()) return S_FALSE;
-        std::string k = GuidKey(g), ignored;
-        if (!store->Get(keyOf(k), ignored)) return S_FALSE;
+        // One whose record cannot be read is there all the same: its reads say so, and nothing is made
+        // again under its GUID as if it were missing.
+        std::string k = GuidKey(g);
+        if (!Holds(store, keyOf(k))) return S_FALSE;
         return make(Link(), k)->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(v));
     }
 

@@ -57,14 +57,13 @@ public:
         if (!v) return E_POINTER;
         *v = nullptr;
         Rec rec;
-        HRESULT hr = Read(rec);
+        std::wstring body;
+        // The file is a copy made on demand: the store holds the body, and one it cannot read is no file.
+        HRESULT hr = Body(body, &rec);
         if (FAILED(hr)) return hr;
-        // The file is a copy made on demand: the store holds the body.
         std::wstring folder = m_link.ctx->path + L"Documents\\";
         std::wstring file = folder + rec.Text(field::kGuid) + L".htm";
-        std::string body, want, have;
-        m_link.Store()->Get(key::Body(m_key), body);
-        want = HtmlFileBytes(W(body));
+        std::string want = HtmlFileBytes(body), have;
         if (!ReadWholeFile(file, have) || have != want) {
             EnsureFolder(folder);
             WriteFileAtomic(file, want);
@@ -179,9 +178,10 @@ public:
         *value = nullptr;
         KB_STORE_OR_FAIL(m_link)
         Rec p;
-        bool found = ReadRec(store, key::Param(m_key, In(name)), p);
-        HRESULT hr = OutText(value, found ? p.Text(field::kValue) : std::wstring());
-        return FAILED(hr) ? hr : (found ? S_OK : S_FALSE);
+        HRESULT found = FetchRec(store, key::Param(m_key, In(name)), p);
+        if (FAILED(found)) return found;
+        HRESULT hr = OutText(value, found == S_OK ? p.Text(field::kValue) : std::wstring());
+        return FAILED(hr) ? hr : found;
     }
     STDMETHODIMP SetParam(BSTR name, BSTR value) override {
         KB_STORE_OR_FAIL(m_link)
@@ -303,8 +303,8 @@ public:
         std::string bytes;
         std::wstring error;
         // Only a list never stored is empty: one that cannot be read, or is damaged, is a failure.
-        if (m_link.Store()->Fetch(key::Todo(m_key), bytes, error) == kb::Found::kUnreadable)
-            return Failure(E_FAIL, error);
+        hr = FetchValue(m_link.Store(), key::Todo(m_key), bytes);
+        if (FAILED(hr)) return hr;
         auto coll = DecodeTodoItems(bytes, error);
         if (!coll) return Failure(E_FAIL, error);
         return OutObject(v, coll);
@@ -327,12 +327,14 @@ public:
     }
 
 private:
-    HRESULT Body(std::wstring& html) {
+    // A body never stored is empty; one the store cannot read is a failure, never an empty text.
+    HRESULT Body(std::wstring& html, Rec* record = nullptr) {
         Rec rec;
-        HRESULT hr = Read(rec);
+        HRESULT hr = Read(record ? *record : rec);
         if (FAILED(hr)) return hr;
         std::string bytes;
-        m_link.Store()->Get(key::Body(m_key), bytes);
+        hr = FetchValue(m_link.Store(), key::Body(m_key), bytes);
+        if (FAILED(hr)) return hr;
         html = W(bytes);
         return S_OK;
     }

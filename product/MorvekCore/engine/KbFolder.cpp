@@ -112,9 +112,10 @@ public:
         *v = nullptr;
         KB_STORE_OR_FAIL(m_link)
         std::string value;
-        bool found = store->Get(key::FolderSetting(m_loc, In(section), In(name)), value);
+        HRESULT found = FetchValue(store, key::FolderSetting(m_loc, In(section), In(name)), value);
+        if (FAILED(found)) return found;
         HRESULT hr = OutText(v, W(value));
-        return FAILED(hr) ? hr : (found ? S_OK : S_FALSE);
+        return FAILED(hr) ? hr : found;
     }
     STDMETHODIMP SetSetting(BSTR section, BSTR name, BSTR value) override {
         KB_STORE_OR_FAIL(m_link)

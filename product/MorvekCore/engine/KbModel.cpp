@@ -60,8 +60,8 @@ void EnsureFolders(kb::View& view, kb::Store::Batch& batch, const std::wstring& 
     std::wstring loc = L"/";
     for (const auto& name : LocationNames(location)) {
         loc += name + L"/";
-        std::string k = key::Folder(loc), existing;
-        if (view.Get(k, existing)) continue;
+        std::string k = key::Folder(loc);
+        if (Holds(view, k)) continue;
         Rec rec;
         rec.SetText(field::kLocation, loc);
         rec.SetText(field::kGuid, NewGuidText());
@@ -83,8 +83,7 @@ HRESULT CreateDocumentRecordWithGuid(kb::Store* store, const std::wstring& guid,
     if (loc == L"/") return E_INVALIDARG;  // documents live in folders, never in the root
     const std::string guidKey = GuidKey(guid);
     return UpdateStore(store, [&](kb::View& view, kb::Store::Batch& batch) {
-        std::string existing;
-        if (view.Get(key::Doc(guidKey), existing)) return HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
+        if (Holds(view, key::Doc(guidKey))) return HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
         EnsureFolders(view, batch, loc);
         // The folder record keeps the letter case it was created with.
         Rec folder;

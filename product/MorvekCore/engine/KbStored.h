@@ -15,7 +15,8 @@ protected:
 
     HRESULT Read(Rec& rec) {
         KB_STORE_OR_FAIL(m_link)
-        return ReadRec(store, m_recordKey, rec) ? S_OK : kNotFound;
+        HRESULT hr = FetchRec(store, m_recordKey, rec);
+        return hr == S_FALSE ? kNotFound : hr;
     }
     HRESULT TextField(BSTR* out, const char* name) {
         if (!out) return E_POINTER;

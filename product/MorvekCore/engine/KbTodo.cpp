@@ -117,8 +117,6 @@ private:
 const wchar_t kTooDeep[] = L"The task tree is deeper than %d levels, so it is not stored (nothing of it is cut off).";
 const wchar_t kTooDeepStored[] = L"A stored task tree is deeper than %d levels, so it is not read.";
 
-void LogLine(const std::wstring& text) { ::OutputDebugStringW((L"MorvekCore: " + text + L"\n").c_str()); }
-
 HRESULT Refuse(HRESULT hr, const std::wstring& text, std::wstring& error) {
     error = text;
     LogLine(text);

@@ -42,7 +42,7 @@ private:
     SettingsSection m_section;
 };
 
-// Reads the file under its lock; a missing file holds no settings.
+// Reads the file; a missing file holds no settings.
 HRESULT LoadFile(const std::wstring& path, SettingsData& data) {
     std::string bytes;
     bool exists = false;
@@ -58,8 +58,8 @@ public:
     STDMETHODIMP Open(BSTR fileName) override {
         const std::wstring path = In(fileName);
         if (path.empty()) return E_INVALIDARG;
-        SettingsFileLock lock(path);
-        if (!lock.Held()) return HRESULT_FROM_WIN32(WAIT_TIMEOUT);
+        // No lock: the file is only ever replaced whole, so a read sees one save or the next, and a
+        // save that holds the lock long (a busy machine) never leaves this reader without its settings.
         SettingsData data;
         const HRESULT hr = LoadFile(path, data);
         // A file that cannot be read is not taken as empty: nothing changes, so nothing overwrites it.

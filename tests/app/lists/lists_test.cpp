@@ -7,6 +7,7 @@
 #include "kbclient/MorvekDocumentParams.h"
 #include "kbclient/MorvekDocumentQueries.h"
 #include "kbclient/MorvekDocuments.h"
+#include "tests/support/kb_damage.h"
 #include "tests/support/kb_fixture.h"
 #include "winlayer/strings.h"
 
@@ -262,6 +263,22 @@ TEST_F(TodoLists, VisibleListsRoundTrip) {
     QovStringArray guids;
     EXPECT_TRUE(MorvekGetVisibleTodoLists(&m_db, guids));
     EXPECT_EQ(guids, (QovStringArray{L"{A}", L"{B}"}));
+}
+
+// A stored set that cannot be read is not taken as no lists, nor written over with the windows shown
+// meanwhile.
+TEST_F(TodoLists, AStoredSetThatCannotBeReadIsNeverWrittenOver) {
+    const std::wstring journal = m_dir.Path() + L"kb\\store-1.kbj";
+    ASSERT_TRUE(m_db.SetMeta(L"QovTodo", L"VisibleTodoLists", qtest::Big(L"VISIBLE:")));
+    // Not the journal's last commit: a damaged last one reads as a commit cut short, so as absent.
+    ASSERT_TRUE(m_db.SetMeta(L"QovTodo", L"After", L"1"));
+    ASSERT_NO_FATAL_FAILURE(qtest::DamageJournalValue(journal, L"VISIBLE:", qtest::Damage::kFlip));
+    QovStringArray guids;
+    EXPECT_FALSE(MorvekGetVisibleTodoLists(&m_db, guids));
+    EXPECT_TRUE(guids.empty());
+    EXPECT_FALSE(MorvekSetVisibleTodoLists(&m_db, {L"{A}"}));
+    std::wstring stored;
+    EXPECT_FALSE(m_db.ReadMeta(L"QovTodo", L"VisibleTodoLists", stored)) << "written over";
 }
 
 // ---- the day change ----

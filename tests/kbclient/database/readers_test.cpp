@@ -2,6 +2,8 @@
 
 #include "kbclient/MorvekAttachments.h"
 #include "kbclient/MorvekDatabase.h"
+#include "kbclient/MorvekDocuments.h"
+#include "tests/support/kb_damage.h"
 #include "tests/support/kb_fixture.h"
 
 namespace {
@@ -63,3 +65,28 @@ TEST(ReadersOfNothing, NullObjectsGiveEmptyValues) {
 }
 
 }  // namespace
+
+// A value the store cannot read is a failure the wrappers pass up, never an empty or missing value.
+TEST_F(Readers, AValueThatCannotBeReadIsAFailureNotAnEmptyOne) {
+    ComPtr<IQovDocument> doc = NewDoc(L"/My Tasks/Inbox/", L"Notes");
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(m_db.SetMeta(L"QovTodo", L"Big", qtest::Big(L"META:")));
+    ASSERT_EQ(doc->SetBody(CQovBstr(qtest::Big(L"BODY:")), 0), S_OK);
+    ASSERT_TRUE(m_db.SetMeta(L"QovTodo", L"After", L"1"));  // the damage is not in the last commit
+    std::wstring value;
+    EXPECT_TRUE(m_db.ReadMeta(L"QovTodo", L"Missing", value));
+    EXPECT_TRUE(MorvekGetDocumentBody(doc.Get(), value));
+    EXPECT_EQ(value, qtest::Big(L"BODY:"));
+    for (const wchar_t* mark : {L"META:", L"BODY:"})
+        ASSERT_NO_FATAL_FAILURE(qtest::DamageJournalValue(m_dir.Path() + L"kb\\store-1.kbj", mark, qtest::Damage::kFlip));
+
+    value = L"left over";
+    EXPECT_FALSE(m_db.ReadMeta(L"QovTodo", L"Big", value));
+    EXPECT_EQ(value, L"");
+    value = L"left over";
+    EXPECT_FALSE(MorvekGetDocumentBody(doc.Get(), value));
+    EXPECT_EQ(value, L"");
+    std::wstring text;
+    EXPECT_FALSE(MorvekGetDocumentText(doc.Get(), 0, text));
+    EXPECT_EQ(text, L"");
+}

@@ -56,6 +56,13 @@ std::vector<std::wstring> ListItems(const VARIANT& v) {
     return out;
 }
 
+std::wstring LastErrorText() {
+    ComPtr<IErrorInfo> info;
+    CQovBstr text;
+    if (::GetErrorInfo(0, info.GetAddressOf()) == S_OK && info) info->GetDescription(text.Address());
+    return text.Text();
+}
+
 std::wstring Meta(IQovDatabase* db, const std::wstring& section, const std::wstring& key) {
     CQovBstr v;
     db->GetMeta(B(section), B(key), v.Address());

@@ -66,6 +66,8 @@ std::vector<std::wstring> Texts(IDispatch* collection, HRESULT (STDMETHODCALLTYP
 }
 
 std::vector<std::wstring> ListItems(const VARIANT& v);
+// The description of the calling thread's last error info (taken: a second call gives nothing).
+std::wstring LastErrorText();
 std::wstring Meta(IQovDatabase* db, const std::wstring& section, const std::wstring& key);
 std::wstring DocText(IQovDocument* doc, HRESULT (STDMETHODCALLTYPE IQovDocument::*get)(BSTR*));
 DATE Date(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0);

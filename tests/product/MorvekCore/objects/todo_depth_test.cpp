@@ -84,13 +84,6 @@ int ChainLevels(IDispatch* collection) {
     }
 }
 
-std::wstring LastErrorText() {
-    ComPtr<IErrorInfo> info;
-    CQovBstr text;
-    if (::GetErrorInfo(0, info.GetAddressOf()) == S_OK && info) info->GetDescription(text.Address());
-    return text.Text();
-}
-
 std::wstring GuidOf(IQovDocument* doc) { return DocText(doc, &IQovDocument::get_GUID); }
 
 // The stored form of a chain of empty tasks, written past the engine.
@@ -246,7 +239,7 @@ TEST_F(MorvekCoreTodoDepth, AStoredListThatCannotBeReadIsAFailureNotAnEmptyList)
     ASSERT_TRUE(::SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && ::SetEndOfFile(h));
     ::CloseHandle(h);
     ComPtr<IDispatch> items;
-    EXPECT_EQ(doc->get_TodoItems(&items), E_FAIL);
+    EXPECT_EQ(doc->get_TodoItems(&items), HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT));
     EXPECT_FALSE(items);
     EXPECT_NE(LastErrorText().find(L"Cannot read"), std::wstring::npos) << wstr::ToUtf8(LastErrorText());
 }
