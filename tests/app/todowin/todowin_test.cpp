@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -916,6 +917,54 @@ TEST_F(TodoWindow, ALongNoticeLeavesTheTreeARowAndIsWholeInItsToolTip) {
     }
 }
 
+BOOL CALLBACK CollectOwned(HWND hwnd, LPARAM p) {
+    auto* owned = reinterpret_cast<std::pair<HWND, int>*>(p);
+    if (::GetWindow(hwnd, GW_OWNER) == owned->first) ++owned->second;
+    return TRUE;
+}
+
+// The pop-up windows of this thread that a window owns (its tool tips among them).
+int OwnedPopups(HWND owner) {
+    std::pair<HWND, int> owned{owner, 0};
+    ::EnumThreadWindows(::GetCurrentThreadId(), &CollectOwned, reinterpret_cast<LPARAM>(&owned));
+    return owned.second;
+}
+
+// A window starts without its notice's band and tool tip: each window costs a round trip to Wine's
+// server at every start. The band comes with the first notice, the tool tip with the first words
+// the band cuts, and a window made again after it was destroyed makes them anew.
+TEST_F(TodoWindow, TheNoticeAndItsToolTipAreMadeWhenFirstNeeded) {
+    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Plain");
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"Task A", 0, 0)}));
+    CTodoDlg& plain = Window(doc.Get());
+    plain.ShowWindow(SW_SHOWNOACTIVATE);
+    qtest::PumpMessages();
+    EXPECT_FALSE(plain.NoticeWindow());
+    EXPECT_FALSE(plain.NoticeTip());
+    // Its tree's own tool tip only.
+    const int treeTips = OwnedPopups(plain);
+
+    CTodoDlg& todo = WindowWithNotice();
+    ASSERT_TRUE(todo.NoticeWindow());
+    todo.SetWindowPos(nullptr, 0, 0, 300, 600, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    qtest::PumpMessages();
+    EXPECT_EQ(todo.NoticeShownText(), CQovWindow(todo.NoticeWindow()).GetWindowText());
+    todo.SetWindowPos(nullptr, 0, 0, 160, 120, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    qtest::PumpMessages();
+    ASSERT_TRUE(todo.NoticeTip()) << "words cut without a tool tip";
+    EXPECT_EQ(::GetWindow(todo.NoticeTip(), GW_OWNER), todo.m_hWnd);
+    EXPECT_EQ(OwnedPopups(todo), treeTips + 1);
+
+    // Made again: the band and tip of its first life went with it.
+    const HWND oldNotice = todo.NoticeWindow();
+    todo.DestroyWindow();
+    EXPECT_FALSE(::IsWindow(oldNotice));
+    ASSERT_TRUE(todo.Create(nullptr));
+    EXPECT_FALSE(todo.NoticeWindow());
+    EXPECT_FALSE(todo.NoticeTip());
+    todo.DestroyWindow();
+}
+
 // The bytes in use on the process's heaps.
 size_t HeapBytesInUse() {
     HANDLE heaps[256];
@@ -1410,4 +1459,5 @@ TEST_F(TodoLinks, AMoveOrCopyTheBaseDoesNotTakeIsToldWithItsReasonAndTheTaskStay
         EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"Mow", L"<New Task>"})) << "the task left its list";
     }
 }
+
 
