@@ -1016,6 +1016,48 @@ TEST_F(TodoWindow, EditsLeaveNoMemoryBehind) {
     EXPECT_LT(after, before + 2048) << (after - before) / 150 << " bytes per edit";
 }
 
+// Tasks typed key by key into the new-task row and stored, then taken out of the list elsewhere (a
+// sync, another program) and read again: the window gives back the memory of the longer list. Kept
+// as the list's base, the room for 150 records of about 120 bytes would stay, 18 kB here.
+TEST_F(TodoWindow, TypedTasksTheListLosesLeaveNoMemoryBehind) {
+    const QovTodoItemArray stored = {QOVTODOITEMDATA(L"Task A", 0, 0), QOVTODOITEMDATA(L"Task C", 0, 0)};
+    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Typed");
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), stored));
+    CTodoDlg& todo = Window(doc.Get());
+    todo.ShowWindow(SW_SHOWNOACTIVATE);
+    todo.KillTimer(QOV_TODO_SAVE_TIMER);
+    CQovTodoTreeCtrl& tree = todo.Tree();
+    auto typeAndLose = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            ::SetFocus(tree);
+            tree.SelectItem(Blank(todo));
+            tree.SendMessage(WM_KEYDOWN, VK_RETURN, 1);
+            qtest::PumpMessages();
+            HWND edit = tree.GetEditControl();
+            ASSERT_TRUE(edit) << i;
+            for (wchar_t c : L"Typed " + std::to_wstring(i)) {
+                ::SendMessageW(edit, WM_KEYDOWN, c, 1);
+                ::SendMessageW(edit, WM_CHAR, c, 1);
+            }
+            ::SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 1);
+            qtest::PumpMessages();
+            if (tree.IsEditingLabel()) tree.EndEditLabelNow(TRUE);
+            // Stored now and then, as the window's timer does.
+            if (i % 10 == 9) ASSERT_TRUE(todo.Save());
+        }
+        ASSERT_TRUE(todo.Save());
+        ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), stored));
+        ASSERT_TRUE(todo.Reload());
+        qtest::PumpMessages();
+    };
+    typeAndLose(30);
+    const size_t before = HeapBytesInUse();
+    typeAndLose(150);
+    const size_t after = HeapBytesInUse();
+    EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"Task A", L"Task C", L"<New Task>"}));
+    EXPECT_LT(after, before + 2048) << (after - before) / 150 << " bytes per typed task";
+}
+
 // A list just made is ready to type into: once it is shown and active, the keys typed next go into
 // its row for the first task.
 TEST_F(TodoWindow, ANewListTakesTheKeysTypedRightAfterItIsShown) {
