@@ -158,6 +158,20 @@ protected:
         todo.Tree().EndEditLabelNow(TRUE);
         qtest::PumpMessages();
     }
+    // The edit a key opens on the item, as the user opens it; none when it did not open.
+    static HWND OpenEditByKey(CTodoDlg& todo, HTREEITEM item, UINT key) {
+        ::SetFocus(todo.Tree());
+        todo.Tree().SelectItem(item);
+        todo.Tree().SendMessage(WM_KEYDOWN, key, 1);
+        qtest::PumpMessages();
+        return todo.Tree().GetEditControl();
+    }
+    // Ends it with a key; an edit the key opened next is left too.
+    static void EndEditByKey(CTodoDlg& todo, HWND edit, UINT key) {
+        ::SendMessageW(edit, WM_KEYDOWN, key, 1);
+        qtest::PumpMessages();
+        if (todo.Tree().IsEditingLabel()) todo.Tree().EndEditLabelNow(TRUE);
+    }
     static std::vector<std::wstring> Stored(IQovDocument* doc) {
         QovTodoItemArray items;
         MorvekGetTodoItems(doc, items);
@@ -993,17 +1007,11 @@ TEST_F(TodoWindow, EditsLeaveNoMemoryBehind) {
     CQovTodoTreeCtrl& tree = todo.Tree();
     auto edits = [&](int count) {
         for (int i = 0; i < count; ++i) {
-            ::SetFocus(tree);
             const bool task = i % 2 == 0;
-            tree.SelectItem(task ? tree.GetRootItem() : Blank(todo));
-            tree.SendMessage(WM_KEYDOWN, task ? VK_F2 : VK_RETURN, 1);
-            qtest::PumpMessages();
-            HWND edit = tree.GetEditControl();
+            HWND edit = OpenEditByKey(todo, task ? tree.GetRootItem() : Blank(todo), task ? VK_F2 : VK_RETURN);
             ASSERT_TRUE(edit) << i;
             if (task) ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(i % 4 ? L"Task A" : L"Task B"));
-            ::SendMessageW(edit, WM_KEYDOWN, task ? VK_RETURN : VK_ESCAPE, 1);
-            qtest::PumpMessages();
-            if (tree.IsEditingLabel()) tree.EndEditLabelNow(TRUE);
+            EndEditByKey(todo, edit, task ? VK_RETURN : VK_ESCAPE);
         }
         qtest::PumpMessages();
         todo.Save();
@@ -1026,22 +1034,15 @@ TEST_F(TodoWindow, TypedTasksTheListLosesLeaveNoMemoryBehind) {
     CTodoDlg& todo = Window(doc.Get());
     todo.ShowWindow(SW_SHOWNOACTIVATE);
     todo.KillTimer(QOV_TODO_SAVE_TIMER);
-    CQovTodoTreeCtrl& tree = todo.Tree();
     auto typeAndLose = [&](int count) {
         for (int i = 0; i < count; ++i) {
-            ::SetFocus(tree);
-            tree.SelectItem(Blank(todo));
-            tree.SendMessage(WM_KEYDOWN, VK_RETURN, 1);
-            qtest::PumpMessages();
-            HWND edit = tree.GetEditControl();
+            HWND edit = OpenEditByKey(todo, Blank(todo), VK_RETURN);
             ASSERT_TRUE(edit) << i;
             for (wchar_t c : L"Typed " + std::to_wstring(i)) {
                 ::SendMessageW(edit, WM_KEYDOWN, c, 1);
                 ::SendMessageW(edit, WM_CHAR, c, 1);
             }
-            ::SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 1);
-            qtest::PumpMessages();
-            if (tree.IsEditingLabel()) tree.EndEditLabelNow(TRUE);
+            EndEditByKey(todo, edit, VK_RETURN);
             // Stored now and then, as the window's timer does.
             if (i % 10 == 9) ASSERT_TRUE(todo.Save());
         }
