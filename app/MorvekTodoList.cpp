@@ -181,7 +181,7 @@ BOOL CMorvekTodoList::Load() {
         // read may mix two versions.
         if (before != after || reopens != ReopenCount()) continue;
         m_records = std::move(records);
-        m_base = m_records;
+        KeepAsBase();
         m_stamp = after;
         m_reopens = reopens;
         m_bModified = FALSE;
@@ -270,7 +270,7 @@ MorvekTodoSave CMorvekTodoList::SaveDeleted(const std::function<BOOL(IQovDocumen
     TakeDocument(kept.Get());
     m_stamp = stamp;
     m_reopens = ReopenCount();
-    m_base = m_records;
+    KeepAsBase();
     m_bModified = FALSE;
     m_bLoadFailed = FALSE;
     return MorvekTodoSave::Deleted;
@@ -346,7 +346,7 @@ MorvekTodoSave CMorvekTodoList::Save(const std::function<BOOL(IQovDocument*)>& a
     if (outcome == MorvekTodoSave::Merged) {
         MorvekLog1(L"%1 was changed elsewhere since it was read: both changes are merged", GetTitle());
         m_records = std::move(merged);
-        m_base = m_records;
+        KeepAsBase();
         m_stamp = stamp;
         m_reopens = reopens;
         return outcome;
@@ -354,7 +354,7 @@ MorvekTodoSave CMorvekTodoList::Save(const std::function<BOOL(IQovDocument*)>& a
     if (!changedElsewhere) {
         m_stamp = stamp;
         m_reopens = reopens;
-        if (tasks) m_base = m_records;
+        if (tasks) KeepAsBase();
         return MorvekTodoSave::Saved;
     }
     if (copy) {

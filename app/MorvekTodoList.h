@@ -138,6 +138,9 @@ private:
     LONG ReopenCount() const;
     MorvekTodoSave SaveRescue();
     MorvekTodoSave SaveDeleted(const std::function<BOOL(IQovDocument*)>& alsoWrite);
+    // What the list now holds becomes its base, in storage of its own size: an assignment would keep
+    // the room of the longest list it ever held.
+    void KeepAsBase() { m_base = QovTodoItemArray(m_records); }
     // Keeps the document's identity, which a deleted document no longer gives.
     void TakeDocument(IQovDocument* document);
 

@@ -169,10 +169,7 @@ void CTodoDlg::RecalcLayout() {
         const int need = TextHeight(CNoticeDC(m_notice), words, body.right - body.left) + Scale(kNoticeMargin);
         const int most = std::max<int>(0, body.bottom - body.top - TreeRowHeight());
         const int height = std::min(need, most);
-        if (m_noticeTip.IsWindow()) {
-            m_noticeTip.SetMaxTipWidth(Scale(300));
-            m_noticeTip.UpdateTipText(m_hWnd, reinterpret_cast<UINT_PTR>(m_notice), need > height ? words.c_str() : L"");
-        }
+        SetNoticeTip(need > height ? words : std::wstring());
         RECT notice{body.left, body.top, body.right, body.top + height};
         ::InvalidateRect(m_notice, nullptr, FALSE);
         ::SetWindowPos(m_notice, nullptr, notice.left, notice.top, notice.right - notice.left,
@@ -752,7 +749,7 @@ void CTodoDlg::ShowRecords() {
 }
 
 void CTodoDlg::UpdateNotice() {
-    if (!m_notice) return;
+    if (!IsWindow()) return;
     const std::wstring saveFailure = SaveFailure();
     const std::wstring failure = saveFailure.empty() ? std::wstring() : Reason(saveFailure);
     // What the edit holds changed counts: it is stored once the edit ends.
@@ -771,6 +768,7 @@ void CTodoDlg::UpdateNotice() {
                                                  L"at the next start. What you type here is kept in the list "
                                                  L"\"%1\"."),
                                     MorvekRescueListTitle(m_list.GetTitle()));
+        if (!MakeNotice()) return;
         // New words may need another height.
         if (text != CQovWindow(m_notice).GetWindowText()) {
             ::SetWindowTextW(m_notice, text.c_str());
@@ -780,6 +778,27 @@ void CTodoDlg::UpdateNotice() {
     if (NoticeShown() == (show != FALSE)) return;
     ::ShowWindow(m_notice, show ? SW_SHOWNA : SW_HIDE);
     RecalcLayout();
+}
+
+BOOL CTodoDlg::MakeNotice() {
+    if (m_notice) return TRUE;
+    // Drawn here, cut to the band the tree leaves it; SS_NOTIFY lets its tool tip see the mouse.
+    m_notice = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_OWNERDRAW | SS_NOTIFY | SS_NOPREFIX, 0, 0, 10, 10,
+                                 m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kNoticeId)),
+                                 QovGetResourceInstance(), nullptr);
+    if (!m_notice) return FALSE;
+    ::SendMessageW(m_notice, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), 0);
+    return TRUE;
+}
+
+void CTodoDlg::SetNoticeTip(const std::wstring& text) {
+    // Made the first time words are cut: most notices fit their band.
+    if (!m_noticeTip.IsWindow()) {
+        if (text.empty() || !m_noticeTip.Create(m_hWnd)) return;
+        m_noticeTip.AddTool(m_hWnd, m_notice, L"");
+    }
+    m_noticeTip.SetMaxTipWidth(Scale(300));
+    m_noticeTip.UpdateTipText(m_hWnd, reinterpret_cast<UINT_PTR>(m_notice), text.c_str());
 }
 
 bool CTodoDlg::NoticeShown() const {
@@ -954,14 +973,10 @@ BOOL CTodoDlg::PreTranslateDockKeys(MSG* msg) {
 LRESULT CTodoDlg::OnCreate(UINT, WPARAM, LPARAM, BOOL&) {
     m_btnNewList.Create(m_hWnd, RECT{}, nullptr, 0, 0, IDC_TODO_NEW_LIST);
     m_tree.Create(m_hWnd, RECT{0, 0, 100, 100}, nullptr, 0, 0, IDC_TODO_TREE);
-    // Drawn here, cut to the band the tree leaves it; SS_NOTIFY lets its tool tip see the mouse.
-    m_notice = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_OWNERDRAW | SS_NOTIFY | SS_NOPREFIX, 0, 0, 10, 10,
-                                 m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kNoticeId)),
-                                 QovGetResourceInstance(), nullptr);
-    if (m_notice) {
-        ::SendMessageW(m_notice, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), 0);
-        if (m_noticeTip.Create(m_hWnd)) m_noticeTip.AddTool(m_hWnd, m_notice, L"");
-    }
+    // The notice and its tool tip are made when first needed (each window costs a round trip to
+    // Wine's server at every start); those of an earlier life of this window went with it.
+    m_notice = nullptr;
+    m_noticeTip.m_hWnd = nullptr;
     QovTranslateWindow(m_hWnd);
     CreateControls();
     m_btnNewList.SetIcon(IDI_QOVTASKS_NEW_LIST, 16, 16);

@@ -203,6 +203,9 @@ protected:
     CQovVistaIconButton m_btnNewList;
     CQovTodoTreeCtrl m_tree;
     CMorvekTodoList m_list;
+    // The notice's band and its tool tip, made when first needed.
+    BOOL MakeNotice();
+    void SetNoticeTip(const std::wstring& text);
     HWND m_notice = nullptr;
     CQovToolTipCtrl m_noticeTip;
     HBRUSH m_hNoticeBrush = nullptr;

@@ -7,7 +7,7 @@
 //    start follows a program killed with its tray icon (which under Wine delays the next one). The
 //    knowledge base is made afresh in every run of the benchmark and each list's day change is
 //    recorded as today's before every start, so no start moves the done tasks away on any day; the
-//    rows the windows' trees hold are printed for every start;
+//    rows the windows' trees hold and the program's top-level windows are printed for every start;
 //  - a todo window's save of a 1,000-task list over the engine's one commit of the same tasks
 //    (goal <= 2), median and range of three runs;
 //  - the program's private memory with the 20 lists open over the bare 20-window program's
@@ -60,6 +60,8 @@ struct Started {
     // The rows of the task trees in the shown windows, and how many windows had one.
     int treeRows = 0;
     int treeWindows = 0;
+    // Its top-level windows, shown or not: under Wine each one costs server round trips at the start.
+    int topLevel = 0;
 };
 
 // The top-level windows of a process that pass a test.
@@ -84,6 +86,7 @@ std::vector<HWND> WindowsOf(DWORD pid, bool (*test)(HWND)) {
 }
 
 bool IsVisible(HWND hwnd) { return ::IsWindowVisible(hwnd) != FALSE; }
+bool AnyWindow(HWND) { return true; }
 
 BOOL CALLBACK MatchTaskTree(HWND child, LPARAM found) {
     if (::GetDlgCtrlID(child) != IDC_TODO_TREE) return TRUE;
@@ -142,6 +145,7 @@ Started StartAndWait(const std::wstring& commandLine, int windows, Ending ending
     if (::GetProcessMemoryInfo(pi.hProcess, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof(counters)))
         // Wine leaves PrivateUsage at 0; the committed private bytes are the page-file usage.
         result.privateBytes = counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
+    result.topLevel = static_cast<int>(WindowsOf(pi.dwProcessId, &AnyWindow).size());
     for (HWND window : WindowsOf(pi.dwProcessId, &HasTaskTree)) {
         result.treeRows += static_cast<int>(::SendMessageW(TaskTreeOf(window), TVM_GETCOUNT, 0, 0));
         ++result.treeWindows;
@@ -377,6 +381,9 @@ void StartupFigures(const std::wstring& scratch) {
            tasksPerList, donePerList, tasksPerList * kLists);
     for (const Started& p : programStarts) printf(" %d in %d windows;", p.treeRows, p.treeWindows);
     printf(" expected %d in %d\n", (tasksPerList + 1) * kLists, kLists);
+    printf("  top-level windows of the started program:");
+    for (const Started& p : programStarts) printf(" %d", p.topLevel);
+    printf("\n");
     if (kills > 0)
         printf("  the program did not end by its Exit in %d of %d runs: killed, and the next start waited %.0f s\n", kills,
                kRuns, kAfterKillPauseMs / 1000.0);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -156,6 +157,20 @@ protected:
         // The next blank row is being edited; leave it as the user would.
         todo.Tree().EndEditLabelNow(TRUE);
         qtest::PumpMessages();
+    }
+    // The edit a key opens on the item, as the user opens it; none when it did not open.
+    static HWND OpenEditByKey(CTodoDlg& todo, HTREEITEM item, UINT key) {
+        ::SetFocus(todo.Tree());
+        todo.Tree().SelectItem(item);
+        todo.Tree().SendMessage(WM_KEYDOWN, key, 1);
+        qtest::PumpMessages();
+        return todo.Tree().GetEditControl();
+    }
+    // Ends it with a key; an edit the key opened next is left too.
+    static void EndEditByKey(CTodoDlg& todo, HWND edit, UINT key) {
+        ::SendMessageW(edit, WM_KEYDOWN, key, 1);
+        qtest::PumpMessages();
+        if (todo.Tree().IsEditingLabel()) todo.Tree().EndEditLabelNow(TRUE);
     }
     static std::vector<std::wstring> Stored(IQovDocument* doc) {
         QovTodoItemArray items;
@@ -1013,6 +1028,54 @@ TEST_F(TodoWindow, ALongNoticeLeavesTheTreeARowAndIsWholeInItsToolTip) {
     }
 }
 
+BOOL CALLBACK CollectOwned(HWND hwnd, LPARAM p) {
+    auto* owned = reinterpret_cast<std::pair<HWND, int>*>(p);
+    if (::GetWindow(hwnd, GW_OWNER) == owned->first) ++owned->second;
+    return TRUE;
+}
+
+// The pop-up windows of this thread that a window owns (its tool tips among them).
+int OwnedPopups(HWND owner) {
+    std::pair<HWND, int> owned{owner, 0};
+    ::EnumThreadWindows(::GetCurrentThreadId(), &CollectOwned, reinterpret_cast<LPARAM>(&owned));
+    return owned.second;
+}
+
+// A window starts without its notice's band and tool tip: each window costs a round trip to Wine's
+// server at every start. The band comes with the first notice, the tool tip with the first words
+// the band cuts, and a window made again after it was destroyed makes them anew.
+TEST_F(TodoWindow, TheNoticeAndItsToolTipAreMadeWhenFirstNeeded) {
+    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Plain");
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"Task A", 0, 0)}));
+    CTodoDlg& plain = Window(doc.Get());
+    plain.ShowWindow(SW_SHOWNOACTIVATE);
+    qtest::PumpMessages();
+    EXPECT_FALSE(plain.NoticeWindow());
+    EXPECT_FALSE(plain.NoticeTip());
+    // Its tree's own tool tip only.
+    const int treeTips = OwnedPopups(plain);
+
+    CTodoDlg& todo = WindowWithNotice();
+    ASSERT_TRUE(todo.NoticeWindow());
+    todo.SetWindowPos(nullptr, 0, 0, 300, 600, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    qtest::PumpMessages();
+    EXPECT_EQ(todo.NoticeShownText(), CQovWindow(todo.NoticeWindow()).GetWindowText());
+    todo.SetWindowPos(nullptr, 0, 0, 160, 120, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    qtest::PumpMessages();
+    ASSERT_TRUE(todo.NoticeTip()) << "words cut without a tool tip";
+    EXPECT_EQ(::GetWindow(todo.NoticeTip(), GW_OWNER), todo.m_hWnd);
+    EXPECT_EQ(OwnedPopups(todo), treeTips + 1);
+
+    // Made again: the band and tip of its first life went with it.
+    const HWND oldNotice = todo.NoticeWindow();
+    todo.DestroyWindow();
+    EXPECT_FALSE(::IsWindow(oldNotice));
+    ASSERT_TRUE(todo.Create(nullptr));
+    EXPECT_FALSE(todo.NoticeWindow());
+    EXPECT_FALSE(todo.NoticeTip());
+    todo.DestroyWindow();
+}
+
 // The bytes in use on the process's heaps.
 size_t HeapBytesInUse() {
     HANDLE heaps[256];
@@ -1041,17 +1104,11 @@ TEST_F(TodoWindow, EditsLeaveNoMemoryBehind) {
     CQovTodoTreeCtrl& tree = todo.Tree();
     auto edits = [&](int count) {
         for (int i = 0; i < count; ++i) {
-            ::SetFocus(tree);
             const bool task = i % 2 == 0;
-            tree.SelectItem(task ? tree.GetRootItem() : Blank(todo));
-            tree.SendMessage(WM_KEYDOWN, task ? VK_F2 : VK_RETURN, 1);
-            qtest::PumpMessages();
-            HWND edit = tree.GetEditControl();
+            HWND edit = OpenEditByKey(todo, task ? tree.GetRootItem() : Blank(todo), task ? VK_F2 : VK_RETURN);
             ASSERT_TRUE(edit) << i;
             if (task) ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(i % 4 ? L"Task A" : L"Task B"));
-            ::SendMessageW(edit, WM_KEYDOWN, task ? VK_RETURN : VK_ESCAPE, 1);
-            qtest::PumpMessages();
-            if (tree.IsEditingLabel()) tree.EndEditLabelNow(TRUE);
+            EndEditByKey(todo, edit, task ? VK_RETURN : VK_ESCAPE);
         }
         qtest::PumpMessages();
         todo.Save();
@@ -1062,6 +1119,41 @@ TEST_F(TodoWindow, EditsLeaveNoMemoryBehind) {
     const size_t after = HeapBytesInUse();
     EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"Task B", L"<New Task>"}));
     EXPECT_LT(after, before + 2048) << (after - before) / 150 << " bytes per edit";
+}
+
+// Tasks typed key by key into the new-task row and stored, then taken out of the list elsewhere (a
+// sync, another program) and read again: the window gives back the memory of the longer list. Kept
+// as the list's base, the room for 150 records of about 120 bytes would stay, 18 kB here.
+TEST_F(TodoWindow, TypedTasksTheListLosesLeaveNoMemoryBehind) {
+    const QovTodoItemArray stored = {QOVTODOITEMDATA(L"Task A", 0, 0), QOVTODOITEMDATA(L"Task C", 0, 0)};
+    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Typed");
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), stored));
+    CTodoDlg& todo = Window(doc.Get());
+    todo.ShowWindow(SW_SHOWNOACTIVATE);
+    todo.KillTimer(QOV_TODO_SAVE_TIMER);
+    auto typeAndLose = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            HWND edit = OpenEditByKey(todo, Blank(todo), VK_RETURN);
+            ASSERT_TRUE(edit) << i;
+            for (wchar_t c : L"Typed " + std::to_wstring(i)) {
+                ::SendMessageW(edit, WM_KEYDOWN, c, 1);
+                ::SendMessageW(edit, WM_CHAR, c, 1);
+            }
+            EndEditByKey(todo, edit, VK_RETURN);
+            // Stored now and then, as the window's timer does.
+            if (i % 10 == 9) ASSERT_TRUE(todo.Save());
+        }
+        ASSERT_TRUE(todo.Save());
+        ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), stored));
+        ASSERT_TRUE(todo.Reload());
+        qtest::PumpMessages();
+    };
+    typeAndLose(30);
+    const size_t before = HeapBytesInUse();
+    typeAndLose(150);
+    const size_t after = HeapBytesInUse();
+    EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"Task A", L"Task C", L"<New Task>"}));
+    EXPECT_LT(after, before + 2048) << (after - before) / 150 << " bytes per typed task";
 }
 
 // A list just made is ready to type into: once it is shown and active, the keys typed next go into
@@ -1507,4 +1599,5 @@ TEST_F(TodoLinks, AMoveOrCopyTheBaseDoesNotTakeIsToldWithItsReasonAndTheTaskStay
         EXPECT_EQ(Shown(todo), (std::vector<std::wstring>{L"Mow", L"<New Task>"})) << "the task left its list";
     }
 }
+
 
