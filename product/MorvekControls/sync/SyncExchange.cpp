@@ -93,8 +93,6 @@ bool CSyncExchange::ReadFile(const std::wstring& guid, Seen& file, SyncCounts& c
         return false;
     }
     if (file.exists) file.text = SyncFormatDocumentFile(file.doc);
-    if (file.exists && SyncIsOlderWriterFile(path, file.doc, m_firstWrite) && m_olderFiles.insert(guid).second)
-        MorvekLog1(L"Sync: %1 was written by an older version of the program", path);
     return true;
 }
 
@@ -136,17 +134,19 @@ std::vector<std::wstring> CSyncExchange::Lineage(const Local& local) {
     return versions;
 }
 
+bool CSyncExchange::Had(const Local& local, const std::wstring& hash) {
+    bool had = hash == local.base || std::find(local.lineage.begin(), local.lineage.end(), hash) != local.lineage.end();
+    for (const auto& earlier : local.history) had = had || earlier.hash == hash;
+    return had;
+}
+
 CSyncExchange::Plan CSyncExchange::DecideUnnamed(const Local& local, const Seen& file, SyncDocument& common) {
     const SyncDocument& theirs = file.doc;
     const bool unchanged = local.base == SyncDocumentHash(local.doc);
     if (!theirs.namesAncestors) {
         // Written by an earlier program: an old copy of a version this base had (a backup put back, a
         // replicating tool bringing it late) is not a change; anything else is decided on the record.
-        const std::wstring hash = SyncDocumentHash(theirs);
-        bool had = hash == local.base ||
-                   std::find(local.lineage.begin(), local.lineage.end(), hash) != local.lineage.end();
-        for (const auto& earlier : local.history) had = had || earlier.hash == hash;
-        return had ? Plan::Upload : Plan::Nothing;
+        return Had(local, SyncDocumentHash(theirs)) ? Plan::Upload : Plan::Nothing;
     }
     // A version ours was built on came late.
     const std::vector<std::wstring> ours = Lineage(local);
@@ -257,6 +257,10 @@ void CSyncExchange::ExchangeOne(const std::wstring& guid, ComPtr<IQovDocument> d
             ++(local.stateUnreadable ? counts.failed : counts.skipped);
             return;
         }
+        // An old copy of a version this base had (a backup put back) says nothing of who writes now.
+        if (file.exists && SyncIsOlderWriterFile(PathOf(guid), file.doc, m_firstWrite) &&
+            !Had(local, SyncDocumentHash(file.doc)) && m_olderFiles.insert(guid).second)
+            MorvekLog1(L"Sync: %1 was written by an older version of the program", PathOf(guid));
         SyncDocument merged;
         const Plan plan = Decide(local, file, merged);
         if (plan == Plan::Upload && file.exists && file.doc.deleted)

@@ -100,6 +100,8 @@ private:
     // A file that does not name the version this base exchanged last, both sides holding the list:
     // against what it was merged, or Conflict with no version both had; Download as well when this
     // base's list is the version it exchanged. Nothing when the file says nothing of it.
+    // Whether the content of that hash is a version this base exchanged or kept.
+    static bool Had(const Local& local, const std::wstring& hash);
     static Plan DecideUnnamed(const Local& local, const Seen& file, SyncDocument& common);
     // Runs a plan that writes here inside one transaction, deciding again if the document changed.
     Done WriteHere(const std::wstring& guid, Local& local, const Seen& file, Plan plan, SyncDocument& merged,
