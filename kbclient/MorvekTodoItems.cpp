@@ -13,10 +13,48 @@
 
 namespace {
 
-// Counts records for the order key; one per process, never reset.
+// A number this process alone is likely to draw: the clock's finest tick, the process and the time.
+unsigned long long ProcessSeed() {
+    LARGE_INTEGER tick = {};
+    ::QueryPerformanceCounter(&tick);
+    unsigned long long x = static_cast<unsigned long long>(tick.QuadPart) ^
+                           (static_cast<unsigned long long>(::GetCurrentProcessId()) << 32) ^ ::GetTickCount64();
+    // splitmix64: every bit of the inputs reaches every bit drawn.
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+unsigned long long Seed() {
+    static const unsigned long long seed = ProcessSeed();
+    return seed;
+}
+
+// Counts records for the order key; one per process, never reset. It starts where this process drew,
+// so that another machine's tasks of the same second seldom get the same keys.
 int NextRecordCounter() {
-    static int counter = 0;
+    static std::atomic<int> counter{static_cast<int>(Seed() % 1000)};
     return ++counter;
+}
+
+constexpr double kMicrosecondsPerDay = 86400.0 * 1000000.0;
+
+// Now to the millisecond, plus a part of a millisecond drawn once per process, never the same twice in
+// a process: tasks typed within one second, on one machine or on two, have different creation stamps.
+CQovDateTime NewCreationStamp() {
+    SYSTEMTIME st = {};
+    ::GetLocalTime(&st);
+    const DATE second = static_cast<DATE>(CQovDateTime(st));
+    // Steps of 10 microseconds stay apart in a DATE of this century (about one microsecond apart).
+    const int drawn = static_cast<int>(Seed() / 1000 % 99) + 1;
+    DATE stamp = second + (st.wMilliseconds * 1000.0 + drawn * 10.0) / kMicrosecondsPerDay;
+    static std::atomic<DATE> last{0};
+    DATE before = last.load();
+    do {
+        if (stamp <= before) stamp = before + 10.0 / kMicrosecondsPerDay;
+    } while (!last.compare_exchange_weak(before, stamp));
+    return CQovDateTime(stamp);
 }
 
 std::wstring HrText(HRESULT hr) { return wstr::Format(L"0x%08lX", static_cast<unsigned long>(hr)); }
@@ -337,7 +375,7 @@ QOVTODOITEMDATA QOVTODOITEMDATA::FieldsOf(const QOVTODOITEMDATA& other) {
 
 void QOVTODOITEMDATA::InitTimes() {
     const int counter = NextRecordCounter();
-    created = modified = completed = QovGetCurrentTime();
+    created = modified = completed = NewCreationStamp();
     orderKey = QovMakeTodoOrderKey(created, counter);
 }
 

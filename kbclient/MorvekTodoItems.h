@@ -56,7 +56,9 @@ struct QOVTODOITEMDATA {
     // The second copy form: every field but the children, which start empty.
     static QOVTODOITEMDATA FieldsOf(const QOVTODOITEMDATA& other);
 
-    // Stamps created, modified and completed with now and gives the record the next order key.
+    // Stamps created, modified and completed with now and gives the record the next order key. The
+    // creation stamp is finer than a second and differs from every other this process gives (and,
+    // by a part drawn per process, from those of other machines): it tells a task apart for good.
     void InitTimes();
     // Every field but the children.
     void CopyFields(const QOVTODOITEMDATA& other);
@@ -78,7 +80,8 @@ bool QovSameTodoItems(const QovTodoItemArray& a, const QovTodoItemArray& b);
 // Levels of the tree: 0 for no records, 1 for top-level records only.
 int QovTodoItemLevels(const QovTodoItemArray& records);
 
-// (seconds since 1970 of the local time) x 1000 + counter, in 64 bits.
+// (seconds since 1970 of the local time) x 1000 + counter, in 64 bits. The program's counter starts
+// at a number each process draws.
 LONGLONG QovMakeTodoOrderKey(const CQovDateTime& created, int counter);
 
 // Depth first: whether a record's links hold the GUID (without regard to case).

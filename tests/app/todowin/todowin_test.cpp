@@ -519,7 +519,11 @@ TEST_F(TodoWindow, AChangeInAnOpenEditThatWaitsForItsEndIsToldInTheNotice) {
     tree.SelectItem(alpha);
     ASSERT_TRUE(tree.EditLabel(alpha));
     HWND edit = tree.GetEditControl();
-    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"Alpha", 0, 0), QOVTODOITEMDATA(L"Beta", 0, 0)}));
+    // Another writer appends to the tasks it read (a new "Alpha" would be another task).
+    QovTodoItemArray elsewhere;
+    ASSERT_TRUE(MorvekGetTodoItems(doc.Get(), elsewhere));
+    elsewhere.emplace_back(L"Beta", 0, 0);
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), elsewhere));
     CMorvekObjectMessage message(MorvekGetObjectMessageName(MORVEK_OBJECT_DOCUMENT));
     message.SendObjectEvent(MORVEK_OBJECT_DOCUMENT, MORVEK_OBJECT_EVENT_MODIFIED, guid);
     ASSERT_TRUE(todo.WaitsForEdit());

@@ -159,10 +159,29 @@ TEST_F(SyncTaskMerge, TheLooksColourHereAndItsTransparencyThereAreBothKept) {
     }
 }
 
-// A removes t1 and adds t4, B adds t3 below t1: t1 was removed here and changed there. B's sync keeps
-// t1 with t3 (its side of the conflict) and A's t4 beside them, and A's version goes whole to the one
-// conflict copy; A's later edit of t4 merges into the list with no second copy.
-TEST_F(SyncTaskMerge, OnlyTheConflictingTaskIsSettledAndTheNextRoundMakesNoSecondCopy) {
+// The window writes every entry of the look, defaults too: where the exchanged look had none of
+// them, the colour written on one base and the transparency on the other merge.
+TEST_F(SyncTaskMerge, TheLooksColourHereAndItsTransparencyThereMergeWhereTheLookHadNoSuchEntries) {
+    const std::wstring list = NewList(m_a, {L"milk"});
+    ASSERT_HRESULT_SUCCEEDED(m_a.Doc(list)->SetParam(CQovBstr(L"Todo"), CQovBstr(L"c=CBFEC5")));
+    ASSERT_EQ(S_OK, Sync(m_a));
+    ASSERT_EQ(S_OK, Sync(m_b));
+    ASSERT_HRESULT_SUCCEEDED(m_a.Doc(list)->SetParam(CQovBstr(L"Todo"), CQovBstr(L"c=FFFFFF/ts=0/lk=0/mh=112")));
+    ASSERT_HRESULT_SUCCEEDED(m_b.Doc(list)->SetParam(CQovBstr(L"Todo"), CQovBstr(L"c=CBFEC5/ts=40/lk=0/mh=112")));
+    ASSERT_EQ(S_OK, Sync(m_a));
+    ASSERT_EQ(S_OK, Sync(m_b));
+    ASSERT_EQ(S_OK, Sync(m_a));
+    ExpectOneListOnEvery({&m_a, &m_b}, list, {L"milk"});
+    for (TestKb* kb : {&m_a, &m_b}) {
+        CQovBstr look;
+        ASSERT_HRESULT_SUCCEEDED(kb->Doc(list)->GetParam(CQovBstr(L"Todo"), look.Address()));
+        EXPECT_EQ(L"c=FFFFFF/ts=40/lk=0/mh=112", look.Text());
+    }
+}
+
+// A removes t1 and adds t4, B adds t3 below t1: t1 goes, t3 takes its place and A's t4 stands beside
+// them, with no conflict copy (A's version adds nothing); A's later edit of t4 merges into the list.
+TEST_F(SyncTaskMerge, ATaskAddedBelowOneRemovedElsewhereTakesItsPlaceAndMakesNoCopy) {
     const std::wstring list = NewListOf(m_a, {TaskAt(L"t1", 0), TaskAt(L"t2", 1)});
     ASSERT_EQ(S_OK, Sync(m_a));
     ASSERT_EQ(S_OK, Sync(m_b));
@@ -174,7 +193,7 @@ TEST_F(SyncTaskMerge, OnlyTheConflictingTaskIsSettledAndTheNextRoundMakesNoSecon
         EditTasks(m_b, list, [](QovTodoItemArray& tasks) { tasks[0].children.push_back(TaskAt(L"t3", 3)); }));
     ASSERT_EQ(S_OK, Sync(m_a));
     ASSERT_EQ(S_OK, Sync(m_b));
-    EXPECT_EQ(L"t1 >t3 t2 t4", Shown(m_b.Documents().at(list).todoItems));
+    EXPECT_EQ(L"t2 t3 t4", Shown(m_b.Documents().at(list).todoItems));
     // A edits t4 before it has taken B's list.
     ASSERT_NO_FATAL_FAILURE(EditTasks(m_a, list, [](QovTodoItemArray& tasks) {
         tasks.back().text = L"t4 edited";
@@ -184,10 +203,8 @@ TEST_F(SyncTaskMerge, OnlyTheConflictingTaskIsSettledAndTheNextRoundMakesNoSecon
 
     for (TestKb* kb : {&m_a, &m_b}) {
         SCOPED_TRACE(wstr::ToUtf8(kb->path));
-        EXPECT_EQ((std::vector<std::wstring>{L"Groceries", L"Groceries (conflict)"}), kb->Titles());
-        for (const auto& [guid, doc] : kb->Documents())
-            EXPECT_EQ(guid == list ? L"t1 >t3 t2 t4 edited" : L"t2 t4", Shown(doc.todoItems))
-                << wstr::ToUtf8(doc.title);
+        EXPECT_EQ((std::vector<std::wstring>{L"Groceries"}), kb->Titles());
+        EXPECT_EQ(L"t2 t3 t4 edited", Shown(kb->Documents().at(list).todoItems));
         EXPECT_EQ(m_a.Snapshot(), kb->Snapshot());
     }
     ExpectARoundThatWritesNothing();
