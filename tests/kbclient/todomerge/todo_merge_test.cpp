@@ -374,8 +374,9 @@ void SortShown(QovTodoItemArray& tasks) {
 }
 
 // Random edits, each side only to tasks of its own (those of the common version dealt out, and those
-// it adds), merge into what both sides' edits give one after the other. Some tasks share a second, as
-// tasks typed quickly do; only one side indents or outdents, so no loop can arise.
+// it adds), merge into what both sides' edits give one after the other. Tasks share a second two by
+// two, as tasks typed quickly do, and are moved past each other; with odd seeds their stamps are finer
+// than a second, as the program makes them. Only one side indents or outdents, so no loop can arise.
 TEST(TodoMerge, RandomEditsOfDifferentTasksMergeIntoBothSidesEdits) {
     for (unsigned seed = 1; seed <= 300; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -387,6 +388,8 @@ TEST(TodoMerge, RandomEditsOfDifferentTasksMergeIntoBothSidesEdits) {
             const int id = ++made;
             QOVTODOITEMDATA task = Task(id / 2, L"t" + std::to_wstring(id));  // two tasks a second
             task.orderKey += id;
+            if (seed % 2)
+                task.created = task.modified = task.completed = CQovDateTime(kDay + (id / 2 + (id % 2 + 1) * 0.1) / 86400);
             owner[task.text] = side;
             return task;
         };
@@ -434,11 +437,10 @@ TEST(TodoMerge, RandomEditsOfDifferentTasksMergeIntoBothSidesEdits) {
                     break;
                 case 2: edit = [text, p = static_cast<int>(pick(5)) - 1](QovTodoItemArray& t) { Find(t, text)->priority = p; }; break;
                 case 3: {
-                    // Move Up or Down past an own sibling of another second.
+                    // Move Up or Down past an own sibling, of its second or another.
                     std::vector<std::wstring> past;
                     for (const QOVTODOITEMDATA& sibling : *among)
-                        if (owner[sibling.text] == side && SecondOfTask(sibling) != SecondOfTask(*task))
-                            past.push_back(sibling.text);
+                        if (owner[sibling.text] == side && sibling.text != task->text) past.push_back(sibling.text);
                     if (!past.empty()) edit = Swap(text, past[pick(past.size())]);
                     break;
                 }
