@@ -49,10 +49,11 @@ CQovDateTime NewCreationStamp() {
     // Steps of 10 microseconds stay apart in a DATE of this century (about one microsecond apart).
     const int drawn = static_cast<int>(Seed() / 1000 % 99) + 1;
     DATE stamp = second + (st.wMilliseconds * 1000.0 + drawn * 10.0) / kMicrosecondsPerDay;
+    // Within a second of the last stamp, after it; a clock put back further is followed.
     static std::atomic<DATE> last{0};
     DATE before = last.load();
     do {
-        if (stamp <= before) stamp = before + 10.0 / kMicrosecondsPerDay;
+        if (stamp <= before && before - stamp < 1.0 / 86400) stamp = before + 10.0 / kMicrosecondsPerDay;
     } while (!last.compare_exchange_weak(before, stamp));
     return CQovDateTime(stamp);
 }

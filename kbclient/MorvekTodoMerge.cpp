@@ -292,6 +292,8 @@ private:
     // look for the task elsewhere, as a Move to another list removes it here.
     void Kept(const wchar_t* text, const QOVTODOITEMDATA& task) {
         Note(m_kept, text, &task);
+        for (const QOVTODOITEMDATA& kept : m_keptTasks)
+            if (SameDate(kept.created, task.created) && kept.orderKey == task.orderKey) return;
         m_keptTasks.push_back(QOVTODOITEMDATA::FieldsOf(task));
     }
 
