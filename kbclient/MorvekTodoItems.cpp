@@ -26,15 +26,11 @@ unsigned long long ProcessSeed() {
     return x ^ (x >> 31);
 }
 
-unsigned long long Seed() {
-    static const unsigned long long seed = ProcessSeed();
-    return seed;
-}
-
-// Counts records for the order key; one per process, never reset. It starts where this process drew,
-// so that another machine's tasks of the same second seldom get the same keys.
+// Counts records for the order key; one per process, never reset. It starts at nothing, so that keys
+// of tasks made by different processes a second or more apart follow the time they were made in: the
+// creation stamp, not the key, tells tasks of one second apart.
 int NextRecordCounter() {
-    static std::atomic<int> counter{static_cast<int>(Seed() % 1000)};
+    static std::atomic<int> counter{0};
     return ++counter;
 }
 
@@ -42,13 +38,14 @@ constexpr double kMicrosecondsPerDay = 86400.0 * 1000000.0;
 
 // Now to the millisecond, plus a part of a millisecond drawn once per process, never the same twice in
 // a process: tasks typed within one second, on one machine or on two, have different creation stamps.
-CQovDateTime NewCreationStamp() {
+// second is the whole second it falls in, as the order key takes it.
+CQovDateTime NewCreationStamp(CQovDateTime& second) {
     SYSTEMTIME st = {};
     ::GetLocalTime(&st);
-    const DATE second = static_cast<DATE>(CQovDateTime(st));
+    second = CQovDateTime(st);
     // Steps of 10 microseconds stay apart in a DATE of this century (about one microsecond apart).
-    const int drawn = static_cast<int>(Seed() / 1000 % 99) + 1;
-    DATE stamp = second + (st.wMilliseconds * 1000.0 + drawn * 10.0) / kMicrosecondsPerDay;
+    static const int drawn = static_cast<int>(ProcessSeed() % 99) + 1;
+    DATE stamp = static_cast<DATE>(second) + (st.wMilliseconds * 1000.0 + drawn * 10.0) / kMicrosecondsPerDay;
     // Within a second of the last stamp, after it; a clock put back further is followed.
     static std::atomic<DATE> last{0};
     DATE before = last.load();
@@ -376,8 +373,9 @@ QOVTODOITEMDATA QOVTODOITEMDATA::FieldsOf(const QOVTODOITEMDATA& other) {
 
 void QOVTODOITEMDATA::InitTimes() {
     const int counter = NextRecordCounter();
-    created = modified = completed = NewCreationStamp();
-    orderKey = QovMakeTodoOrderKey(created, counter);
+    CQovDateTime second;
+    created = modified = completed = NewCreationStamp(second);
+    orderKey = QovMakeTodoOrderKey(second, counter);
 }
 
 void QOVTODOITEMDATA::CopyFields(const QOVTODOITEMDATA& other) {

@@ -80,8 +80,7 @@ bool QovSameTodoItems(const QovTodoItemArray& a, const QovTodoItemArray& b);
 // Levels of the tree: 0 for no records, 1 for top-level records only.
 int QovTodoItemLevels(const QovTodoItemArray& records);
 
-// (seconds since 1970 of the local time) x 1000 + counter, in 64 bits. The program's counter starts
-// at a number each process draws.
+// (seconds since 1970 of the local time) x 1000 + counter, in 64 bits.
 LONGLONG QovMakeTodoOrderKey(const CQovDateTime& created, int counter);
 
 // Depth first: whether a record's links hold the GUID (without regard to case).

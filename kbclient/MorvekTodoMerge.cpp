@@ -85,8 +85,8 @@ constexpr size_t kMaxWeighedPairs = 250000;
 bool MatchSecond(const Layout& base, std::vector<int> bs, const Layout& side, std::vector<int> ss,
                  std::vector<int>& toSide, std::vector<int>& toBase) {
     // A creation stamp one task of each alone has: the same task, whatever else changed.
-    std::map<DATE, std::pair<int, int>> stamps;  // (count in bs, count in ss), (index in bs, in ss)
-    std::map<DATE, std::pair<int, int>> where;
+    std::map<DATE, std::pair<int, int>> stamps;  // (count in bs, count in ss)
+    std::map<DATE, std::pair<int, int>> where;   // (index in bs, index in ss)
     auto stamp = [](const Node& node) { return static_cast<DATE>(node.record->created); };
     for (int b : bs) {
         ++stamps[stamp(base[b])].first;
