@@ -290,6 +290,7 @@ MorvekTodoSave CMorvekTodoList::Save(const std::function<BOOL(IQovDocument*)>& a
     LONGLONG stamp = 0;
     LONG reopens = -1;
     QovTodoItemArray merged;
+    MorvekMergeNotes notes;
     ComPtr<IQovDocument> copy;
     const BOOL committed = MorvekCommit(m_pDatabase, [&] {
         // Read under the write lock: nobody can commit between this look and the write. A base
@@ -312,18 +313,22 @@ MorvekTodoSave CMorvekTodoList::Save(const std::function<BOOL(IQovDocument*)>& a
         if (changedElsewhere && tasks) {
             // Only a version that grew from the one read merges: another copy's is no descendant, and
             // a merge would take what it lacks for removals.
-            std::wstring why;
             if (!anotherCopy) {
                 // What the other writer stored stays wherever one task was changed two ways; the rest of
-                // the changes made here join it.
-                const bool clean = MorvekSettleTodoItems(m_base, m_records, stored, MorvekPrefer::Theirs, merged, &why);
+                // the changes made here join it. A task kept although a side removed it needs no copy.
+                notes = MorvekMergeNotes();
+                const bool clean = MorvekSettleTodoItems(m_base, m_records, stored, MorvekPrefer::Theirs, merged, notes);
                 if (!MorvekSetTodoItems(m_document.Get(), merged)) return FALSE;
+                if (!notes.kept.empty())
+                    MorvekLog(QovFormatMessage2(L"%1 merges keeping: %2", GetTitle(),
+                                                MorvekMergeNotesText(notes.kept)));
                 if (clean) {
                     outcome = MorvekTodoSave::Merged;
                     if (alsoWrite && !alsoWrite(m_document.Get())) return FALSE;
                     return ReadStamp(m_document.Get(), stamp);
                 }
-                MorvekLog(QovFormatMessage2(L"%1 merges but for what was changed two ways: %2", GetTitle(), why));
+                MorvekLog(QovFormatMessage2(L"%1 merges but for what was changed two ways: %2", GetTitle(),
+                                            MorvekMergeNotesText(notes.changedTwoWays)));
             }
             outcome = anotherCopy ? MorvekTodoSave::OtherCopy : MorvekTodoSave::Conflict;
             const std::wstring title = MorvekGetDocumentTitle(m_document.Get());
@@ -343,6 +348,7 @@ MorvekTodoSave CMorvekTodoList::Save(const std::function<BOOL(IQovDocument*)>& a
         return MorvekTodoSave::Failed;
     }
     m_bModified = FALSE;
+    m_mergeNotes = std::move(notes);
     if (outcome == MorvekTodoSave::Merged) {
         MorvekLog1(L"%1 was changed elsewhere since it was read: both changes are merged", GetTitle());
         m_records = std::move(merged);

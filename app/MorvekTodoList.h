@@ -20,6 +20,7 @@
 #include "app/MorvekOpenLists.h"
 #include "kbclient/MorvekDatabase.h"
 #include "kbclient/MorvekTodoItems.h"
+#include "kbclient/MorvekTodoMerge.h"
 
 // What a save did.
 enum class MorvekTodoSave {
@@ -106,6 +107,9 @@ public:
     // Where what was typed into an unreadable list went, and the copy of the last conflict.
     ComPtr<IQovDocument> GetRescueDocument() const { return m_rescue; }
     ComPtr<IQovDocument> GetConflictCopy() const { return m_conflict; }
+    // What the last save's merge settled: what was changed two ways (a Conflict) and what it kept
+    // although one side removed it (a Merged save may keep such tasks); empty after any other save.
+    const MorvekMergeNotes& MergeNotes() const { return m_mergeNotes; }
 
     // Whether the document holds another version than the one read (a failed look counts as one).
     BOOL ChangedSinceRead() const;
@@ -164,6 +168,7 @@ private:
     // The tasks this list put into its rescue list: replaced there by each rescue, nothing else.
     std::vector<LONGLONG> m_rescued;
     ComPtr<IQovDocument> m_conflict;
+    MorvekMergeNotes m_mergeNotes;
     std::wstring m_saveError;
     std::wstring m_deletedTitle;
 };

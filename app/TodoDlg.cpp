@@ -85,11 +85,18 @@ private:
 
 // A balloon's sentence that names two lists, each by as much of its title as lets the balloon (255
 // characters) hold the whole sentence: its end says where the user's changes are.
-std::wstring NamingTwoLists(const std::wstring& format, const std::wstring& first, const std::wstring& second) {
+std::wstring NamingTwoLists(const std::wstring& format, const std::wstring& first, const std::wstring& second,
+                            const std::wstring& third = std::wstring()) {
     constexpr size_t kBalloonMost = 255;
-    std::wstring text = QovFormatMessage2(format, first, second);
+    // The third goes in last: what it quotes is never taken for a place of the others.
+    auto told = [&](const std::wstring& one, const std::wstring& other) {
+        std::wstring text = QovFormatMessage2(format, one, other);
+        wstr::ReplaceAll(text, L"%3", third);
+        return text;
+    };
+    std::wstring text = told(first, second);
     for (size_t most = 60; text.size() > kBalloonMost && most >= 10; most -= 10)
-        text = QovFormatMessage2(format, QovTextExcerpt(first, most), QovTextExcerpt(second, most));
+        text = told(QovTextExcerpt(first, most), QovTextExcerpt(second, most));
     return text;
 }
 
@@ -435,20 +442,27 @@ BOOL CTodoDlg::ShowSaveResult(MorvekTodoSave result, BOOL lookWritten) {
     case MorvekTodoSave::Conflict:
     case MorvekTodoSave::OtherCopy:
         ShowRecords();
+        // Only what was changed both ways is named: the merge says which.
         TellUser(NamingTwoLists(
             result == MorvekTodoSave::OtherCopy
                 ? QovTranslate(L"Another copy of the knowledge base was put in place while you edited \"%1\". It "
                                L"now shows that copy's version; yours is kept in the list \"%2\".")
-                : QovTranslate(L"\"%1\" was changed elsewhere (by a synchronisation or another program) while you "
-                               L"edited it. It now shows both versions merged, and that version where one task "
-                               L"was changed both ways; yours is kept whole in the list \"%2\"."),
-            MorvekGetDocumentTitle(m_list.GetDocument().Get()), MorvekGetDocumentTitle(m_list.GetConflictCopy().Get())));
+                : QovTranslate(L"\"%1\" was changed elsewhere while you edited it: %3. It shows both versions "
+                               L"merged, the other one where they differ; yours is kept whole in \"%2\"."),
+            MorvekGetDocumentTitle(m_list.GetDocument().Get()), MorvekGetDocumentTitle(m_list.GetConflictCopy().Get()),
+            QovTextExcerpt(MorvekMergeNotesText(m_list.MergeNotes().changedTwoWays), 80)));
         ListsChanged();
         break;
     case MorvekTodoSave::Merged:
         // Both changes stored: the tree shows the merge, an open edit left open.
         ShowRecords();
         m_tree.SetModified(FALSE);
+        // A task kept although one side removed it: said, with no copy, as nothing was lost.
+        if (!m_list.MergeNotes().kept.empty())
+            TellUser(NamingTwoLists(QovTranslate(L"\"%1\" was changed elsewhere while you edited it; both changes "
+                                                 L"are merged. %3."),
+                                    MorvekGetDocumentTitle(m_list.GetDocument().Get()), std::wstring(),
+                                    QovTextExcerpt(MorvekMergeNotesText(m_list.MergeNotes().kept), 120)));
         break;
     case MorvekTodoSave::Reloaded:
         ShowRecords();

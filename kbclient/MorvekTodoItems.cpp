@@ -13,10 +13,46 @@
 
 namespace {
 
-// Counts records for the order key; one per process, never reset.
+// A number this process alone is likely to draw: the clock's finest tick, the process and the time.
+unsigned long long ProcessSeed() {
+    LARGE_INTEGER tick = {};
+    ::QueryPerformanceCounter(&tick);
+    unsigned long long x = static_cast<unsigned long long>(tick.QuadPart) ^
+                           (static_cast<unsigned long long>(::GetCurrentProcessId()) << 32) ^ ::GetTickCount64();
+    // splitmix64: every bit of the inputs reaches every bit drawn.
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+// Counts records for the order key; one per process, never reset. It starts at nothing, so that keys
+// of tasks made by different processes a second or more apart follow the time they were made in: the
+// creation stamp, not the key, tells tasks of one second apart.
 int NextRecordCounter() {
-    static int counter = 0;
+    static std::atomic<int> counter{0};
     return ++counter;
+}
+
+constexpr double kMicrosecondsPerDay = 86400.0 * 1000000.0;
+
+// Now to the millisecond, plus a part of a millisecond drawn once per process, never the same twice in
+// a process: tasks typed within one second, on one machine or on two, have different creation stamps.
+// second is the whole second it falls in, as the order key takes it.
+CQovDateTime NewCreationStamp(CQovDateTime& second) {
+    SYSTEMTIME st = {};
+    ::GetLocalTime(&st);
+    second = CQovDateTime(st);
+    // Steps of 10 microseconds stay apart in a DATE of this century (about one microsecond apart).
+    static const int drawn = static_cast<int>(ProcessSeed() % 99) + 1;
+    DATE stamp = static_cast<DATE>(second) + (st.wMilliseconds * 1000.0 + drawn * 10.0) / kMicrosecondsPerDay;
+    // Within a second of the last stamp, after it; a clock put back further is followed.
+    static std::atomic<DATE> last{0};
+    DATE before = last.load();
+    do {
+        if (stamp <= before && before - stamp < 1.0 / 86400) stamp = before + 10.0 / kMicrosecondsPerDay;
+    } while (!last.compare_exchange_weak(before, stamp));
+    return CQovDateTime(stamp);
 }
 
 std::wstring HrText(HRESULT hr) { return wstr::Format(L"0x%08lX", static_cast<unsigned long>(hr)); }
@@ -337,8 +373,9 @@ QOVTODOITEMDATA QOVTODOITEMDATA::FieldsOf(const QOVTODOITEMDATA& other) {
 
 void QOVTODOITEMDATA::InitTimes() {
     const int counter = NextRecordCounter();
-    created = modified = completed = QovGetCurrentTime();
-    orderKey = QovMakeTodoOrderKey(created, counter);
+    CQovDateTime second;
+    created = modified = completed = NewCreationStamp(second);
+    orderKey = QovMakeTodoOrderKey(second, counter);
 }
 
 void QOVTODOITEMDATA::CopyFields(const QOVTODOITEMDATA& other) {

@@ -56,7 +56,9 @@ struct QOVTODOITEMDATA {
     // The second copy form: every field but the children, which start empty.
     static QOVTODOITEMDATA FieldsOf(const QOVTODOITEMDATA& other);
 
-    // Stamps created, modified and completed with now and gives the record the next order key.
+    // Stamps created, modified and completed with now and gives the record the next order key. The
+    // creation stamp is finer than a second and differs from every other this process gives (and,
+    // by a part drawn per process, from those of other machines): it tells a task apart for good.
     void InitTimes();
     // Every field but the children.
     void CopyFields(const QOVTODOITEMDATA& other);

@@ -1,7 +1,8 @@
 // Tasks carry no identity field, so each side's tasks are first paired with the common version's by
-// what identifies a task in practice: its creation second (set once), then its order key (changed only
-// by a move), its text and other fields, its parent and its place. Pairs are taken best first; a pair
-// that rests on the creation second alone is taken only where nothing else could be meant.
+// what identifies a task in practice: its creation stamp (set once; finer than a second and drawn per
+// process since the program stamps so), then its text (changed only by an edit), its order key
+// (changed only by a move) and other fields, its parent and its place. Pairs are taken best first; a
+// pair that rests on the creation second alone is taken only where nothing else could be meant.
 #include "kbclient/MorvekTodoMerge.h"
 
 #include <algorithm>
@@ -22,6 +23,18 @@ namespace {
 bool SameDate(const CQovDateTime& a, const CQovDateTime& b) { return static_cast<DATE>(a) == static_cast<DATE>(b); }
 
 long long SecondOf(const CQovDateTime& t) { return std::llround(static_cast<DATE>(t) * 86400.0); }
+
+// A stamp finer than a second, as the program gives a new task: one no other task has.
+bool FineStamp(const CQovDateTime& t) {
+    const double seconds = static_cast<DATE>(t) * 86400.0;
+    return std::fabs(seconds - std::round(seconds)) > 5e-6;
+}
+
+// Tasks that may be one: two fine stamps tell tasks apart unless equal. A stamp of whole seconds
+// (an older program's, or one that went through text) may be any task's of its second.
+bool MayBeOne(const QOVTODOITEMDATA& x, const QOVTODOITEMDATA& y) {
+    return SameDate(x.created, y.created) || !FineStamp(x.created) || !FineStamp(y.created);
+}
 
 // A task of a tree laid out flat, parents before their children.
 struct Node {
@@ -58,18 +71,39 @@ Score ScoreOf(const Layout& from, int a, const Layout& to, int b) {
     const int pa = from[a].parent, pb = to[b].parent;
     const bool sameParent =
         pa < 0 ? pb < 0 : pb >= 0 && SecondOf(from[pa].record->created) == SecondOf(to[pb].record->created);
-    return {(x.orderKey == y.orderKey) + (x.text == y.text), fields, sameParent, -std::llabs(a - b)};
+    // The text outweighs the key: Move Up and Down swap keys far more often than two edits swap texts.
+    return {(x.orderKey == y.orderKey) + 2 * (x.text == y.text), fields, sameParent, -std::llabs(a - b)};
 }
 
 // Beyond this many candidate pairs in one second the tasks are taken as ambiguous rather than weighed.
 constexpr size_t kMaxWeighedPairs = 250000;
 
-// Pairs the tasks of one creation second, best pair first. False when a pair is ambiguous: it shares a
-// task with another pair that keeps as much of the key and text (unless the tasks offered are alike),
-// as two tasks of one second moved past each other do, or it rests on the second alone while either
-// task could be another's.
+// Pairs the tasks of one creation second, surest pair first. False when a pair is in doubt: it shares a
+// task with another pair that keeps as much of the text and key (unless the tasks offered are alike),
+// or it rests on the second alone while either task could be another's. The tasks still unpaired then
+// stay so: each side's version of them is a task of its own, and nothing else of the list is touched.
 bool MatchSecond(const Layout& base, std::vector<int> bs, const Layout& side, std::vector<int> ss,
                  std::vector<int>& toSide, std::vector<int>& toBase) {
+    // A creation stamp one task of each alone has: the same task, whatever else changed.
+    std::map<DATE, std::pair<int, int>> stamps;  // (count in bs, count in ss)
+    std::map<DATE, std::pair<int, int>> where;   // (index in bs, index in ss)
+    auto stamp = [](const Node& node) { return static_cast<DATE>(node.record->created); };
+    for (int b : bs) {
+        ++stamps[stamp(base[b])].first;
+        where[stamp(base[b])].first = b;
+    }
+    for (int s : ss) {
+        ++stamps[stamp(side[s])].second;
+        where[stamp(side[s])].second = s;
+    }
+    for (const auto& [at, counts] : stamps) {
+        if (counts != std::make_pair(1, 1)) continue;
+        toSide[where[at].first] = where[at].second;
+        toBase[where[at].second] = where[at].first;
+    }
+    bs.erase(std::remove_if(bs.begin(), bs.end(), [&](int b) { return toSide[b] >= 0; }), bs.end());
+    ss.erase(std::remove_if(ss.begin(), ss.end(), [&](int s) { return toBase[s] >= 0; }), ss.end());
+    if (bs.empty() || ss.empty()) return true;
     // An order key and text only one task of each has: the best pair either task can be in.
     using Id = std::pair<LONGLONG, std::wstring>;
     auto id = [](const Node& node) { return Id(node.record->orderKey, node.record->text); };
@@ -81,7 +115,7 @@ bool MatchSecond(const Layout& base, std::vector<int> bs, const Layout& side, st
         if (ids[id(base[b])] == std::make_pair(1, 1)) single[id(base[b])] = b;
     for (int s : ss) {
         auto it = single.find(id(side[s]));
-        if (it == single.end()) continue;
+        if (it == single.end() || !MayBeOne(*base[it->second].record, *side[s].record)) continue;
         toSide[it->second] = s;
         toBase[s] = it->second;
     }
@@ -97,15 +131,18 @@ bool MatchSecond(const Layout& base, std::vector<int> bs, const Layout& side, st
     std::vector<Pair> pairs;
     pairs.reserve(bs.size() * ss.size());
     for (int b : bs)
-        for (int s : ss) pairs.push_back({ScoreOf(base, b, side, s), b, s});
+        for (int s : ss)
+            if (MayBeOne(*base[b].record, *side[s].record)) pairs.push_back({ScoreOf(base, b, side, s), b, s});
+    if (pairs.empty()) return true;
     std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) { return y.score < x.score; });
     auto open = [&](const Pair& p) { return toSide[p.b] < 0 && toBase[p.s] < 0; };
-    size_t openB = bs.size(), openS = ss.size();
     for (size_t at = 0; at < pairs.size(); ++at) {
         const Pair& best = pairs[at];
         if (!open(best)) continue;
-        // Every task of the second is a candidate, so a pair on the second alone needs to be the last.
-        if (best.score[0] == 0 && (openB > 1 || openS > 1)) return false;
+        // A pair on the second alone needs to be the only one either task can still be in.
+        if (best.score[0] == 0)
+            for (size_t other = at + 1; other < pairs.size(); ++other)
+                if (open(pairs[other]) && (pairs[other].b == best.b || pairs[other].s == best.s)) return false;
         for (size_t other = at + 1; other < pairs.size() && pairs[other].score[0] == best.score[0]; ++other) {
             const Pair& rival = pairs[other];
             if (!open(rival) || (rival.b == best.b) == (rival.s == best.s)) continue;
@@ -115,12 +152,11 @@ bool MatchSecond(const Layout& base, std::vector<int> bs, const Layout& side, st
         }
         toSide[best.b] = best.s;
         toBase[best.s] = best.b;
-        --openB;
-        --openS;
     }
     return true;
 }
 
+// False when some tasks were left unpaired for doubt; every other second is paired all the same.
 bool Match(const Layout& base, const Layout& side, std::vector<int>& toSide, std::vector<int>& toBase) {
     toSide.assign(base.size(), -1);
     toBase.assign(side.size(), -1);
@@ -129,11 +165,11 @@ bool Match(const Layout& base, const Layout& side, std::vector<int>& toSide, std
         seconds[SecondOf(base[i].record->created)].first.push_back(static_cast<int>(i));
     for (size_t i = 0; i < side.size(); ++i)
         seconds[SecondOf(side[i].record->created)].second.push_back(static_cast<int>(i));
+    bool sure = true;
     for (const auto& [second, group] : seconds)
-        if (!group.first.empty() && !group.second.empty() &&
-            !MatchSecond(base, group.first, side, group.second, toSide, toBase))
-            return false;
-    return true;
+        if (!group.first.empty() && !group.second.empty())
+            sure &= MatchSecond(base, group.first, side, group.second, toSide, toBase);
+    return sure;
 }
 
 // Where a task hangs in the merge: at the top, below a task of the common version, or below one a
@@ -226,26 +262,39 @@ public:
         : m_base(Flatten(base)), m_mine(Flatten(mine)), m_theirs(Flatten(theirs)),
           m_preferred(prefer == MorvekPrefer::Mine ? mine : theirs), m_prefer(prefer) {}
 
-    // Always gives a list; true when nothing conflicted, why saying what did.
-    bool Run(QovTodoItemArray& merged, std::vector<std::wstring>& why) {
-        if (!Match(m_base, m_mine, m_baseToMine, m_mineToBase) ||
-            !Match(m_base, m_theirs, m_baseToTheirs, m_theirsToBase)) {
-            Conflict(L"Tasks made in the same second cannot be told apart", nullptr);
-        } else {
-            MergeCommon();
-            AddNew();
-            if (Link()) Build(merged);
-        }
+    // Always gives a list; true when nothing conflicted, the notes saying what did and what was kept.
+    bool Run(QovTodoItemArray& merged, MorvekMergeNotes& notes) {
+        // Tasks left unpaired stand as each side has them: no task is lost, some may show twice.
+        const bool mineSure = Match(m_base, m_mine, m_baseToMine, m_mineToBase);
+        if (!Match(m_base, m_theirs, m_baseToTheirs, m_theirsToBase) || !mineSure)
+            Note(m_kept, L"Some tasks made in the same second could not be told apart: each side's version of "
+                         L"them is kept",
+                 nullptr);
+        MergeCommon();
+        AddNew();
+        if (Link()) Build(merged);
         // Nothing could be merged task by task: the preferred side's list.
         if (!m_built) merged = m_preferred;
-        why = m_why;
+        notes.changedTwoWays.insert(notes.changedTwoWays.end(), m_why.begin(), m_why.end());
+        notes.kept.insert(notes.kept.end(), m_kept.begin(), m_kept.end());
+        if (m_built)
+            for (QOVTODOITEMDATA& task : m_keptTasks) notes.keptTasks.push_back(std::move(task));
         return m_why.empty();
     }
 
 private:
-    void Conflict(const wchar_t* text, const QOVTODOITEMDATA* task) {
+    static void Note(std::vector<std::wstring>& to, const wchar_t* text, const QOVTODOITEMDATA* task) {
         const std::wstring reason = task ? QovFormatMessage1(QovTranslate(text), task->text) : QovTranslate(text);
-        if (std::find(m_why.begin(), m_why.end(), reason) == m_why.end()) m_why.push_back(reason);
+        if (std::find(to.begin(), to.end(), reason) == to.end()) to.push_back(reason);
+    }
+    void Conflict(const wchar_t* text, const QOVTODOITEMDATA* task) { Note(m_why, text, task); }
+    // A task kept although one side removed it (or what it stood below): the callers tell it and can
+    // look for the task elsewhere, as a Move to another list removes it here.
+    void Kept(const wchar_t* text, const QOVTODOITEMDATA& task) {
+        Note(m_kept, text, &task);
+        for (const QOVTODOITEMDATA& kept : m_keptTasks)
+            if (SameDate(kept.created, task.created) && kept.orderKey == task.orderKey) return;
+        m_keptTasks.push_back(QOVTODOITEMDATA::FieldsOf(task));
     }
 
     bool MineFirst() const { return m_prefer == MorvekPrefer::Mine; }
@@ -262,11 +311,11 @@ private:
         return ParentIn(Side(preferred), BaseTo(preferred)[b], ToBase(preferred), Added(preferred));
     }
 
-    // A task of the common version as the preferred side has it.
-    void KeepPreferred(int b) {
+    // A task of the common version as one side has it.
+    void Keep(int b, bool preferred) {
         m_fromBase[b] = static_cast<int>(m_tasks.size());
-        m_tasks.push_back({QOVTODOITEMDATA::FieldsOf(*Side(true)[BaseTo(true)[b]].record), ParentOn(true, b),
-                           {Parent::Base, b}});
+        m_tasks.push_back({QOVTODOITEMDATA::FieldsOf(*Side(preferred)[BaseTo(preferred)[b]].record),
+                           ParentOn(preferred, b), {Parent::Base, b}});
     }
 
     void MergeCommon() {
@@ -282,9 +331,12 @@ private:
                 const Layout& kept = mineKept ? m_mine : m_theirs;
                 const Parent keptParent = mineKept ? ParentIn(m_mine, m, m_mineToBase, Parent::Mine)
                                                    : ParentIn(m_theirs, t, m_theirsToBase, Parent::Theirs);
-                if (SameFieldsButModified(original, *kept[mineKept ? m : t].record) && keptParent == parent) continue;
-                Conflict(L"\"%1\" was removed on one side and changed on the other", &original);
-                if (mineKept == MineFirst()) KeepPreferred(static_cast<int>(b));
+                const QOVTODOITEMDATA& changed = *kept[mineKept ? m : t].record;
+                if (SameFieldsButModified(original, changed) && keptParent == parent) continue;
+                // The change is kept, whichever side is preferred: a removal is undone more easily than
+                // typed text is typed again, and the other side's version then adds nothing.
+                Keep(static_cast<int>(b), mineKept == MineFirst());
+                Kept(L"\"%1\" was removed on one side and changed on the other: it is kept, changed", changed);
                 continue;
             }
             MergedTask task;
@@ -372,23 +424,12 @@ private:
         return -1;
     }
 
-    // A task whose parent, of the common version, is not in the merge (every added task is). Where the
-    // preferred side has that parent, it stays; otherwise the preferred side removed it: a task of the
-    // common version goes where the preferred side has it, one the other side added one level up.
+    // A task whose parent, of the common version, is not in the merge (every added task is): a side
+    // removed it and the other left it as it was. The task takes its parent's place in the common
+    // version, whichever side is preferred: each side's change stands, the removal and the task.
     void Resettle(size_t at) {
         const int b = m_tasks[at].parent.index;
-        if (BaseTo(true)[b] >= 0) {
-            KeepPreferred(b);
-            return;
-        }
-        const Parent origin = m_tasks[at].origin;
-        if (origin.kind == Parent::Base && BaseTo(true)[origin.index] >= 0) {
-            m_tasks[at].parent = ParentOn(true, origin.index);
-            return;
-        }
-        m_tasks[at].parent = BaseTo(false)[b] >= 0       ? ParentOn(false, b)
-                             : m_base[b].parent < 0 ? Parent{}
-                                                    : Parent{Parent::Base, m_base[b].parent};
+        m_tasks[at].parent = m_base[b].parent < 0 ? Parent{} : Parent{Parent::Base, m_base[b].parent};
     }
 
     // False when the tasks make a tree too deep to keep.
@@ -397,7 +438,8 @@ private:
         for (size_t round = 0; round <= m_tasks.size() + 1; ++round) {
             for (size_t at = 0; at < m_tasks.size(); ++at) {
                 if (m_tasks[at].parent.kind != Parent::Top && MergedIndexOf(m_tasks[at].parent) < 0)
-                    Conflict(L"\"%1\" was put below a task the other side removed", &m_tasks[at].fields);
+                    Kept(L"\"%1\" stood below a task the other side removed: it is kept in that task's place",
+                         m_tasks[at].fields);
                 while (m_tasks[at].parent.kind != Parent::Top && MergedIndexOf(m_tasks[at].parent) < 0) Resettle(at);
                 m_tasks[at].parentAt = MergedIndexOf(m_tasks[at].parent);
             }
@@ -468,22 +510,23 @@ private:
     std::vector<int> m_baseToMine, m_mineToBase, m_baseToTheirs, m_theirsToBase;
     std::vector<MergedTask> m_tasks;
     std::vector<int> m_fromBase, m_fromMine, m_fromTheirs;  // index among m_tasks, -1 where none
-    std::vector<std::wstring> m_why;
+    std::vector<std::wstring> m_why, m_kept;
+    QovTodoItemArray m_keptTasks;
     bool m_built = false;
 };
 
-// The reasons of a settled merge in one line: the first few.
-std::wstring Reasons(const std::vector<std::wstring>& why) {
-    constexpr size_t kShown = 3;
-    std::wstring out;
-    for (size_t i = 0; i < why.size() && i < kShown; ++i) out += (out.empty() ? L"" : L"; ") + why[i];
-    if (why.size() > kShown)
-        out += QovFormatMessage1(QovTranslate(L"; and %1 more"), std::to_wstring(why.size() - kShown));
-    return out;
-}
-
 // The keys of a look in the order the look writes them; any other follows by name.
 const wchar_t* const kLookKeys[] = {L"c", L"ts", L"lk", L"mh"};
+// What a list's window starts with when the look holds no such entry, as the window writes it: the
+// background colour (its built-in one), no transparency, the normal z-order, the normal height. The
+// window writes every entry, so one of these where the common version had none is no change.
+const wchar_t* const kLookDefaults[] = {L"CBFEC5", L"0", L"0", L"112"};
+
+bool IsLookDefault(const std::wstring& key, const std::wstring& value) {
+    for (size_t i = 0; i < sizeof(kLookKeys) / sizeof(kLookKeys[0]); ++i)
+        if (key == kLookKeys[i]) return wstr::EqualNoCase(value, kLookDefaults[i]);
+    return false;
+}
 // The parameters whose value is such a list of key=value entries.
 const wchar_t* const kEntryParams[] = {L"Todo"};
 
@@ -536,8 +579,13 @@ bool MergeEntries(const std::wstring& base, const std::wstring& mine, const std:
     std::vector<std::pair<std::wstring, Entry>> out;
     clean = true;
     for (const auto& key : keys) {
+        const Entry inBase = find(b, key.first), inMine = find(m, key.first), inTheirs = find(t, key.first);
+        // Where the common version has no such entry, a side that wrote the default changed nothing.
+        auto changed = [&](Entry side) { return !inBase && side && IsLookDefault(key.first, side->second) ? nullptr : side; };
         Entry chosen = nullptr;
-        clean &= MorvekSettleValue(find(b, key.first), find(m, key.first), find(t, key.first), prefer, chosen, same);
+        clean &= MorvekSettleValue(inBase, changed(inMine), changed(inTheirs), prefer, chosen, same);
+        // Neither changed it: the default as written, so that the look stays whole.
+        if (!chosen && !inBase) chosen = inMine ? inMine : inTheirs;
         if (chosen) out.emplace_back(key.first, chosen);
     }
     std::stable_sort(out.begin(), out.end(),
@@ -549,12 +597,26 @@ bool MergeEntries(const std::wstring& base, const std::wstring& mine, const std:
 
 }  // namespace
 
+std::wstring MorvekMergeNotesText(const std::vector<std::wstring>& notes) {
+    constexpr size_t kShown = 3;
+    std::wstring out;
+    for (size_t i = 0; i < notes.size() && i < kShown; ++i) out += (out.empty() ? L"" : L"; ") + notes[i];
+    if (notes.size() > kShown)
+        out += QovFormatMessage1(QovTranslate(L"; and %1 more"), std::to_wstring(notes.size() - kShown));
+    return out;
+}
+
+bool MorvekSettleTodoItems(const QovTodoItemArray& base, const QovTodoItemArray& mine, const QovTodoItemArray& theirs,
+                           MorvekPrefer prefer, QovTodoItemArray& merged, MorvekMergeNotes& notes) {
+    if (MorvekMergeValue(base, mine, theirs, merged, QovSameTodoItems)) return true;
+    return TreeMerge(base, mine, theirs, prefer).Run(merged, notes);
+}
+
 bool MorvekSettleTodoItems(const QovTodoItemArray& base, const QovTodoItemArray& mine, const QovTodoItemArray& theirs,
                            MorvekPrefer prefer, QovTodoItemArray& merged, std::wstring* why) {
-    if (MorvekMergeValue(base, mine, theirs, merged, QovSameTodoItems)) return true;
-    std::vector<std::wstring> reasons;
-    if (TreeMerge(base, mine, theirs, prefer).Run(merged, reasons)) return true;
-    if (why) *why = Reasons(reasons);
+    MorvekMergeNotes notes;
+    if (MorvekSettleTodoItems(base, mine, theirs, prefer, merged, notes)) return true;
+    if (why) *why = MorvekMergeNotesText(notes.changedTwoWays);
     return false;
 }
 

@@ -7,40 +7,60 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "kbclient/MorvekTodoItems.h"
 
-// Tasks are paired across versions by their creation second, then their order key and text. Each
+// Tasks are paired across versions by their creation stamp, then their text and order key. Each
 // field of a task (its parent too; completed goes with completion, and modified follows the rest as
 // the later of two changes) takes the change of the side that made it, and every level comes out in
 // the order the task tree shows it (blank rows last, higher priority first, smaller order key), ties
-// broken by the fields. False when one task was changed on both sides in different ways, removed on
-// one side and changed on the other, or put below a task the other side removed; when the moves of
-// both sides make a loop; or when tasks of one second cannot be told apart: the versions conflict and
-// merged is left empty. why (when given) says which task, in words for the user.
+// broken by the fields. A task removed on one side and changed on the other is kept, changed; one
+// that stood below a task one side removed (and the other left as it was) takes that task's place;
+// tasks of one second that cannot be paired stand as each side has them. None of these is a
+// conflict: the merged list holds everything either side has (the notes below tell them). False when
+// one task was changed on both sides in different ways, or when the moves of both sides make a loop:
+// the versions conflict and merged is left empty. why (when given) says which task, in words.
 bool MorvekMergeTodoItems(const QovTodoItemArray& base, const QovTodoItemArray& mine, const QovTodoItemArray& theirs,
                           QovTodoItemArray& merged, std::wstring* why = nullptr);
 
 // The side whose version a conflict is settled for.
 enum class MorvekPrefer { Mine, Theirs };
 
+// What a merge had to settle, each in words for the user.
+struct MorvekMergeNotes {
+    // Changed two ways: the preferred side's value stands, the other's is only in its own version (a
+    // conflict copy keeps it).
+    std::vector<std::wstring> changedTwoWays;
+    // Kept with nothing lost, no copy needed: a task removed on one side and changed on the other, or
+    // that stood below a task the other removed, or tasks that could not be paired (both versions).
+    std::vector<std::wstring> kept;
+    // The tasks of the first two kinds as merged (fields only): a task moved to another list on the
+    // side that removed it can be found there by its creation stamp.
+    QovTodoItemArray keptTasks;
+};
+
+// The first few notes in one line.
+std::wstring MorvekMergeNotesText(const std::vector<std::wstring>& notes);
+
 // The same merge, which always gives a list: everything that merges is merged, and each conflict is
 // settled for the preferred side alone. A task changed two ways takes the preferred side's value of
-// each field changed two ways (and its parent, when both moved it); a task one side removed and the
-// other changed is the preferred side's choice; a task the preferred side keeps (or adds) below one
-// the other removed keeps its parent, as the preferred side has it; a task the other side added below
-// one the preferred side removed stands where the nearest of its parents still does; moves that make
-// a loop take the preferred side's places. Where tasks cannot be paired at all (tasks of one second
-// that cannot be told apart, a tree too deep), merged is the preferred side's list. The other side's
-// version is meant to be kept whole elsewhere (a conflict copy): nothing is then lost. The same list
-// whichever side computes it, for the same preferred side. True when nothing conflicted (merged is
-// then what MorvekMergeTodoItems gives); false otherwise, why (when given) saying which tasks.
+// each field changed two ways (and its parent, when both moved it); moves that make a loop take the
+// preferred side's places. Where the tasks make a tree too deep, merged is the preferred side's list.
+// The other side's version is meant to be kept whole elsewhere (a conflict copy) when something was
+// changed two ways: nothing is then lost. The same list whichever side computes it, for the same
+// preferred side. True when nothing conflicted (merged is then what MorvekMergeTodoItems gives);
+// false otherwise. The notes are appended to.
+bool MorvekSettleTodoItems(const QovTodoItemArray& base, const QovTodoItemArray& mine, const QovTodoItemArray& theirs,
+                           MorvekPrefer prefer, QovTodoItemArray& merged, MorvekMergeNotes& notes);
+// The same; why (when given) says what was changed two ways.
 bool MorvekSettleTodoItems(const QovTodoItemArray& base, const QovTodoItemArray& mine, const QovTodoItemArray& theirs,
                            MorvekPrefer prefer, QovTodoItemArray& merged, std::wstring* why = nullptr);
 
 // A document parameter's value merged three ways; a null side has no such parameter. A value made of
-// key=value entries (the list's look, "Todo") merges key by key; any other value is one part. False
-// when both sides changed it (or one key of it) differently.
+// key=value entries (the list's look, "Todo") merges key by key, an entry the window writes with its
+// default value where the common version has none counting as no change; any other value is one
+// part. False when both sides changed it (or one key of it) differently.
 bool MorvekMergeParamValue(const std::wstring& name, const std::wstring* base, const std::wstring* mine,
                            const std::wstring* theirs, std::wstring& merged, bool& present);
 

@@ -60,10 +60,11 @@ bool MergeParams(const SyncDocument& base, const SyncDocument& mine, const SyncD
 }  // namespace
 
 bool SyncSettleDocuments(const SyncDocument& base, const SyncDocument& mine, const SyncDocument& theirs,
-                         MorvekPrefer prefer, SyncDocument& merged, std::wstring* why) {
+                         MorvekPrefer prefer, SyncDocument& merged, MorvekMergeNotes& notes) {
     merged = SyncDocument();
     merged.guid = mine.guid;
-    std::vector<std::wstring> reasons;
+    std::vector<std::wstring>& reasons = notes.changedTwoWays;
+    const size_t before = reasons.size();
     auto part = [&](bool clean, const wchar_t* what) {
         if (!clean) reasons.push_back(QovTranslate(what));
     };
@@ -76,13 +77,17 @@ bool SyncSettleDocuments(const SyncDocument& base, const SyncDocument& mine, con
     part(MorvekSettleValue(base.body, mine.body, theirs.body, prefer, merged.body, SameText),
          L"its body was changed on both sides in different ways");
     MergeParams(base, mine, theirs, prefer, merged, reasons);
-    std::wstring tasks;
-    if (!MorvekSettleTodoItems(base.todoItems, mine.todoItems, theirs.todoItems, prefer, merged.todoItems, &tasks))
-        reasons.push_back(tasks);
-    if (reasons.empty()) return true;
+    MorvekSettleTodoItems(base.todoItems, mine.todoItems, theirs.todoItems, prefer, merged.todoItems, notes);
+    return reasons.size() == before;
+}
+
+bool SyncSettleDocuments(const SyncDocument& base, const SyncDocument& mine, const SyncDocument& theirs,
+                         MorvekPrefer prefer, SyncDocument& merged, std::wstring* why) {
+    MorvekMergeNotes notes;
+    if (SyncSettleDocuments(base, mine, theirs, prefer, merged, notes)) return true;
     if (why) {
         why->clear();
-        for (const std::wstring& reason : reasons) *why += (why->empty() ? L"" : L"; ") + reason;
+        for (const std::wstring& reason : notes.changedTwoWays) *why += (why->empty() ? L"" : L"; ") + reason;
     }
     return false;
 }

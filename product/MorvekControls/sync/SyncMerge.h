@@ -21,3 +21,11 @@ bool SyncMergeDocuments(const SyncDocument& base, const SyncDocument& mine, cons
 // settled so; why (when given) says what, in words.
 bool SyncSettleDocuments(const SyncDocument& base, const SyncDocument& mine, const SyncDocument& theirs,
                          MorvekPrefer prefer, SyncDocument& merged, std::wstring* why = nullptr);
+
+// The same, with what was settled: notes.changedTwoWays names each part changed two ways (false then:
+// the other side's version is worth a copy); notes.kept the tasks kept although a side removed them
+// (or what they stood below), with nothing lost and true all the same: no copy, but the user is told.
+// notes.keptTasks are those tasks as merged, to be looked for in the lists the removing side may have
+// moved them to. The notes are appended to.
+bool SyncSettleDocuments(const SyncDocument& base, const SyncDocument& mine, const SyncDocument& theirs,
+                         MorvekPrefer prefer, SyncDocument& merged, MorvekMergeNotes& notes);

@@ -507,18 +507,16 @@ TEST_F(MainWindowSync, TheEndOfASyncReloadsEveryWindowThatLosesNothingTheNewTask
     main.SendMessage(::MorvekSyncEnd, 0, 0);
     EXPECT_TRUE(editing.IsEditingLabel());
     EXPECT_EQ(Shown(editing), (std::vector<std::wstring>{L"Synchronised again", L"Being typed", L"<New Task>"}));
-    // The edit ends with a changed text: the window catches up, the text kept beside the other version.
+    // The edit ends with a changed text: the window catches up. The sync removed that task, so it is
+    // kept, changed, beside the other version, with no copy that would add nothing.
     ASSERT_TRUE(qtest::FinishLabel(editing.Tree(), L"Edited during the sync"));
-    EXPECT_TRUE(PumpUntil([&] { return Shown(editing) == std::vector<std::wstring>{L"Third version", L"<New Task>"}; }))
-        << "not caught up after the edit";
-    QovTodoItemArray edited;
+    EXPECT_TRUE(PumpUntil([&] {
+        return Shown(editing) == std::vector<std::wstring>{L"Edited during the sync", L"Third version", L"<New Task>"};
+    })) << "not caught up after the edit";
     docs.clear();
     MorvekGetTodoListDocuments(Db(), MorvekGetTodoListLocation(), docs);
     for (const ComPtr<IQovDocument>& d : docs)
-        if (MorvekGetDocumentTitle(d.Get()) == MorvekGetDocumentTitle(editing.GetDocument().Get()) + L" (conflict)")
-            MorvekGetTodoItems(d.Get(), edited);
-    ASSERT_EQ(edited.size(), 2u) << "the edited text is not kept";
-    EXPECT_EQ(edited[0].text, L"Edited during the sync");
+        EXPECT_EQ(MorvekGetDocumentTitle(d.Get()).find(L"(conflict)"), std::wstring::npos) << "a copy that adds nothing";
 }
 
 TEST_F(MainWindowSync, SuspensionResumptionAndTheSwitchDecideWhenASyncIsDue) {

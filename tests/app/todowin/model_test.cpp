@@ -156,6 +156,8 @@ TEST_F(TodoListModel, ChangesOfDifferentTasksMadeElsewhereMergeIntoTheListWithou
         std::vector<std::wstring> read;
         StoredChange mine, theirs;
         std::vector<std::wstring> merged;
+        // A task one side removed and the other changed is kept, changed, and the save says so.
+        bool kept = false;
     } cases[] = {
         {"both append", {L"Apples"},
          [](QovTodoItemArray& t) { t.emplace_back(L"Milk", 0, 0); },
@@ -169,6 +171,18 @@ TEST_F(TodoListModel, ChangesOfDifferentTasksMadeElsewhereMergeIntoTheListWithou
          [](QovTodoItemArray& t) { t.emplace_back(L"Milk", 0, 0); },
          [](QovTodoItemArray& t) { t.erase(t.begin()); },
          {L"Bread", L"Milk"}},
+        // Tasks typed within one second: a Move Up here, an append there.
+        {"one moves a task past another of its second, the other appends", {L"Apples", L"Bread"},
+         [](QovTodoItemArray& t) { std::swap(t[0].orderKey, t[1].orderKey); },
+         [](QovTodoItemArray& t) { t.emplace_back(L"Tea", 0, 0); },
+         {L"Bread", L"Apples", L"Tea"}},
+        {"removed here, completed there, appended here", {L"Apples", L"Bread"},
+         [](QovTodoItemArray& t) {
+             t.erase(t.begin());
+             t.emplace_back(L"Milk", 0, 0);
+         },
+         [](QovTodoItemArray& t) { t[0].completion = QOV_TODO_DONE; },
+         {L"Apples", L"Bread", L"Milk"}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,6 +191,8 @@ TEST_F(TodoListModel, ChangesOfDifferentTasksMadeElsewhereMergeIntoTheListWithou
 
         EXPECT_EQ(list.Save(), MorvekTodoSave::Merged);
         EXPECT_FALSE(list.GetConflictCopy());
+        EXPECT_TRUE(list.MergeNotes().changedTwoWays.empty());
+        EXPECT_EQ(c.kept, !list.MergeNotes().kept.empty());
         EXPECT_EQ(Stored(doc.Get()), c.merged);
         EXPECT_EQ(Texts(list.Records()), c.merged);
         EXPECT_FALSE(list.IsModified());
@@ -212,15 +228,6 @@ TEST_F(TodoListModel, AConflictKeepsTheStoredTaskAloneAndMergesTheRestIntoTheLis
              t.emplace_back(L"Tea", 0, 0);
          },
          {L"Red apples", L"Bread", L"Milk", L"Tea"}, {L"Green apples", L"Bread", L"Milk"}},
-        {"removed here, completed there, appended here", {L"Apples", L"Bread"},
-         [](QovTodoItemArray& t) {
-             t.erase(t.begin());
-             // Made later than the task removed: one made in the same second would pass for it.
-             t.emplace_back(L"Milk", 0, 0);
-             t.back().created = CQovDateTime(static_cast<DATE>(t.back().created) + 2.0 / 86400);
-         },
-         [](QovTodoItemArray& t) { t[0].completion = QOV_TODO_DONE; },
-         {L"Apples", L"Bread", L"Milk"}, {L"Bread", L"Milk"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,6 +235,9 @@ TEST_F(TodoListModel, AConflictKeepsTheStoredTaskAloneAndMergesTheRestIntoTheLis
         ComPtr<IQovDocument> doc = ChangedBothWays(list, c.read, c.mine, c.theirs);
 
         EXPECT_EQ(list.Save(), MorvekTodoSave::Conflict);
+        // What was changed two ways, by name.
+        ASSERT_EQ(1u, list.MergeNotes().changedTwoWays.size());
+        EXPECT_NE(std::wstring::npos, list.MergeNotes().changedTwoWays[0].find(L"Apples"));
         EXPECT_EQ(Stored(doc.Get()), c.stored);
         EXPECT_EQ(Texts(list.Records()), c.stored);
         ComPtr<IQovDocument> copy = list.GetConflictCopy();

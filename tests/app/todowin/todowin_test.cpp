@@ -616,6 +616,29 @@ TEST_F(TodoWindow, AConflictOfAListWithALongTitleIsToldInASentenceTheBalloonHold
     EXPECT_LT(told.size(), 256u) << told.size();
     EXPECT_EQ(told.substr(0, 7), L"\"Shared");
     EXPECT_EQ(told.substr(told.size() - 5), L"...\".") << wstr::ToUtf8(told);
+    // It names the task changed both ways.
+    EXPECT_NE(told.find(L"\"First\" was changed on both sides"), std::wstring::npos) << wstr::ToUtf8(told);
+}
+
+// A task edited here that the other writer removed: the edit stays in the list, with no copy, and the
+// window says what it kept and why.
+TEST_F(TodoWindow, ATaskEditedHereAndRemovedElsewhereIsKeptAndToldWithoutACopy) {
+    ComPtr<IQovDocument> doc = NewDoc(MorvekGetTodoListLocation(), L"Kept");
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"First", 0, 0), QOVTODOITEMDATA(L"Second", 0, 0)}));
+    CTodoDlg& todo = Window(doc.Get());
+    ASSERT_TRUE(qtest::TypeIntoLabel(todo.Tree(), todo.Tree().GetRootItem(), L"First, here"));
+    qtest::PumpMessages();
+    QovTodoItemArray elsewhere;
+    ASSERT_TRUE(MorvekGetTodoItems(doc.Get(), elsewhere));
+    elsewhere.erase(elsewhere.begin());
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), elsewhere));
+    todo.SendMessage(WM_TIMER, QOV_TODO_SAVE_TIMER, 0);
+    EXPECT_FALSE(InboxList(L"Kept (conflict)"));
+    EXPECT_EQ(Stored(doc.Get()), (std::vector<std::wstring>{L"First, here", L"Second"}));
+    ASSERT_EQ(m_host.bubbles.size(), 1u);
+    EXPECT_NE(m_host.bubbles[0].find(L"\"First, here\" was removed on one side and changed on the other"),
+              std::wstring::npos)
+        << wstr::ToUtf8(m_host.bubbles[0]);
 }
 
 // The list changes elsewhere while a task's own text is edited: the window waits for the edit, and
@@ -631,7 +654,11 @@ TEST_F(TodoWindow, AChangeInAnOpenEditThatWaitsForItsEndIsToldInTheNotice) {
     tree.SelectItem(alpha);
     ASSERT_TRUE(tree.EditLabel(alpha));
     HWND edit = tree.GetEditControl();
-    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), {QOVTODOITEMDATA(L"Alpha", 0, 0), QOVTODOITEMDATA(L"Beta", 0, 0)}));
+    // Another writer appends to the tasks it read (a new "Alpha" would be another task).
+    QovTodoItemArray elsewhere;
+    ASSERT_TRUE(MorvekGetTodoItems(doc.Get(), elsewhere));
+    elsewhere.emplace_back(L"Beta", 0, 0);
+    ASSERT_TRUE(MorvekSetTodoItems(doc.Get(), elsewhere));
     CMorvekObjectMessage message(MorvekGetObjectMessageName(MORVEK_OBJECT_DOCUMENT));
     message.SendObjectEvent(MORVEK_OBJECT_DOCUMENT, MORVEK_OBJECT_EVENT_MODIFIED, guid);
     ASSERT_TRUE(todo.WaitsForEdit());

@@ -2,6 +2,8 @@
 // todo item objects, and writes that must not report success when a task would be dropped.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "kbclient/MorvekTodoItems.h"
 #include "tests/fixtures/comdll/fake_collection.h"
 #include "tests/support/kb_fixture.h"
@@ -18,6 +20,20 @@ TEST(TodoRecord, ALaterRecordSortsAfterAnEarlierOneOfTheSameSecond) {
     }
     const CQovDateTime created(2026, 3, 1, 10, 0, 0);
     EXPECT_EQ(QovMakeTodoOrderKey(created, 7), QovDateTimeToTimeT(created) * 1000 + 7);
+}
+
+// Tasks typed faster than a second apart are still told apart by their creation stamps, which stay
+// within the second they were made in.
+TEST(TodoRecord, RecordsMadeInARowHaveCreationStampsOfTheirOwn) {
+    const DATE before = static_cast<DATE>(QovGetCurrentTime());
+    std::vector<QOVTODOITEMDATA> made(100);
+    const DATE after = static_cast<DATE>(QovGetCurrentTime());
+    for (size_t i = 1; i < made.size(); ++i)
+        EXPECT_LT(static_cast<DATE>(made[i - 1].created), static_cast<DATE>(made[i].created)) << i;
+    for (const QOVTODOITEMDATA& record : made) {
+        EXPECT_GE(static_cast<DATE>(record.created), before);
+        EXPECT_LT(static_cast<DATE>(record.created), after + 2.0 / 86400);
+    }
 }
 
 TEST(TodoRecord, LinksTextSplitsAndJoins) {

@@ -164,6 +164,8 @@ TEST(TodoMerge, TasksMergeOneByOneAndConflictOnlyWhereOneTaskWasChangedTwoWays) 
         // Where they conflict: the list settled for each side.
         const char* preferMine = nullptr;
         const char* preferTheirs = nullptr;
+        // Merged without a conflict although one side removed a task the merge keeps: the notes say so.
+        bool kept = false;
     } cases[] = {
         {"added on both", Add(L"", 10, L"eggs"), Add(L"", 11, L"apples"),
          "milk >oat bread tea jam eggs apples"},
@@ -207,17 +209,25 @@ TEST(TodoMerge, TasksMergeOneByOneAndConflictOnlyWhereOneTaskWasChangedTwoWays) 
          "milk >oat bread >tea jam", "milk >oat tea >bread jam"},
         {"removed, another edited", Remove(L"bread"), Retext(L"tea", L"green tea"), "milk >oat green tea jam"},
         {"removed on both", Remove(L"bread"), Remove(L"bread"), "milk >oat tea jam"},
-        {"removed, the task edited", Remove(L"bread"), Retext(L"bread", L"rye"), "conflict", "milk >oat tea jam",
-         "milk >oat rye tea jam"},
-        {"removed, the task moved", Remove(L"bread"), Swap(L"bread", L"tea"), "conflict", "milk >oat tea jam",
-         "milk >oat tea bread jam"},
-        {"a parent removed, a sub-task added below it", Remove(L"milk"), Add(L"milk", 10, L"soy"), "conflict",
-         "bread tea jam soy", "milk >soy bread tea jam"},
+        // Removed on one side, changed on the other: the change stays, whichever side is preferred, and
+        // the other side's version adds nothing to the list.
+        {"removed, the task edited", Remove(L"bread"), Retext(L"bread", L"rye"), "milk >oat rye tea jam", nullptr,
+         nullptr, true},
+        {"removed, the task completed", Remove(L"bread"), Complete(L"bread"), "milk >oat bread* tea jam", nullptr,
+         nullptr, true},
+        {"removed, the task moved", Remove(L"bread"), Swap(L"bread", L"tea"), "milk >oat tea bread jam", nullptr,
+         nullptr, true},
+        {"removed, the task outdented", Remove(L"oat"), MoveBelow(L"oat", L""), "milk oat bread tea jam", nullptr,
+         nullptr, true},
+        {"a parent removed, a sub-task added below it", Remove(L"milk"), Add(L"milk", 10, L"soy"), "bread tea jam soy",
+         nullptr, nullptr, true},
         {"a parent removed beside an addition, a sub-task added below it there",
-         Both(Remove(L"milk"), Add(L"", 10, L"eggs")), Add(L"oat", 11, L"soy"), "conflict", "bread tea jam eggs soy",
-         "milk >oat >>soy bread tea jam eggs"},
-        {"a parent removed, its sub-task edited", Remove(L"milk"), Retext(L"oat", L"oats"), "conflict", "bread tea jam",
-         "milk >oats bread tea jam"},
+         Both(Remove(L"milk"), Add(L"", 10, L"eggs")), Add(L"oat", 11, L"soy"), "bread tea jam eggs soy", nullptr,
+         nullptr, true},
+        {"a parent removed, its sub-task edited", Remove(L"milk"), Retext(L"oat", L"oats"), "oats bread tea jam",
+         nullptr, nullptr, true},
+        {"a parent removed there, its sub-task indented here", MoveBelow(L"oat", L"bread"), Remove(L"milk"),
+         "bread >oat tea jam", nullptr, nullptr, true},
         {"a parent removed, a sub-task added elsewhere", Remove(L"milk"), Add(L"bread", 10, L"rye"),
          "bread >rye tea jam"},
         {"removed and added here, added there", Both(Remove(L"milk"), Add(L"", 10, L"eggs")),
@@ -225,9 +235,18 @@ TEST(TodoMerge, TasksMergeOneByOneAndConflictOnlyWhereOneTaskWasChangedTwoWays) 
         // Tea and jam were made in one second: their keys alone tell them apart.
         {"tasks of one second edited", Retext(L"tea", L"green tea"), Complete(L"jam"),
          "milk >oat bread green tea jam*"},
-        // Tasks that cannot be paired: the preferred side's list.
-        {"tasks of one second moved past each other, one edited", Swap(L"tea", L"jam"), Complete(L"jam"), "conflict",
-         "milk >oat bread tea jam", "milk >oat bread tea jam*"},
+        // A Move Up or Down changes keys alone, an edit the text alone: neither leaves the pairing in doubt.
+        {"tasks of one second moved past each other, one edited", Swap(L"tea", L"jam"), Complete(L"jam"),
+         "milk >oat bread jam* tea"},
+        {"tasks of one second moved past each other, one retexted", Swap(L"tea", L"jam"), Retext(L"tea", L"chai"),
+         "milk >oat bread jam chai"},
+        {"tasks of one second moved past each other, both retexted",
+         Both(Swap(L"tea", L"jam"), Retext(L"milk", L"oat milk")), Both(Retext(L"tea", L"chai"), Retext(L"jam", L"honey")),
+         "oat milk >oat bread honey chai"},
+        // Of two tasks of one second, one removed and the other retexted and moved on one side: only those
+        // tasks are in doubt, kept as that side has them, and everything else merges.
+        {"tasks of one second in doubt", Both(Remove(L"jam"), Both(Retext(L"tea", L"chai"), Swap(L"bread", L"chai"))),
+         Retext(L"milk", L"oat milk"), "oat milk >oat chai bread", nullptr, nullptr, true},
     };
     const QovTodoItemArray base = Base();
     ASSERT_EQ("milk >oat bread tea jam", Shown(base));
@@ -238,12 +257,78 @@ TEST(TodoMerge, TasksMergeOneByOneAndConflictOnlyWhereOneTaskWasChangedTwoWays) 
         c.theirs(theirs);
         EXPECT_EQ(c.expected, Merged(base, mine, theirs));
         const bool conflict = std::string(c.expected) == "conflict";
+        for (bool swapped : {false, true}) {
+            MorvekMergeNotes notes;
+            QovTodoItemArray merged;
+            MorvekSettleTodoItems(base, swapped ? theirs : mine, swapped ? mine : theirs, MorvekPrefer::Mine, merged,
+                                  notes);
+            EXPECT_EQ(conflict, !notes.changedTwoWays.empty()) << wstr::ToUtf8(MorvekMergeNotesText(notes.changedTwoWays));
+            EXPECT_EQ(c.kept, !notes.kept.empty()) << wstr::ToUtf8(MorvekMergeNotesText(notes.kept));
+        }
         for (MorvekPrefer prefer : {MorvekPrefer::Mine, MorvekPrefer::Theirs}) {
             SCOPED_TRACE(prefer == MorvekPrefer::Mine ? "settled for mine" : "settled for theirs");
             const char* settled = !conflict ? c.expected : prefer == MorvekPrefer::Mine ? c.preferMine : c.preferTheirs;
             ASSERT_TRUE(settled);
             EXPECT_EQ(settled, Settled(base, mine, theirs, prefer, conflict));
         }
+    }
+}
+
+// Tasks as the program makes them, all in one second (as typing quickly makes them).
+QovTodoItemArray TypedInOneSecond(const std::vector<std::wstring>& texts) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QovTodoItemArray tasks;
+        for (const std::wstring& text : texts) tasks.emplace_back(text, QOV_TODO_START, QOV_PRIORITY_NORMAL);
+        if (SecondOfTask(tasks.front()) == SecondOfTask(tasks.back())) return tasks;
+    }
+    ADD_FAILURE() << "no second held all the tasks";
+    return {};
+}
+
+TEST(TodoMerge, TasksTypedWithinOneSecondAreToldApartOnOneMachineAndOnTwo) {
+    // Moved on one machine, edited on the other.
+    const QovTodoItemArray base = TypedInOneSecond({L"milk", L"bread", L"eggs"});
+    ASSERT_EQ("milk bread eggs", Shown(base));
+    QovTodoItemArray moved = base, edited = base;
+    Swap(L"milk", L"bread")(moved);
+    Retext(L"milk", L"oat milk")(edited);
+    Complete(L"eggs")(edited);
+    EXPECT_EQ("bread oat milk eggs*", Merged(base, moved, edited));
+    Swap(L"bread", L"eggs")(edited);
+    EXPECT_EQ("conflict", Merged(base, moved, edited)) << "bread moved two ways";
+
+    // Typed on two machines in one second, where their counters gave the same order key.
+    QovTodoItemArray typed = TypedInOneSecond({L"from A", L"from B"});
+    typed[1].orderKey = typed[0].orderKey;
+    const QovTodoItemArray onA{typed[0]}, onB{typed[1]};
+    EXPECT_EQ("from A from B", Merged({}, onA, onB));
+    // The same task, brought to both and changed on one, is still one task (whose change cannot be told).
+    QovTodoItemArray changed = onA;
+    Retext(L"from A", L"from A, changed")(changed);
+    QovTodoItemArray settled;
+    EXPECT_FALSE(MorvekSettleTodoItems({}, onA, changed, MorvekPrefer::Mine, settled));
+    EXPECT_EQ(1u, settled.size()) << Shown(settled);
+}
+
+// A Move to another list removes the task here: the notes give the task kept with the edit, by the
+// stamp it is found by in the list it went to.
+TEST(TodoMerge, ATaskKeptAlthoughOneSideRemovedItIsGivenAsMerged) {
+    const QovTodoItemArray base = Base();
+    QovTodoItemArray moved = base, edited = base;
+    Remove(L"bread")(moved);
+    Add(L"milk", 10, L"soy")(moved);
+    Retext(L"bread", L"rye")(edited);
+    Remove(L"milk")(edited);
+    for (MorvekPrefer prefer : {MorvekPrefer::Mine, MorvekPrefer::Theirs}) {
+        MorvekMergeNotes notes;
+        QovTodoItemArray merged;
+        ASSERT_TRUE(MorvekSettleTodoItems(base, moved, edited, prefer, merged, notes));
+        EXPECT_EQ("rye tea jam soy", Shown(merged));
+        EXPECT_EQ(2u, notes.kept.size()) << wstr::ToUtf8(MorvekMergeNotesText(notes.kept));
+        ASSERT_EQ(2u, notes.keptTasks.size());
+        EXPECT_EQ("rye soy", Shown(notes.keptTasks));
+        EXPECT_EQ(static_cast<DATE>(Find(const_cast<QovTodoItemArray&>(base), L"bread")->created),
+                  static_cast<DATE>(notes.keptTasks[0].created));
     }
 }
 
@@ -289,8 +374,9 @@ void SortShown(QovTodoItemArray& tasks) {
 }
 
 // Random edits, each side only to tasks of its own (those of the common version dealt out, and those
-// it adds), merge into what both sides' edits give one after the other. Some tasks share a second, as
-// tasks typed quickly do; only one side indents or outdents, so no loop can arise.
+// it adds), merge into what both sides' edits give one after the other. Tasks share a second two by
+// two, as tasks typed quickly do, and are moved past each other; with odd seeds their stamps are finer
+// than a second, as the program makes them. Only one side indents or outdents, so no loop can arise.
 TEST(TodoMerge, RandomEditsOfDifferentTasksMergeIntoBothSidesEdits) {
     for (unsigned seed = 1; seed <= 300; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -302,6 +388,8 @@ TEST(TodoMerge, RandomEditsOfDifferentTasksMergeIntoBothSidesEdits) {
             const int id = ++made;
             QOVTODOITEMDATA task = Task(id / 2, L"t" + std::to_wstring(id));  // two tasks a second
             task.orderKey += id;
+            if (seed % 2)
+                task.created = task.modified = task.completed = CQovDateTime(kDay + (id / 2 + (id % 2 + 1) * 0.1) / 86400);
             owner[task.text] = side;
             return task;
         };
@@ -349,11 +437,10 @@ TEST(TodoMerge, RandomEditsOfDifferentTasksMergeIntoBothSidesEdits) {
                     break;
                 case 2: edit = [text, p = static_cast<int>(pick(5)) - 1](QovTodoItemArray& t) { Find(t, text)->priority = p; }; break;
                 case 3: {
-                    // Move Up or Down past an own sibling of another second.
+                    // Move Up or Down past an own sibling, of its second or another.
                     std::vector<std::wstring> past;
                     for (const QOVTODOITEMDATA& sibling : *among)
-                        if (owner[sibling.text] == side && SecondOfTask(sibling) != SecondOfTask(*task))
-                            past.push_back(sibling.text);
+                        if (owner[sibling.text] == side && sibling.text != task->text) past.push_back(sibling.text);
                     if (!past.empty()) edit = Swap(text, past[pick(past.size())]);
                     break;
                 }
@@ -485,8 +572,17 @@ TEST(TodoMerge, ParameterValuesMergeWholeOrTheLookEntryByEntry) {
          L"c=CBFEC5/ts=0/lk=0/mh=200", L"!", L"c=CBFEC5/ts=0/lk=0", L"c=CBFEC5/ts=0/lk=0/mh=200"},
         {"an entry removed here, another changed there", L"Todo", look.c_str(), L"c=CBFEC5/ts=0/lk=0",
          L"c=CBFEC5/ts=30/lk=0/mh=112", L"c=CBFEC5/ts=30/lk=0"},
-        {"a look set on both where there was none", L"Todo", nullptr, L"c=FFFFFF/ts=0", L"c=FFFFFF/ts=5", L"!",
-         L"c=FFFFFF/ts=0", L"c=FFFFFF/ts=5"},
+        {"a look set on both where there was none", L"Todo", nullptr, L"c=FFFFFF/ts=10", L"c=FFFFFF/ts=5", L"!",
+         L"c=FFFFFF/ts=10", L"c=FFFFFF/ts=5"},
+        // The window writes every entry: one at its default where the common version had none is no change.
+        {"the colour here, the transparency there, the look never stored", L"Todo", nullptr,
+         L"c=FF0000/ts=0/lk=0/mh=112", L"c=CBFEC5/ts=40/lk=0/mh=112", L"c=FF0000/ts=40/lk=0/mh=112"},
+        {"the colour here, the height there, the look never stored", L"Todo", nullptr, L"c=ff0000/ts=0/lk=0/mh=112",
+         L"c=cbfec5/ts=0/lk=0/mh=300", L"c=ff0000/ts=0/lk=0/mh=300"},
+        {"entries the common version lacks, a default here", L"Todo", L"c=FFFFFF/ts=0", L"c=FFFFFF/ts=0/lk=0/mh=112",
+         L"c=FFFFFF/ts=0/lk=1/mh=300", L"c=FFFFFF/ts=0/lk=1/mh=300"},
+        {"a default written over a stored value is a change", L"Todo", L"c=FF0000/ts=0/lk=0/mh=112",
+         L"c=CBFEC5/ts=0/lk=0/mh=112", L"c=FF0000/ts=40/lk=0/mh=112", L"c=CBFEC5/ts=40/lk=0/mh=112"},
         {"a look that is no list of entries", L"Todo", L"c=1/plain", L"c=2/plain", L"c=1/other", L"!", L"c=2/plain",
          L"c=1/other"},
         {"the look removed here, changed there", L"Todo", look.c_str(), nullptr, L"c=FFFFFF/ts=0/lk=0/mh=112", L"!",

@@ -163,7 +163,7 @@ TEST(SyncMerge, LocationsAreComparedWithoutCaseAndTheGuidIsThisSidesOwn) {
 }
 
 // Tasks merge one by one: what either side added, removed, changed or moved is kept, sorted as the
-// list shows them, and only one task changed and removed is a conflict.
+// list shows them, and a task changed on one side and removed on the other is kept, changed.
 TEST(SyncMerge, TasksAddedRemovedOrChangedOnEitherSideAreMergedTaskByTask) {
     auto add = [](const wchar_t* text, DATE made) {
         return [text, made](SyncDocument& d) {
@@ -205,7 +205,7 @@ TEST(SyncMerge, TasksAddedRemovedOrChangedOnEitherSideAreMergedTaskByTask) {
          }, {L"bread", L"tea"}},
         {"removed and added here, added there", removeFirstAddEggs, addTea, {L"bread", L"eggs", L"tea"}},
         {"the last changed here (made when it was), added there", changeLast, addTea, {L"milk(oat)", L"bread", L"tea"}},
-        {"the last changed here, removed there", changeLast, remove, {}},
+        {"the last changed here, removed there", changeLast, remove, {L"milk(oat)", L"bread"}},
         // The list shows its tasks by their order keys: a place of its own is no change.
         {"the first moved behind here, added there", moveFirstBehind, addTea, {L"milk(oat)", L"bread", L"tea"}},
     };
@@ -225,6 +225,32 @@ TEST(SyncMerge, TasksAddedRemovedOrChangedOnEitherSideAreMergedTaskByTask) {
         }
         if (ok) EXPECT_EQ(c.expected, texts);
     }
+}
+
+// What the settling had to decide: a part changed two ways is named (false: worth a copy); a task kept
+// although a side removed it is named too and given as merged, with no copy needed (true).
+TEST(SyncMerge, TheNotesTellWhatWasChangedTwoWaysApartFromWhatWasKept) {
+    const SyncDocument base = Base();
+    SyncDocument removed = base, changed = base, merged;
+    removed.todoItems.pop_back();
+    changed.todoItems.back().text = L"rye bread";
+    for (MorvekPrefer prefer : {MorvekPrefer::Mine, MorvekPrefer::Theirs}) {
+        MorvekMergeNotes notes;
+        EXPECT_TRUE(SyncSettleDocuments(base, removed, changed, prefer, merged, notes));
+        EXPECT_TRUE(notes.changedTwoWays.empty());
+        ASSERT_EQ(1u, notes.kept.size());
+        EXPECT_NE(std::wstring::npos, notes.kept[0].find(L"rye bread")) << wstr::ToUtf8(notes.kept[0]);
+        ASSERT_EQ(1u, notes.keptTasks.size());
+        EXPECT_EQ(static_cast<DATE>(base.todoItems.back().created), static_cast<DATE>(notes.keptTasks[0].created));
+        ASSERT_EQ(2u, merged.todoItems.size());
+        EXPECT_EQ(L"rye bread", merged.todoItems.back().text);
+    }
+    removed.title = L"Shopping";
+    changed.title = L"Food";
+    MorvekMergeNotes notes;
+    EXPECT_FALSE(SyncSettleDocuments(base, removed, changed, MorvekPrefer::Mine, merged, notes));
+    EXPECT_EQ(1u, notes.changedTwoWays.size());
+    EXPECT_EQ(1u, notes.kept.size());
 }
 
 class SyncMergeExchange : public SyncProcessTest {

@@ -166,11 +166,24 @@ bool ChangesKept(const SyncDocument& before, const SyncDocument& v, const SyncDo
     // Tasks are merged one by one: each task counts, with its own fields below its parent's order key,
     // by how often it stands in a list. What the version added stays, and what it removed is gone,
     // whatever else the other side did meanwhile.
+    // A task put below one the other side removed stands in that task's place: its own fields count.
     const auto was = TaskEntries(before.todoItems), made = TaskEntries(v.todoItems), is = TaskEntries(now.todoItems);
+    std::multiset<std::wstring> fieldsNow;
+    std::set<std::wstring> parentsNow;
+    for (const std::wstring& task : is) {
+        fieldsNow.insert(task.substr(task.find(L'\t') + 1));
+        parentsNow.insert(task.substr(task.rfind(L'\t') + 1));
+    }
+    auto placeRemoved = [&](const std::wstring& task) {
+        const std::wstring parent = task.substr(0, task.find(L'\t'));
+        return parent != L"top" && !parentsNow.count(parent);
+    };
     for (const auto* entries : {&was, &made})
         for (const std::wstring& task : *entries) {
             const size_t w = was.count(task), m = made.count(task), n = is.count(task);
-            if (m > w && n < m - w) return false;
+            if (m > w && n < m - w &&
+                !(placeRemoved(task) && fieldsNow.count(task.substr(task.find(L'\t') + 1)) >= m - w))
+                return false;
             if (m < w && n >= w) return false;
         }
     return true;

@@ -43,6 +43,23 @@ protected:
     static void Append(TestKb& kb, const std::wstring& guid, const std::wstring& text) {
         EditTasks(kb, guid, [&](QovTodoItemArray& tasks) { tasks.emplace_back(text, QOV_TODO_START, QOV_PRIORITY_NORMAL); });
     }
+    // A list exchanged with that look (null: the one a new list has), given a look on each base and
+    // synchronised: one list on each, with the merged look.
+    void ExpectLooksMerge(const wchar_t* exchanged, const wchar_t* onA, const wchar_t* onB, const wchar_t* merged) {
+        const std::wstring list = NewList(m_a, {L"milk"});
+        if (exchanged) ASSERT_HRESULT_SUCCEEDED(m_a.Doc(list)->SetParam(CQovBstr(L"Todo"), CQovBstr(exchanged)));
+        ASSERT_EQ(S_OK, Sync(m_a));
+        ASSERT_EQ(S_OK, Sync(m_b));
+        ASSERT_HRESULT_SUCCEEDED(m_a.Doc(list)->SetParam(CQovBstr(L"Todo"), CQovBstr(onA)));
+        ASSERT_HRESULT_SUCCEEDED(m_b.Doc(list)->SetParam(CQovBstr(L"Todo"), CQovBstr(onB)));
+        for (TestKb* kb : {&m_a, &m_b, &m_a}) ASSERT_EQ(S_OK, Sync(*kb));
+        ExpectOneListOnEvery({&m_a, &m_b}, list, {L"milk"});
+        for (TestKb* kb : {&m_a, &m_b}) {
+            CQovBstr look;
+            ASSERT_HRESULT_SUCCEEDED(kb->Doc(list)->GetParam(CQovBstr(L"Todo"), look.Address()));
+            EXPECT_EQ(merged, look.Text());
+        }
+    }
     // Every base holds just this list, alike, with these tasks (a "*" after a completed one).
     void ExpectOneListOnEvery(const std::vector<TestKb*>& kbs, const std::wstring& guid,
                               const std::vector<std::wstring>& tasks) {
@@ -121,26 +138,19 @@ TEST_F(SyncTaskMerge, ATaskCompletedHereAndAnotherEditedThereAreBothKept) {
 }
 
 TEST_F(SyncTaskMerge, TheLooksColourHereAndItsTransparencyThereAreBothKept) {
-    const std::wstring list = NewList(m_a, {L"milk"});
-    ASSERT_EQ(S_OK, Sync(m_a));
-    ASSERT_EQ(S_OK, Sync(m_b));
-    ASSERT_HRESULT_SUCCEEDED(m_a.Doc(list)->SetParam(CQovBstr(L"Todo"), CQovBstr(L"c=CBFEC5/ts=0/lk=0/mh=112")));
-    ASSERT_HRESULT_SUCCEEDED(m_b.Doc(list)->SetParam(CQovBstr(L"Todo"), CQovBstr(L"c=FFFFFF/ts=40/lk=0/mh=112")));
-    ASSERT_EQ(S_OK, Sync(m_a));
-    ASSERT_EQ(S_OK, Sync(m_b));
-    ASSERT_EQ(S_OK, Sync(m_a));
-    ExpectOneListOnEvery({&m_a, &m_b}, list, {L"milk"});
-    for (TestKb* kb : {&m_a, &m_b}) {
-        CQovBstr look;
-        ASSERT_HRESULT_SUCCEEDED(kb->Doc(list)->GetParam(CQovBstr(L"Todo"), look.Address()));
-        EXPECT_EQ(L"c=CBFEC5/ts=40/lk=0/mh=112", look.Text());
-    }
+    ExpectLooksMerge(nullptr, L"c=CBFEC5/ts=0/lk=0/mh=112", L"c=FFFFFF/ts=40/lk=0/mh=112", L"c=CBFEC5/ts=40/lk=0/mh=112");
 }
 
-// A removes t1 and adds t4, B adds t3 below t1: t1 was removed here and changed there. B's sync keeps
-// t1 with t3 (its side of the conflict) and A's t4 beside them, and A's version goes whole to the one
-// conflict copy; A's later edit of t4 merges into the list with no second copy.
-TEST_F(SyncTaskMerge, OnlyTheConflictingTaskIsSettledAndTheNextRoundMakesNoSecondCopy) {
+// The window writes every entry of the look, defaults too: where the exchanged look had none of
+// them, the colour written on one base and the transparency on the other merge.
+TEST_F(SyncTaskMerge, TheLooksColourHereAndItsTransparencyThereMergeWhereTheLookHadNoSuchEntries) {
+    ExpectLooksMerge(L"c=CBFEC5", L"c=FFFFFF/ts=0/lk=0/mh=112", L"c=CBFEC5/ts=40/lk=0/mh=112",
+                     L"c=FFFFFF/ts=40/lk=0/mh=112");
+}
+
+// A removes t1 and adds t4, B adds t3 below t1: t1 goes, t3 takes its place and A's t4 stands beside
+// them, with no conflict copy (A's version adds nothing); A's later edit of t4 merges into the list.
+TEST_F(SyncTaskMerge, ATaskAddedBelowOneRemovedElsewhereTakesItsPlaceAndMakesNoCopy) {
     const std::wstring list = NewGroceries(m_a, {TaskAt(L"t1", 0), TaskAt(L"t2", 1)});
     ASSERT_EQ(S_OK, Sync(m_a));
     ASSERT_EQ(S_OK, Sync(m_b));
@@ -152,7 +162,7 @@ TEST_F(SyncTaskMerge, OnlyTheConflictingTaskIsSettledAndTheNextRoundMakesNoSecon
         EditTasks(m_b, list, [](QovTodoItemArray& tasks) { tasks[0].children.push_back(TaskAt(L"t3", 3)); }));
     ASSERT_EQ(S_OK, Sync(m_a));
     ASSERT_EQ(S_OK, Sync(m_b));
-    EXPECT_EQ(L"t1 >t3 t2 t4", ShownTasks(m_b.Documents().at(list).todoItems));
+    EXPECT_EQ(L"t2 t3 t4", ShownTasks(m_b.Documents().at(list).todoItems));
     // A edits t4 before it has taken B's list.
     ASSERT_NO_FATAL_FAILURE(EditTasks(m_a, list, [](QovTodoItemArray& tasks) {
         tasks.back().text = L"t4 edited";
@@ -162,10 +172,8 @@ TEST_F(SyncTaskMerge, OnlyTheConflictingTaskIsSettledAndTheNextRoundMakesNoSecon
 
     for (TestKb* kb : {&m_a, &m_b}) {
         SCOPED_TRACE(wstr::ToUtf8(kb->path));
-        EXPECT_EQ((std::vector<std::wstring>{L"Groceries", L"Groceries (conflict)"}), kb->Titles());
-        for (const auto& [guid, doc] : kb->Documents())
-            EXPECT_EQ(guid == list ? L"t1 >t3 t2 t4 edited" : L"t2 t4", ShownTasks(doc.todoItems))
-                << wstr::ToUtf8(doc.title);
+        EXPECT_EQ((std::vector<std::wstring>{L"Groceries"}), kb->Titles());
+        EXPECT_EQ(L"t2 t3 t4 edited", ShownTasks(kb->Documents().at(list).todoItems));
         EXPECT_EQ(m_a.Snapshot(), kb->Snapshot());
     }
     ExpectARoundThatWritesNothing();
