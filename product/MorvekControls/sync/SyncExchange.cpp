@@ -145,8 +145,9 @@ CSyncExchange::Plan CSyncExchange::DecideUnnamed(const Local& local, const Seen&
     const bool unchanged = local.base == SyncDocumentHash(local.doc);
     if (!theirs.namesAncestors) {
         // Written by an earlier program: an old copy of a version this base had (a backup put back, a
-        // replicating tool bringing it late) is not a change; anything else is decided on the record.
-        return Had(local, SyncDocumentHash(theirs)) ? Plan::Upload : Plan::Nothing;
+        // replicating tool bringing it late) is not a change. Anything else cannot say what it was built
+        // on, so neither side's changes can be told from the other's undone: both are kept.
+        return Had(local, SyncDocumentHash(theirs)) ? Plan::Upload : Plan::Conflict;
     }
     // A version ours was built on came late.
     const std::vector<std::wstring> ours = Lineage(local);
@@ -187,8 +188,13 @@ CSyncExchange::Plan CSyncExchange::Decide(const Local& local, const Seen& file, 
     // Where one part was changed two ways, the list still takes everything that merges, and this
     // side's version of that part; without a common version, this side's version whole.
     auto settled = [&](const SyncDocument& common) {
-        return SyncSettleDocuments(common, local.doc, theirs, MorvekPrefer::Mine, merged) ? mergedPlan()
-                                                                                         : Plan::Conflict;
+        MorvekMergeNotes notes;
+        if (!SyncSettleDocuments(common, local.doc, theirs, MorvekPrefer::Mine, merged, notes)) return Plan::Conflict;
+        // Kept rather than lost, with no copy: the log says what and why.
+        if (!notes.kept.empty())
+            MorvekLog(QovFormatMessage2(L"Sync: in \"%1\", %2", local.doc.title.empty() ? theirs.title : local.doc.title,
+                                        MorvekMergeNotesText(notes.kept)));
+        return mergedPlan();
     };
     auto whole = [&] {
         merged = local.doc;
