@@ -145,9 +145,8 @@ CSyncExchange::Plan CSyncExchange::DecideUnnamed(const Local& local, const Seen&
     const bool unchanged = local.base == SyncDocumentHash(local.doc);
     if (!theirs.namesAncestors) {
         // Written by an earlier program: an old copy of a version this base had (a backup put back, a
-        // replicating tool bringing it late) is not a change. Anything else cannot say what it was built
-        // on, so neither side's changes can be told from the other's undone: both are kept.
-        return Had(local, SyncDocumentHash(theirs)) ? Plan::Upload : Plan::Conflict;
+        // replicating tool bringing it late) is not a change; anything else is decided on the record.
+        return Had(local, SyncDocumentHash(theirs)) ? Plan::Upload : Plan::Nothing;
     }
     // A version ours was built on came late.
     const std::vector<std::wstring> ours = Lineage(local);
