@@ -946,6 +946,8 @@ protected:
         m_everTasks.clear();
         m_everTitles.clear();
         m_log.clear();
+        m_nextTask = 46100LL * 86400;
+        m_nextValue = 0;
         m_used.clear();
         m_spelling.assign(m_bases, 0);
         m_folderNames.clear();
@@ -1174,13 +1176,14 @@ protected:
                                       << " is only in a conflict copy, and nothing changed its task or part two ways";
                     continue;
                 }
-                // Its task went with a removal that did not know it: the removal beat an edit.
+                // Its task went with a removal that did not know it: the removal beat an edit. (A Move
+                // Down of it says where it stands among others, nothing of the task itself.)
                 const Change* removal = nullptr;
                 if (c.task && !index.byId.count(c.task))
                     for (const Change& r : m_changes)
                         if (r.list == list && r.kind == Kind::Remove && r.removed.count(c.task)) removal = &r;
                 if (removal) {
-                    if (On("removal") && !removal->maybe.count(c.id))
+                    if (On("removal") && !removal->maybe.count(c.id) && c.kind != Kind::Order)
                         ADD_FAILURE() << "[removal] " << Describe(c) << " of base " << c.base << " went with removal #"
                                       << removal->id << " of base " << removal->base << ", made where it was not known";
                     continue;
