@@ -679,14 +679,18 @@ protected:
         if (bytes == qtest::ReadBytes(path)) return Act(base);
         const int format = On("oldformat") ? Pick(3) : 0;
         const char* const formats[] = {"as written", "without its ancestors", "in the first format"};
+        SyncDocument doc;
+        ASSERT_TRUE(ParseFileBytes(bytes, doc)) << "a folder file that does not read";
         if (format) {
-            m_used.insert("oldformat");
-            SyncDocument doc;
-            ASSERT_TRUE(ParseFileBytes(bytes, doc)) << "a folder file that does not read";
             doc.namesAncestors = false;
             doc.ancestors.clear();
             bytes = FileBytes(format == 1 ? SyncFormatDocumentFile(doc) : SyncFormatDocument(doc));
-            // Such a file cannot say what it grew from: it may cost a copy, never a change.
+        }
+        // A file that cannot say what it grew from (also the old file the folder started with) may
+        // cost a copy, never a change.
+        if (!doc.namesAncestors) {
+            if (!On("oldformat")) return Act(base);
+            m_used.insert("oldformat");
             ++m_allowance[backup.list];
             m_relaxed.insert(backup.list);
         }
