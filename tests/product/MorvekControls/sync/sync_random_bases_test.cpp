@@ -280,6 +280,9 @@ protected:
     // The copier: what it last saw or put in each folder, and the folders each new file is still due to.
     std::map<std::pair<int, std::wstring>, std::string> m_known;
     std::map<std::pair<int, std::wstring>, std::set<int>> m_due;
+    // When each folder's file was written, as the tool's clock tells: the later write wins.
+    std::map<std::pair<int, std::wstring>, int> m_written;
+    int m_clock = 0;
     std::vector<Change> m_changes;
     std::vector<std::wstring> m_lists;
     std::map<std::wstring, Initial> m_initial;
@@ -795,6 +798,7 @@ protected:
                 const std::string bytes = qtest::ReadBytes(m_folders[f] + name);
                 if (bytes == m_known[{f, name}]) continue;
                 m_known[{f, name}] = bytes;
+                m_written[{f, name}] = ++m_clock;
                 std::set<int>& due = m_due[{f, name}];
                 for (int to = 0; to < m_bases; ++to)
                     if (to != f) due.insert(to);
@@ -808,6 +812,9 @@ protected:
     }
     // As a replicating tool does: the whole file put in place at once, over what stood there.
     void Carry(int from, int to, const std::wstring& name) {
+        m_due[{from, name}].erase(to);
+        // A file written there since is newer: the tool keeps it, and carries it on in turn.
+        if (m_written[{to, name}] > m_written[{from, name}]) return;
         const std::string bytes = qtest::ReadBytes(m_folders[from] + name);
         const std::wstring temp = m_folders[to] + L"~carry.tmp";
         ASSERT_TRUE(qtest::WriteBytes(temp, bytes));
@@ -818,7 +825,7 @@ protected:
         }
         ASSERT_TRUE(moved) << "cannot carry " << Narrow(name);
         m_known[{to, name}] = bytes;
-        m_due[{from, name}].erase(to);
+        m_written[{to, name}] = m_written[{from, name}];
         m_due[{to, name}].clear();  // what stood there is gone
         const std::wstring guid = SyncGuidOfFileName(name);
         if (m_seen[m_bases + from].sure.count(guid)) {
@@ -944,6 +951,8 @@ protected:
         m_seen.assign(2 * m_bases, Seen());
         m_known.clear();
         m_due.clear();
+        m_written.clear();
+        m_clock = 0;
         m_changes.clear();
         m_lists.clear();
         m_initial.clear();
