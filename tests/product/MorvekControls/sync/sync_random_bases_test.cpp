@@ -1,17 +1,20 @@
 // Two and three knowledge bases used at random between syncs run in any order, through one folder or
 // through a folder each whose files a copier carries to the others at random moments (also while a
-// run is held), some runs killed where they stop to write and run again. Each change is kept with
-// the task or part it changed, its value and what its base surely and maybe had taken of that list
-// when it was made. After rounds in which every base exchanged: every base alike; each change in the
-// list it was made in, unless a later change of the same thing made where it was known overrode it;
-// a conflict copy only where one task or part was changed two ways that had not met; no task lost.
-// One list comes from a file in the format written before. Besides the edits: tasks made within one
-// second (also on two bases with one stamp and order key) and moved, priorities, Move to another
-// list, undo (a list back to an earlier content), a base away past what the history and a file's
-// ancestors reach, a base that reaches its folder through another drive letter, and old copies of
-// files put back in the folder (as written, or in an older format). Checked after every quiet phase.
-// The seeds are fixed; QOV_SYNC_SEED replays one (or several, comma-separated), QOV_SYNC_RUNS=N adds
-// N more from the clock, QOV_SYNC_OFF=name,... leaves out operations or checks (kOps, kChecks).
+// run is held; the later write of a file wins), some runs killed where they stop to write and run
+// again. Besides edits of every part: tasks made within one second (also on two bases with one stamp
+// and order key) and moved, priorities, Move to another list, undo (a list back to an earlier
+// content), a base away past the versions its history keeps or a file names, a base that reaches its
+// folder through another drive letter, and old copies of files put back in the folder (as written,
+// or in an older format). One list comes from a file in the format written before. Each change is
+// kept with the task or part it changed, its value and what its base surely and maybe had taken of
+// that list when it was made. After every phase, once the bases are quiet: every base alike; each
+// change in the list it was made in, unless a later change of the same thing made where it was known
+// overrode it; in a conflict copy alone only where its task or part was changed two ways; no removal
+// beats an edit it did not know; a conflict copy only for such a two-way change (or an old file that
+// cannot say what it grew from, or a base away past what it can know); no task lost, none in two
+// lists. The seeds are fixed; QOV_SYNC_SEED replays one (or several, comma-separated), QOV_SYNC_RUNS=N
+// adds N more from the clock, QOV_SYNC_OFF=name,... leaves out operations or checks (kOps, kChecks);
+// each seed prints its time and the operations it ran.
 #include <gtest/gtest.h>
 
 #include <algorithm>
