@@ -321,6 +321,7 @@ protected:
     std::map<std::wstring, int> m_allowance;
     std::set<std::wstring> m_relaxed;
     bool m_awayDone = false;
+    bool m_olderFile = false;  // a file of an older format was put back
     int m_offFolder = -1;  // a folder the copier does not reach (its machine is off)
     struct Stamp {
         int base = -1;
@@ -697,6 +698,7 @@ protected:
         if (!doc.namesAncestors) {
             if (!On("oldformat")) return Act(base);
             m_used.insert("oldformat");
+            m_olderFile = true;
             ++m_allowance[backup.list];
             m_relaxed.insert(backup.list);
         }
@@ -729,7 +731,7 @@ protected:
             if (Pick(10) == 0) Act(away, list);
             const int base = others[v % others.size()];
             Act(base, list);
-            ASSERT_EQ(S_OK, SyncAt(base));
+            ASSERT_EQ(S_OK, Ran(SyncAt(base)));
             Exchanged(base);
             if (m_folderEach) CarryAll(FolderOf(base));
         }
@@ -774,6 +776,9 @@ protected:
         }
     }
 
+    // A run's result: it may tell that another machine writes files of an older format, once one is
+    // in the folder (everything else is still exchanged).
+    HRESULT Ran(HRESULT hr) const { return m_olderFile && hr == HRESULT_FROM_WIN32(ERROR_REVISION_MISMATCH) ? S_OK : hr; }
     HRESULT SyncAt(int base, SyncCounts* counts = nullptr) {
         CSyncKnowledgeBase side(m_kb[base]->db.Get(), Folder(base));
         CSyncExchange exchange(side, Folder(base), nullptr);
@@ -864,7 +869,7 @@ protected:
         const int how = Pick(8);
         if (how < 5) {
             Log("sync " + std::to_string(base));
-            ASSERT_EQ(S_OK, SyncAt(base));
+            ASSERT_EQ(S_OK, Ran(SyncAt(base)));
             Exchanged(base);
             return;
         }
@@ -873,7 +878,7 @@ protected:
         if (how == 5) {
             Log("sync process " + std::to_string(base));
             SyncProcess p(m_kb[base]->path);
-            ASSERT_EQ(S_OK, p.Wait());
+            ASSERT_EQ(S_OK, Ran(p.Wait()));
             Exchanged(base);
             return;
         }
@@ -882,7 +887,7 @@ protected:
         SyncProcess p(m_kb[base]->path);
         if (!p.WaitHeld(m_held)) {
             Log("sync process " + std::to_string(base) + " (ended before hold " + std::to_string(point) + ")");
-            ASSERT_EQ(S_OK, p.Wait());
+            ASSERT_EQ(S_OK, Ran(p.Wait()));
             ArmHold(0);
             Exchanged(base);
             return;
@@ -891,7 +896,7 @@ protected:
             Log("sync process " + std::to_string(base) + " killed at hold " + std::to_string(point) + ", run again");
             p.Kill();
             ArmHold(0);
-            ASSERT_EQ(S_OK, SyncAt(base));
+            ASSERT_EQ(S_OK, Ran(SyncAt(base)));
             Exchanged(base);
             return;
         }
@@ -902,7 +907,7 @@ protected:
         ::SetEvent(m_go);
         const int code = p.Wait();
         ArmHold(0);
-        ASSERT_EQ(S_OK, code);
+        ASSERT_EQ(S_OK, Ran(code));
         // The run took each arrived list either before the file came or after: the base surely has
         // what both files had, the folder surely what the arrived one had.
         Seen& b = m_seen[base];
@@ -932,7 +937,7 @@ protected:
             bool wrote = false;
             for (int base = 0; base < m_bases; ++base) {
                 SyncCounts counts;
-                EXPECT_EQ(S_OK, SyncAt(base, &counts)) << "quiet round " << round << ", base " << base;
+                EXPECT_EQ(S_OK, Ran(SyncAt(base, &counts))) << "quiet round " << round << ", base " << base;
                 Exchanged(base);
                 wrote = wrote || counts.received + counts.sent + counts.conflicts + counts.deleted > 0;
                 if (m_folderEach) {
@@ -972,6 +977,7 @@ protected:
         m_allowance.clear();
         m_relaxed.clear();
         m_awayDone = false;
+        m_olderFile = false;
         m_offFolder = -1;
         m_lastBurst = Stamp();
         const std::wstring tag = L"s" + std::to_wstring(seed);
@@ -1166,9 +1172,10 @@ protected:
                 for (const auto& [key, value] : initial.look)
                     if (!touched(Kind::Look, 0, key))
                         EXPECT_EQ(Narrow(value), Narrow(look.count(key) ? look.at(key) : L"")) << "[untouched]";
+                // A task whose parent went with a removal stands where the removal left it.
                 for (const auto& [id, fields] : initial.tasks)
                     for (const auto& [kind, value] : fields)
-                        if (index.byId.count(id) && !touched(kind, id, L""))
+                        if (index.byId.count(id) && !touched(kind, id, L"") && !(kind == Kind::Parent && removed.count(id)))
                             EXPECT_EQ(Narrow(value), Narrow(TaskField(*index.byId.at(id).first, index.byId.at(id).second, kind)))
                                 << "[untouched] " << kKindNames[static_cast<int>(kind)] << " of task " << id % 100000
                                 << " changed by nobody";
