@@ -1211,6 +1211,15 @@ protected:
                                       << removal->id << " of base " << removal->base << ", made where it was not known";
                     continue;
                 }
+                // A task put below one that a removal took where this was not known stands where that
+                // removal left it.
+                if (c.kind == Kind::Parent && !index.byId.count(std::stoll(c.value))) {
+                    bool gone = false;
+                    for (const Change& r : m_changes)
+                        gone = gone || (r.list == list && r.kind == Kind::Remove && r.removed.count(std::stoll(c.value)) &&
+                                        Concurrent(r, c));
+                    if (gone) continue;
+                }
                 // Where the copier left it open whether two changes met, the other may stand alone; and
                 // so it may where this one only put back what both had known (an indent undone).
                 bool unsure = false, rival = false;
