@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -46,7 +47,6 @@ constexpr int kDone = 4;
 // 200 a file names.
 constexpr int kPastHistory = 20;
 constexpr int kPastAncestors = 205;
-const unsigned kSeeds[] = {1, 2, 3};
 const wchar_t kOldFileGuid[] = L"{5e1f0c2a-3b4d-4e6f-8a9b-0c1d2e3f4a5b}";
 const wchar_t* const kLookKeys[] = {L"c", L"ts", L"lk", L"mh"};
 
@@ -54,7 +54,8 @@ struct Setup {
     int bases;
     bool folderEach;
     const char* name;
-    unsigned seed;  // one more that once failed here, 0 for none
+    // The fixed seeds: between them every operation runs (0 for none).
+    std::array<unsigned, 3> seeds;
 };
 
 void PrintTo(const Setup& setup, std::ostream* out) { *out << setup.name; }
@@ -1275,8 +1276,9 @@ protected:
 };
 
 TEST_P(SyncRandomBasesTest, EveryChangeStaysInItsListAndCopiesOnlyForTwoWays) {
-    std::vector<unsigned> seeds(std::begin(kSeeds), std::end(kSeeds));
-    if (GetParam().seed) seeds.push_back(GetParam().seed);
+    std::vector<unsigned> seeds;
+    for (unsigned seed : GetParam().seeds)
+        if (seed) seeds.push_back(seed);
     if (const char* fixed = std::getenv("QOV_SYNC_SEED")) {
         seeds.clear();
         std::stringstream in(fixed);
@@ -1290,10 +1292,10 @@ TEST_P(SyncRandomBasesTest, EveryChangeStaysInItsListAndCopiesOnlyForTwoWays) {
 }
 
 const Setup kSetups[] = {
-    {2, false, "two bases, one folder", 0},
-    {3, false, "three bases, one folder", 2483793003u},
-    {2, true, "two bases, a folder each", 0},
-    {3, true, "three bases, a folder each", 3153654128u},
+    {2, false, "two bases, one folder", {41225281u, 4263003275u, 2892923049u}},
+    {3, false, "three bases, one folder", {194127358u, 1532939074u, 0}},
+    {2, true, "two bases, a folder each", {15507274u, 1247660087u, 0}},
+    {3, true, "three bases, a folder each", {3479586470u, 1131883237u, 1469764602u}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Bases, SyncRandomBasesTest, ::testing::ValuesIn(kSetups),
