@@ -656,13 +656,15 @@ protected:
     }
 
     // The base reaches its folder by another spelling: another drive letter, or its own path.
-    void SwitchDrive(int base) {
-        if (m_drives.empty()) {
-            for (int n = 0; n < 2; ++n) {
-                m_drives.push_back(std::make_unique<DriveLetter>(m_dir.Path(), n ? m_drives[0]->Letter() : 0));
-                ASSERT_TRUE(m_drives.back()->Ok()) << "cannot make a drive letter for the scratch folder";
-            }
+    // Two drive letters for the scratch folder, there before any seed starts: a letter added later
+    // changes how every path below it is reached, and a seed would run otherwise after another.
+    void MakeDrives() {
+        for (int n = 0; n < 2; ++n) {
+            m_drives.push_back(std::make_unique<DriveLetter>(m_dir.Path(), n ? m_drives[0]->Letter() : 0));
+            ASSERT_TRUE(m_drives.back()->Ok()) << "cannot make a drive letter for the scratch folder";
         }
+    }
+    void SwitchDrive(int base) {
         m_spelling[base] = (m_spelling[base] + 1 + Pick(2)) % 3;
         Log("base " + std::to_string(base) + " now reaches its folder as " + Narrow(Folder(base)));
     }
@@ -755,7 +757,7 @@ protected:
         if (what < 39) return Use("samekey") && On("burst") ? SameKey(base) : Act(base);
         if (what < 43) return Use("movelist") && m_lists.size() > 1 ? MoveToList(base) : Act(base);
         if (what < 49) return Use("undo") ? Undo(base) : Act(base);
-        if (what < 51) return Use("drive") ? SwitchDrive(base) : Act(base);
+        if (what < 51) return Use("drive") && !m_drives.empty() ? SwitchDrive(base) : Act(base);
         if (what < 54) return Use("oldfile") ? KeepCopy() : Act(base);
         if (what < 57) return Use("oldfile") ? PutBackOld(base) : Act(base);
         if (what < 60) return !m_awayDone && Use("away") ? Away() : Act(base);
@@ -1288,6 +1290,7 @@ TEST_P(SyncRandomBasesTest, EveryChangeStaysInItsListAndCopiesOnlyForTwoWays) {
     if (const char* more = std::getenv("QOV_SYNC_RUNS"))
         for (unsigned n = static_cast<unsigned>(std::strtoul(more, nullptr, 10)); n > 0; --n)
             seeds.push_back(static_cast<unsigned>(::GetTickCount() * 2654435761u + n));
+    if (On("drive")) MakeDrives();
     for (unsigned seed : seeds) RunSeed(seed);
 }
 
