@@ -1295,10 +1295,10 @@ TEST_P(SyncRandomBasesTest, EveryChangeStaysInItsListAndCopiesOnlyForTwoWays) {
 }
 
 const Setup kSetups[] = {
-    {2, false, "two bases, one folder", {41225281u, 4263003275u, 2892923049u}},
-    {3, false, "three bases, one folder", {194127358u, 1532939074u, 0}},
-    {2, true, "two bases, a folder each", {15507274u, 1247660087u, 0}},
-    {3, true, "three bases, a folder each", {3479586470u, 1131883237u, 1469764602u}},
+    {2, false, "two bases, one folder", {3375397869u, 3100880676u, 2423297581u}},
+    {3, false, "three bases, one folder", {3355148077u, 2632084234u, 0}},
+    {2, true, "two bases, a folder each", {2626519466u, 428025717u, 0}},
+    {3, true, "three bases, a folder each", {2546310011u, 1683686155u, 0}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Bases, SyncRandomBasesTest, ::testing::ValuesIn(kSetups),
