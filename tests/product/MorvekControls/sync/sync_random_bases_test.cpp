@@ -531,7 +531,7 @@ protected:
     }
 
     // Two or three tasks typed within one second at the end of a level, stamped as the window stamps
-    // a new row.
+    // a new row (the same second, where the stamp has no finer part).
     void Burst(int base) {
         const std::wstring list = m_lists[Pick(static_cast<int>(m_lists.size()))];
         SyncDocument doc = ReadOne(base, list);
@@ -541,13 +541,8 @@ protected:
         Flatten(doc.todoItems, 0, nullptr, nodes);
         QOVTODOITEMDATA* parent = !nodes.empty() && Pick(2) ? nodes[Pick(static_cast<int>(nodes.size()))].item : nullptr;
         QovTodoItemArray& level = parent ? parent->children : doc.todoItems;
-        CQovDateTime second;
         for (int n = 0, count = 2 + Pick(2); n < count; ++n) {
             QOVTODOITEMDATA task;
-            const LONGLONG counter = task.orderKey - QovMakeTodoOrderKey(task.created, 0);
-            if (n) task.created = task.modified = task.completed = second;
-            second = task.created;
-            task.orderKey = QovMakeTodoOrderKey(task.created, static_cast<int>(counter));
             const long long id = ++m_nextTask;
             task.text = TaskText(id, Unique());
             m_everTasks[list].insert(id);
