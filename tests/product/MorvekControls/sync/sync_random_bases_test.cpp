@@ -1269,6 +1269,11 @@ protected:
                     seconds, used.c_str());
         std::fflush(stdout);
         for (TestKb* kb : m_kb) kb->Close();
+        // A thousand seeds in one run would otherwise fill the scratch folder.
+        if (Failures() == failedBefore) {
+            for (TestKb* kb : m_kb) qtest::RemoveTree(kb->path);
+            for (const auto& folder : m_folders) qtest::RemoveTree(folder);
+        }
     }
 };
 
