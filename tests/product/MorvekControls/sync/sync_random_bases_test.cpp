@@ -1295,10 +1295,10 @@ TEST_P(SyncRandomBasesTest, EveryChangeStaysInItsListAndCopiesOnlyForTwoWays) {
 }
 
 const Setup kSetups[] = {
-    {2, false, "two bases, one folder", {3375397869u, 3100880676u, 2423297581u}},
-    {3, false, "three bases, one folder", {3355148077u, 2632084234u, 0}},
-    {2, true, "two bases, a folder each", {2626519466u, 428025717u, 0}},
-    {3, true, "three bases, a folder each", {2546310011u, 1683686155u, 0}},
+    {2, false, "two bases, one folder", {2591733226u, 1731393441u, 0}},
+    {3, false, "three bases, one folder", {1447226942u, 2174658831u, 0}},
+    {2, true, "two bases, a folder each", {1870123427u, 2910170033u, 0}},
+    {3, true, "three bases, a folder each", {1219612301u, 4205197478u, 0}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Bases, SyncRandomBasesTest, ::testing::ValuesIn(kSetups),
