@@ -1298,7 +1298,7 @@ const Setup kSetups[] = {
     {2, false, "two bases, one folder", {2591733226u, 1731393441u, 0}},
     {3, false, "three bases, one folder", {1447226942u, 2174658831u, 0}},
     {2, true, "two bases, a folder each", {133598995u, 489536345u, 0}},
-    {3, true, "three bases, a folder each", {1219612301u, 4205197478u, 0}},
+    {3, true, "three bases, a folder each", {4205197478u, 1672513143u, 0}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Bases, SyncRandomBasesTest, ::testing::ValuesIn(kSetups),
