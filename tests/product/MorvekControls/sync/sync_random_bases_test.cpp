@@ -1,15 +1,27 @@
 // Two and three knowledge bases used at random between syncs run in any order, through one folder or
 // through a folder each whose files a copier carries to the others at random moments (also while a
-// run is held), some runs killed where they stop to write and run again. Each change is kept with
-// the task or part it changed, its value and what its base surely and maybe had taken of that list
-// when it was made. After rounds in which every base exchanged: every base alike; each change in the
-// list it was made in, unless a later change of the same thing made where it was known overrode it;
-// a conflict copy only where one task or part was changed two ways that had not met; no task lost.
-// One list comes from a file in the format written before. The seeds are fixed; QOV_SYNC_SEED
-// replays one, QOV_SYNC_RUNS=N adds N more from the clock.
+// run is held; the later write of a file wins), some runs killed where they stop to write and run
+// again. Besides edits of every part: tasks made within one second (also on two bases with one stamp
+// and order key) and moved, priorities, Move to another list, undo (a list back to an earlier
+// content), a base away past the versions its history keeps or a file names, a base that reaches its
+// folder through another drive letter, and old copies of files put back in the folder (as written,
+// or in an older format). One list comes from a file in the format written before. Each change is
+// kept with the task or part it changed, its value and what its base surely and maybe had taken of
+// that list when it was made. After every phase, once the bases are quiet: every base alike; each
+// change in the list it was made in, unless a later change of the same thing made where it was known
+// overrode it; in a conflict copy alone only where its task or part was changed two ways; no removal
+// beats an edit it did not know; a conflict copy only for such a two-way change (or an old file that
+// cannot say what it grew from, or a base away past what it can know); no task lost, none in two
+// lists. The seeds are fixed; QOV_SYNC_SEED replays one (or several, comma-separated), QOV_SYNC_RUNS=N
+// adds N more from the clock, QOV_SYNC_OFF=name,... leaves out operations or checks (kOps, kChecks);
+// each seed prints its time and the operations it ran.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <memory>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -20,16 +32,21 @@
 
 #include "foundation/QovPath.h"
 #include "sync_fixture.h"
+#include "tests/support/unix_side.h"
 #include "winlayer/strings.h"
 
 namespace {
 
 using namespace synct;
 
-constexpr int kSteps = 48;
-constexpr int kMostQuietRounds = 6;
+constexpr int kPhases = 3;
+constexpr int kPhaseSteps = 16;
+constexpr int kMostQuietRounds = 8;
 constexpr int kDone = 4;
-const unsigned kSeeds[] = {1, 2, 3};
+// Versions written while a base is away: past the 16 exchanged versions a base keeps, and past the
+// 200 a file names.
+constexpr int kPastHistory = 20;
+constexpr int kPastAncestors = 205;
 const wchar_t kOldFileGuid[] = L"{5e1f0c2a-3b4d-4e6f-8a9b-0c1d2e3f4a5b}";
 const wchar_t* const kLookKeys[] = {L"c", L"ts", L"lk", L"mh"};
 
@@ -37,13 +54,38 @@ struct Setup {
     int bases;
     bool folderEach;
     const char* name;
-    unsigned seed;  // one more that once failed here, 0 for none
+    // The fixed seeds: between them every operation runs (0 for none).
+    std::array<unsigned, 3> seeds;
 };
 
 void PrintTo(const Setup& setup, std::ostream* out) { *out << setup.name; }
 
-enum class Kind { Title, Look, Text, Completion, Order, Parent, Add, Remove };
-const char* const kKindNames[] = {"title", "look", "text", "completion", "order", "parent", "add", "remove"};
+// What QOV_SYNC_OFF may leave out, so that a failing seed shows which one it needs.
+const char* const kOps[] = {"burst", "samekey", "priority", "movelist", "undo", "away", "faraway", "drive", "oldfile",
+                            "oldformat"};
+const char* const kChecks[] = {"alike", "settle", "nowhere", "copies", "twice", "lost", "back", "untouched", "change",
+                               "removal", "copyonly", "oneplace"};
+
+bool On(const std::string& name) {
+    static const std::set<std::string> off = [] {
+        std::set<std::string> names;
+        std::stringstream in(std::getenv("QOV_SYNC_OFF") ? std::getenv("QOV_SYNC_OFF") : "");
+        std::string name;
+        while (std::getline(in, name, ',')) names.insert(name);
+        for (const auto& n : names) {
+            bool known = false;
+            for (const char* k : kOps) known = known || n == k;
+            for (const char* k : kChecks) known = known || n == k;
+            if (!known) ADD_FAILURE() << "QOV_SYNC_OFF names " << n << ", which is no operation or check";
+        }
+        return names;
+    }();
+    return !off.count(name);
+}
+
+enum class Kind { Title, Look, Text, Completion, Order, Parent, Priority, Add, Remove };
+const char* const kKindNames[] = {"title", "look", "text", "completion", "order", "parent", "priority", "add", "remove"};
+const Kind kTaskFields[] = {Kind::Text, Kind::Completion, Kind::Order, Kind::Parent, Kind::Priority};
 
 struct Change {
     int id = 0;
@@ -54,6 +96,7 @@ struct Change {
     std::wstring key;             // of the look
     std::wstring value;           // Parent and Add: the parent's id, 0 at the top
     std::set<long long> removed;  // Remove: the task with its sub-tasks
+    std::wstring movedTo;         // Remove by a Move to: the list they went to
     std::set<int> sure, maybe;    // the changes of this list its base had taken surely / maybe
     bool Field() const { return kind != Kind::Add && kind != Kind::Remove; }
     bool SameField(const Change& o) const { return kind == o.kind && task == o.task && key == o.key; }
@@ -70,7 +113,19 @@ struct Initial {
     std::map<long long, std::map<Kind, std::wstring>> tasks;
 };
 
-long long IdOf(const QOVTODOITEMDATA& task) { return std::llround(static_cast<DATE>(task.created) * 86400.0); }
+// A task is known here by the number its text begins with, which every edit keeps: tasks made in one
+// second share their stamp. One of the old file by its creation second.
+long long IdOf(const QOVTODOITEMDATA& task) {
+    if (wstr::StartsWith(task.text, L"task ")) {
+        const long long id = std::wcstoll(task.text.c_str() + 5, nullptr, 10);
+        if (id > 0) return id;
+    }
+    return std::llround(static_cast<DATE>(task.created) * 86400.0);
+}
+
+std::wstring TaskText(long long id, const std::wstring& version) {
+    return L"task " + std::to_wstring(id) + L" v" + version;
+}
 
 std::map<std::wstring, std::wstring> LookOf(const SyncDocument& doc) {
     std::map<std::wstring, std::wstring> look;
@@ -149,6 +204,7 @@ std::wstring TaskField(const QOVTODOITEMDATA& item, long long parent, Kind kind)
     case Kind::Text: return item.text;
     case Kind::Completion: return std::to_wstring(item.completion);
     case Kind::Order: return std::to_wstring(item.orderKey);
+    case Kind::Priority: return std::to_wstring(item.priority);
     default: return std::to_wstring(parent);
     }
 }
@@ -174,6 +230,49 @@ bool ValueIn(const SyncDocument& doc, const Change& c, std::wstring& value) {
 
 std::string Narrow(const std::wstring& text) { return wstr::ToUtf8(text); }
 
+// A drive letter for a folder: a link in Wine's dosdevices folder, gone with this object.
+class DriveLetter {
+public:
+    DriveLetter(const std::wstring& target, wchar_t avoid) {
+        const DWORD used = ::GetLogicalDrives();
+        m_letter = L'M';
+        while (m_letter < L'Y' && ((used & (1u << (m_letter - L'A'))) || m_letter == avoid)) ++m_letter;
+        std::string devices = qtest::UnixPath(L"C:\\");  // ".../dosdevices/c:"
+        devices = devices.substr(0, devices.find_last_of('/'));
+        m_unix = devices + "/" + static_cast<char>(m_letter - L'A' + 'a') + ":";
+        const std::string to = qtest::UnixPath(target);
+        m_ok = !to.empty() && qtest::RunUnix(L"ln", {"-s", to, m_unix}, [&] { return Reached(); });
+    }
+    ~DriveLetter() {
+        qtest::RunUnix(L"rm", {"-f", m_unix}, [&] { return !Reached(); });
+    }
+    DriveLetter(const DriveLetter&) = delete;
+    DriveLetter& operator=(const DriveLetter&) = delete;
+    bool Ok() const { return m_ok; }
+    wchar_t Letter() const { return m_letter; }
+    std::wstring Root() const { return std::wstring(1, m_letter) + L":\\"; }
+
+private:
+    bool Reached() const { return ::GetFileAttributesW(Root().c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+    wchar_t m_letter;
+    std::string m_unix;
+    bool m_ok = false;
+};
+
+// The UTF-16 file bytes of a document's text, as the folder holds them.
+std::string FileBytes(const std::wstring& text) {
+    std::string bytes = "\xFF\xFE";
+    bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+    return bytes;
+}
+
+bool ParseFileBytes(const std::string& bytes, SyncDocument& doc) {
+    if (bytes.size() < 2 || bytes.size() % 2) return false;
+    const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()) + 1, bytes.size() / 2 - 1);
+    return SyncParseDocument(text, doc);
+}
+
 class SyncRandomBasesTest : public SyncProcessTest, public ::testing::WithParamInterface<Setup> {
 protected:
     std::mt19937 m_rng;
@@ -185,6 +284,9 @@ protected:
     // The copier: what it last saw or put in each folder, and the folders each new file is still due to.
     std::map<std::pair<int, std::wstring>, std::string> m_known;
     std::map<std::pair<int, std::wstring>, std::set<int>> m_due;
+    // When each folder's file was written, as the tool's clock tells: the later write wins.
+    std::map<std::pair<int, std::wstring>, int> m_written;
+    int m_clock = 0;
     std::vector<Change> m_changes;
     std::vector<std::wstring> m_lists;
     std::map<std::wstring, Initial> m_initial;
@@ -193,18 +295,56 @@ protected:
     std::vector<std::string> m_log;
     long long m_nextTask = 46100LL * 86400;
     int m_nextValue = 0;
+    std::set<std::string> m_used;  // the operations this seed ran
+    // How each base reaches its folder: 0 its path, 1 and 2 through a drive letter of m_drives.
+    std::vector<int> m_spelling;
+    std::vector<std::wstring> m_folderNames;
+    std::vector<std::unique_ptr<DriveLetter>> m_drives;
+    // A base's last change of one list, which an undo takes back while the list is still as it left it.
+    struct LastAction {
+        bool valid = false;
+        std::wstring list;
+        SyncDocument before;
+        std::wstring after;
+        std::vector<int> changes;
+    };
+    std::vector<LastAction> m_last;
+    // Copies of folder files put aside, to be put back later as a restored backup does.
+    struct Backup {
+        int folder;
+        std::wstring list;
+        std::string bytes;
+        std::set<int> sure, maybe;
+    };
+    std::vector<Backup> m_backups;
+    // Conflict copies a list may have beyond its two-way changes, and lists whose changes a copy may
+    // hold alone: an old file of an older format, a base away past what it can know.
+    std::map<std::wstring, int> m_allowance;
+    std::set<std::wstring> m_relaxed;
+    bool m_awayDone = false;
+    bool m_olderFile = false;  // a file of an older format was put back
+    int m_offFolder = -1;  // a folder the copier does not reach (its machine is off)
+    struct Stamp {
+        int base = -1;
+        std::wstring list;
+        CQovDateTime created;
+        LONGLONG orderKey = 0;
+    } m_lastBurst;
 
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
     void Log(const std::string& line) { m_log.push_back(line); }
     int FolderOf(int base) const { return m_folderEach ? base : 0; }
     int FolderHolder(int base) const { return m_bases + FolderOf(base); }
-    const std::wstring& Folder(int base) const { return m_folders[FolderOf(base)]; }
+    std::wstring Folder(int base) const {
+        if (!m_spelling[base]) return m_folders[FolderOf(base)];
+        return m_drives[m_spelling[base] - 1]->Root() + m_folderNames[FolderOf(base)] + L"\\";
+    }
     std::wstring Unique() { return std::to_wstring(++m_nextValue); }
 
     QOVTODOITEMDATA NewTask(const std::wstring& list) {
         const long long id = ++m_nextTask;
         QOVTODOITEMDATA task;
-        task.text = L"task " + std::to_wstring(id % 100000) + L" v" + Unique();
+        task.text = TaskText(id, Unique());
         task.priority = Pick(3) == 0 ? 1 : 0;
         task.completion = 0;
         task.created = CQovDateTime(static_cast<DATE>(id) / 86400.0);
@@ -259,48 +399,83 @@ protected:
         Log(line.str());
     }
 
-    // One thing a user does on one base, to one of the lists.
-    void Act(int base) {
-        auto docs = m_kb[base]->Documents();
-        const std::wstring list = m_lists[Pick(static_cast<int>(m_lists.size()))];
-        ASSERT_TRUE(docs.count(list)) << "base " << base << " lost a list";
-        SyncDocument doc = docs[list];
+    SyncDocument ReadOne(int base, const std::wstring& list) {
+        CSyncKnowledgeBase side(m_kb[base]->db.Get(), L"");
+        SyncDocument doc;
+        ComPtr<IQovDocument> document = m_kb[base]->Doc(list);
+        EXPECT_TRUE(document && side.ReadDocument(document.Get(), doc)) << "base " << base << " lost a list";
+        return doc;
+    }
+    // Kept for an undo: the list before and after the changes from firstChange on.
+    void Remember(int base, const std::wstring& list, const SyncDocument& before, int firstChange) {
+        LastAction& last = m_last[base];
+        last.valid = true;
+        last.list = list;
+        last.before = before;
+        last.after = SyncFormatDocument(ReadOne(base, list));
+        last.changes.clear();
+        for (int id = firstChange; id <= static_cast<int>(m_changes.size()); ++id) last.changes.push_back(id);
+    }
+    int NextChange() const { return static_cast<int>(m_changes.size()) + 1; }
+    void TakenFrom(int firstChange) {
+        for (int id = firstChange; id <= static_cast<int>(m_changes.size()); ++id) Taken(m_changes[id - 1]);
+    }
+    // Whether the operation runs in this seed; a left-out one gives way to a plain change.
+    bool Use(const char* op) {
+        if (!On(op)) return false;
+        m_used.insert(op);
+        return true;
+    }
+
+    // One thing a user does on one base, to one of the lists (or the one given).
+    void Act(int base, const std::wstring& only = L"") {
+        const std::wstring list = only.empty() ? m_lists[Pick(static_cast<int>(m_lists.size()))] : only;
+        SyncDocument doc = ReadOne(base, list);
+        if (::testing::Test::HasFailure() && doc.guid.empty()) return;
+        const SyncDocument before = doc;
+        const int first = NextChange();
         std::vector<Node> nodes;
         Flatten(doc.todoItems, 0, nullptr, nodes);
-        int what = nodes.empty() ? 0 : Pick(9);
+        int what = nodes.empty() ? 0 : Pick(10);
         Node node = nodes.empty() ? Node{} : nodes[Pick(static_cast<int>(nodes.size()))];
+        auto movable = [](const Node& n) {
+            return n.index + 1 < n.siblings->size() && (*n.siblings)[n.index + 1].priority == n.item->priority;
+        };
+        if (what == 3 && On("burst") && Pick(2)) {  // rather two tasks of one second
+            for (const Node& n : nodes)
+                if (movable(n) && std::llround(static_cast<DATE>(n.item->created) * 86400.0) ==
+                                      std::llround(static_cast<DATE>((*n.siblings)[n.index + 1].created) * 86400.0))
+                    node = n;
+        }
         const long long id = node.item ? IdOf(*node.item) : 0;
-        if (what == 3 && !(node.index + 1 < node.siblings->size() &&
-                           (*node.siblings)[node.index + 1].priority == node.item->priority))
-            what = 1;
+        if (what == 3 && !movable(node)) what = 1;
         if (what == 4 && node.index == 0 && !node.parentSiblings) what = 1;
         if (what == 2 && node.item->completion == kDone) what = 1;
+        if (what == 9 && !Use("priority")) what = 1;
         switch (what) {
         case 0: {  // a task at the end of a level, as Enter adds one
             QOVTODOITEMDATA task = NewTask(list);
             const long long parent = node.item && Pick(2) ? id : 0;
             (parent ? node.item->children : doc.todoItems).push_back(task);
-            Taken(Record(base, list, Kind::Add, IdOf(task), std::to_wstring(parent)));
+            Record(base, list, Kind::Add, IdOf(task), std::to_wstring(parent));
             break;
         }
         case 1:
-            node.item->text = L"task " + std::to_wstring(id % 100000) + L" v" + Unique();
+            node.item->text = TaskText(id, Unique());
             node.item->modified = CQovDateTime(node.item->modified + 1.0 / 86400);
-            Taken(Record(base, list, Kind::Text, id, node.item->text));
+            Record(base, list, Kind::Text, id, node.item->text);
             break;
         case 2:
             node.item->completion = kDone;
             // The time it was done differs from base to base; it is the same completion.
             node.item->completed = CQovDateTime(46200.0 + m_nextValue++ / 86400.0);
-            Taken(Record(base, list, Kind::Completion, id, std::to_wstring(kDone)));
+            Record(base, list, Kind::Completion, id, std::to_wstring(kDone));
             break;
         case 3: {  // Move Down: the order keys of two neighbours of one priority swap
             QOVTODOITEMDATA& next = (*node.siblings)[node.index + 1];
             std::swap(node.item->orderKey, next.orderKey);
             Record(base, list, Kind::Order, id, std::to_wstring(node.item->orderKey));
             Record(base, list, Kind::Order, IdOf(next), std::to_wstring(next.orderKey));
-            Taken(m_changes[m_changes.size() - 2]);
-            Taken(m_changes.back());
             break;
         }
         case 4: {
@@ -317,7 +492,7 @@ protected:
                 node.siblings->erase(node.siblings->begin() + static_cast<long>(node.index));
                 node.parentSiblings->push_back(task);
             }
-            Taken(Record(base, list, Kind::Parent, id, std::to_wstring(parent)));
+            Record(base, list, Kind::Parent, id, std::to_wstring(parent));
             break;
         }
         case 5: {
@@ -326,13 +501,16 @@ protected:
             gone.todoItems.push_back(*node.item);
             for (const auto& entry : TaskIndex(gone).byId) c.removed.insert(entry.first);
             node.siblings->erase(node.siblings->begin() + static_cast<long>(node.index));
-            Taken(c);
             break;
         }
         case 6:
             doc.title = L"List v" + Unique();
             m_everTitles[list].insert(doc.title);
-            Taken(Record(base, list, Kind::Title, 0, doc.title));
+            Record(base, list, Kind::Title, 0, doc.title);
+            break;
+        case 9:
+            node.item->priority = (node.item->priority + 1 + Pick(2)) % 3;
+            Record(base, list, Kind::Priority, id, std::to_wstring(node.item->priority));
             break;
         default: {
             const std::wstring key = kLookKeys[Pick(4)];
@@ -341,10 +519,245 @@ protected:
             SetLook(doc, key, value);
             Change& c = Record(base, list, Kind::Look, 0, value);
             c.key = key;
-            Taken(c);
         }
         }
         Write(base, doc);
+        TakenFrom(first);
+        // A removal is not undone here: its task would come back as the one that was removed.
+        if (what == 5)
+            m_last[base].valid = false;
+        else
+            Remember(base, list, before, first);
+    }
+
+    // Two or three tasks typed within one second at the end of a level, stamped as the window stamps
+    // a new row (the same second, where the stamp has no finer part).
+    void Burst(int base) {
+        const std::wstring list = m_lists[Pick(static_cast<int>(m_lists.size()))];
+        SyncDocument doc = ReadOne(base, list);
+        const SyncDocument before = doc;
+        const int first = NextChange();
+        std::vector<Node> nodes;
+        Flatten(doc.todoItems, 0, nullptr, nodes);
+        QOVTODOITEMDATA* parent = !nodes.empty() && Pick(2) ? nodes[Pick(static_cast<int>(nodes.size()))].item : nullptr;
+        QovTodoItemArray& level = parent ? parent->children : doc.todoItems;
+        for (int n = 0, count = 2 + Pick(2); n < count; ++n) {
+            QOVTODOITEMDATA task;
+            const long long id = ++m_nextTask;
+            task.text = TaskText(id, Unique());
+            m_everTasks[list].insert(id);
+            if (!n) m_lastBurst = {base, list, task.created, task.orderKey};
+            level.push_back(task);
+            Record(base, list, Kind::Add, id, std::to_wstring(parent ? IdOf(*parent) : 0));
+        }
+        Log("base " + std::to_string(base) + ": tasks of one second");
+        Write(base, doc);
+        TakenFrom(first);
+        Remember(base, list, before, first);
+    }
+
+    // A task another base made in the same second with the same order key, as two machines give
+    // them: it has not seen that task.
+    void SameKey(int base) {
+        if (m_lastBurst.base < 0 || m_lastBurst.base == base) return Burst(base);
+        const std::wstring list = m_lastBurst.list;
+        SyncDocument doc = ReadOne(base, list);
+        std::vector<Node> nodes;
+        Flatten(doc.todoItems, 0, nullptr, nodes);
+        for (const Node& n : nodes)
+            if (n.item->orderKey == m_lastBurst.orderKey) return Burst(base);
+        const SyncDocument before = doc;
+        const int first = NextChange();
+        QOVTODOITEMDATA task;
+        task.created = task.modified = task.completed = m_lastBurst.created;
+        task.orderKey = m_lastBurst.orderKey;
+        const long long id = ++m_nextTask;
+        task.text = TaskText(id, Unique());
+        m_everTasks[list].insert(id);
+        doc.todoItems.push_back(task);
+        Record(base, list, Kind::Add, id, L"0");
+        Log("base " + std::to_string(base) + ": a task with the stamp and order key of one of base " +
+            std::to_string(m_lastBurst.base));
+        Write(base, doc);
+        TakenFrom(first);
+        Remember(base, list, before, first);
+    }
+
+    // Move to: a task with its sub-tasks leaves one list for the end of another.
+    void MoveToList(int base) {
+        const int from = Pick(static_cast<int>(m_lists.size()));
+        const int to = (from + 1 + Pick(static_cast<int>(m_lists.size()) - 1)) % static_cast<int>(m_lists.size());
+        SyncDocument source = ReadOne(base, m_lists[from]);
+        SyncDocument target = ReadOne(base, m_lists[to]);
+        std::vector<Node> nodes;
+        Flatten(source.todoItems, 0, nullptr, nodes);
+        if (nodes.empty()) return Act(base);
+        const Node node = nodes[Pick(static_cast<int>(nodes.size()))];
+        SyncDocument gone;
+        gone.todoItems.push_back(*node.item);
+        std::set<long long> ids;
+        for (const auto& entry : TaskIndex(gone).byId) ids.insert(entry.first);
+        // Never back into a list it stood in: its removal there would read as undone.
+        for (long long id : ids)
+            if (m_everTasks[m_lists[to]].count(id)) return Act(base);
+        const int first = NextChange();
+        const long long id = IdOf(*node.item);
+        target.todoItems.push_back(*node.item);
+        node.siblings->erase(node.siblings->begin() + static_cast<long>(node.index));
+        Change& removal = Record(base, m_lists[from], Kind::Remove, id, L"");
+        removal.removed = ids;
+        removal.movedTo = m_lists[to];
+        Record(base, m_lists[to], Kind::Add, id, L"0");
+        m_everTasks[m_lists[to]].insert(ids.begin(), ids.end());
+        Log("base " + std::to_string(base) + ": Move to list " + std::to_string(to));
+        Write(base, source);
+        Write(base, target);
+        TakenFrom(first);
+        m_last[base].valid = false;
+    }
+
+    // Undo of the base's last change while its list stands as that change left it: the list's
+    // content is then one it had before.
+    void Undo(int base) {
+        LastAction& last = m_last[base];
+        if (!last.valid) return Act(base);
+        const SyncDocument now = ReadOne(base, last.list);
+        if (SyncFormatDocument(now) != last.after) {
+            last.valid = false;
+            return Act(base);
+        }
+        const int first = NextChange();
+        bool fieldsOnly = true;
+        for (int changed : last.changes) {
+            const Change c = m_changes[changed - 1];
+            if (c.kind == Kind::Add) {
+                Record(base, c.list, Kind::Remove, c.task, L"").removed = {c.task};
+                fieldsOnly = false;
+                continue;
+            }
+            std::wstring value;
+            ValueIn(last.before, c, value);
+            Record(base, c.list, c.kind, c.task, value).key = c.key;
+        }
+        Log("base " + std::to_string(base) + ": undo");
+        const SyncDocument before = last.before;
+        Write(base, before);
+        TakenFrom(first);
+        // Undone again (a redo) only where no task went: it would come back as a removed one.
+        if (fieldsOnly)
+            Remember(base, before.guid, now, first);
+        else
+            last.valid = false;
+    }
+
+    // The base reaches its folder by another spelling: another drive letter, or its own path.
+    // Two drive letters for the scratch folder, there before any seed starts: a letter added later
+    // changes how every path below it is reached, and a seed would run otherwise after another.
+    void MakeDrives() {
+        for (int n = 0; n < 2; ++n) {
+            m_drives.push_back(std::make_unique<DriveLetter>(m_dir.Path(), n ? m_drives[0]->Letter() : 0));
+            ASSERT_TRUE(m_drives.back()->Ok()) << "cannot make a drive letter for the scratch folder";
+        }
+    }
+    void SwitchDrive(int base) {
+        m_spelling[base] = (m_spelling[base] + 1 + Pick(2)) % 3;
+        Log("base " + std::to_string(base) + " now reaches its folder as " + Narrow(Folder(base)));
+    }
+
+    // A copy of a folder's file put aside, as a backup or a replicating tool's old copy keeps it.
+    void KeepCopy() {
+        const int folder = Pick(static_cast<int>(m_folders.size()));
+        const std::wstring list = m_lists[Pick(static_cast<int>(m_lists.size()))];
+        const std::string bytes = qtest::ReadBytes(m_folders[folder] + SyncFileNameOf(list));
+        if (bytes.empty()) return;
+        const Seen& seen = m_seen[m_bases + folder];
+        m_backups.push_back({folder, list, bytes, seen.sure.count(list) ? seen.sure.at(list) : std::set<int>(),
+                             seen.maybe.count(list) ? seen.maybe.at(list) : std::set<int>()});
+    }
+
+    // One of those copies put back whole, as written or in an older format.
+    void PutBackOld(int base) {
+        if (m_backups.empty()) return Act(base);
+        const Backup backup = m_backups[Pick(static_cast<int>(m_backups.size()))];
+        const std::wstring path = m_folders[backup.folder] + SyncFileNameOf(backup.list);
+        std::string bytes = backup.bytes;
+        if (bytes == qtest::ReadBytes(path)) return Act(base);
+        const int format = On("oldformat") ? Pick(3) : 0;
+        const char* const formats[] = {"as written", "without its ancestors", "in the first format"};
+        SyncDocument doc;
+        ASSERT_TRUE(ParseFileBytes(bytes, doc)) << "a folder file that does not read";
+        if (format) {
+            doc.namesAncestors = false;
+            doc.ancestors.clear();
+            bytes = FileBytes(format == 1 ? SyncFormatDocumentFile(doc) : SyncFormatDocument(doc));
+        }
+        // A file that cannot say what it grew from (also the old file the folder started with) may
+        // cost a copy, never a change.
+        if (!doc.namesAncestors) {
+            if (!On("oldformat")) return Act(base);
+            m_used.insert("oldformat");
+            m_olderFile = true;
+            ++m_allowance[backup.list];
+            m_relaxed.insert(backup.list);
+        }
+        const std::wstring temp = m_folders[backup.folder] + L"~old.tmp";
+        ASSERT_TRUE(qtest::WriteBytes(temp, bytes));
+        ASSERT_TRUE(::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
+        Seen& folder = m_seen[m_bases + backup.folder];
+        folder.sure[backup.list] = backup.sure;
+        folder.maybe[backup.list] = backup.maybe;
+        Log("an old copy of list " + std::to_string(ListNumber(backup.list)) + " put back in folder " +
+            std::to_string(backup.folder) + " " + formats[format]);
+    }
+
+    // One base off while the others change one list and sync, past the versions its history keeps
+    // (or past those a file names); it may change that list meanwhile.
+    void Away() {
+        m_awayDone = true;
+        const int away = Pick(m_bases);
+        const bool pastNames = On("faraway") && Pick(3) == 0;
+        if (pastNames) m_used.insert("faraway");
+        const std::wstring list = m_lists[Pick(static_cast<int>(m_lists.size()))];
+        Log("base " + std::to_string(away) + " away for " + std::to_string(pastNames ? kPastAncestors : kPastHistory) +
+            " versions of list " + std::to_string(ListNumber(list)));
+        m_offFolder = m_folderEach ? away : -1;
+        std::vector<int> others;
+        for (int b = 0; b < m_bases; ++b)
+            if (b != away) others.push_back(b);
+        const int failedBefore = Failures();
+        for (int v = 0; v < (pastNames ? kPastAncestors : kPastHistory) && Failures() == failedBefore; ++v) {
+            if (Pick(10) == 0) Act(away, list);
+            const int base = others[v % others.size()];
+            Act(base, list);
+            ASSERT_EQ(S_OK, Ran(SyncAt(base)));
+            Exchanged(base);
+            if (m_folderEach) CarryAll(FolderOf(base));
+        }
+        m_offFolder = -1;
+        // It may keep the others' version in the list and its own in a copy.
+        for (const Change& c : m_changes)
+            if (c.base == away && c.list == list && !m_seen[FolderHolder(others[0])].sure[list].count(c.id)) {
+                ++m_allowance[list];
+                m_relaxed.insert(list);
+                break;
+            }
+    }
+
+    // One step of a phase: a change, an operation of the grown set, a sync or the copier.
+    void Step() {
+        const int what = Pick(100);
+        const int base = Pick(m_bases);
+        if (what < 32) return Act(base);
+        if (what < 37) return Use("burst") ? Burst(base) : Act(base);
+        if (what < 39) return Use("samekey") && On("burst") ? SameKey(base) : Act(base);
+        if (what < 43) return Use("movelist") && m_lists.size() > 1 ? MoveToList(base) : Act(base);
+        if (what < 49) return Use("undo") ? Undo(base) : Act(base);
+        if (what < 51) return Use("drive") && !m_drives.empty() ? SwitchDrive(base) : Act(base);
+        if (what < 54) return Use("oldfile") ? KeepCopy() : Act(base);
+        if (what < 57) return Use("oldfile") ? PutBackOld(base) : Act(base);
+        if (what < 60) return !m_awayDone && Use("away") ? Away() : Act(base);
+        if (what < 90 || !m_folderEach) return SyncStep(base);
+        CarrySome();
     }
 
     // What a whole run of base's sync leaves: the base and its folder both hold what either held.
@@ -361,6 +774,9 @@ protected:
         }
     }
 
+    // A run's result: it may tell that another machine writes files of an older format, once one is
+    // in the folder (everything else is still exchanged).
+    HRESULT Ran(HRESULT hr) const { return m_olderFile && hr == HRESULT_FROM_WIN32(ERROR_REVISION_MISMATCH) ? S_OK : hr; }
     HRESULT SyncAt(int base, SyncCounts* counts = nullptr) {
         CSyncKnowledgeBase side(m_kb[base]->db.Get(), Folder(base));
         CSyncExchange exchange(side, Folder(base), nullptr);
@@ -388,6 +804,7 @@ protected:
                 const std::string bytes = qtest::ReadBytes(m_folders[f] + name);
                 if (bytes == m_known[{f, name}]) continue;
                 m_known[{f, name}] = bytes;
+                m_written[{f, name}] = ++m_clock;
                 std::set<int>& due = m_due[{f, name}];
                 for (int to = 0; to < m_bases; ++to)
                     if (to != f) due.insert(to);
@@ -401,6 +818,9 @@ protected:
     }
     // As a replicating tool does: the whole file put in place at once, over what stood there.
     void Carry(int from, int to, const std::wstring& name) {
+        m_due[{from, name}].erase(to);
+        // A file written there since is newer: the tool keeps it, and carries it on in turn.
+        if (m_written[{to, name}] > m_written[{from, name}]) return;
         const std::string bytes = qtest::ReadBytes(m_folders[from] + name);
         const std::wstring temp = m_folders[to] + L"~carry.tmp";
         ASSERT_TRUE(qtest::WriteBytes(temp, bytes));
@@ -411,7 +831,7 @@ protected:
         }
         ASSERT_TRUE(moved) << "cannot carry " << Narrow(name);
         m_known[{to, name}] = bytes;
-        m_due[{from, name}].erase(to);
+        m_written[{to, name}] = m_written[{from, name}];
         m_due[{to, name}].clear();  // what stood there is gone
         const std::wstring guid = SyncGuidOfFileName(name);
         if (m_seen[m_bases + from].sure.count(guid)) {
@@ -427,7 +847,7 @@ protected:
         std::vector<std::tuple<int, int, std::wstring>> ready;
         for (const auto& [at, due] : m_due)
             for (int g : due)
-                if (to < 0 || g == to) ready.emplace_back(at.first, g, at.second);
+                if ((to < 0 || g == to) && g != m_offFolder) ready.emplace_back(at.first, g, at.second);
         if (ready.empty()) return {};
         const auto [from, into, name] = ready[Pick(static_cast<int>(ready.size()))];
         Carry(from, into, name);
@@ -437,7 +857,8 @@ protected:
         Scan();
         for (auto& [at, due] : m_due)
             if (at.first == from)
-                for (int to : std::set<int>(due)) Carry(from, to, at.second);
+                for (int to : std::set<int>(due))
+                    if (to != m_offFolder) Carry(from, to, at.second);
     }
 
     // A sync of one base: mostly in this process, sometimes the sync process, which may be stopped
@@ -446,7 +867,7 @@ protected:
         const int how = Pick(8);
         if (how < 5) {
             Log("sync " + std::to_string(base));
-            ASSERT_EQ(S_OK, SyncAt(base));
+            ASSERT_EQ(S_OK, Ran(SyncAt(base)));
             Exchanged(base);
             return;
         }
@@ -455,7 +876,7 @@ protected:
         if (how == 5) {
             Log("sync process " + std::to_string(base));
             SyncProcess p(m_kb[base]->path);
-            ASSERT_EQ(S_OK, p.Wait());
+            ASSERT_EQ(S_OK, Ran(p.Wait()));
             Exchanged(base);
             return;
         }
@@ -464,7 +885,7 @@ protected:
         SyncProcess p(m_kb[base]->path);
         if (!p.WaitHeld(m_held)) {
             Log("sync process " + std::to_string(base) + " (ended before hold " + std::to_string(point) + ")");
-            ASSERT_EQ(S_OK, p.Wait());
+            ASSERT_EQ(S_OK, Ran(p.Wait()));
             ArmHold(0);
             Exchanged(base);
             return;
@@ -473,7 +894,7 @@ protected:
             Log("sync process " + std::to_string(base) + " killed at hold " + std::to_string(point) + ", run again");
             p.Kill();
             ArmHold(0);
-            ASSERT_EQ(S_OK, SyncAt(base));
+            ASSERT_EQ(S_OK, Ran(SyncAt(base)));
             Exchanged(base);
             return;
         }
@@ -484,7 +905,7 @@ protected:
         ::SetEvent(m_go);
         const int code = p.Wait();
         ArmHold(0);
-        ASSERT_EQ(S_OK, code);
+        ASSERT_EQ(S_OK, Ran(code));
         // The run took each arrived list either before the file came or after: the base surely has
         // what both files had, the folder surely what the arrived one had.
         Seen& b = m_seen[base];
@@ -514,7 +935,7 @@ protected:
             bool wrote = false;
             for (int base = 0; base < m_bases; ++base) {
                 SyncCounts counts;
-                EXPECT_EQ(S_OK, SyncAt(base, &counts)) << "quiet round " << round << ", base " << base;
+                EXPECT_EQ(S_OK, Ran(SyncAt(base, &counts))) << "quiet round " << round << ", base " << base;
                 Exchanged(base);
                 wrote = wrote || counts.received + counts.sent + counts.conflicts + counts.deleted > 0;
                 if (m_folderEach) {
@@ -536,16 +957,32 @@ protected:
         m_seen.assign(2 * m_bases, Seen());
         m_known.clear();
         m_due.clear();
+        m_written.clear();
+        m_clock = 0;
         m_changes.clear();
         m_lists.clear();
         m_initial.clear();
         m_everTasks.clear();
         m_everTitles.clear();
         m_log.clear();
+        m_nextTask = 46100LL * 86400;
+        m_nextValue = 0;
+        m_used.clear();
+        m_spelling.assign(m_bases, 0);
+        m_folderNames.clear();
+        m_last.assign(m_bases, LastAction());
+        m_backups.clear();
+        m_allowance.clear();
+        m_relaxed.clear();
+        m_awayDone = false;
+        m_olderFile = false;
+        m_offFolder = -1;
+        m_lastBurst = Stamp();
         const std::wstring tag = L"s" + std::to_wstring(seed);
         for (int i = 0; i < m_bases; ++i) m_kb.push_back(&NewKb(tag + L"kb" + std::to_wstring(i)));
         for (int i = 0; i < (m_folderEach ? m_bases : 1); ++i) {
-            std::wstring folder = QovGetLongPath(m_dir / (tag + L"f" + std::to_wstring(i)));
+            m_folderNames.push_back(tag + L"f" + std::to_wstring(i));
+            std::wstring folder = QovGetLongPath(m_dir / m_folderNames.back());
             ::CreateDirectoryW(folder.c_str(), nullptr);
             QovPathAddBackslash(folder);
             m_folders.push_back(folder);
@@ -582,8 +1019,7 @@ protected:
             const TaskIndex index(docs[list]);
             for (const auto& [id, entry] : index.byId) {
                 m_everTasks[list].insert(id);
-                for (Kind kind : {Kind::Text, Kind::Completion, Kind::Order, Kind::Parent})
-                    initial.tasks[id][kind] = TaskField(*entry.first, entry.second, kind);
+                for (Kind kind : kTaskFields) initial.tasks[id][kind] = TaskField(*entry.first, entry.second, kind);
             }
         }
         m_changes.clear();
@@ -610,22 +1046,31 @@ protected:
         if (c.task && removal.removed.count(c.task)) return true;
         return (c.kind == Kind::Add || c.kind == Kind::Parent) && removal.removed.count(std::stoll(c.value));
     }
-    // The pairs of changes of a list that had not met and changed one thing two ways.
+    // Two changes of a list that had not met and changed one thing two ways.
+    bool TwoWay(const Change& a, const Change& b) const {
+        if (a.list != b.list || !Concurrent(a, b)) return false;
+        bool two = a.Field() && a.SameField(b) && a.value != b.value;
+        two = two || (a.kind == Kind::Remove && Touches(a, b)) || (b.kind == Kind::Remove && Touches(b, a));
+        // Each put below the other: a cycle.
+        return two || (a.kind == Kind::Parent && b.kind == Kind::Parent &&
+                       (std::stoll(a.value) == b.task || std::stoll(b.value) == a.task));
+    }
     std::vector<std::string> TwoWays(const std::wstring& list) const {
         std::vector<std::string> out;
         for (size_t i = 0; i < m_changes.size(); ++i)
-            for (size_t j = i + 1; j < m_changes.size(); ++j) {
-                const Change& a = m_changes[i];
-                const Change& b = m_changes[j];
-                if (a.list != list || b.list != list || !Concurrent(a, b)) continue;
-                bool two = a.Field() && a.SameField(b) && a.value != b.value;
-                two = two || (a.kind == Kind::Remove && Touches(a, b)) || (b.kind == Kind::Remove && Touches(b, a));
-                // Each put below the other: a cycle.
-                two = two || (a.kind == Kind::Parent && b.kind == Kind::Parent &&
-                              (std::stoll(a.value) == b.task || std::stoll(b.value) == a.task));
-                if (two) out.push_back("#" + std::to_string(a.id) + " and #" + std::to_string(b.id));
-            }
+            for (size_t j = i + 1; j < m_changes.size(); ++j)
+                if (m_changes[i].list == list && TwoWay(m_changes[i], m_changes[j]))
+                    out.push_back("#" + std::to_string(m_changes[i].id) + " and #" + std::to_string(m_changes[j].id));
         return out;
+    }
+    // A change that a copy may hold alone: one of a two-way pair, or of a task or list part one changed.
+    bool Explained(const Change& c) const {
+        for (const Change& a : m_changes)
+            for (const Change& b : m_changes)
+                if (a.id < b.id && a.list == c.list && TwoWay(a, b) &&
+                    (a.id == c.id || b.id == c.id || (c.task ? a.task == c.task || b.task == c.task : !a.task || !b.task)))
+                    return true;
+        return false;
     }
 
     // The value of c's part in the last version that both c's and o's bases had taken.
@@ -645,46 +1090,53 @@ protected:
         return L"\x01";  // not known: no value matches it
     }
 
-    void Check() {
+    void Check(int phase) {
+        SCOPED_TRACE("after quiet phase " + std::to_string(phase + 1));
         auto docs = m_kb[0]->Documents();
         const auto snapshot = FoldedCase(m_kb[0]->Snapshot());
         for (int i = 1; i < m_bases; ++i)
-            EXPECT_EQ(snapshot, FoldedCase(m_kb[i]->Snapshot())) << "base " << i << " is not as base 0";
-        // Each conflict copy belongs to the list whose tasks or title it has.
+            if (On("alike")) EXPECT_EQ(snapshot, FoldedCase(m_kb[i]->Snapshot())) << "[alike] base " << i << " is not as base 0";
+        // Each conflict copy belongs to the list whose title it has, or else whose tasks it has.
         std::map<std::wstring, std::vector<const SyncDocument*>> copies;
         for (const auto& [guid, doc] : docs) {
             if (std::find(m_lists.begin(), m_lists.end(), guid) != m_lists.end()) continue;
+            std::wstring stem = doc.title;
+            if (wstr::EndsWith(stem, kSyncConflictSuffix)) stem.resize(stem.size() - wcslen(kSyncConflictSuffix));
             std::wstring owner;
+            for (const auto& list : m_lists)
+                if (m_everTitles[list].count(stem)) owner = list;
             for (const auto& list : m_lists) {
                 const TaskIndex index(doc);
-                bool all = !index.byId.empty();
+                bool all = owner.empty() && !index.byId.empty();
                 for (const auto& entry : index.byId) all = all && m_everTasks[list].count(entry.first);
-                std::wstring stem = doc.title;
-                if (wstr::EndsWith(stem, kSyncConflictSuffix)) stem.resize(stem.size() - wcslen(kSyncConflictSuffix));
-                if (all || m_everTitles[list].count(stem)) owner = list;
+                if (all) owner = list;
             }
-            EXPECT_TRUE(wstr::EndsWith(doc.title, kSyncConflictSuffix) && !owner.empty())
-                << "a list from nowhere: " << Narrow(doc.title);
+            if (On("nowhere"))
+                EXPECT_TRUE(wstr::EndsWith(doc.title, kSyncConflictSuffix) && !owner.empty())
+                    << "[nowhere] a list from nowhere: " << Narrow(doc.title);
             if (!owner.empty()) copies[owner].push_back(&doc);
         }
+        std::map<long long, std::vector<int>> listsOf;  // task -> the lists that hold it
         for (const auto& list : m_lists) {
-            SCOPED_TRACE("list " + Narrow(list));
+            SCOPED_TRACE("list " + std::to_string(ListNumber(list)) + " " + Narrow(list));
             ASSERT_TRUE(docs.count(list)) << "the list is gone";
             const SyncDocument& doc = docs[list];
             const auto& mine = copies[list];
             const auto twoWays = TwoWays(list);
             std::string why;
             for (const auto& pair : twoWays) why += " " + pair;
-            EXPECT_LE(mine.size(), twoWays.size())
-                << mine.size() << " conflict copies where these changes had not met:" << (why.empty() ? " none" : why);
+            if (On("copies"))
+                EXPECT_LE(mine.size(), twoWays.size() + m_allowance[list])
+                    << "[copies] " << mine.size() << " conflict copies where these changes had not met:"
+                    << (why.empty() ? " none" : why) << (m_allowance[list] ? " (and an old file or a base away)" : "");
             std::vector<const SyncDocument*> holders{&doc};
             holders.insert(holders.end(), mine.begin(), mine.end());
             std::map<long long, int> where;  // task -> how many of the holders have it
             for (const SyncDocument* h : holders) {
                 const TaskIndex index(*h);
                 for (const auto& [id, n] : index.count) {
-                    EXPECT_EQ(1, n) << "task " << id % 100000 << " stands " << n << " times in " << Narrow(h->title);
-                    EXPECT_TRUE(m_everTasks[list].count(id)) << "task " << id % 100000 << " from nowhere";
+                    if (On("twice")) EXPECT_EQ(1, n) << "[twice] task " << id % 100000 << " stands " << n << " times in " << Narrow(h->title);
+                    if (On("nowhere")) EXPECT_TRUE(m_everTasks[list].count(id)) << "[nowhere] task " << id % 100000 << " from nowhere";
                     ++where[id];
                 }
             }
@@ -697,41 +1149,75 @@ protected:
                             removedJustified.insert(c.removed.begin(), c.removed.end());
                 }
             const TaskIndex index(doc);
+            for (const auto& entry : index.byId) listsOf[entry.first].push_back(ListNumber(list));
             for (long long id : m_everTasks[list]) {
                 if (!removed.count(id)) {
-                    EXPECT_TRUE(where.count(id)) << "task " << id % 100000 << " is lost";
+                    if (On("lost")) EXPECT_TRUE(where.count(id)) << "[lost] task " << id % 100000 << " is lost";
                 } else if (mine.empty() && !removedJustified.count(id)) {
-                    EXPECT_FALSE(index.byId.count(id)) << "task " << id % 100000 << " came back";
+                    if (On("back")) EXPECT_FALSE(index.byId.count(id)) << "[back] task " << id % 100000 << " came back";
                 }
             }
             // The parts no change touched stand as they were.
-            if (mine.empty()) {
+            if (mine.empty() && On("untouched")) {
                 const Initial& initial = m_initial[list];
                 auto touched = [&](Kind kind, long long task, const std::wstring& key) {
                     for (const Change& c : m_changes)
                         if (c.list == list && c.kind == kind && c.task == task && c.key == key) return true;
                     return false;
                 };
-                if (!touched(Kind::Title, 0, L"")) EXPECT_EQ(Narrow(initial.title), Narrow(doc.title));
+                if (!touched(Kind::Title, 0, L"")) EXPECT_EQ(Narrow(initial.title), Narrow(doc.title)) << "[untouched]";
                 const auto look = LookOf(doc);
                 for (const auto& [key, value] : initial.look)
-                    if (!touched(Kind::Look, 0, key)) EXPECT_EQ(Narrow(value), Narrow(look.count(key) ? look.at(key) : L""));
+                    if (!touched(Kind::Look, 0, key))
+                        EXPECT_EQ(Narrow(value), Narrow(look.count(key) ? look.at(key) : L"")) << "[untouched]";
+                // A task whose parent went with a removal stands where the removal left it.
                 for (const auto& [id, fields] : initial.tasks)
                     for (const auto& [kind, value] : fields)
-                        if (index.byId.count(id) && !touched(kind, id, L""))
+                        if (index.byId.count(id) && !touched(kind, id, L"") && !(kind == Kind::Parent && removed.count(id)))
                             EXPECT_EQ(Narrow(value), Narrow(TaskField(*index.byId.at(id).first, index.byId.at(id).second, kind)))
-                                << kKindNames[static_cast<int>(kind)] << " of task " << id % 100000 << " changed by nobody";
+                                << "[untouched] " << kKindNames[static_cast<int>(kind)] << " of task " << id % 100000
+                                << " changed by nobody";
             }
-            // Every change that no later one overrode is in the list, or with a conflict in a copy.
+            // Every change that no later one overrode is in the list it was made in (or, moved on by a
+            // Move to, in the list its task went to); in a copy alone only where a two-way change of
+            // its task or part explains it.
             for (const Change& c : m_changes) {
                 if (c.list != list || !c.Field() || Superseded(c)) continue;
                 std::wstring value;
-                bool found = false;
-                for (const SyncDocument* h : mine.empty() ? std::vector<const SyncDocument*>{&doc} : holders)
-                    found = found || (ValueIn(*h, c, value) && value == c.value);
-                if (!found && c.task && removed.count(c.task) && (!mine.empty() || removedJustified.count(c.task)))
-                    continue;  // its task went with a removal made where the change was not known
+                bool found = ValueIn(doc, c, value) && value == c.value;
+                for (const Change& m : m_changes)
+                    if (m.list == list && !m.movedTo.empty() && m.removed.count(c.task) && docs.count(m.movedTo))
+                        found = found || (ValueIn(docs[m.movedTo], c, value) && value == c.value);
                 if (found) continue;
+                bool inCopy = false;
+                for (const SyncDocument* h : mine) inCopy = inCopy || (ValueIn(*h, c, value) && value == c.value);
+                if (inCopy) {
+                    if (On("copyonly") && !m_relaxed.count(list) && !Explained(c))
+                        ADD_FAILURE() << "[copyonly] " << Describe(c) << " of base " << c.base
+                                      << " is only in a conflict copy, and nothing changed its task or part two ways";
+                    continue;
+                }
+                // Its task went with a removal that did not know it: the removal beat an edit. (A Move
+                // Down of it says where it stands among others, nothing of the task itself.)
+                const Change* removal = nullptr;
+                if (c.task && !index.byId.count(c.task))
+                    for (const Change& r : m_changes)
+                        if (r.list == list && r.kind == Kind::Remove && r.removed.count(c.task)) removal = &r;
+                if (removal) {
+                    if (On("removal") && !removal->maybe.count(c.id) && c.kind != Kind::Order)
+                        ADD_FAILURE() << "[removal] " << Describe(c) << " of base " << c.base << " went with removal #"
+                                      << removal->id << " of base " << removal->base << ", made where it was not known";
+                    continue;
+                }
+                // A task put below one that a removal took where this was not known stands where that
+                // removal left it.
+                if (c.kind == Kind::Parent && !index.byId.count(std::stoll(c.value))) {
+                    bool gone = false;
+                    for (const Change& r : m_changes)
+                        gone = gone || (r.list == list && r.kind == Kind::Remove && r.removed.count(std::stoll(c.value)) &&
+                                        Concurrent(r, c));
+                    if (gone) continue;
+                }
                 // Where the copier left it open whether two changes met, the other may stand alone; and
                 // so it may where this one only put back what both had known (an indent undone).
                 bool unsure = false, rival = false;
@@ -741,60 +1227,78 @@ protected:
                         rival = true;
                         unsure = unsure || !SurelyConcurrent(o, c) || c.value == KnownToBoth(c, o);
                     }
-                EXPECT_TRUE(unsure) << Describe(c) << " of base " << c.base << " is lost"
-                                    << (rival ? ": a change that never met it stands in its place, and no copy" : "");
+                if (On("change"))
+                    EXPECT_TRUE(unsure) << "[change] " << Describe(c) << " of base " << c.base << " is lost"
+                                        << (rival ? ": a change that never met it stands in its place, and no copy" : "");
             }
         }
+        // A task stands in one list: a Move to leaves none in two.
+        if (On("oneplace"))
+            for (const auto& [id, lists] : listsOf)
+                EXPECT_EQ(1u, lists.size()) << "[oneplace] task " << id % 100000 << " stands in lists " << lists.front()
+                                            << " and " << lists.back();
     }
 
     void RunSeed(unsigned seed) {
         SCOPED_TRACE(std::string(GetParam().name) + ", seed " + std::to_string(seed) +
                      " (replay with QOV_SYNC_SEED=" + std::to_string(seed) + ")");
+        const auto start = std::chrono::steady_clock::now();
         const int failedBefore = Failures();
         Begin(seed);
-        for (int step = 0; step < kSteps && Failures() == failedBefore; ++step) {
-            const int what = Pick(10);
-            const int base = Pick(m_bases);
-            if (what < 6)
-                Act(base);
-            else if (what < 9 || !m_folderEach)
-                SyncStep(base);
-            else
-                CarrySome();
-        }
-        if (Failures() == failedBefore) {
+        for (int phase = 0; phase < kPhases && Failures() == failedBefore; ++phase) {
+            for (int step = 0; step < kPhaseSteps && Failures() == failedBefore; ++step) Step();
+            if (Failures() > failedBefore) break;
             Log("quiet rounds");
-            EXPECT_TRUE(Quiet()) << "the bases never settled";
-            Check();
+            const bool settled = Quiet();
+            if (On("settle")) EXPECT_TRUE(settled) << "[settle] the bases never settled";
+            Check(phase);
         }
+        std::string used;
+        for (const auto& op : m_used) used += " " + op;
         if (Failures() > failedBefore) {
             std::string all;
             for (const auto& line : m_log) all += "  " + line + "\n";
-            ADD_FAILURE() << "steps of seed " << seed << ":\n" << all << "now:\n" << Narrow([&] {
+            ADD_FAILURE() << "steps of seed " << seed << " (operations:" << used << "):\n" << all << "now:\n" << Narrow([&] {
                 std::wstring text;
                 for (const auto& [guid, doc] : m_kb[0]->Snapshot()) text += doc + L"\n\n";
                 return text;
             }());
         }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("seed %u: %s in %.1f s; operations:%s\n", seed, Failures() > failedBefore ? "FAILED" : "passed",
+                    seconds, used.c_str());
+        std::fflush(stdout);
         for (TestKb* kb : m_kb) kb->Close();
+        // A thousand seeds in one run would otherwise fill the scratch folder.
+        if (Failures() == failedBefore) {
+            for (TestKb* kb : m_kb) qtest::RemoveTree(kb->path);
+            for (const auto& folder : m_folders) qtest::RemoveTree(folder);
+        }
     }
 };
 
 TEST_P(SyncRandomBasesTest, EveryChangeStaysInItsListAndCopiesOnlyForTwoWays) {
-    std::vector<unsigned> seeds(std::begin(kSeeds), std::end(kSeeds));
-    if (GetParam().seed) seeds.push_back(GetParam().seed);
-    if (const char* fixed = std::getenv("QOV_SYNC_SEED")) seeds = {static_cast<unsigned>(std::strtoul(fixed, nullptr, 10))};
+    std::vector<unsigned> seeds;
+    for (unsigned seed : GetParam().seeds)
+        if (seed) seeds.push_back(seed);
+    if (const char* fixed = std::getenv("QOV_SYNC_SEED")) {
+        seeds.clear();
+        std::stringstream in(fixed);
+        std::string one;
+        while (std::getline(in, one, ',')) seeds.push_back(static_cast<unsigned>(std::strtoul(one.c_str(), nullptr, 10)));
+    }
     if (const char* more = std::getenv("QOV_SYNC_RUNS"))
         for (unsigned n = static_cast<unsigned>(std::strtoul(more, nullptr, 10)); n > 0; --n)
             seeds.push_back(static_cast<unsigned>(::GetTickCount() * 2654435761u + n));
+    if (On("drive")) MakeDrives();
     for (unsigned seed : seeds) RunSeed(seed);
 }
 
 const Setup kSetups[] = {
-    {2, false, "two bases, one folder", 0},
-    {3, false, "three bases, one folder", 2483793003u},
-    {2, true, "two bases, a folder each", 0},
-    {3, true, "three bases, a folder each", 3153654128u},
+    {2, false, "two bases, one folder", {2591733226u, 1731393441u, 0}},
+    {3, false, "three bases, one folder", {1447226942u, 2174658831u, 0}},
+    {2, true, "two bases, a folder each", {133598995u, 489536345u, 0}},
+    {3, true, "three bases, a folder each", {4205197478u, 1672513143u, 0}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Bases, SyncRandomBasesTest, ::testing::ValuesIn(kSetups),
