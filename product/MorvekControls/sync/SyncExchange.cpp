@@ -72,6 +72,7 @@ HRESULT CSyncExchange::Run(SyncCounts& counts) {
         ExchangeOne(guid, it == local.end() ? ComPtr<IQovDocument>() : it->second, counts);
         if (m_progress) m_progress(++done, total);
     }
+    FoldMovedTasks(counts);
     if (!m_olderFiles.empty())
         MorvekLog1(L"Sync: %1 lists in the folder were written by an older version of the program after this base "
                    L"wrote its own: another computer runs it, and cannot take the lists this one sends",
@@ -112,6 +113,8 @@ bool CSyncExchange::ReadLocal(const std::wstring& guid, ComPtr<IQovDocument> doc
         return false;
     }
     if (local.exchanged.namesAncestors) local.lineage = local.exchanged.ancestors;
+    // As it was before this run wrote anything.
+    if (local.exchangedKnown) m_exchangedTasks.emplace(guid, SyncTaskStamps(local.exchanged.todoItems));
     local.exchangedVersion = local.exchangedKnown ? SyncVersionOf(local.exchanged) : local.base;
     local.kb = &m_kb;
     local.guid = guid;
@@ -174,7 +177,9 @@ CSyncExchange::Plan CSyncExchange::DecideUnnamed(const Local& local, const Seen&
     return Plan::Merge;
 }
 
-CSyncExchange::Plan CSyncExchange::Decide(const Local& local, const Seen& file, SyncDocument& merged) {
+CSyncExchange::Plan CSyncExchange::Decide(const Local& local, const Seen& file, SyncDocument& merged,
+                                          std::vector<SyncKeptTask>* kept) {
+    if (kept) kept->clear();
     const SyncDocument& theirs = file.doc;
     const std::wstring& base = local.base;
     const std::wstring hashMine = local.document ? SyncDocumentHash(local.doc) : std::wstring();
@@ -193,6 +198,7 @@ CSyncExchange::Plan CSyncExchange::Decide(const Local& local, const Seen& file, 
         if (!notes.kept.empty())
             MorvekLog(QovFormatMessage2(L"Sync: in \"%1\", %2", local.doc.title.empty() ? theirs.title : local.doc.title,
                                         MorvekMergeNotesText(notes.kept)));
+        if (kept) SyncNoteKeptTasks(common.todoItems, notes.keptTasks, *kept);
         return mergedPlan();
     };
     auto whole = [&] {
@@ -267,7 +273,8 @@ void CSyncExchange::ExchangeOne(const std::wstring& guid, ComPtr<IQovDocument> d
             !Had(local, SyncDocumentHash(file.doc)) && m_olderFiles.insert(guid).second)
             MorvekLog1(L"Sync: %1 was written by an older version of the program", PathOf(guid));
         SyncDocument merged;
-        const Plan plan = Decide(local, file, merged);
+        std::vector<SyncKeptTask> kept;
+        const Plan plan = Decide(local, file, merged, &kept);
         if (plan == Plan::Upload && file.exists && file.doc.deleted)
             MorvekLog1(local.base.empty()
                            ? L"Sync: %1 was deleted on another computer, and there is no record of what was exchanged "
@@ -276,9 +283,11 @@ void CSyncExchange::ExchangeOne(const std::wstring& guid, ComPtr<IQovDocument> d
                        guid);
         const bool here =
             plan == Plan::Download || plan == Plan::Merge || plan == Plan::Conflict || plan == Plan::DeleteHere;
-        if ((here ? WriteHere(guid, local, file, plan, merged, counts) : Carry(guid, local, file, plan, counts)) ==
-            Done::Yes)
+        if ((here ? WriteHere(guid, local, file, plan, merged, kept, counts)
+                  : Carry(guid, local, file, plan, counts)) == Done::Yes) {
+            if (!kept.empty()) m_kept[guid] = std::move(kept);
             return;
+        }
         MorvekLog1(L"Sync: %1 changed in the folder while it was exchanged; deciding again", PathOf(guid));
     }
     MorvekLog1(L"Sync: %1 kept changing in the folder while it was exchanged; skipped until the next sync",
@@ -287,7 +296,8 @@ void CSyncExchange::ExchangeOne(const std::wstring& guid, ComPtr<IQovDocument> d
 }
 
 CSyncExchange::Done CSyncExchange::WriteHere(const std::wstring& guid, Local& local, const Seen& file, Plan plan,
-                                             SyncDocument& merged, SyncCounts& counts) {
+                                             SyncDocument& merged, std::vector<SyncKeptTask>& kept,
+                                             SyncCounts& counts) {
     const SyncDocument& theirs = file.doc;
     SyncTestHoldPoint();
     if (!m_kb.BeginUpdate()) {
@@ -308,7 +318,7 @@ CSyncExchange::Done CSyncExchange::WriteHere(const std::wstring& guid, Local& lo
             ++(local.stateUnreadable ? counts.failed : counts.skipped);
             return Done::Yes;
         }
-        plan = Decide(local, file, merged);
+        plan = Decide(local, file, merged, &kept);
     }
     bool ok = true;
     SyncDocument copy;
@@ -467,4 +477,88 @@ bool CSyncExchange::SetState(const SyncDocument& doc, SyncCounts& counts) {
     MorvekLog1(L"Sync: cannot record the sync state of %1", doc.guid);
     ++counts.failed;
     return false;
+}
+
+void CSyncExchange::FoldMovedTasks(SyncCounts& counts) {
+    std::set<std::wstring> written;
+    for (const auto& [from, tasks] : m_kept)
+        for (const SyncKeptTask& task : tasks) {
+            const std::wstring to = FoldMovedTask(from, task, counts);
+            if (to.empty()) continue;
+            written.insert(from);
+            written.insert(to);
+        }
+    m_kept.clear();
+    // Sent in this run, so that no other base takes the task back into the list it left.
+    for (const std::wstring& guid : written) {
+        counts.changedGuids.push_back(guid);
+        ComPtr<IQovDocument> document;
+        if (!m_kb.FindDocument(guid, document)) {
+            MorvekLog1(L"Sync: cannot read document %1; sent at the next sync", guid);
+            ++counts.skipped;
+            continue;
+        }
+        ExchangeOne(guid, document, counts);
+    }
+    m_kept.clear();
+}
+
+std::wstring CSyncExchange::FoldMovedTask(const std::wstring& from, const SyncKeptTask& kept, SyncCounts& counts) {
+    std::map<std::wstring, ComPtr<IQovDocument>> documents;
+    std::set<std::wstring> excluded;
+    if (!m_kb.ListDocuments(documents, excluded) || !documents.count(from)) return {};
+    SyncDocument source, target;
+    std::wstring sourceVersion, targetVersion, to;
+    if (!m_kb.ReadDocument(documents[from].Get(), source, sourceVersion)) return {};
+    size_t copies = 0;
+    for (const auto& [guid, document] : documents) {
+        if (guid == from) continue;
+        SyncDocument other;
+        std::wstring version;
+        if (!m_kb.ReadDocument(document.Get(), other, version)) return {};
+        const size_t here = SyncCountTask(other.todoItems, kept.now);
+        if (!here) continue;
+        copies += here;
+        to = guid;
+        target = std::move(other);
+        targetVersion = version;
+    }
+    // One copy, which came to that list since it was exchanged last: a copy it held before is another task's.
+    if (copies != 1) return {};
+    auto before = m_exchangedTasks.find(to);
+    if (before != m_exchangedTasks.end() && before->second.count(SyncStampOf(kept.now))) return {};
+    if (!SyncFoldMovedTask(kept, source.todoItems, target.todoItems)) {
+        MorvekLog(QovFormatMessage2(L"Sync: \"%1\" stays in \"%2\" as well as in the list it was moved to",
+                                    kept.now.text, source.title));
+        return {};
+    }
+    if (!m_kb.BeginUpdate()) {
+        MorvekLog1(L"Sync: cannot start writing document %1", to);
+        ++counts.failed;
+        return {};
+    }
+    // Saved since they were read: the next run decides on what they hold then.
+    std::wstring version;
+    for (const auto& [guid, read] : {std::make_pair(from, sourceVersion), std::make_pair(to, targetVersion)}) {
+        ComPtr<IQovDocument> now;
+        if (!m_kb.FindDocument(guid, now) || !now || !m_kb.ReadVersion(now.Get(), version) || version != read) {
+            m_kb.CancelUpdate();
+            return {};
+        }
+    }
+    if (!m_kb.ApplyDocument(target, documents[to]) || !m_kb.ApplyDocument(source, documents[from])) {
+        m_kb.CancelUpdate();
+        MorvekLog1(L"Sync: cannot update document %1", to);
+        ++counts.failed;
+        return {};
+    }
+    if (!m_kb.EndUpdate()) {
+        MorvekLog1(L"Sync: cannot commit document %1", to);
+        ++counts.failed;
+        return {};
+    }
+    MorvekLog(QovFormatMessage3(L"Sync: \"%1\" was moved to \"%2\" on one computer and changed in \"%3\" on "
+                                L"another: it is in \"%2\" with the change",
+                                kept.now.text, target.title, source.title));
+    return to;
 }

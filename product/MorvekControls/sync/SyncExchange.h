@@ -22,11 +22,13 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "product/MorvekControls/sync/SyncKnowledgeBase.h"
+#include "product/MorvekControls/sync/SyncMovedTask.h"
 
 struct SyncCounts {
     int received = 0;   // local documents created or updated from the folder (merges too)
@@ -95,8 +97,10 @@ private:
     // False when the document was left alone (logged and counted).
     bool ReadFile(const std::wstring& guid, Seen& file, SyncCounts& counts);
     bool ReadLocal(const std::wstring& guid, ComPtr<IQovDocument> document, Local& local);
-    // merged receives what a Merge plan writes on both sides.
-    static Plan Decide(const Local& local, const Seen& file, SyncDocument& merged);
+    // merged receives what a Merge plan writes on both sides; kept (when given) the tasks the merge
+    // kept although one side removed them.
+    static Plan Decide(const Local& local, const Seen& file, SyncDocument& merged,
+                       std::vector<SyncKeptTask>* kept = nullptr);
     // A file that does not name the version this base exchanged last, both sides holding the list:
     // against what it was merged, or Conflict with no version both had; Download as well when this
     // base's list is the version it exchanged. Nothing when the file says nothing of it.
@@ -105,7 +109,13 @@ private:
     static Plan DecideUnnamed(const Local& local, const Seen& file, SyncDocument& common);
     // Runs a plan that writes here inside one transaction, deciding again if the document changed.
     Done WriteHere(const std::wstring& guid, Local& local, const Seen& file, Plan plan, SyncDocument& merged,
-                   SyncCounts& counts);
+                   std::vector<SyncKeptTask>& kept, SyncCounts& counts);
+    // After every list was exchanged: each task a merge kept although the other side removed it, found
+    // in the one other list it was moved to since that list's last exchange, is folded into its copy
+    // there; both lists are written here and exchanged again.
+    void FoldMovedTasks(SyncCounts& counts);
+    // One such task; the GUID of the list it went to, empty when it stays.
+    std::wstring FoldMovedTask(const std::wstring& from, const SyncKeptTask& kept, SyncCounts& counts);
     // Runs a plan that writes only the folder and the record.
     Done Carry(const std::wstring& guid, const Local& local, const Seen& file, Plan plan, SyncCounts& counts);
     // Writes doc over the file as it was seen, naming what doc was built on: that file's version and
@@ -122,4 +132,6 @@ private:
     std::function<void(int, int)> m_progress;
     ULONGLONG m_firstWrite = 0;  // the time of this base's first file in the folder (SyncRecord.h)
     std::set<std::wstring> m_olderFiles;  // GUIDs whose file an older program wrote since
+    std::map<std::wstring, std::vector<SyncKeptTask>> m_kept;  // by the GUID of the list that kept them
+    std::map<std::wstring, std::set<SyncTaskStamp>> m_exchangedTasks;  // each list's as exchanged before this run
 };

@@ -6,6 +6,7 @@ add_library(morveksync STATIC
   ${CMAKE_CURRENT_LIST_DIR}/SyncKnowledgeBase.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SyncExchange.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SyncMerge.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SyncMovedTask.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SyncRecord.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SyncFolderLock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SyncTestHold.cpp)
