@@ -75,6 +75,43 @@ protected:
             EXPECT_EQ(kbs.front()->Snapshot(), kb->Snapshot());
         }
     }
+    // "Groceries" [t, bread] and "Errands" [tea] exchanged; A moves t to "Errands" (and completes it
+    // there, when asked) while B edits it in "Groceries"; the bases sync in turn, the mover first or second.
+    void ExpectMovedAndEditedTaskEndsInOneList(bool moverFirst, bool completeThere = false) {
+        const std::wstring groceries = NewGroceries(m_a, {TaskAt(L"t", 0), TaskAt(L"bread", 1)});
+        const std::wstring errands = NewGroceries(m_a, {TaskAt(L"tea", 2)});
+        ASSERT_HRESULT_SUCCEEDED(m_a.Doc(errands)->put_Title(CQovBstr(L"Errands")));
+        ASSERT_EQ(S_OK, Sync(m_a));
+        ASSERT_EQ(S_OK, Sync(m_b));
+        QOVTODOITEMDATA moved;
+        ASSERT_NO_FATAL_FAILURE(EditTasks(m_a, groceries, [&](QovTodoItemArray& tasks) {
+            moved = tasks[0];
+            tasks.erase(tasks.begin());
+        }));
+        ASSERT_NO_FATAL_FAILURE(EditTasks(m_a, errands, [&](QovTodoItemArray& tasks) {
+            tasks.push_back(moved);
+            if (completeThere) tasks.back().completion = QOV_TODO_DONE;
+        }));
+        ASSERT_NO_FATAL_FAILURE(EditTasks(m_b, groceries, [](QovTodoItemArray& tasks) {
+            tasks[0].text = L"t edited";
+            tasks[0].priority = QOV_PRIORITY_URGENT;
+            tasks[0].modified = QovGetCurrentTime();
+        }));
+        TestKb* const first = moverFirst ? &m_a : &m_b;
+        TestKb* const second = moverFirst ? &m_b : &m_a;
+        for (TestKb* kb : {first, second, first, second}) ASSERT_EQ(S_OK, Sync(*kb));
+        for (TestKb* kb : {&m_a, &m_b}) {
+            SCOPED_TRACE(wstr::ToUtf8(kb->path));
+            EXPECT_EQ((std::vector<std::wstring>{L"Errands", L"Groceries"}), kb->Titles());
+            const auto docs = kb->Documents();
+            EXPECT_EQ(L"bread", ShownTasks(docs.at(groceries).todoItems));
+            ASSERT_EQ(L"tea t edited", ShownTasks(docs.at(errands).todoItems));
+            EXPECT_EQ(QOV_PRIORITY_URGENT, docs.at(errands).todoItems[1].priority);
+            EXPECT_EQ(completeThere ? QOV_TODO_DONE : QOV_TODO_START, docs.at(errands).todoItems[1].completion);
+            EXPECT_EQ(m_a.Snapshot(), kb->Snapshot());
+        }
+        ExpectARoundThatWritesNothing();
+    }
 };
 
 // A step: a base appends a task, or (no text) runs the sync process.
@@ -174,6 +211,46 @@ TEST_F(SyncTaskMerge, ATaskAddedBelowOneRemovedElsewhereTakesItsPlaceAndMakesNoC
         SCOPED_TRACE(wstr::ToUtf8(kb->path));
         EXPECT_EQ((std::vector<std::wstring>{L"Groceries"}), kb->Titles());
         EXPECT_EQ(L"t2 t3 t4 edited", ShownTasks(kb->Documents().at(list).todoItems));
+        EXPECT_EQ(m_a.Snapshot(), kb->Snapshot());
+    }
+    ExpectARoundThatWritesNothing();
+}
+
+// A task moved to another list on one base and edited in its old list on the other ends in the list
+// it was moved to, with the edit, whichever base syncs first.
+TEST_F(SyncTaskMerge, ATaskMovedToAnotherListHereAndEditedThereEndsMovedWithTheEdit_MoverFirst) {
+    ExpectMovedAndEditedTaskEndsInOneList(true);
+}
+
+TEST_F(SyncTaskMerge, ATaskMovedToAnotherListHereAndEditedThereEndsMovedWithTheEdit_EditorFirst) {
+    ExpectMovedAndEditedTaskEndsInOneList(false);
+}
+
+// The moved copy changed too, in another field: it has both changes.
+TEST_F(SyncTaskMerge, ATaskMovedAndCompletedHereAndEditedThereEndsMovedWithBothChanges) {
+    ExpectMovedAndEditedTaskEndsInOneList(false, true);
+}
+
+// A copy of the task that another list held before (as Copy to tomorrow keeps the stamp) is another
+// task: a task deleted here and edited there stays in its list, and the copy stays as it was.
+TEST_F(SyncTaskMerge, ATaskDeletedHereAndEditedThereLeavesAnOlderCopyOfItAlone) {
+    const QOVTODOITEMDATA t = TaskAt(L"t", 0);
+    const std::wstring groceries = NewGroceries(m_a, {t, TaskAt(L"bread", 1)});
+    const std::wstring tomorrow = NewGroceries(m_a, {t});
+    ASSERT_HRESULT_SUCCEEDED(m_a.Doc(tomorrow)->put_Title(CQovBstr(L"Tomorrow")));
+    ASSERT_EQ(S_OK, Sync(m_a));
+    ASSERT_EQ(S_OK, Sync(m_b));
+    ASSERT_NO_FATAL_FAILURE(EditTasks(m_a, groceries, [](QovTodoItemArray& tasks) { tasks.erase(tasks.begin()); }));
+    ASSERT_NO_FATAL_FAILURE(EditTasks(m_b, groceries, [](QovTodoItemArray& tasks) {
+        tasks[0].text = L"t edited";
+        tasks[0].modified = QovGetCurrentTime();
+    }));
+    for (TestKb* kb : {&m_a, &m_b, &m_a}) ASSERT_EQ(S_OK, Sync(*kb));
+    for (TestKb* kb : {&m_a, &m_b}) {
+        SCOPED_TRACE(wstr::ToUtf8(kb->path));
+        const auto docs = kb->Documents();
+        EXPECT_EQ(L"t edited bread", ShownTasks(docs.at(groceries).todoItems));
+        EXPECT_EQ(L"t", ShownTasks(docs.at(tomorrow).todoItems));
         EXPECT_EQ(m_a.Snapshot(), kb->Snapshot());
     }
     ExpectARoundThatWritesNothing();
