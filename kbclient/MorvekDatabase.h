@@ -164,6 +164,9 @@ std::wstring MorvekGetDocumentAuthor(IQovDocument* document);
 std::wstring MorvekGetDocumentBody(IQovDocument* document);
 // FALSE (body empty) when the body cannot be read; a document without one has an empty body.
 BOOL MorvekGetDocumentBody(IQovDocument* document, std::wstring& body);
+// A meta value; FALSE (value empty) when the engine answers a failure, or S_FALSE with a text (a value
+// it could not read whole). An absent value reads as empty.
+BOOL MorvekReadMeta(IQovDatabase* database, const std::wstring& section, const std::wstring& key, std::wstring& value);
 std::wstring MorvekGetFolderGUID(IQovFolder* folder);
 std::wstring MorvekGetStyleGUID(IQovStyle* style);
 std::wstring MorvekGetStyleDescription(IQovStyle* style);

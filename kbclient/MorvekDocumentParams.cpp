@@ -126,11 +126,17 @@ std::wstring CMorvekDatabase::GetMeta(const std::wstring& section, const std::ws
 BOOL CMorvekDatabase::ReadMeta(const std::wstring& section, const std::wstring& key, std::wstring& value) {
     value.clear();
     if (!IsAttached(m_database.Get())) return FALSE;
+    if (MorvekReadMeta(m_database.Get(), section, key, value)) return TRUE;
+    MorvekLog1(L"Failed to get meta value: %1", section + L"/" + key);
+    return FALSE;
+}
+
+BOOL MorvekReadMeta(IQovDatabase* database, const std::wstring& section, const std::wstring& key, std::wstring& value) {
+    value.clear();
     CQovBstr text;
-    if (FAILED(m_database->GetMeta(CQovBstr(section), CQovBstr(key), text.Address()))) {
-        MorvekLog1(L"Failed to get meta value: %1", section + L"/" + key);
-        return FALSE;
-    }
+    const HRESULT hr = database->GetMeta(CQovBstr(section), CQovBstr(key), text.Address());
+    // "Not there" is S_FALSE with nothing; anything else that is not S_OK is a value that did not read.
+    if (FAILED(hr) || (hr != S_OK && !text.Text().empty())) return FALSE;
     value = text.Text();
     return TRUE;
 }

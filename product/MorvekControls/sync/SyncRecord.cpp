@@ -6,6 +6,7 @@
 
 #include "foundation/QovGlobal.h"
 #include "foundation/QovMessage.h"
+#include "kbclient/MorvekDatabase.h"
 #include "winlayer/com.h"
 #include "winlayer/strings.h"
 
@@ -69,13 +70,7 @@ ULONGLONG WrittenAt(const std::wstring& path) {
 }  // namespace
 
 bool SyncReadMeta(IQovDatabase* database, const std::wstring& section, const std::wstring& key, std::wstring& value) {
-    value.clear();
-    CQovBstr text;
-    const HRESULT hr = database->GetMeta(CQovBstr(section), CQovBstr(key), text.Address());
-    // "Not there" is S_FALSE with nothing; anything else that is not S_OK is a value that did not read.
-    if (FAILED(hr) || (hr != S_OK && !text.Text().empty())) return false;
-    value = text.Text();
-    return true;
+    return MorvekReadMeta(database, section, key, value) != FALSE;
 }
 
 bool SyncDiffersOnlyInMark(const SyncDocument& a, const SyncDocument& b) {
