@@ -98,8 +98,13 @@ struct Change {
     std::set<long long> removed;  // Remove: the task with its sub-tasks
     std::wstring movedTo;         // Remove by a Move to: the list they went to
     std::set<int> sure, maybe;    // the changes of this list its base had taken surely / maybe
+    std::map<std::wstring, std::set<int>> sureOf;  // and those of every list it surely had
     bool Field() const { return kind != Kind::Add && kind != Kind::Remove; }
     bool SameField(const Change& o) const { return kind == o.kind && task == o.task && key == o.key; }
+    bool Knew(const Change& o) const {
+        const auto of = sureOf.find(o.list);
+        return of != sureOf.end() && of->second.count(o.id);
+    }
 };
 
 // What a base or a folder holds of each list: the changes it surely has, and those it may have.
@@ -269,7 +274,9 @@ std::string FileBytes(const std::wstring& text) {
 
 bool ParseFileBytes(const std::string& bytes, SyncDocument& doc) {
     if (bytes.size() < 2 || bytes.size() % 2) return false;
-    const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()) + 1, bytes.size() / 2 - 1);
+    std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()) + 1, bytes.size() / 2 - 1);
+    // As the program's text reader reads a file: without a raw zero unit (the old file has some).
+    text.erase(std::remove(text.begin(), text.end(), L'\0'), text.end());
     return SyncParseDocument(text, doc);
 }
 
@@ -290,6 +297,8 @@ protected:
     std::vector<Change> m_changes;
     std::vector<std::wstring> m_lists;
     std::map<std::wstring, Initial> m_initial;
+    // Each list's tasks as first written (made, or moved there), for those the lists did not start with.
+    std::map<std::wstring, std::map<long long, std::map<Kind, std::wstring>>> m_made;
     std::map<std::wstring, std::set<long long>> m_everTasks;
     std::map<std::wstring, std::set<std::wstring>> m_everTitles;
     std::vector<std::string> m_log;
@@ -360,6 +369,11 @@ protected:
         CSyncKnowledgeBase side(m_kb[base]->db.Get(), L"");
         ComPtr<IQovDocument> document = m_kb[base]->Doc(doc.guid);
         ASSERT_TRUE(side.ApplyDocument(doc, document));
+        const TaskIndex index(doc);
+        auto& made = m_made[doc.guid];
+        for (const auto& [id, entry] : index.byId)
+            if (!made.count(id))
+                for (Kind kind : kTaskFields) made[id][kind] = TaskField(*entry.first, entry.second, kind);
     }
 
     Change& Record(int base, const std::wstring& list, Kind kind, long long task, const std::wstring& value) {
@@ -372,6 +386,7 @@ protected:
         c.value = value;
         c.sure = m_seen[base].sure[list];
         c.maybe = m_seen[base].maybe[list];
+        c.sureOf = m_seen[base].sure;
         m_changes.push_back(c);
         return m_changes.back();
     }
@@ -1023,6 +1038,7 @@ protected:
             }
         }
         m_changes.clear();
+        m_made.clear();
         m_seen.assign(2 * m_bases, Seen());
         m_log.clear();
     }
@@ -1036,6 +1052,12 @@ protected:
     bool Superseded(const Change& c) const {
         for (const Change& o : m_changes)
             if (o.list == c.list && o.sure.count(c.id) &&
+                (o.SameField(c) || (o.kind == Kind::Remove && o.removed.count(c.task))))
+                return true;
+        // A task keeps its number in the list a Move to took it to: a later change of it there, made
+        // where this one was known, overrides it as well.
+        for (const Change& o : m_changes)
+            if (c.task && o.list != c.list && o.Knew(c) &&
                 (o.SameField(c) || (o.kind == Kind::Remove && o.removed.count(c.task))))
                 return true;
         return false;
@@ -1085,8 +1107,8 @@ protected:
         default: break;
         }
         if (initial.tasks.count(c.task)) return initial.tasks.at(c.task).at(c.kind);
-        for (const Change& add : m_changes)
-            if (add.kind == Kind::Add && add.task == c.task && c.kind == Kind::Parent) return add.value;
+        const auto made = m_made.find(c.list);
+        if (made != m_made.end() && made->second.count(c.task)) return made->second.at(c.task).at(c.kind);
         return L"\x01";  // not known: no value matches it
     }
 
@@ -1187,10 +1209,21 @@ protected:
                 bool found = ValueIn(doc, c, value) && value == c.value;
                 for (const Change& m : m_changes)
                     if (m.list == list && !m.movedTo.empty() && m.removed.count(c.task) && docs.count(m.movedTo))
-                        found = found || (ValueIn(docs[m.movedTo], c, value) && value == c.value);
+                        // Where it stood below in the list it left says nothing of where it stands there.
+                        found = found || (ValueIn(docs[m.movedTo], c, value) && (value == c.value || c.kind == Kind::Parent));
                 if (found) continue;
                 bool inCopy = false;
                 for (const SyncDocument* h : mine) inCopy = inCopy || (ValueIn(*h, c, value) && value == c.value);
+                // Changed two ways across a Move to, one way in each list: the copy is of the list it went to.
+                bool movedTwoWays = false;
+                for (const Change& m : m_changes)
+                    if (m.list == list && !m.movedTo.empty() && m.removed.count(c.task))
+                        for (const SyncDocument* h : copies[m.movedTo])
+                            if (ValueIn(*h, c, value) && value == c.value)
+                                for (const Change& o : m_changes)
+                                    movedTwoWays = movedTwoWays || (o.list == m.movedTo && o.SameField(c) &&
+                                                                    o.value != c.value && !o.Knew(c));
+                if (movedTwoWays) continue;
                 if (inCopy) {
                     if (On("copyonly") && !m_relaxed.count(list) && !Explained(c))
                         ADD_FAILURE() << "[copyonly] " << Describe(c) << " of base " << c.base
@@ -1204,7 +1237,9 @@ protected:
                     for (const Change& r : m_changes)
                         if (r.list == list && r.kind == Kind::Remove && r.removed.count(c.task)) removal = &r;
                 if (removal) {
-                    if (On("removal") && !removal->maybe.count(c.id) && c.kind != Kind::Order)
+                    // A change that only put back what both had known (an indent undone) is no edit.
+                    if (On("removal") && !removal->maybe.count(c.id) && c.kind != Kind::Order &&
+                        c.value != KnownToBoth(c, *removal))
                         ADD_FAILURE() << "[removal] " << Describe(c) << " of base " << c.base << " went with removal #"
                                       << removal->id << " of base " << removal->base << ", made where it was not known";
                     continue;
