@@ -143,13 +143,21 @@ bool CSyncExchange::Had(const Local& local, const std::wstring& hash) {
     return had;
 }
 
+bool CSyncExchange::OldCopy(const Local& local, const SyncDocument& file) {
+    return !file.namesAncestors && local.exchangedKnown &&
+           SyncVersionOf(local.exchanged) != SyncDocumentHash(local.exchanged);
+}
+
 CSyncExchange::Plan CSyncExchange::DecideUnnamed(const Local& local, const Seen& file, SyncDocument& common) {
     const SyncDocument& theirs = file.doc;
     const bool unchanged = local.base == SyncDocumentHash(local.doc);
     if (!theirs.namesAncestors) {
         // Written by an earlier program: an old copy of a version this base had (a backup put back, a
         // replicating tool bringing it late) is not a change; anything else is decided on the record.
-        return Had(local, SyncDocumentHash(theirs)) ? Plan::Upload : Plan::Nothing;
+        if (Had(local, SyncDocumentHash(theirs))) return Plan::Upload;
+        // One of another base's versions, built on none of what came since: taken as an edit it would
+        // undo all that. Both are kept.
+        return OldCopy(local, theirs) ? Plan::Conflict : Plan::Nothing;
     }
     // A version ours was built on came late.
     const std::vector<std::wstring> ours = Lineage(local);
@@ -270,7 +278,8 @@ void CSyncExchange::ExchangeOne(const std::wstring& guid, ComPtr<IQovDocument> d
         }
         // An old copy of a version this base had (a backup put back) says nothing of who writes now.
         if (file.exists && SyncIsOlderWriterFile(PathOf(guid), file.doc, m_firstWrite) &&
-            !Had(local, SyncDocumentHash(file.doc)) && m_olderFiles.insert(guid).second)
+            !Had(local, SyncDocumentHash(file.doc)) && !OldCopy(local, file.doc) &&
+            m_olderFiles.insert(guid).second)
             MorvekLog1(L"Sync: %1 was written by an older version of the program", PathOf(guid));
         SyncDocument merged;
         std::vector<SyncKeptTask> kept;

@@ -106,6 +106,9 @@ private:
     // base's list is the version it exchanged. Nothing when the file says nothing of it.
     // Whether the content of that hash is a version this base exchanged or kept.
     static bool Had(const Local& local, const std::wstring& hash);
+    // A file of an earlier format over a version this base exchanged that named its versions, which
+    // an earlier program leaves alone: an old copy put back, not that program's edit.
+    static bool OldCopy(const Local& local, const SyncDocument& file);
     static Plan DecideUnnamed(const Local& local, const Seen& file, SyncDocument& common);
     // Runs a plan that writes here inside one transaction, deciding again if the document changed.
     Done WriteHere(const std::wstring& guid, Local& local, const Seen& file, Plan plan, SyncDocument& merged,

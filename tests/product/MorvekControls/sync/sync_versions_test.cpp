@@ -237,6 +237,55 @@ TEST_F(SyncVersionsTest, AnOldCopyInTheFormatWrittenBeforeIsNotTakenAsNew) {
     }
 }
 
+// One folder. B sends v2 (a task added) and v3 (another) before A syncs again: A never had v2. v2's
+// file comes back in a format written before versions were named. Taken as an edit it would remove
+// the task that came since: the list keeps every task, and v2 is kept as a copy, on both bases.
+TEST_F(SyncVersionsTest, AnOldCopyOfAVersionThisBaseNeverHadCostsACopyNotAChange) {
+    const struct {
+        const char* name;
+        bool firstFormat;
+    } cases[] = {{"the first format", true}, {"the second format, naming no ancestors", false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring tag = std::to_wstring(++n);
+        UseTarget(L"unhadF" + tag);
+        TestKb& a = NewKb(L"unhadA" + tag);
+        TestKb& b = NewKb(L"unhadB" + tag);
+        const std::wstring list = NewGroceries(a, Tasks({L"milk", L"bread"}));
+        SyncIn(a, m_target);
+        SyncIn(b, m_target);
+        Append(b, list, L"fromB");
+        SyncIn(b, m_target);
+        const SyncDocument v2 = b.Documents().at(list);
+        Append(b, list, L"second");
+        SyncIn(b, m_target);
+        SyncIn(a, m_target);
+
+        const std::wstring path = m_target + SyncFileNameOf(list);
+        if (c.firstFormat) {
+            ASSERT_TRUE(QovSaveUnicodeTextFile(path, SyncFormatDocument(v2)));
+        } else {
+            ASSERT_TRUE(SyncWriteDocumentFile(path, v2));
+        }
+        // A alone first: B, which had v2, would hand the lost task back to it.
+        SyncIn(a, m_target);
+        for (TestKb* kb : {&a, &b}) {
+            if (kb == &b) {
+                SyncIn(b, m_target);
+                SyncIn(a, m_target);
+            }
+            SCOPED_TRACE(wstr::ToUtf8(kb->path));
+            EXPECT_EQ((std::vector<std::wstring>{L"Groceries", std::wstring(L"Groceries") + kSyncConflictSuffix}),
+                      kb->Titles());
+            EXPECT_EQ("milk bread fromB second", wstr::ToUtf8(ShownTasks(kb->Documents().at(list).todoItems)));
+        }
+        EXPECT_EQ(a.Snapshot(), b.Snapshot());
+        a.Close();
+        b.Close();
+    }
+}
+
 // A base that had v0 then v1 (retitled) finds a file built on both that titles the list back, naming
 // v0 before v1 as a writer that had v1 from another file does. Merged against v1, the newest both
 // had: the title goes back and this base's own change stays.
