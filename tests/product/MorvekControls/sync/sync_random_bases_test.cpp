@@ -1214,18 +1214,21 @@ protected:
                 if (found) continue;
                 bool inCopy = false;
                 for (const SyncDocument* h : mine) inCopy = inCopy || (ValueIn(*h, c, value) && value == c.value);
-                // Changed two ways across a Move to, one way in each list: the copy is of the list it went to.
-                bool movedTwoWays = false;
+                // Moved on by a Move to into a copy of the list it went to: explained there by a change of
+                // it two ways across the move, one in each list, or by what may cost that list a copy.
+                bool movedExplained = false;
                 for (const Change& m : m_changes)
                     if (m.list == list && !m.movedTo.empty() && m.removed.count(c.task))
                         for (const SyncDocument* h : copies[m.movedTo])
-                            if (ValueIn(*h, c, value) && value == c.value)
+                            if (ValueIn(*h, c, value) && (value == c.value || c.kind == Kind::Parent)) {
+                                inCopy = true;
+                                movedExplained = movedExplained || m_relaxed.count(m.movedTo);
                                 for (const Change& o : m_changes)
-                                    movedTwoWays = movedTwoWays || (o.list == m.movedTo && o.SameField(c) &&
-                                                                    o.value != c.value && !o.Knew(c));
-                if (movedTwoWays) continue;
+                                    movedExplained = movedExplained || (o.list == m.movedTo && o.SameField(c) &&
+                                                                        o.value != c.value && !o.Knew(c));
+                            }
                 if (inCopy) {
-                    if (On("copyonly") && !m_relaxed.count(list) && !Explained(c))
+                    if (On("copyonly") && !m_relaxed.count(list) && !Explained(c) && !movedExplained)
                         ADD_FAILURE() << "[copyonly] " << Describe(c) << " of base " << c.base
                                       << " is only in a conflict copy, and nothing changed its task or part two ways";
                     continue;
