@@ -311,6 +311,14 @@ private:
         return ParentIn(Side(preferred), BaseTo(preferred)[b], ToBase(preferred), Added(preferred));
     }
 
+    // Where a side's removal of what a task of the common version stood below puts it: below the
+    // nearest task above it that the side kept.
+    Parent ResettledOn(bool preferred, int b) const {
+        int at = m_base[b].parent;
+        while (at >= 0 && BaseTo(preferred)[at] < 0) at = m_base[at].parent;
+        return at < 0 ? Parent{} : Parent{Parent::Base, at};
+    }
+
     // A task of the common version as one side has it.
     void Keep(int b, bool preferred) {
         m_fromBase[b] = static_cast<int>(m_tasks.size());
@@ -332,7 +340,11 @@ private:
                 const Parent keptParent = mineKept ? ParentIn(m_mine, m, m_mineToBase, Parent::Mine)
                                                    : ParentIn(m_theirs, t, m_theirsToBase, Parent::Theirs);
                 const QOVTODOITEMDATA& changed = *kept[mineKept ? m : t].record;
-                if (SameFieldsButModified(original, changed) && keptParent == parent) continue;
+                // Standing where that side's removal of its parent put it, as a merge there leaves a
+                // task kept below a removed one, it is not changed either.
+                if (SameFieldsButModified(original, changed) &&
+                    (keptParent == parent || keptParent == ResettledOn(mineKept == MineFirst(), static_cast<int>(b))))
+                    continue;
                 // The change is kept, whichever side is preferred: a removal is undone more easily than
                 // typed text is typed again, and the other side's version then adds nothing.
                 Keep(static_cast<int>(b), mineKept == MineFirst());
