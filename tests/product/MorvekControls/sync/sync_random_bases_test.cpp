@@ -1233,6 +1233,15 @@ protected:
                                       << " is only in a conflict copy, and nothing changed its task or part two ways";
                     continue;
                 }
+                // A task put below one that a removal took where this was not known stands where that
+                // removal left it (so no indent of it is left for a later removal to beat).
+                if (c.kind == Kind::Parent && !index.byId.count(std::stoll(c.value))) {
+                    bool gone = false;
+                    for (const Change& r : m_changes)
+                        gone = gone || (r.list == list && r.kind == Kind::Remove && r.removed.count(std::stoll(c.value)) &&
+                                        Concurrent(r, c));
+                    if (gone) continue;
+                }
                 // Its task went with a removal that did not know it: the removal beat an edit. (A Move
                 // Down of it says where it stands among others, nothing of the task itself.)
                 const Change* removal = nullptr;
@@ -1246,15 +1255,6 @@ protected:
                         ADD_FAILURE() << "[removal] " << Describe(c) << " of base " << c.base << " went with removal #"
                                       << removal->id << " of base " << removal->base << ", made where it was not known";
                     continue;
-                }
-                // A task put below one that a removal took where this was not known stands where that
-                // removal left it.
-                if (c.kind == Kind::Parent && !index.byId.count(std::stoll(c.value))) {
-                    bool gone = false;
-                    for (const Change& r : m_changes)
-                        gone = gone || (r.list == list && r.kind == Kind::Remove && r.removed.count(std::stoll(c.value)) &&
-                                        Concurrent(r, c));
-                    if (gone) continue;
                 }
                 // Where the copier left it open whether two changes met, the other may stand alone; and
                 // so it may where this one only put back what both had known (an indent undone).
