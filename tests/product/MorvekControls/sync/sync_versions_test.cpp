@@ -200,12 +200,18 @@ TEST_F(SyncVersionsTest, ABaseAwayLongerThanTheFilesReachTakesWhatCameSinceAndKe
 }
 
 // One folder. The list was exchanged as v1; B adds a task and A takes it (v2). v1's file comes back in
-// a format written before versions were named. Neither base may take it: B's task stays, no copy.
+// a format written before versions were named. Neither base may take it: B's task stays, no copy. Or
+// B sends v2 and then v3 (another task) before A syncs again, and v2 comes back, which A never had:
+// taken as an edit it would remove the task that came since; it costs a copy instead.
 TEST_F(SyncVersionsTest, AnOldCopyInTheFormatWrittenBeforeIsNotTakenAsNew) {
     const struct {
         const char* name;
         bool firstFormat;
-    } cases[] = {{"the first format", true}, {"the second format, naming no ancestors", false}};
+        bool hadHere;  // A had the version that comes back
+    } cases[] = {{"the first format", true, true},
+                 {"the second format, naming no ancestors", false, true},
+                 {"the first format, a version A never had", true, false},
+                 {"the second format, a version A never had", false, false}};
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,59 +222,28 @@ TEST_F(SyncVersionsTest, AnOldCopyInTheFormatWrittenBeforeIsNotTakenAsNew) {
         const std::wstring list = NewGroceries(a, Tasks({L"milk", L"bread"}));
         SyncIn(a, m_target);
         SyncIn(b, m_target);
-        const SyncDocument v1 = a.Documents().at(list);
+        SyncDocument old = a.Documents().at(list);
         Append(b, list, L"fromB");
         SyncIn(b, m_target);
+        if (!c.hadHere) {
+            old = b.Documents().at(list);
+            Append(b, list, L"second");
+            SyncIn(b, m_target);
+        }
         SyncIn(a, m_target);
 
         const std::wstring path = m_target + SyncFileNameOf(list);
         if (c.firstFormat) {
-            ASSERT_TRUE(QovSaveUnicodeTextFile(path, SyncFormatDocument(v1)));
+            ASSERT_TRUE(QovSaveUnicodeTextFile(path, SyncFormatDocument(old)));
         } else {
-            ASSERT_TRUE(SyncWriteDocumentFile(path, v1));
+            ASSERT_TRUE(SyncWriteDocumentFile(path, old));
         }
         SyncDocument back;
         ASSERT_TRUE(SyncReadDocumentFile(path, list, back));
         ASSERT_FALSE(back.namesAncestors);
-        for (TestKb* kb : {&a, &b, &a}) SyncIn(*kb, m_target);
-        ExpectOnEvery({&a, &b}, list, L"milk bread fromB", kLook);
-        a.Close();
-        b.Close();
-    }
-}
-
-// One folder. B sends v2 (a task added) and v3 (another) before A syncs again: A never had v2. v2's
-// file comes back in a format written before versions were named. Taken as an edit it would remove
-// the task that came since: the list keeps every task, and v2 is kept as a copy, on both bases.
-TEST_F(SyncVersionsTest, AnOldCopyOfAVersionThisBaseNeverHadCostsACopyNotAChange) {
-    const struct {
-        const char* name;
-        bool firstFormat;
-    } cases[] = {{"the first format", true}, {"the second format, naming no ancestors", false}};
-    int n = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::wstring tag = std::to_wstring(++n);
-        UseTarget(L"unhadF" + tag);
-        TestKb& a = NewKb(L"unhadA" + tag);
-        TestKb& b = NewKb(L"unhadB" + tag);
-        const std::wstring list = NewGroceries(a, Tasks({L"milk", L"bread"}));
-        SyncIn(a, m_target);
-        SyncIn(b, m_target);
-        Append(b, list, L"fromB");
-        SyncIn(b, m_target);
-        const SyncDocument v2 = b.Documents().at(list);
-        Append(b, list, L"second");
-        SyncIn(b, m_target);
-        SyncIn(a, m_target);
-
-        const std::wstring path = m_target + SyncFileNameOf(list);
-        if (c.firstFormat) {
-            ASSERT_TRUE(QovSaveUnicodeTextFile(path, SyncFormatDocument(v2)));
-        } else {
-            ASSERT_TRUE(SyncWriteDocumentFile(path, v2));
-        }
-        // A alone first: B, which had v2, would hand the lost task back to it.
+        std::vector<std::wstring> titles{L"Groceries"};
+        if (!c.hadHere) titles.push_back(std::wstring(L"Groceries") + kSyncConflictSuffix);
+        // A alone first: B, which had the version, would hand a lost task back to it.
         SyncIn(a, m_target);
         for (TestKb* kb : {&a, &b}) {
             if (kb == &b) {
@@ -276,11 +251,12 @@ TEST_F(SyncVersionsTest, AnOldCopyOfAVersionThisBaseNeverHadCostsACopyNotAChange
                 SyncIn(a, m_target);
             }
             SCOPED_TRACE(wstr::ToUtf8(kb->path));
-            EXPECT_EQ((std::vector<std::wstring>{L"Groceries", std::wstring(L"Groceries") + kSyncConflictSuffix}),
-                      kb->Titles());
-            EXPECT_EQ("milk bread fromB second", wstr::ToUtf8(ShownTasks(kb->Documents().at(list).todoItems)));
+            EXPECT_EQ(titles, kb->Titles());
+            EXPECT_EQ(c.hadHere ? "milk bread fromB" : "milk bread fromB second",
+                      wstr::ToUtf8(ShownTasks(kb->Documents().at(list).todoItems)));
         }
         EXPECT_EQ(a.Snapshot(), b.Snapshot());
+        if (c.hadHere) ExpectOnEvery({&a, &b}, list, L"milk bread fromB", kLook);
         a.Close();
         b.Close();
     }
