@@ -340,10 +340,13 @@ private:
                 const Parent keptParent = mineKept ? ParentIn(m_mine, m, m_mineToBase, Parent::Mine)
                                                    : ParentIn(m_theirs, t, m_theirsToBase, Parent::Theirs);
                 const QOVTODOITEMDATA& changed = *kept[mineKept ? m : t].record;
-                // Standing where that side's removal of its parent put it, as a merge there leaves a
-                // task kept below a removed one, it is not changed either.
+                // Removed alone here, and standing there where that side's removal of its parent put it,
+                // as a merge there leaves a task kept below a removed one: not changed either. (Removed
+                // with its parent here, it was moved out of that parent there: a change.)
+                const bool keptSide = mineKept == MineFirst();
+                const bool alone = m_base[b].parent >= 0 && BaseTo(!keptSide)[m_base[b].parent] >= 0;
                 if (SameFieldsButModified(original, changed) &&
-                    (keptParent == parent || keptParent == ResettledOn(mineKept == MineFirst(), static_cast<int>(b))))
+                    (keptParent == parent || (alone && keptParent == ResettledOn(keptSide, static_cast<int>(b)))))
                     continue;
                 // The change is kept, whichever side is preferred: a removal is undone more easily than
                 // typed text is typed again, and the other side's version then adds nothing.

@@ -228,9 +228,12 @@ TEST(TodoMerge, TasksMergeOneByOneAndConflictOnlyWhereOneTaskWasChangedTwoWays) 
          nullptr, nullptr, true},
         {"a parent removed there, its sub-task indented here", MoveBelow(L"oat", L"bread"), Remove(L"milk"),
          "bread >oat tea jam", nullptr, nullptr, true},
-        // Where the removal of its parent put it, as a merge of that removal leaves it: no change of it.
+        // Where the removal of its parent put it, as a merge of that removal leaves it: no change of it,
+        // unless it went with its parent here.
         {"a sub-task removed, its parent removed there with it standing in its place", Remove(L"oat"),
          Both(MoveBelow(L"oat", L""), Remove(L"milk")), "bread tea jam"},
+        {"a parent removed, there the sub-task outdented and the parent removed", Remove(L"milk"),
+         Both(MoveBelow(L"oat", L""), Remove(L"milk")), "oat bread tea jam", nullptr, nullptr, true},
         {"a parent removed, a sub-task added elsewhere", Remove(L"milk"), Add(L"bread", 10, L"rye"),
          "bread >rye tea jam"},
         {"removed and added here, added there", Both(Remove(L"milk"), Add(L"", 10, L"eggs")),
