@@ -269,7 +269,10 @@ std::string FileBytes(const std::wstring& text) {
 
 bool ParseFileBytes(const std::string& bytes, SyncDocument& doc) {
     if (bytes.size() < 2 || bytes.size() % 2) return false;
-    const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()) + 1, bytes.size() / 2 - 1);
+    std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()) + 1, bytes.size() / 2 - 1);
+    // As the program's text reader takes a file: without the NULs an old file may hold, or a copy of
+    // it put back would hold another list than the one the bases took.
+    text.erase(std::remove(text.begin(), text.end(), L'\0'), text.end());
     return SyncParseDocument(text, doc);
 }
 
