@@ -148,8 +148,12 @@ CSyncExchange::Plan CSyncExchange::DecideUnnamed(const Local& local, const Seen&
     const bool unchanged = local.base == SyncDocumentHash(local.doc);
     if (!theirs.namesAncestors) {
         // Written by an earlier program: an old copy of a version this base had (a backup put back, a
-        // replicating tool bringing it late) is not a change; anything else is decided on the record.
-        return Had(local, SyncDocumentHash(theirs)) ? Plan::Upload : Plan::Nothing;
+        // replicating tool bringing it late) is not a change; anything else is decided on the record,
+        // unless the version exchanged has a name: no earlier program reads such a file, so this one
+        // was not built on it and its changes cannot be told from what it undoes. Both are kept.
+        if (Had(local, SyncDocumentHash(theirs))) return Plan::Upload;
+        const bool named = local.exchangedKnown && SyncVersionOf(local.exchanged) != SyncDocumentHash(local.exchanged);
+        return named ? Plan::Conflict : Plan::Nothing;
     }
     // A version ours was built on came late.
     const std::vector<std::wstring> ours = Lineage(local);

@@ -8,7 +8,8 @@
 // base exchanged last was written without this base's last change: it is merged against the newest
 // version both had (or kept as a conflict copy when there is none), never taken over that change. A
 // file of an earlier program, which names nothing, is decided on the record, except that one holding a
-// version this base had before is old, never taken over what came since. A version is named by what
+// version this base had before is old, never taken over what came since, and one that comes after a
+// named version was exchanged (no earlier program reads that) is kept as a conflict copy. A version is named by what
 // it was built on, so the same content written again later is a new version, not an old one late.
 //
 // Every local write of a document is one transaction with the record of it, so a killed run leaves

@@ -237,6 +237,55 @@ TEST_F(SyncVersionsTest, AnOldCopyInTheFormatWrittenBeforeIsNotTakenAsNew) {
     }
 }
 
+// One folder. A file naming no ancestors holds a version this base never had (another machine's old
+// copy of the list, with a task this base never saw). Once the list was exchanged in a version with a
+// name, which no earlier program reads, such a file cannot have been built on it: the list keeps
+// what came since and the file's version goes to a copy. While the version exchanged was itself an
+// earlier program's, the file is that program's edit of it and is taken.
+TEST_F(SyncVersionsTest, AnOlderFormatFileOfAVersionNeverHadIsCopiedOnceTheListWasExchangedWithAName) {
+    const struct {
+        const char* name;
+        bool named;       // the version exchanged was written by this program
+        bool editedHere;  // the list changed here since it was exchanged
+        const wchar_t* expected;
+        std::vector<std::wstring> titles;
+    } cases[] = {
+        {"unchanged here", true, false, L"milk bread fromA", {L"Groceries", L"Groceries (conflict)"}},
+        {"changed here", true, true, L"milk bread fromA here", {L"Groceries", L"Groceries (conflict)"}},
+        {"exchanged in an older format", false, false, L"milk elsewhere", {L"Groceries"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring tag = std::to_wstring(++n);
+        UseTarget(L"neverF" + tag);
+        TestKb& a = NewKb(L"neverA" + tag);
+        const std::wstring path = m_target + SyncFileNameOf(L"{5e1f0c2a-0000-4000-8000-0000000000ee}");
+        SyncDocument older;
+        older.guid = SyncNormalizeGuid(L"{5e1f0c2a-0000-4000-8000-0000000000ee}");
+        older.title = L"Groceries";
+        older.location = L"/My Tasks/Inbox/";
+        older.type = L"todolist";
+        older.params = {{L"Todo", kLook}};
+        older.todoItems = Tasks({L"milk", L"bread"});
+        ASSERT_TRUE(SyncWriteDocumentFile(path, older));
+        SyncIn(a, m_target);
+        if (c.named) {
+            Append(a, older.guid, L"fromA");
+            SyncIn(a, m_target);
+        }
+        if (c.editedHere) Append(a, older.guid, L"here");
+        SyncDocument never = older;
+        never.todoItems.erase(never.todoItems.begin() + 1);
+        never.todoItems.push_back(Tasks({L"elsewhere"}).front());
+        ASSERT_TRUE(SyncWriteDocumentFile(path, never));
+        Sync(a);
+        EXPECT_EQ(c.titles, a.Titles());
+        EXPECT_EQ(wstr::ToUtf8(c.expected), wstr::ToUtf8(ShownTasks(TasksOf(a, older.guid))));
+        a.Close();
+    }
+}
+
 // A base that had v0 then v1 (retitled) finds a file built on both that titles the list back, naming
 // v0 before v1 as a writer that had v1 from another file does. Merged against v1, the newest both
 // had: the title goes back and this base's own change stays.
