@@ -326,6 +326,16 @@ private:
                            ParentOn(preferred, b), {Parent::Base, b}});
     }
 
+    // A task of the common version the side moved below its task at (the common version's b): that
+    // task is changed by it, and kept so the move stands, whichever of several sides' changes are
+    // merged first (one that only edits the removed task would bring it back without the move).
+    bool GainedChild(const Layout& side, const std::vector<int>& toBase, int at, size_t b) const {
+        for (size_t i = 0; i < side.size(); ++i)
+            if (side[i].parent == at && toBase[i] >= 0 && m_base[toBase[i]].parent != static_cast<int>(b))
+                return true;
+        return false;
+    }
+
     void MergeCommon() {
         m_fromBase.assign(m_base.size(), -1);
         for (size_t b = 0; b < m_base.size(); ++b) {
@@ -346,7 +356,8 @@ private:
                 const bool keptSide = mineKept == MineFirst();
                 const bool alone = m_base[b].parent >= 0 && BaseTo(!keptSide)[m_base[b].parent] >= 0;
                 if (SameFieldsButModified(original, changed) &&
-                    (keptParent == parent || (alone && keptParent == ResettledOn(keptSide, static_cast<int>(b)))))
+                    (keptParent == parent || (alone && keptParent == ResettledOn(keptSide, static_cast<int>(b)))) &&
+                    !GainedChild(kept, mineKept ? m_mineToBase : m_theirsToBase, mineKept ? m : t, b))
                     continue;
                 // The change is kept, whichever side is preferred: a removal is undone more easily than
                 // typed text is typed again, and the other side's version then adds nothing.

@@ -15,12 +15,13 @@
 // field of a task (its parent too; completed goes with completion, and modified follows the rest as
 // the later of two changes) takes the change of the side that made it, and every level comes out in
 // the order the task tree shows it (blank rows last, higher priority first, smaller order key), ties
-// broken by the fields. A task removed on one side and changed on the other is kept, changed; one
-// that stood below a task one side removed (and the other left as it was) takes that task's place;
-// tasks of one second that cannot be paired stand as each side has them. None of these is a
-// conflict: the merged list holds everything either side has (the notes below tell them). False when
-// one task was changed on both sides in different ways, or when the moves of both sides make a loop:
-// the versions conflict and merged is left empty. why (when given) says which task, in words.
+// broken by the fields. A task removed on one side and changed on the other (also by a task of the
+// common version moved below it) is kept, changed; one that stood below a task one side removed (and
+// the other left as it was) takes that task's place; tasks of one second that cannot be paired stand
+// as each side has them. None of these is a conflict: the merged list holds everything either side
+// has (the notes below tell them). False when one task was changed on both sides in different ways,
+// or when the moves of both sides make a loop: the versions conflict and merged is left empty. why
+// (when given) says which task, in words.
 bool MorvekMergeTodoItems(const QovTodoItemArray& base, const QovTodoItemArray& mine, const QovTodoItemArray& theirs,
                           QovTodoItemArray& merged, std::wstring* why = nullptr);
 

@@ -104,8 +104,9 @@ bool CSyncExchange::ReadLocal(const std::wstring& guid, ComPtr<IQovDocument> doc
         MorvekLog1(L"Sync: cannot read document %1; skipped", guid);
         return false;
     }
+    std::wstring sent;
     if (!m_kb.GetState(guid, local.base) ||
-        !m_kb.GetExchanged(guid, local.base, local.exchanged, local.exchangedKnown) ||
+        !m_kb.GetExchanged(guid, local.base, local.exchanged, local.exchangedKnown) || !m_kb.GetSent(guid, sent) ||
         !m_kb.GetHistory(guid, local.history) ||
         (!local.exchanged.namesAncestors && !m_kb.GetLineage(guid, local.lineage))) {
         MorvekLog1(L"Sync: cannot read the sync state of %1; nothing of it is exchanged", guid);
@@ -116,6 +117,7 @@ bool CSyncExchange::ReadLocal(const std::wstring& guid, ComPtr<IQovDocument> doc
     // As it was before this run wrote anything.
     if (local.exchangedKnown) m_exchangedTasks.emplace(guid, SyncTaskStamps(local.exchanged.todoItems));
     local.exchangedVersion = local.exchangedKnown ? SyncVersionOf(local.exchanged) : local.base;
+    local.exchangedSent = local.exchangedKnown && sent == local.exchangedVersion;
     local.kb = &m_kb;
     local.guid = guid;
     return true;
@@ -179,6 +181,15 @@ CSyncExchange::Plan CSyncExchange::DecideUnnamed(const Local& local, const Seen&
     // as when this base was away longer than the folder's files reach: what this base changed since
     // it exchanged last is merged in; an unchanged list takes the file's.
     if (theirs.ancestors.size() < kSyncNamedAncestors) return Plan::Conflict;
+    // The version this base wrote last never reached that writer (a replicating tool put another file
+    // over it): this base's changes are those since the version before it.
+    if (local.exchangedSent) {
+        bool known = false;
+        return !local.history.empty() && local.kb &&
+                       local.kb->GetPastVersion(local.guid, local.exchanged, 0, common, known) && known
+                   ? Plan::Merge
+                   : Plan::Conflict;
+    }
     if (unchanged) return Plan::Download;
     if (!local.exchangedKnown) return Plan::Conflict;
     common = local.exchanged;
@@ -467,7 +478,7 @@ CSyncExchange::Done CSyncExchange::Upload(const SyncDocument& doc, const Seen& f
         return Done::Yes;
     }
     // Sent only once the record says so: a file this base does not know it sent is sent again.
-    if (SetState(out, counts)) ++counts.sent;
+    if (SetState(out, counts, true)) ++counts.sent;
     // From now on a file of an older program is one written after this base's.
     if (!m_firstWrite && SyncNoteWrite(m_kb.Database(), m_kb.Section(), path))
         SyncGetFirstWrite(m_kb.Database(), m_kb.Section(), m_firstWrite);
@@ -481,8 +492,8 @@ bool CSyncExchange::SetState(const std::wstring& guid, const std::wstring& hash,
     return false;
 }
 
-bool CSyncExchange::SetState(const SyncDocument& doc, SyncCounts& counts) {
-    if (m_kb.SetState(doc)) return true;
+bool CSyncExchange::SetState(const SyncDocument& doc, SyncCounts& counts, bool sent) {
+    if (m_kb.SetState(doc, sent)) return true;
     MorvekLog1(L"Sync: cannot record the sync state of %1", doc.guid);
     ++counts.failed;
     return false;

@@ -8,7 +8,8 @@
 // base exchanged last was written without this base's last change: it is merged against the newest
 // version both had (or kept as a conflict copy when there is none), never taken over that change. A
 // file of an earlier program, which names nothing, is decided on the record, except that one holding a
-// version this base had before is old, never taken over what came since. A version is named by what
+// version this base had before is old, never taken over what came since, and one that comes after a
+// named version was exchanged (no earlier program reads that) is kept as a conflict copy. A version is named by what
 // it was built on, so the same content written again later is a new version, not an old one late.
 //
 // Every local write of a document is one transaction with the record of it, so a killed run leaves
@@ -75,6 +76,7 @@ private:
         SyncDocument exchanged;  // that version, when exchangedKnown
         bool exchangedKnown = false;
         std::wstring exchangedVersion;  // its name (the hash, for a record that names none)
+        bool exchangedSent = false;  // it is the version this base last wrote to the folder
         std::vector<SyncPastVersion> history;  // the versions exchanged or merged in before it, newest first
         std::vector<std::wstring> lineage;  // what the version exchanged was built on
         CSyncKnowledgeBase* kb = nullptr;  // where the history's texts are read, when a decision needs one
@@ -128,7 +130,7 @@ private:
     bool StillHolds(const std::wstring& path, const Seen& file) const;
     std::wstring PathOf(const std::wstring& guid) const;
     bool SetState(const std::wstring& guid, const std::wstring& hash, SyncCounts& counts);
-    bool SetState(const SyncDocument& doc, SyncCounts& counts);
+    bool SetState(const SyncDocument& doc, SyncCounts& counts, bool sent = false);
 
     CSyncKnowledgeBase& m_kb;
     std::wstring m_folder;

@@ -234,6 +234,10 @@ TEST(TodoMerge, TasksMergeOneByOneAndConflictOnlyWhereOneTaskWasChangedTwoWays) 
          Both(MoveBelow(L"oat", L""), Remove(L"milk")), "bread tea jam"},
         {"a parent removed, there the sub-task outdented and the parent removed", Remove(L"milk"),
          Both(MoveBelow(L"oat", L""), Remove(L"milk")), "oat bread tea jam", nullptr, nullptr, true},
+        // A task moved below it changes it: kept with the move, as a later merge with an edit of it
+        // would bring it back anyway.
+        {"a parent removed, another task indented below it", Remove(L"milk"), MoveBelow(L"bread", L"milk"),
+         "milk >bread tea jam", nullptr, nullptr, true},
         {"a parent removed, a sub-task added elsewhere", Remove(L"milk"), Add(L"bread", 10, L"rye"),
          "bread >rye tea jam"},
         {"removed and added here, added there", Both(Remove(L"milk"), Add(L"", 10, L"eggs")),

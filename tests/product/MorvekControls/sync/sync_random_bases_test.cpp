@@ -291,9 +291,8 @@ protected:
     // The copier: what it last saw or put in each folder, and the folders each new file is still due to.
     std::map<std::pair<int, std::wstring>, std::string> m_known;
     std::map<std::pair<int, std::wstring>, std::set<int>> m_due;
-    // When each folder's file was written, as the tool's clock tells: the later write wins.
-    std::map<std::pair<int, std::wstring>, int> m_written;
-    int m_clock = 0;
+    // When each folder's file was written (its file time): the later write wins.
+    std::map<std::pair<int, std::wstring>, unsigned long long> m_written;
     std::vector<Change> m_changes;
     std::vector<std::wstring> m_lists;
     std::map<std::wstring, Initial> m_initial;
@@ -819,11 +818,19 @@ protected:
                 const std::string bytes = qtest::ReadBytes(m_folders[f] + name);
                 if (bytes == m_known[{f, name}]) continue;
                 m_known[{f, name}] = bytes;
-                m_written[{f, name}] = ++m_clock;
+                // The time of the write, not of this look: two folders written since the last look
+                // would otherwise be ordered by their number.
+                m_written[{f, name}] = WrittenAt(m_folders[f] + name);
                 std::set<int>& due = m_due[{f, name}];
                 for (int to = 0; to < m_bases; ++to)
                     if (to != f) due.insert(to);
             }
+    }
+    static unsigned long long WrittenAt(const std::wstring& path) {
+        WIN32_FILE_ATTRIBUTE_DATA info{};
+        if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &info)) return 0;
+        return (static_cast<unsigned long long>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+               info.ftLastWriteTime.dwLowDateTime;
     }
     bool AnythingDue() {
         Scan();
@@ -973,7 +980,6 @@ protected:
         m_known.clear();
         m_due.clear();
         m_written.clear();
-        m_clock = 0;
         m_changes.clear();
         m_lists.clear();
         m_initial.clear();

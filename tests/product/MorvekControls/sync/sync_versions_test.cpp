@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/QovMd5.h"
 #include "foundation/QovPath.h"
 #include "foundation/QovTextFile.h"
 #include "kbclient/MorvekTodoItems.h"
@@ -259,6 +260,91 @@ TEST_F(SyncVersionsTest, AnOldCopyInTheFormatWrittenBeforeIsNotTakenAsNew) {
         if (c.hadHere) ExpectOnEvery({&a, &b}, list, L"milk bread fromB", kLook);
         a.Close();
         b.Close();
+    }
+}
+
+// One folder. A file naming no ancestors holds a version this base never had (another machine's old
+// copy of the list, with a task this base never saw). Once the list was exchanged in a version with a
+// name, which no earlier program reads, such a file cannot have been built on it: the list keeps
+// what came since and the file's version goes to a copy. While the version exchanged was itself an
+// earlier program's, the file is that program's edit of it and is taken.
+TEST_F(SyncVersionsTest, AnOlderFormatFileOfAVersionNeverHadIsCopiedOnceTheListWasExchangedWithAName) {
+    const struct {
+        const char* name;
+        bool named;       // the version exchanged was written by this program
+        bool editedHere;  // the list changed here since it was exchanged
+        const wchar_t* expected;
+        std::vector<std::wstring> titles;
+    } cases[] = {
+        {"unchanged here", true, false, L"milk bread fromA", {L"Groceries", L"Groceries (conflict)"}},
+        {"changed here", true, true, L"milk bread fromA here", {L"Groceries", L"Groceries (conflict)"}},
+        {"exchanged in an older format", false, false, L"milk elsewhere", {L"Groceries"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring tag = std::to_wstring(++n);
+        UseTarget(L"neverF" + tag);
+        TestKb& a = NewKb(L"neverA" + tag);
+        const std::wstring path = m_target + SyncFileNameOf(L"{5e1f0c2a-0000-4000-8000-0000000000ee}");
+        SyncDocument older;
+        older.guid = SyncNormalizeGuid(L"{5e1f0c2a-0000-4000-8000-0000000000ee}");
+        older.title = L"Groceries";
+        older.location = L"/My Tasks/Inbox/";
+        older.type = L"todolist";
+        older.params = {{L"Todo", kLook}};
+        older.todoItems = Tasks({L"milk", L"bread"});
+        ASSERT_TRUE(SyncWriteDocumentFile(path, older));
+        SyncIn(a, m_target);
+        if (c.named) {
+            Append(a, older.guid, L"fromA");
+            SyncIn(a, m_target);
+        }
+        if (c.editedHere) Append(a, older.guid, L"here");
+        SyncDocument never = older;
+        never.todoItems.erase(never.todoItems.begin() + 1);
+        never.todoItems.push_back(Tasks({L"elsewhere"}).front());
+        ASSERT_TRUE(SyncWriteDocumentFile(path, never));
+        Sync(a);
+        EXPECT_EQ(c.titles, a.Titles());
+        EXPECT_EQ(wstr::ToUtf8(c.expected), wstr::ToUtf8(ShownTasks(TasksOf(a, older.guid))));
+        a.Close();
+    }
+}
+
+// One folder. A base sent its change (E) over the version both had (V); a replicating tool then puts
+// over E a file built so far on V that it names none of what this base knows. That writer never had
+// E: this base's changes are those since V, merged with the file's, whether or not the list changed
+// here since E.
+TEST_F(SyncVersionsTest, AFileOverTheVersionThisBaseSentIsMergedAgainstTheOneBefore) {
+    const struct {
+        const char* name;
+        bool editedHere;
+        const wchar_t* expected;
+    } cases[] = {{"unchanged since", false, L"milk bread fromB fromA"},
+                 {"changed since", true, L"milk bread fromB fromA here"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring tag = std::to_wstring(++n);
+        UseTarget(L"sentF" + tag);
+        TestKb& a = NewKb(L"sentA" + tag);
+        const std::wstring list = NewGroceries(a, Tasks({L"milk", L"bread"}));
+        SyncIn(a, m_target);
+        SyncDocument farOn = a.Documents().at(list);
+        Append(a, list, L"fromA");
+        SyncIn(a, m_target);
+        if (c.editedHere) Append(a, list, L"here");
+        farOn.todoItems.push_back(Tasks({L"", L"", L"fromB"}).back());
+        farOn.namesAncestors = true;
+        for (size_t i = 0; i < kSyncNamedAncestors; ++i)
+            farOn.ancestors.push_back(QovGetStringMD5Text(L"elsewhere " + std::to_wstring(i)));
+        farOn.version = SyncNewVersion(farOn);
+        ASSERT_TRUE(SyncWriteDocumentFile(m_target + SyncFileNameOf(list), farOn));
+        SyncIn(a, m_target);
+        EXPECT_EQ(std::vector<std::wstring>{L"Groceries"}, a.Titles());
+        EXPECT_EQ(wstr::ToUtf8(c.expected), wstr::ToUtf8(ShownTasks(TasksOf(a, list))));
+        a.Close();
     }
 }
 
