@@ -269,7 +269,10 @@ std::string FileBytes(const std::wstring& text) {
 
 bool ParseFileBytes(const std::string& bytes, SyncDocument& doc) {
     if (bytes.size() < 2 || bytes.size() % 2) return false;
-    const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()) + 1, bytes.size() / 2 - 1);
+    std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()) + 1, bytes.size() / 2 - 1);
+    // As the sync's text reader takes it: a raw zero unit (the old file has some) is dropped, or a file
+    // written again from this would hold a version no base ever had.
+    text.erase(std::remove(text.begin(), text.end(), L'\0'), text.end());
     return SyncParseDocument(text, doc);
 }
 
