@@ -7,11 +7,13 @@
 #include "foundation/QovGlobal.h"
 #include "foundation/QovMessage.h"
 #include "foundation/QovPath.h"
+#include "foundation/QovShell.h"
 #include "foundation/QovStringList.h"
 #include "product/MorvekControls/sync/SyncFolderLock.h"
 #include "product/MorvekControls/sync/SyncMerge.h"
 #include "product/MorvekControls/sync/SyncRecord.h"
 #include "product/MorvekControls/sync/SyncTestHold.h"
+#include "winlayer/strings.h"
 
 const wchar_t kSyncConflictSuffix[] = L" (conflict)";
 const HRESULT kSyncSkippedResult = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
@@ -65,6 +67,10 @@ HRESULT CSyncExchange::Run(SyncCounts& counts) {
         MorvekLog1(L"Sync: cannot read the record of what was exchanged with %1; nothing exchanged", m_folder);
         return E_FAIL;
     }
+    // Versions carry the writer: this base on this machine (a copy of the base elsewhere is another).
+    CQovBstr databaseGuid;
+    if (SUCCEEDED(m_kb.Database()->get_DatabaseGUID(databaseGuid.Address())) && !databaseGuid.Empty())
+        m_writer = QovGetComputerName() + L"|" + wstr::Lower(databaseGuid.Text());
     const int total = static_cast<int>(guids.size());
     int done = 0;
     for (const auto& guid : guids) {
@@ -445,11 +451,26 @@ CSyncExchange::Done CSyncExchange::Upload(const SyncDocument& doc, const Seen& f
             out.ancestors.push_back(version);
     };
     // The direct ones first: the file replaced and, after a merge or a conflict, the version this base
-    // had; then the ones before it, and what the file was built on.
+    // had; then the ones before each in turn, so that where the two have grown apart the newest of
+    // both are named.
     if (file.exists && !file.doc.deleted) name(SyncVersionOf(file.doc));
-    for (const auto& hash : exchanged) name(hash);
-    for (const auto& hash : file.doc.ancestors) name(hash);
-    out.version = SyncNewVersion(out);
+    std::vector<std::wstring> before;
+    const std::vector<std::wstring>& theirs = file.doc.ancestors;
+    for (size_t i = 0; i < exchanged.size() || i < theirs.size(); ++i) {
+        if (i < exchanged.size()) before.push_back(exchanged[i]);
+        if (i < theirs.size()) before.push_back(theirs[i]);
+    }
+    for (const auto& version : before) name(version);
+    // Then the newest of each writer not named yet, however far back: the base that wrote it finds
+    // what the others had of its own.
+    std::set<std::wstring> writers;
+    for (const auto& version : out.ancestors) writers.insert(SyncWriterOfVersion(version));
+    for (size_t i = 0, extra = 0; i < before.size() && extra < kSyncNamedWriters; ++i)
+        if (writers.insert(SyncWriterOfVersion(before[i])).second) {
+            out.ancestors.push_back(before[i]);
+            ++extra;
+        }
+    out.version = SyncNewVersion(out, m_writer);
     SyncTestHoldBeforeFileWrite();
     if (!StillHolds(path, file)) return Done::FileChanged;
     if (!SyncWriteDocumentFile(path, out)) {

@@ -130,6 +130,7 @@ private:
     CSyncKnowledgeBase& m_kb;
     std::wstring m_folder;
     std::function<void(int, int)> m_progress;
+    std::wstring m_writer;  // who this base's versions are written by (SyncNewVersion)
     ULONGLONG m_firstWrite = 0;  // the time of this base's first file in the folder (SyncRecord.h)
     std::set<std::wstring> m_olderFiles;  // GUIDs whose file an older program wrote since
     std::map<std::wstring, std::vector<SyncKeptTask>> m_kept;  // by the GUID of the list that kept them
