@@ -71,6 +71,7 @@ HRESULT CSyncExchange::Run(SyncCounts& counts) {
     CQovBstr databaseGuid;
     if (SUCCEEDED(m_kb.Database()->get_DatabaseGUID(databaseGuid.Address())) && !databaseGuid.Empty())
         m_writer = QovGetComputerName() + L"|" + wstr::Lower(databaseGuid.Text());
+    m_writerTag = SyncNewVersion(SyncDocument(), m_writer);
     const int total = static_cast<int>(guids.size());
     int done = 0;
     for (const auto& guid : guids) {
@@ -124,6 +125,7 @@ bool CSyncExchange::ReadLocal(const std::wstring& guid, ComPtr<IQovDocument> doc
     local.exchangedVersion = local.exchangedKnown ? SyncVersionOf(local.exchanged) : local.base;
     local.kb = &m_kb;
     local.guid = guid;
+    local.writer = m_writerTag;
     return true;
 }
 
@@ -177,6 +179,22 @@ CSyncExchange::Plan CSyncExchange::DecideUnnamed(const Local& local, const Seen&
     // as when this base was away longer than the folder's files reach: what this base changed since
     // it exchanged last is merged in; an unchanged list takes the file's.
     if (theirs.ancestors.size() < kSyncNamedAncestors) return Plan::Conflict;
+    // Unless this base wrote the version it exchanged last, and the file, which names the newest of
+    // each writer, names none of this base's: its writer never had that version, which another file
+    // took the place of in the folder. It is merged against the version it was built on.
+    const std::wstring own = SyncWriterOfVersion(local.writer);
+    auto ownVersion = [&](const std::wstring& version) { return SyncWriterOfVersion(version) == own; };
+    if (ownVersion(local.exchangedVersion) &&
+        std::none_of(theirs.ancestors.begin(), theirs.ancestors.end(), ownVersion)) {
+        for (size_t i = 0; i < local.history.size(); ++i) {
+            if (ownVersion(local.history[i].version)) continue;
+            bool known = false;
+            return local.kb && local.kb->GetPastVersion(local.guid, local.exchanged, i, common, known) && known
+                       ? Plan::Merge
+                       : Plan::Conflict;
+        }
+        return Plan::Conflict;
+    }
     if (unchanged) return Plan::Download;
     if (!local.exchangedKnown) return Plan::Conflict;
     common = local.exchanged;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,13 @@ protected:
     void SyncIn(TestKb& kb, const std::wstring& folder) {
         SetSetting(L"TargetFolder", folder);
         EXPECT_EQ(S_OK, Sync(kb)) << wstr::ToUtf8(kb.path);
+    }
+    // The same exchange in this process, with a folder of its own.
+    static HRESULT SyncAt(TestKb& kb, const std::wstring& folder) {
+        CSyncKnowledgeBase side(kb.db.Get(), folder);
+        CSyncExchange exchange(side, folder, nullptr);
+        SyncCounts counts;
+        return exchange.Run(counts);
     }
     // The replicating tool: the list's file copied whole from one folder into another.
     static void Replicate(const std::wstring& guid, const std::wstring& from, const std::wstring& to) {
@@ -196,6 +204,60 @@ TEST_F(SyncVersionsTest, ABaseAwayLongerThanTheFilesReachTakesWhatCameSinceAndKe
         for (TestKb* kb : {&cc, &a, &b, &cc, &a, &b}) SyncIn(*kb, m_target);
         ExpectOnEvery({&a, &b, &cc}, list, expected, kLook);
         for (TestKb* kb : {&a, &b, &cc}) kb->Close();
+    }
+}
+
+// A folder each. B is away while A changes the list in more rounds than a file names versions. B adds
+// a task meanwhile and sends it to its folder, but the tool then carries A's file over B's (the later
+// one by its clock), and A's never had B's task. B must merge its task in rather than take A's list
+// over it, whether or not A's versions were built on one B wrote before it went away. No copy.
+TEST_F(SyncVersionsTest, ABaseBackFromFarAwayKeepsItsTaskWhenTheToolPutsAFileThatNeverHadItOverItsOwn) {
+    const struct {
+        const char* name;
+        bool wroteBefore;
+    } cases[] = {{"B wrote no version before", false}, {"A built on a version B wrote", true}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring tag = std::to_wstring(++n);
+        TestKb& a = NewKb(L"farA" + tag);
+        TestKb& b = NewKb(L"farB" + tag);
+        const std::wstring fa = NewFolder(L"farFA" + tag), fb = NewFolder(L"farFB" + tag);
+        const std::wstring list = NewGroceries(a, Tasks({L"milk", L"bread"}));
+        std::set<std::wstring> expected{L"milk", L"bread", L"fromB"};
+        ASSERT_EQ(S_OK, SyncAt(a, fa));
+        Replicate(list, fa, fb);
+        ASSERT_EQ(S_OK, SyncAt(b, fb));
+        if (c.wroteBefore) {
+            Append(b, list, L"early");
+            expected.insert(L"early");
+            ASSERT_EQ(S_OK, SyncAt(b, fb));
+            Replicate(list, fb, fa);
+            ASSERT_EQ(S_OK, SyncAt(a, fa));
+        }
+        for (int round = 0; round < 205; ++round) {
+            Append(a, list, L"a" + std::to_wstring(round));
+            expected.insert(L"a" + std::to_wstring(round));
+            ASSERT_EQ(S_OK, SyncAt(a, fa));
+        }
+        Append(b, list, L"fromB");
+        ASSERT_EQ(S_OK, SyncAt(b, fb));
+        Replicate(list, fa, fb);
+        ASSERT_EQ(S_OK, SyncAt(b, fb));
+        Replicate(list, fb, fa);
+        ASSERT_EQ(S_OK, SyncAt(a, fa));
+        Replicate(list, fa, fb);
+        ASSERT_EQ(S_OK, SyncAt(b, fb));
+        for (TestKb* kb : {&a, &b}) {
+            SCOPED_TRACE(wstr::ToUtf8(kb->path));
+            EXPECT_EQ(std::vector<std::wstring>{L"Groceries"}, kb->Titles());
+            std::set<std::wstring> texts;
+            for (const auto& task : TasksOf(*kb, list)) texts.insert(task.text);
+            EXPECT_EQ(expected, texts);
+        }
+        EXPECT_EQ(a.Snapshot(), b.Snapshot());
+        a.Close();
+        b.Close();
     }
 }
 
