@@ -261,6 +261,38 @@ TEST_F(SyncVersionsTest, ABaseBackFromFarAwayKeepsItsTaskWhenTheToolPutsAFileTha
     }
 }
 
+// A folder each. A and B change the list apart from each other, each in more rounds than a file names
+// versions; then the tool carries A's file to B. The file B writes over it names, besides B's own,
+// the versions A's was built on: a third base that had one of those still finds it named.
+TEST_F(SyncVersionsTest, AFileWrittenOverOneThatGrewApartNamesTheNewestVersionsOfBoth) {
+    TestKb& a = NewKb(L"apartA");
+    TestKb& b = NewKb(L"apartB");
+    const std::wstring fa = NewFolder(L"apartFA"), fb = NewFolder(L"apartFB");
+    const std::wstring list = NewGroceries(a, Tasks({L"milk"}));
+    ASSERT_EQ(S_OK, SyncAt(a, fa));
+    Replicate(list, fa, fb);
+    ASSERT_EQ(S_OK, SyncAt(b, fb));
+    for (int round = 0; round < 205; ++round) {
+        Append(a, list, L"a" + std::to_wstring(round));
+        ASSERT_EQ(S_OK, SyncAt(a, fa));
+        Append(b, list, L"b" + std::to_wstring(round));
+        ASSERT_EQ(S_OK, SyncAt(b, fb));
+    }
+    SyncDocument fromA, fromB;
+    ASSERT_TRUE(SyncReadDocumentFile(fa + SyncFileNameOf(list), list, fromA));
+    ASSERT_TRUE(SyncReadDocumentFile(fb + SyncFileNameOf(list), list, fromB));
+    Replicate(list, fa, fb);
+    ASSERT_EQ(S_OK, SyncAt(b, fb));
+    SyncDocument written;
+    ASSERT_TRUE(SyncReadDocumentFile(fb + SyncFileNameOf(list), list, written));
+    const std::set<std::wstring> named(written.ancestors.begin(), written.ancestors.end());
+    for (const auto& version : {fromA.version, fromA.ancestors.at(0), fromA.ancestors.at(1), fromB.version,
+                                fromB.ancestors.at(0), fromB.ancestors.at(1)})
+        EXPECT_TRUE(named.count(version)) << wstr::ToUtf8(version);
+    a.Close();
+    b.Close();
+}
+
 // One folder. The list was exchanged as v1; B adds a task and A takes it (v2). v1's file comes back in
 // a format written before versions were named. Neither base may take it: B's task stays, no copy.
 TEST_F(SyncVersionsTest, AnOldCopyInTheFormatWrittenBeforeIsNotTakenAsNew) {
