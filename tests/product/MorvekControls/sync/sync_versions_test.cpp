@@ -4,6 +4,7 @@
 // before, put back in the folder, is not taken as new.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -210,12 +211,16 @@ TEST_F(SyncVersionsTest, ABaseAwayLongerThanTheFilesReachTakesWhatCameSinceAndKe
 // A folder each. B is away while A changes the list in more rounds than a file names versions. B adds
 // a task meanwhile and sends it to its folder, but the tool then carries A's file over B's (the later
 // one by its clock), and A's never had B's task. B must merge its task in rather than take A's list
-// over it, whether or not A's versions were built on one B wrote before it went away. No copy.
+// over it, whether or not A's versions were built on one B wrote before it went away. Unchanged, B
+// takes A's list, even where A removed a task of the version B wrote. No copy.
 TEST_F(SyncVersionsTest, ABaseBackFromFarAwayKeepsItsTaskWhenTheToolPutsAFileThatNeverHadItOverItsOwn) {
     const struct {
         const char* name;
         bool wroteBefore;
-    } cases[] = {{"B wrote no version before", false}, {"A built on a version B wrote", true}};
+        bool changedOnB;
+    } cases[] = {{"B wrote no version before", false, true},
+                 {"A built on a version B wrote", true, true},
+                 {"A built on a version B wrote and removed its task, B unchanged", true, false}};
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,7 +229,7 @@ TEST_F(SyncVersionsTest, ABaseBackFromFarAwayKeepsItsTaskWhenTheToolPutsAFileTha
         TestKb& b = NewKb(L"farB" + tag);
         const std::wstring fa = NewFolder(L"farFA" + tag), fb = NewFolder(L"farFB" + tag);
         const std::wstring list = NewGroceries(a, Tasks({L"milk", L"bread"}));
-        std::set<std::wstring> expected{L"milk", L"bread", L"fromB"};
+        std::set<std::wstring> expected{L"milk", L"bread"};
         ASSERT_EQ(S_OK, SyncAt(a, fa));
         Replicate(list, fa, fb);
         ASSERT_EQ(S_OK, SyncAt(b, fb));
@@ -238,9 +243,18 @@ TEST_F(SyncVersionsTest, ABaseBackFromFarAwayKeepsItsTaskWhenTheToolPutsAFileTha
         for (int round = 0; round < 205; ++round) {
             Append(a, list, L"a" + std::to_wstring(round));
             expected.insert(L"a" + std::to_wstring(round));
+            if (round == 10 && !c.changedOnB) {
+                Edit(a, list, [](QovTodoItemArray& tasks) {
+                    tasks.erase(std::find_if(tasks.begin(), tasks.end(), [](const auto& t) { return t.text == L"early"; }));
+                });
+                expected.erase(L"early");
+            }
             ASSERT_EQ(S_OK, SyncAt(a, fa));
         }
-        Append(b, list, L"fromB");
+        if (c.changedOnB) {
+            Append(b, list, L"fromB");
+            expected.insert(L"fromB");
+        }
         ASSERT_EQ(S_OK, SyncAt(b, fb));
         Replicate(list, fa, fb);
         ASSERT_EQ(S_OK, SyncAt(b, fb));
