@@ -113,7 +113,7 @@ bool CSyncExchange::ReadLocal(const std::wstring& guid, ComPtr<IQovDocument> doc
     }
     if (!m_kb.GetState(guid, local.base) ||
         !m_kb.GetExchanged(guid, local.base, local.exchanged, local.exchangedKnown) ||
-        !m_kb.GetHistory(guid, local.history) ||
+        !m_kb.GetHistory(guid, local.history, &local.olderHashes) ||
         (!local.exchanged.namesAncestors && !m_kb.GetLineage(guid, local.lineage))) {
         MorvekLog1(L"Sync: cannot read the sync state of %1; nothing of it is exchanged", guid);
         local.stateUnreadable = true;
@@ -148,7 +148,7 @@ std::vector<std::wstring> CSyncExchange::Lineage(const Local& local) {
 bool CSyncExchange::Had(const Local& local, const std::wstring& hash) {
     bool had = hash == local.base || std::find(local.lineage.begin(), local.lineage.end(), hash) != local.lineage.end();
     for (const auto& earlier : local.history) had = had || earlier.hash == hash;
-    return had;
+    return had || std::find(local.olderHashes.begin(), local.olderHashes.end(), hash) != local.olderHashes.end();
 }
 
 CSyncExchange::Plan CSyncExchange::DecideUnnamed(const Local& local, const Seen& file, SyncDocument& common) {

@@ -76,6 +76,7 @@ private:
         bool exchangedKnown = false;
         std::wstring exchangedVersion;  // its name (the hash, for a record that names none)
         std::vector<SyncPastVersion> history;  // the versions exchanged or merged in before it, newest first
+        std::vector<std::wstring> olderHashes;  // the content hashes of those before them
         std::vector<std::wstring> lineage;  // what the version exchanged was built on
         CSyncKnowledgeBase* kb = nullptr;  // where the history's texts are read, when a decision needs one
         std::wstring guid;

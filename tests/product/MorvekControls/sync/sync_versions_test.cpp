@@ -313,7 +313,10 @@ TEST_F(SyncVersionsTest, AnOldCopyInTheFormatWrittenBeforeIsNotTakenAsNew) {
     const struct {
         const char* name;
         bool firstFormat;
-    } cases[] = {{"the first format", true}, {"the second format, naming no ancestors", false}};
+        int laterRounds;  // B's changes taken by A after v2
+    } cases[] = {{"the first format", true, 0},
+                 {"the second format, naming no ancestors", false, 0},
+                 {"the first format, older than the versions a base keeps whole", true, 20}};
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -328,6 +331,13 @@ TEST_F(SyncVersionsTest, AnOldCopyInTheFormatWrittenBeforeIsNotTakenAsNew) {
         Append(b, list, L"fromB");
         SyncIn(b, m_target);
         SyncIn(a, m_target);
+        std::wstring expected = L"milk bread fromB";
+        for (int round = 0; round < c.laterRounds; ++round) {
+            Append(b, list, L"b" + std::to_wstring(round));
+            expected += L" b" + std::to_wstring(round);
+            ASSERT_EQ(S_OK, SyncHere(b));
+            ASSERT_EQ(S_OK, SyncHere(a));
+        }
 
         const std::wstring path = m_target + SyncFileNameOf(list);
         if (c.firstFormat) {
@@ -339,7 +349,7 @@ TEST_F(SyncVersionsTest, AnOldCopyInTheFormatWrittenBeforeIsNotTakenAsNew) {
         ASSERT_TRUE(SyncReadDocumentFile(path, list, back));
         ASSERT_FALSE(back.namesAncestors);
         for (TestKb* kb : {&a, &b, &a}) SyncIn(*kb, m_target);
-        ExpectOnEvery({&a, &b}, list, L"milk bread fromB", kLook);
+        ExpectOnEvery({&a, &b}, list, expected, kLook);
         a.Close();
         b.Close();
     }
