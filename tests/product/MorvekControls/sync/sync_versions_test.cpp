@@ -1,7 +1,8 @@
 // What a version is known by, run through the sync process: a change undone is a new version, not an
 // old one arriving late; a base away for longer than the folder's files name takes what came since
-// (merging its own change in) instead of turning every base back; an old copy in the format written
-// before, put back in the folder, is not taken as new.
+// (merging its own change in) instead of turning every base back, also where the others never had
+// its last version; a file written over one that grew apart names the newest of both; an old copy in
+// the format written before, put back in the folder, is not taken as new.
 #include <gtest/gtest.h>
 
 #include <algorithm>
