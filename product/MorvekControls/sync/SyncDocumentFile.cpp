@@ -374,18 +374,21 @@ std::wstring SyncVersionOf(const SyncDocument& doc) {
     return doc.version.empty() ? SyncDocumentHash(doc) : doc.version;
 }
 
-std::wstring SyncNewVersion(const SyncDocument& doc) {
+std::wstring SyncNewVersion(const SyncDocument& doc, const std::wstring& writer) {
     // The writer and the moment too: the same change made on two bases is two versions, each its
     // base's own, as two people's commits of one change are two.
     static LONG counter = 0;
     FILETIME now{};
     ::GetSystemTimeAsFileTime(&now);
-    std::wstring text = SyncDocumentHash(doc) + L"|" + SyncTempPathOf(L"") + L"|" +
+    const std::wstring who = writer.empty() ? SyncTempPathOf(L"") : writer;
+    std::wstring text = SyncDocumentHash(doc) + L"|" + who + L"|" +
                         Hex64((static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime) + L"|" +
                         std::to_wstring(::InterlockedIncrement(&counter));
     for (const auto& ancestor : doc.ancestors) text += L"\t" + ancestor;
-    return QovGetStringMD5Text(text);
+    return QovGetStringMD5Text(who).substr(0, kSyncWriterDigits) + QovGetStringMD5Text(text).substr(kSyncWriterDigits);
 }
+
+std::wstring SyncWriterOfVersion(const std::wstring& version) { return version.substr(0, kSyncWriterDigits); }
 
 bool SyncReadDocumentFile(const std::wstring& path, const std::wstring& guid, SyncDocument& doc,
                           std::wstring* reason) {

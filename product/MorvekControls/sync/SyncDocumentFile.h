@@ -12,8 +12,10 @@
 //                                    one per todo item, parents first; sub-items one depth deeper
 //   Ancestors=<hash><TAB><hash>...   at most once, after the tasks: the hashes (SyncDocumentHash) of
 //                                    the versions the writer built this one on, newest first (a
-//                                    writer names kSyncNamedAncestors at most, a reader takes up to
-//                                    kSyncMaxAncestors); empty when it knew of none
+//                                    writer names kSyncNamedAncestors at most, then the newest one
+//                                    of each other writer among those before, kSyncNamedWriters at
+//                                    most; a reader takes up to kSyncMaxAncestors); empty when it
+//                                    knew of none
 //   Version=<id>                     at most once, after the ancestors line: the name of this
 //                                    version (SyncNewVersion), so that the same content written
 //                                    later is another version; the ancestors line names such ids
@@ -62,6 +64,9 @@ constexpr size_t kSyncMaxParams = 10000;
 // Enough for a base away for a working week while another changed the list at every round (each 15
 // minutes by default) to still find its own version named: one that is not is merged or copied.
 constexpr size_t kSyncNamedAncestors = 200;
+// Past those, the newest version of each other writer: a base away longer still finds the one of its
+// own the others built on (or learns that they never had its last one).
+constexpr size_t kSyncNamedWriters = 32;
 // Room for a later writer that names more.
 constexpr size_t kSyncMaxAncestors = 1000;
 
@@ -105,9 +110,14 @@ std::wstring SyncDocumentHash(const SyncDocument& doc);
 // The name a version is known by: the one its file gave, or its content's hash for a file written
 // before versions had names.
 std::wstring SyncVersionOf(const SyncDocument& doc);
-// A new name for doc as written now by this writer, from its content and what it was built on
-// (doc.ancestors, the direct one first): content written again is another version.
-std::wstring SyncNewVersion(const SyncDocument& doc);
+// A new name for doc as written now by writer (this process's when empty), from its content and what
+// it was built on (doc.ancestors, the direct one first): content written again is another version.
+// Its first kSyncWriterDigits digits are the writer's, so that a file can name the newest version of
+// each writer it was built on however far back that is.
+std::wstring SyncNewVersion(const SyncDocument& doc, const std::wstring& writer = std::wstring());
+constexpr size_t kSyncWriterDigits = 8;
+// Who wrote a version of that name (for a name from before, or a content hash, a part of it).
+std::wstring SyncWriterOfVersion(const std::wstring& version);
 
 // False (nothing logged) when the file cannot be read or is not a document file of that GUID within
 // the bounds; reason (when given) says why.

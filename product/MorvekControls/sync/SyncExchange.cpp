@@ -7,11 +7,13 @@
 #include "foundation/QovGlobal.h"
 #include "foundation/QovMessage.h"
 #include "foundation/QovPath.h"
+#include "foundation/QovShell.h"
 #include "foundation/QovStringList.h"
 #include "product/MorvekControls/sync/SyncFolderLock.h"
 #include "product/MorvekControls/sync/SyncMerge.h"
 #include "product/MorvekControls/sync/SyncRecord.h"
 #include "product/MorvekControls/sync/SyncTestHold.h"
+#include "winlayer/strings.h"
 
 const wchar_t kSyncConflictSuffix[] = L" (conflict)";
 const HRESULT kSyncSkippedResult = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
@@ -65,6 +67,11 @@ HRESULT CSyncExchange::Run(SyncCounts& counts) {
         MorvekLog1(L"Sync: cannot read the record of what was exchanged with %1; nothing exchanged", m_folder);
         return E_FAIL;
     }
+    // Versions carry the writer: this base on this machine (a copy of the base elsewhere is another).
+    CQovBstr databaseGuid;
+    if (SUCCEEDED(m_kb.Database()->get_DatabaseGUID(databaseGuid.Address())) && !databaseGuid.Empty())
+        m_writer = QovGetComputerName() + L"|" + wstr::Lower(databaseGuid.Text());
+    m_writerTag = SyncNewVersion(SyncDocument(), m_writer);
     const int total = static_cast<int>(guids.size());
     int done = 0;
     for (const auto& guid : guids) {
@@ -107,7 +114,7 @@ bool CSyncExchange::ReadLocal(const std::wstring& guid, ComPtr<IQovDocument> doc
     std::wstring sent;
     if (!m_kb.GetState(guid, local.base) ||
         !m_kb.GetExchanged(guid, local.base, local.exchanged, local.exchangedKnown) || !m_kb.GetSent(guid, sent) ||
-        !m_kb.GetHistory(guid, local.history) ||
+        !m_kb.GetHistory(guid, local.history, &local.olderHashes) ||
         (!local.exchanged.namesAncestors && !m_kb.GetLineage(guid, local.lineage))) {
         MorvekLog1(L"Sync: cannot read the sync state of %1; nothing of it is exchanged", guid);
         local.stateUnreadable = true;
@@ -120,6 +127,7 @@ bool CSyncExchange::ReadLocal(const std::wstring& guid, ComPtr<IQovDocument> doc
     local.exchangedSent = local.exchangedKnown && sent == local.exchangedVersion;
     local.kb = &m_kb;
     local.guid = guid;
+    local.writer = m_writerTag;
     return true;
 }
 
@@ -142,7 +150,7 @@ std::vector<std::wstring> CSyncExchange::Lineage(const Local& local) {
 bool CSyncExchange::Had(const Local& local, const std::wstring& hash) {
     bool had = hash == local.base || std::find(local.lineage.begin(), local.lineage.end(), hash) != local.lineage.end();
     for (const auto& earlier : local.history) had = had || earlier.hash == hash;
-    return had;
+    return had || std::find(local.olderHashes.begin(), local.olderHashes.end(), hash) != local.olderHashes.end();
 }
 
 bool CSyncExchange::OldCopy(const Local& local, const SyncDocument& file) {
@@ -181,14 +189,21 @@ CSyncExchange::Plan CSyncExchange::DecideUnnamed(const Local& local, const Seen&
     // as when this base was away longer than the folder's files reach: what this base changed since
     // it exchanged last is merged in; an unchanged list takes the file's.
     if (theirs.ancestors.size() < kSyncNamedAncestors) return Plan::Conflict;
-    // The version this base wrote last never reached that writer (a replicating tool put another file
-    // over it): this base's changes are those since the version before it.
-    if (local.exchangedSent) {
-        bool known = false;
-        return !local.history.empty() && local.kb &&
-                       local.kb->GetPastVersion(local.guid, local.exchanged, 0, common, known) && known
-                   ? Plan::Merge
-                   : Plan::Conflict;
+    // Unless this base wrote the version it exchanged last, and the file, which names the newest of
+    // each writer, names none of this base's: its writer never had that version, which another file
+    // took the place of in the folder. It is merged against the version it was built on.
+    const std::wstring own = SyncWriterOfVersion(local.writer);
+    auto ownVersion = [&](const std::wstring& version) { return SyncWriterOfVersion(version) == own; };
+    if (ownVersion(local.exchangedVersion) &&
+        std::none_of(theirs.ancestors.begin(), theirs.ancestors.end(), ownVersion)) {
+        for (size_t i = 0; i < local.history.size(); ++i) {
+            if (ownVersion(local.history[i].version)) continue;
+            bool known = false;
+            return local.kb && local.kb->GetPastVersion(local.guid, local.exchanged, i, common, known) && known
+                       ? Plan::Merge
+                       : Plan::Conflict;
+        }
+        return Plan::Conflict;
     }
     if (unchanged) return Plan::Download;
     if (!local.exchangedKnown) return Plan::Conflict;
@@ -465,11 +480,26 @@ CSyncExchange::Done CSyncExchange::Upload(const SyncDocument& doc, const Seen& f
             out.ancestors.push_back(version);
     };
     // The direct ones first: the file replaced and, after a merge or a conflict, the version this base
-    // had; then the ones before it, and what the file was built on.
+    // had; then the ones before each in turn, so that where the two have grown apart the newest of
+    // both are named.
     if (file.exists && !file.doc.deleted) name(SyncVersionOf(file.doc));
-    for (const auto& hash : exchanged) name(hash);
-    for (const auto& hash : file.doc.ancestors) name(hash);
-    out.version = SyncNewVersion(out);
+    std::vector<std::wstring> before;
+    const std::vector<std::wstring>& theirs = file.doc.ancestors;
+    for (size_t i = 0; i < exchanged.size() || i < theirs.size(); ++i) {
+        if (i < exchanged.size()) before.push_back(exchanged[i]);
+        if (i < theirs.size()) before.push_back(theirs[i]);
+    }
+    for (const auto& version : before) name(version);
+    // Then the newest of each writer not named yet, however far back: the base that wrote it finds
+    // what the others had of its own.
+    std::set<std::wstring> writers;
+    for (const auto& version : out.ancestors) writers.insert(SyncWriterOfVersion(version));
+    for (size_t i = 0, extra = 0; i < before.size() && extra < kSyncNamedWriters; ++i)
+        if (writers.insert(SyncWriterOfVersion(before[i])).second) {
+            out.ancestors.push_back(before[i]);
+            ++extra;
+        }
+    out.version = SyncNewVersion(out, m_writer);
     SyncTestHoldBeforeFileWrite();
     if (!StillHolds(path, file)) return Done::FileChanged;
     if (!SyncWriteDocumentFile(path, out)) {

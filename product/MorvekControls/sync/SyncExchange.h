@@ -78,9 +78,11 @@ private:
         std::wstring exchangedVersion;  // its name (the hash, for a record that names none)
         bool exchangedSent = false;  // it is the version this base last wrote to the folder
         std::vector<SyncPastVersion> history;  // the versions exchanged or merged in before it, newest first
+        std::vector<std::wstring> olderHashes;  // the content hashes of those before them
         std::vector<std::wstring> lineage;  // what the version exchanged was built on
         CSyncKnowledgeBase* kb = nullptr;  // where the history's texts are read, when a decision needs one
         std::wstring guid;
+        std::wstring writer;  // a version this base writes (SyncWriterOfVersion tells whose)
         bool stateUnreadable = false;  // the record of it could not be read: a failure, not an absence
     };
     // The document's file as a plan was made on it.
@@ -135,6 +137,8 @@ private:
     CSyncKnowledgeBase& m_kb;
     std::wstring m_folder;
     std::function<void(int, int)> m_progress;
+    std::wstring m_writer;  // who this base's versions are written by (SyncNewVersion)
+    std::wstring m_writerTag;  // a version name of that writer
     ULONGLONG m_firstWrite = 0;  // the time of this base's first file in the folder (SyncRecord.h)
     std::set<std::wstring> m_olderFiles;  // GUIDs whose file an older program wrote since
     std::map<std::wstring, std::vector<SyncKeptTask>> m_kept;  // by the GUID of the list that kept them

@@ -28,6 +28,9 @@ std::wstring Text(IQovDocument* doc, HRESULT (STDMETHODCALLTYPE IQovDocument::*g
 // Versions exchanged before the last one that are kept: a file built many rounds behind (one a
 // replicating tool brings late) still finds one this base had to merge against.
 constexpr size_t kHistoryVersions = 16;
+// Past those, the content hashes alone of as many again as a file names and more: an old copy of one
+// (a backup put back in a format that names nothing) is known for what it is, not taken as an edit.
+constexpr size_t kOlderHashes = 400;
 // A version's text has no empty line: one parts two texts in the history of earlier programs.
 const wchar_t kHistorySeparator[] = L"\r\n\r\n";
 
@@ -41,15 +44,22 @@ std::wstring EntryKey(const std::wstring& guid, unsigned long slot) {
     return SyncNormalizeGuid(guid) + L"/" + std::to_wstring(slot);
 }
 
-// Lines of "<slot> TAB <name> TAB <hash>", newest first; a line that does not read ends it.
-std::vector<PastEntry> ParseIndex(const std::wstring& text) {
+// Lines of "<slot> TAB <name> TAB <hash>", newest first; a line that does not read ends it. Then
+// (older, when given) lines of a hash alone, newest first, which an earlier reader stops at.
+std::vector<PastEntry> ParseIndex(const std::wstring& text, std::vector<std::wstring>* older = nullptr) {
     std::vector<PastEntry> index;
+    if (older) older->clear();
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find(L'\n', start);
         if (end == std::wstring::npos) end = text.size();
         const std::wstring line = text.substr(start, end - start);
         const size_t tab = line.find(L'\t'), second = line.find(L'\t', tab + 1);
-        if (tab == std::wstring::npos || second == std::wstring::npos) break;
+        if (tab == std::wstring::npos && older && !line.empty() && (!index.empty() || !older->empty())) {
+            older->push_back(line);
+            start = end + 1;
+            continue;
+        }
+        if (tab == std::wstring::npos || second == std::wstring::npos || (older && !older->empty())) break;
         PastEntry entry;
         entry.slot = std::wcstoul(line.c_str(), nullptr, 10);
         entry.version.version = line.substr(tab + 1, second - tab - 1);
@@ -60,11 +70,12 @@ std::vector<PastEntry> ParseIndex(const std::wstring& text) {
     return index;
 }
 
-std::wstring FormatIndex(const std::vector<PastEntry>& index) {
+std::wstring FormatIndex(const std::vector<PastEntry>& index, const std::vector<std::wstring>& older) {
     std::wstring text;
     for (const auto& entry : index)
         text += (text.empty() ? L"" : L"\n") + std::to_wstring(entry.slot) + L"\t" + entry.version.version + L"\t" +
                 entry.version.hash;
+    for (const auto& hash : older) text += L"\n" + hash;
     return text;
 }
 
@@ -345,7 +356,8 @@ bool CSyncKnowledgeBase::PutHistory(const std::wstring& guid, const std::wstring
     const std::wstring guidKey = SyncNormalizeGuid(guid);
     std::wstring value;
     if (!GetMeta(m_pastSection, guidKey, value)) return false;
-    std::vector<PastEntry> index = ParseIndex(value);
+    std::vector<std::wstring> older;
+    std::vector<PastEntry> index = ParseIndex(value, &older);
     if (fresh) {
         // Written afresh: what it held goes, the history of earlier programs too.
         for (const auto& entry : index)
@@ -354,6 +366,7 @@ bool CSyncKnowledgeBase::PutHistory(const std::wstring& guid, const std::wstring
         if (!GetMeta(m_historySection, guidKey, value)) return false;
         if (!value.empty() && !PutMeta(m_historySection, guidKey, L"")) return false;
         index.clear();
+        older.clear();
     }
     if (past.empty()) return true;
     unsigned long slot = 0;
@@ -372,9 +385,11 @@ bool CSyncKnowledgeBase::PutHistory(const std::wstring& guid, const std::wstring
     index.insert(index.begin(), added.begin(), added.end());
     while (index.size() > kHistoryVersions) {
         if (!PutMeta(m_pastSection, EntryKey(guid, index.back().slot), L"")) return false;
+        older.insert(older.begin(), index.back().version.hash);
         index.pop_back();
     }
-    return PutMeta(m_pastSection, guidKey, FormatIndex(index));
+    if (older.size() > kOlderHashes) older.resize(kOlderHashes);
+    return PutMeta(m_pastSection, guidKey, FormatIndex(index, older));
 }
 
 bool CSyncKnowledgeBase::GetExchanged(const std::wstring& guid, const std::wstring& hash, SyncDocument& doc,
@@ -406,11 +421,13 @@ bool CSyncKnowledgeBase::GetWholeHistory(const std::wstring& guid, std::vector<S
     return true;
 }
 
-bool CSyncKnowledgeBase::GetHistory(const std::wstring& guid, std::vector<SyncPastVersion>& history) {
+bool CSyncKnowledgeBase::GetHistory(const std::wstring& guid, std::vector<SyncPastVersion>& history,
+                                    std::vector<std::wstring>* olderHashes) {
     history.clear();
+    if (olderHashes) olderHashes->clear();
     std::wstring text;
     if (!GetMeta(m_pastSection, SyncNormalizeGuid(guid), text)) return false;
-    for (auto& entry : ParseIndex(text)) history.push_back(std::move(entry.version));
+    for (auto& entry : ParseIndex(text, olderHashes)) history.push_back(std::move(entry.version));
     if (!history.empty()) return true;
     // Kept by an earlier program: its versions are known by their content.
     std::vector<SyncDocument> whole;

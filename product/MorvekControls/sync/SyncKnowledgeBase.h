@@ -4,7 +4,8 @@
 // that changes on both sides can be merged; in a third, the few versions exchanged or merged in before
 // it, so that a file built without the last one can still be merged against one both sides had: at
 // GUID their names and hashes, newest first, at GUID/<n> each one's text as its differences from the
-// one after it, so that the history costs what changed and is read only where a decision needs it).
+// one after it, so that the history costs what changed and is read only where a decision needs it;
+// after them in that value, the hashes alone of the versions before).
 // Records kept before have the history's texts whole in one value, and what the version exchanged
 // was built on in a fourth section: both still read, and go at the next exchange. The sections are
 // named after the folder's key when the record was made; FindRecord goes on with that record when the
@@ -77,8 +78,9 @@ public:
     // when the value cannot be read.
     bool GetExchanged(const std::wstring& guid, const std::wstring& hash, SyncDocument& doc, bool& known);
     // The versions exchanged or merged in before the last one, newest first, by name; false when the
-    // value cannot be read.
-    bool GetHistory(const std::wstring& guid, std::vector<SyncPastVersion>& history);
+    // value cannot be read. olderHashes (when given): the content hashes of those before them.
+    bool GetHistory(const std::wstring& guid, std::vector<SyncPastVersion>& history,
+                    std::vector<std::wstring>* olderHashes = nullptr);
     // The content of history[index], rebuilt from exchanged (the version last exchanged, as
     // GetExchanged gave it); known false when it no longer reads as that version. False when a value
     // cannot be read.

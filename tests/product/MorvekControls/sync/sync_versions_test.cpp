@@ -1,10 +1,13 @@
 // What a version is known by, run through the sync process: a change undone is a new version, not an
 // old one arriving late; a base away for longer than the folder's files name takes what came since
-// (merging its own change in) instead of turning every base back; an old copy in the format written
-// before, put back in the folder, is not taken as new.
+// (merging its own change in) instead of turning every base back, also where the others never had
+// its last version; a file written over one that grew apart names the newest of both; an old copy in
+// the format written before, put back in the folder, is not taken as new.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,13 @@ protected:
     void SyncIn(TestKb& kb, const std::wstring& folder) {
         SetSetting(L"TargetFolder", folder);
         EXPECT_EQ(S_OK, Sync(kb)) << wstr::ToUtf8(kb.path);
+    }
+    // The same exchange in this process, with a folder of its own.
+    static HRESULT SyncAt(TestKb& kb, const std::wstring& folder) {
+        CSyncKnowledgeBase side(kb.db.Get(), folder);
+        CSyncExchange exchange(side, folder, nullptr);
+        SyncCounts counts;
+        return exchange.Run(counts);
     }
     // The replicating tool: the list's file copied whole from one folder into another.
     static void Replicate(const std::wstring& guid, const std::wstring& from, const std::wstring& to) {
@@ -200,6 +210,105 @@ TEST_F(SyncVersionsTest, ABaseAwayLongerThanTheFilesReachTakesWhatCameSinceAndKe
     }
 }
 
+// A folder each. B is away while A changes the list in more rounds than a file names versions. B adds
+// a task meanwhile and sends it to its folder, but the tool then carries A's file over B's (the later
+// one by its clock), and A's never had B's task. B must merge its task in rather than take A's list
+// over it, whether or not A's versions were built on one B wrote before it went away. Unchanged, B
+// takes A's list, even where A removed a task of the version B wrote. No copy.
+TEST_F(SyncVersionsTest, ABaseBackFromFarAwayKeepsItsTaskWhenTheToolPutsAFileThatNeverHadItOverItsOwn) {
+    const struct {
+        const char* name;
+        bool wroteBefore;
+        bool changedOnB;
+    } cases[] = {{"B wrote no version before", false, true},
+                 {"A built on a version B wrote", true, true},
+                 {"A built on a version B wrote and removed its task, B unchanged", true, false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring tag = std::to_wstring(++n);
+        TestKb& a = NewKb(L"farA" + tag);
+        TestKb& b = NewKb(L"farB" + tag);
+        const std::wstring fa = NewFolder(L"farFA" + tag), fb = NewFolder(L"farFB" + tag);
+        const std::wstring list = NewGroceries(a, Tasks({L"milk", L"bread"}));
+        std::set<std::wstring> expected{L"milk", L"bread"};
+        ASSERT_EQ(S_OK, SyncAt(a, fa));
+        Replicate(list, fa, fb);
+        ASSERT_EQ(S_OK, SyncAt(b, fb));
+        if (c.wroteBefore) {
+            Append(b, list, L"early");
+            expected.insert(L"early");
+            ASSERT_EQ(S_OK, SyncAt(b, fb));
+            Replicate(list, fb, fa);
+            ASSERT_EQ(S_OK, SyncAt(a, fa));
+        }
+        for (int round = 0; round < 205; ++round) {
+            Append(a, list, L"a" + std::to_wstring(round));
+            expected.insert(L"a" + std::to_wstring(round));
+            if (round == 10 && !c.changedOnB) {
+                Edit(a, list, [](QovTodoItemArray& tasks) {
+                    tasks.erase(std::find_if(tasks.begin(), tasks.end(), [](const auto& t) { return t.text == L"early"; }));
+                });
+                expected.erase(L"early");
+            }
+            ASSERT_EQ(S_OK, SyncAt(a, fa));
+        }
+        if (c.changedOnB) {
+            Append(b, list, L"fromB");
+            expected.insert(L"fromB");
+        }
+        ASSERT_EQ(S_OK, SyncAt(b, fb));
+        Replicate(list, fa, fb);
+        ASSERT_EQ(S_OK, SyncAt(b, fb));
+        Replicate(list, fb, fa);
+        ASSERT_EQ(S_OK, SyncAt(a, fa));
+        Replicate(list, fa, fb);
+        ASSERT_EQ(S_OK, SyncAt(b, fb));
+        for (TestKb* kb : {&a, &b}) {
+            SCOPED_TRACE(wstr::ToUtf8(kb->path));
+            EXPECT_EQ(std::vector<std::wstring>{L"Groceries"}, kb->Titles());
+            std::set<std::wstring> texts;
+            for (const auto& task : TasksOf(*kb, list)) texts.insert(task.text);
+            EXPECT_EQ(expected, texts);
+        }
+        EXPECT_EQ(a.Snapshot(), b.Snapshot());
+        a.Close();
+        b.Close();
+    }
+}
+
+// A folder each. A and B change the list apart from each other, each in more rounds than a file names
+// versions; then the tool carries A's file to B. The file B writes over it names, besides B's own,
+// the versions A's was built on: a third base that had one of those still finds it named.
+TEST_F(SyncVersionsTest, AFileWrittenOverOneThatGrewApartNamesTheNewestVersionsOfBoth) {
+    TestKb& a = NewKb(L"apartA");
+    TestKb& b = NewKb(L"apartB");
+    const std::wstring fa = NewFolder(L"apartFA"), fb = NewFolder(L"apartFB");
+    const std::wstring list = NewGroceries(a, Tasks({L"milk"}));
+    ASSERT_EQ(S_OK, SyncAt(a, fa));
+    Replicate(list, fa, fb);
+    ASSERT_EQ(S_OK, SyncAt(b, fb));
+    for (int round = 0; round < 205; ++round) {
+        Append(a, list, L"a" + std::to_wstring(round));
+        ASSERT_EQ(S_OK, SyncAt(a, fa));
+        Append(b, list, L"b" + std::to_wstring(round));
+        ASSERT_EQ(S_OK, SyncAt(b, fb));
+    }
+    SyncDocument fromA, fromB;
+    ASSERT_TRUE(SyncReadDocumentFile(fa + SyncFileNameOf(list), list, fromA));
+    ASSERT_TRUE(SyncReadDocumentFile(fb + SyncFileNameOf(list), list, fromB));
+    Replicate(list, fa, fb);
+    ASSERT_EQ(S_OK, SyncAt(b, fb));
+    SyncDocument written;
+    ASSERT_TRUE(SyncReadDocumentFile(fb + SyncFileNameOf(list), list, written));
+    const std::set<std::wstring> named(written.ancestors.begin(), written.ancestors.end());
+    for (const auto& version : {fromA.version, fromA.ancestors.at(0), fromA.ancestors.at(1), fromB.version,
+                                fromB.ancestors.at(0), fromB.ancestors.at(1)})
+        EXPECT_TRUE(named.count(version)) << wstr::ToUtf8(version);
+    a.Close();
+    b.Close();
+}
+
 // One folder. The list was exchanged as v1; B adds a task and A takes it (v2). v1's file comes back in
 // a format written before versions were named. Neither base may take it: B's task stays, no copy. Or
 // B sends v2 and then v3 (another task) before A syncs again, and v2 comes back, which A never had:
@@ -208,11 +317,13 @@ TEST_F(SyncVersionsTest, AnOldCopyInTheFormatWrittenBeforeIsNotTakenAsNew) {
     const struct {
         const char* name;
         bool firstFormat;
-        bool hadHere;  // A had the version that comes back
-    } cases[] = {{"the first format", true, true},
-                 {"the second format, naming no ancestors", false, true},
-                 {"the first format, a version A never had", true, false},
-                 {"the second format, a version A never had", false, false}};
+        bool hadHere;     // A had the version that comes back
+        int laterRounds;  // B's changes taken by A after v2
+    } cases[] = {{"the first format", true, true, 0},
+                 {"the second format, naming no ancestors", false, true, 0},
+                 {"the first format, a version A never had", true, false, 0},
+                 {"the second format, a version A never had", false, false, 0},
+                 {"the first format, older than the versions a base keeps whole", true, true, 20}};
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,6 +343,13 @@ TEST_F(SyncVersionsTest, AnOldCopyInTheFormatWrittenBeforeIsNotTakenAsNew) {
             SyncIn(b, m_target);
         }
         SyncIn(a, m_target);
+        std::wstring expected = c.hadHere ? L"milk bread fromB" : L"milk bread fromB second";
+        for (int round = 0; round < c.laterRounds; ++round) {
+            Append(b, list, L"b" + std::to_wstring(round));
+            expected += L" b" + std::to_wstring(round);
+            ASSERT_EQ(S_OK, SyncHere(b));
+            ASSERT_EQ(S_OK, SyncHere(a));
+        }
 
         const std::wstring path = m_target + SyncFileNameOf(list);
         if (c.firstFormat) {
@@ -253,11 +371,10 @@ TEST_F(SyncVersionsTest, AnOldCopyInTheFormatWrittenBeforeIsNotTakenAsNew) {
             }
             SCOPED_TRACE(wstr::ToUtf8(kb->path));
             EXPECT_EQ(titles, kb->Titles());
-            EXPECT_EQ(c.hadHere ? "milk bread fromB" : "milk bread fromB second",
-                      wstr::ToUtf8(ShownTasks(kb->Documents().at(list).todoItems)));
+            EXPECT_EQ(wstr::ToUtf8(expected), wstr::ToUtf8(ShownTasks(kb->Documents().at(list).todoItems)));
         }
         EXPECT_EQ(a.Snapshot(), b.Snapshot());
-        if (c.hadHere) ExpectOnEvery({&a, &b}, list, L"milk bread fromB", kLook);
+        if (c.hadHere) ExpectOnEvery({&a, &b}, list, expected, kLook);
         a.Close();
         b.Close();
     }
