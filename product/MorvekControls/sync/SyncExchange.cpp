@@ -111,9 +111,8 @@ bool CSyncExchange::ReadLocal(const std::wstring& guid, ComPtr<IQovDocument> doc
         MorvekLog1(L"Sync: cannot read document %1; skipped", guid);
         return false;
     }
-    std::wstring sent;
     if (!m_kb.GetState(guid, local.base) ||
-        !m_kb.GetExchanged(guid, local.base, local.exchanged, local.exchangedKnown) || !m_kb.GetSent(guid, sent) ||
+        !m_kb.GetExchanged(guid, local.base, local.exchanged, local.exchangedKnown) ||
         !m_kb.GetHistory(guid, local.history, &local.olderHashes) ||
         (!local.exchanged.namesAncestors && !m_kb.GetLineage(guid, local.lineage))) {
         MorvekLog1(L"Sync: cannot read the sync state of %1; nothing of it is exchanged", guid);
@@ -124,7 +123,6 @@ bool CSyncExchange::ReadLocal(const std::wstring& guid, ComPtr<IQovDocument> doc
     // As it was before this run wrote anything.
     if (local.exchangedKnown) m_exchangedTasks.emplace(guid, SyncTaskStamps(local.exchanged.todoItems));
     local.exchangedVersion = local.exchangedKnown ? SyncVersionOf(local.exchanged) : local.base;
-    local.exchangedSent = local.exchangedKnown && sent == local.exchangedVersion;
     local.kb = &m_kb;
     local.guid = guid;
     local.writer = m_writerTag;
@@ -508,7 +506,7 @@ CSyncExchange::Done CSyncExchange::Upload(const SyncDocument& doc, const Seen& f
         return Done::Yes;
     }
     // Sent only once the record says so: a file this base does not know it sent is sent again.
-    if (SetState(out, counts, true)) ++counts.sent;
+    if (SetState(out, counts)) ++counts.sent;
     // From now on a file of an older program is one written after this base's.
     if (!m_firstWrite && SyncNoteWrite(m_kb.Database(), m_kb.Section(), path))
         SyncGetFirstWrite(m_kb.Database(), m_kb.Section(), m_firstWrite);
@@ -522,8 +520,8 @@ bool CSyncExchange::SetState(const std::wstring& guid, const std::wstring& hash,
     return false;
 }
 
-bool CSyncExchange::SetState(const SyncDocument& doc, SyncCounts& counts, bool sent) {
-    if (m_kb.SetState(doc, sent)) return true;
+bool CSyncExchange::SetState(const SyncDocument& doc, SyncCounts& counts) {
+    if (m_kb.SetState(doc)) return true;
     MorvekLog1(L"Sync: cannot record the sync state of %1", doc.guid);
     ++counts.failed;
     return false;

@@ -76,7 +76,6 @@ private:
         SyncDocument exchanged;  // that version, when exchangedKnown
         bool exchangedKnown = false;
         std::wstring exchangedVersion;  // its name (the hash, for a record that names none)
-        bool exchangedSent = false;  // it is the version this base last wrote to the folder
         std::vector<SyncPastVersion> history;  // the versions exchanged or merged in before it, newest first
         std::vector<std::wstring> olderHashes;  // the content hashes of those before them
         std::vector<std::wstring> lineage;  // what the version exchanged was built on
@@ -132,7 +131,7 @@ private:
     bool StillHolds(const std::wstring& path, const Seen& file) const;
     std::wstring PathOf(const std::wstring& guid) const;
     bool SetState(const std::wstring& guid, const std::wstring& hash, SyncCounts& counts);
-    bool SetState(const SyncDocument& doc, SyncCounts& counts, bool sent = false);
+    bool SetState(const SyncDocument& doc, SyncCounts& counts);
 
     CSyncKnowledgeBase& m_kb;
     std::wstring m_folder;

@@ -114,7 +114,6 @@ void CSyncKnowledgeBase::UseSection(const std::wstring& section) {
     m_historySection = m_section + L"_History";
     m_pastSection = m_section + L"_Past";
     m_lineageSection = m_section + L"_Lineage";
-    m_sentSection = m_section + L"_Sent";
 }
 
 bool CSyncKnowledgeBase::FindRecord(const std::wstring& folder, const std::set<std::wstring>& guids) {
@@ -306,11 +305,7 @@ bool CSyncKnowledgeBase::SetState(const std::wstring& guid, const std::wstring& 
     });
 }
 
-bool CSyncKnowledgeBase::GetSent(const std::wstring& guid, std::wstring& version) {
-    return GetMeta(m_sentSection, SyncNormalizeGuid(guid), version);
-}
-
-bool CSyncKnowledgeBase::SetState(const SyncDocument& doc, bool sent) {
+bool CSyncKnowledgeBase::SetState(const SyncDocument& doc) {
     const CQovBstr key(SyncNormalizeGuid(doc.guid));
     return InOneUpdate(m_database.Get(), [&] {
         // Read inside the transaction: the record as it is now, not as a moment ago.
@@ -338,7 +333,6 @@ bool CSyncKnowledgeBase::SetState(const SyncDocument& doc, bool sent) {
             // Kept as changes from a version no longer known: nothing of it can be read back.
             return false;
         }
-        if (sent && !PutMeta(m_sentSection, key.Text(), stored.version)) return false;
         // What it was built on is in its text now.
         if (!lineage.empty() &&
             !Step([&] { return m_database->SetMeta(CQovBstr(m_lineageSection), key, CQovBstr(L"")); }))

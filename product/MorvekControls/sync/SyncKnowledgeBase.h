@@ -66,12 +66,8 @@ public:
     bool GetState(const std::wstring& guid, std::wstring& hash);
     // Each is one transaction (or part of the one open): a run stopped inside records nothing.
     bool SetState(const std::wstring& guid, const std::wstring& hash);  // empty hash removes it, versions too
-    // Records doc as the version exchanged, the one exchanged until now going to the history; sent:
-    // this base wrote it to the folder.
-    bool SetState(const SyncDocument& doc, bool sent = false);
-    // The name of the version this base last recorded as written by itself (empty when none); false
-    // when the value cannot be read.
-    bool GetSent(const std::wstring& guid, std::wstring& version);
+    // Records doc as the version exchanged, the one exchanged until now going to the history.
+    bool SetState(const SyncDocument& doc);
     // The version last exchanged, when it is recorded and matches the hash (state kept by an earlier
     // program has the hash alone), with its name and what it was built on (doc.version, doc.ancestors;
     // namesAncestors false for a record of an earlier program, whose lineage GetLineage reads); false
@@ -124,7 +120,6 @@ private:
     std::wstring m_historySection;  // as earlier programs kept it
     std::wstring m_pastSection;
     std::wstring m_lineageSection;
-    std::wstring m_sentSection;
     // The state and version sections that earlier versions named by the folder's text as it was
     // spelled; empty when that is the canonical spelling. Read where the sections above hold nothing.
     std::pair<std::wstring, std::wstring> m_olderSections;

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "foundation/QovMd5.h"
 #include "foundation/QovPath.h"
 #include "foundation/QovTextFile.h"
 #include "kbclient/MorvekTodoItems.h"
@@ -425,42 +424,6 @@ TEST_F(SyncVersionsTest, AnOlderFormatFileOfAVersionNeverHadIsCopiedOnceTheListW
         Sync(a);
         EXPECT_EQ(c.titles, a.Titles());
         EXPECT_EQ(wstr::ToUtf8(c.expected), wstr::ToUtf8(ShownTasks(TasksOf(a, older.guid))));
-        a.Close();
-    }
-}
-
-// One folder. A base sent its change (E) over the version both had (V); a replicating tool then puts
-// over E a file built so far on V that it names none of what this base knows. That writer never had
-// E: this base's changes are those since V, merged with the file's, whether or not the list changed
-// here since E.
-TEST_F(SyncVersionsTest, AFileOverTheVersionThisBaseSentIsMergedAgainstTheOneBefore) {
-    const struct {
-        const char* name;
-        bool editedHere;
-        const wchar_t* expected;
-    } cases[] = {{"unchanged since", false, L"milk bread fromB fromA"},
-                 {"changed since", true, L"milk bread fromB fromA here"}};
-    int n = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::wstring tag = std::to_wstring(++n);
-        UseTarget(L"sentF" + tag);
-        TestKb& a = NewKb(L"sentA" + tag);
-        const std::wstring list = NewGroceries(a, Tasks({L"milk", L"bread"}));
-        SyncIn(a, m_target);
-        SyncDocument farOn = a.Documents().at(list);
-        Append(a, list, L"fromA");
-        SyncIn(a, m_target);
-        if (c.editedHere) Append(a, list, L"here");
-        farOn.todoItems.push_back(Tasks({L"", L"", L"fromB"}).back());
-        farOn.namesAncestors = true;
-        for (size_t i = 0; i < kSyncNamedAncestors; ++i)
-            farOn.ancestors.push_back(QovGetStringMD5Text(L"elsewhere " + std::to_wstring(i)));
-        farOn.version = SyncNewVersion(farOn);
-        ASSERT_TRUE(SyncWriteDocumentFile(m_target + SyncFileNameOf(list), farOn));
-        SyncIn(a, m_target);
-        EXPECT_EQ(std::vector<std::wstring>{L"Groceries"}, a.Titles());
-        EXPECT_EQ(wstr::ToUtf8(c.expected), wstr::ToUtf8(ShownTasks(TasksOf(a, list))));
         a.Close();
     }
 }
