@@ -269,7 +269,10 @@ std::string FileBytes(const std::wstring& text) {
 
 bool ParseFileBytes(const std::string& bytes, SyncDocument& doc) {
     if (bytes.size() < 2 || bytes.size() % 2) return false;
-    const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()) + 1, bytes.size() / 2 - 1);
+    std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()) + 1, bytes.size() / 2 - 1);
+    // As the sync's file reader: a raw zero unit (the old file's) is dropped, or a copy of it in an
+    // older format would hold a "\0" no file of that format ever held.
+    text.erase(std::remove(text.begin(), text.end(), L'\0'), text.end());
     return SyncParseDocument(text, doc);
 }
 
