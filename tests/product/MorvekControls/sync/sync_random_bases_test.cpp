@@ -1050,19 +1050,31 @@ protected:
         return (c.kind == Kind::Add || c.kind == Kind::Parent) && removal.removed.count(std::stoll(c.value));
     }
     // Two changes of a list that had not met and changed one thing two ways.
-    bool TwoWay(const Change& a, const Change& b) const {
-        if (a.list != b.list || !Concurrent(a, b)) return false;
+    bool TwoWay(const Change& a, const Change& b) const { return a.list == b.list && Met(a, b); }
+    bool Met(const Change& a, const Change& b) const {
+        if (!Concurrent(a, b)) return false;
         bool two = a.Field() && a.SameField(b) && a.value != b.value;
         two = two || (a.kind == Kind::Remove && Touches(a, b)) || (b.kind == Kind::Remove && Touches(b, a));
         // Each put below the other: a cycle.
         return two || (a.kind == Kind::Parent && b.kind == Kind::Parent &&
                        (std::stoll(a.value) == b.task || std::stoll(b.value) == a.task));
     }
+    // A field's change made in a list its task left by a Move to its base had not taken: the sync
+    // carries it to the list the task was moved to, where it can meet a change of the same field.
+    bool CarriedTo(const Change& c, const std::wstring& list) const {
+        if (c.list == list) return true;
+        if (!c.Field() || !c.task) return false;
+        for (const Change& r : m_changes)
+            if (r.kind == Kind::Remove && r.list == c.list && r.movedTo == list && r.removed.count(c.task) &&
+                Concurrent(r, c))
+                return true;
+        return false;
+    }
     std::vector<std::string> TwoWays(const std::wstring& list) const {
         std::vector<std::string> out;
         for (size_t i = 0; i < m_changes.size(); ++i)
             for (size_t j = i + 1; j < m_changes.size(); ++j)
-                if (m_changes[i].list == list && TwoWay(m_changes[i], m_changes[j]))
+                if (CarriedTo(m_changes[i], list) && CarriedTo(m_changes[j], list) && Met(m_changes[i], m_changes[j]))
                     out.push_back("#" + std::to_string(m_changes[i].id) + " and #" + std::to_string(m_changes[j].id));
         return out;
     }
