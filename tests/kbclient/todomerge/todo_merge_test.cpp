@@ -175,6 +175,8 @@ TEST(TodoMerge, TasksMergeOneByOneAndConflictOnlyWhereOneTaskWasChangedTwoWays) 
         {"one task added on both, changed on one", Add(L"", 10, L"eggs"),
          Both(Add(L"", 10, L"eggs"), Retext(L"eggs", L"brown eggs")), "conflict",
          "milk >oat bread tea jam brown eggs", "milk >oat bread tea jam brown eggs"},
+        {"one task added on both, below different tasks", Add(L"milk", 10, L"eggs"), Add(L"", 10, L"eggs"),
+         "conflict", "milk >oat >eggs bread tea jam", "milk >oat bread tea jam eggs"},
         // Neither changed since it was made: two tasks an older program stamped alike on two machines.
         // Both stay, and only they are in doubt.
         {"two tasks of one stamp and key added", Add(L"", 10, L"eggs"), Add(L"", 10, L"apples"),
