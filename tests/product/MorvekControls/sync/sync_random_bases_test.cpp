@@ -325,6 +325,12 @@ protected:
     std::map<std::wstring, int> m_allowance;
     std::set<std::wstring> m_relaxed;
     bool m_awayDone = false;
+    // The base back from away, the list, and the last change the others made to it meanwhile.
+    struct AwayBack {
+        int base = -1;
+        std::wstring list;
+        int last = 0;
+    } m_awayBack;
     bool m_olderFile = false;  // a file of an older format was put back
     int m_offFolder = -1;  // a folder the copier does not reach (its machine is off)
     struct Stamp {
@@ -375,6 +381,13 @@ protected:
         c.value = value;
         c.sure = m_seen[base].sure[list];
         c.maybe = m_seen[base].maybe[list];
+        if (m_awayBack.base == base && m_awayBack.list == list) {
+            if (!c.sure.count(m_awayBack.last)) {
+                ++m_allowance[list];
+                m_relaxed.insert(list);
+            }
+            m_awayBack = AwayBack();
+        }
         m_changes.push_back(c);
         return m_changes.back();
     }
@@ -728,6 +741,7 @@ protected:
         for (int b = 0; b < m_bases; ++b)
             if (b != away) others.push_back(b);
         const int failedBefore = Failures();
+        const int firstChange = static_cast<int>(m_changes.size());
         for (int v = 0; v < (pastNames ? kPastAncestors : kPastHistory) && Failures() == failedBefore; ++v) {
             if (Pick(10) == 0) Act(away, list);
             const int base = others[v % others.size()];
@@ -742,8 +756,11 @@ protected:
             if (c.base == away && c.list == list && !m_seen[FolderHolder(others[0])].sure[list].count(c.id)) {
                 ++m_allowance[list];
                 m_relaxed.insert(list);
-                break;
+                return;
             }
+        // So may a change it makes back before it has taken what the others wrote meanwhile.
+        for (const Change& c : m_changes)
+            if (c.base != away && c.list == list && c.id > firstChange) m_awayBack = {away, list, c.id};
     }
 
     // One step of a phase: a change, an operation of the grown set, a sync or the copier.
@@ -978,6 +995,7 @@ protected:
         m_allowance.clear();
         m_relaxed.clear();
         m_awayDone = false;
+        m_awayBack = AwayBack();
         m_olderFile = false;
         m_offFolder = -1;
         m_lastBurst = Stamp();
