@@ -409,7 +409,9 @@ private:
     // One task, made at the same moment with the same order key, that both sides have and the common
     // version lacks (as a common version older than the task leaves it), with other fields on each:
     // one task, its later change whole (the preferred side's when both are of one moment), and a
-    // conflict, as what the other side has cannot be told from a change.
+    // conflict, as what the other side has cannot be told from a change. Where neither was changed
+    // since it was made and they differ in more than their place, they are two tasks (two machines of
+    // an older program can stamp them alike): both stay, told, and nothing else is in doubt.
     bool TakeSameTask(int t, const Parent& parent, std::vector<bool>& taken) {
         const QOVTODOITEMDATA& theirs = *m_theirs[t].record;
         for (size_t m = 0; m < m_mine.size(); ++m) {
@@ -417,6 +419,14 @@ private:
             if (m_fromMine[m] < 0 || taken[m] || !SameDate(mine.created, theirs.created) ||
                 mine.orderKey != theirs.orderKey)
                 continue;
+            if (SameDate(mine.modified, mine.created) && SameDate(theirs.modified, theirs.created) &&
+                !mine.SameFields(theirs)) {
+                Note(m_kept,
+                     L"\"%1\" and a task the other side has, made at the same moment, could not be told apart: "
+                     L"both are kept",
+                     &theirs);
+                return false;
+            }
             taken[m] = true;
             m_fromTheirs[t] = m_fromMine[m];
             MergedTask& task = m_tasks[m_fromMine[m]];

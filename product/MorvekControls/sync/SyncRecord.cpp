@@ -88,8 +88,13 @@ bool SyncFindRecord(IQovDatabase* database, const std::wstring& folder, const st
     std::wstring mapped;
     if (!SyncReadMeta(database, kFoldersSection, keySection, mapped)) return false;
     if (!mapped.empty()) section = mapped;
-    if (HoldsAny(database, section, guids) || (!olderSection.empty() && HoldsAny(database, olderSection, guids)))
+    if (HoldsAny(database, section, guids)) return PutFirst(database, section);
+    // Kept under the path's own text, by a run to which the folder's key was that text (a final path
+    // can change under one path): that record whole, its history with it, not only its states.
+    if (!olderSection.empty() && HoldsAny(database, olderSection, guids)) {
+        section = olderSection;
         return PutFirst(database, section);
+    }
 
     // No record under this key: the folder's files say which of this base's records they grew from.
     std::wstring text;

@@ -29,7 +29,8 @@ bool SyncDiffersOnlyInMark(const SyncDocument& a, const SyncDocument& b);
 
 // The section of the record to use for the folder, whose key gives keySection, for the lists named by
 // guids (local and in the folder); olderSection (may be empty) is a record kept under an older key of
-// the same spelling. section receives keySection when nothing else fits. False when a value could not
+// the same spelling, taken whole when the key's own holds nothing. section receives keySection when
+// nothing else fits. False when a value could not
 // be read or written (logged).
 bool SyncFindRecord(IQovDatabase* database, const std::wstring& folder, const std::wstring& keySection,
                     const std::wstring& olderSection, const std::set<std::wstring>& guids, std::wstring& section);

@@ -175,6 +175,17 @@ TEST(TodoMerge, TasksMergeOneByOneAndConflictOnlyWhereOneTaskWasChangedTwoWays) 
         {"one task added on both, changed on one", Add(L"", 10, L"eggs"),
          Both(Add(L"", 10, L"eggs"), Retext(L"eggs", L"brown eggs")), "conflict",
          "milk >oat bread tea jam brown eggs", "milk >oat bread tea jam brown eggs"},
+        {"one task added on both, below different tasks", Add(L"milk", 10, L"eggs"), Add(L"", 10, L"eggs"),
+         "conflict", "milk >oat >eggs bread tea jam", "milk >oat bread tea jam eggs"},
+        // Neither changed since it was made: two tasks an older program stamped alike on two machines.
+        // Both stay, and only they are in doubt.
+        {"two tasks of one stamp and key added", Add(L"", 10, L"eggs"), Add(L"", 10, L"apples"),
+         "milk >oat bread tea jam apples eggs", nullptr, nullptr, true},
+        {"two tasks of one stamp and key, one added below a task", Add(L"milk", 10, L"soy"), Add(L"", 10, L"apples"),
+         "milk >oat >soy bread tea jam apples", nullptr, nullptr, true},
+        {"two tasks of one stamp and key added beside other edits",
+         Both(Add(L"", 10, L"eggs"), Retext(L"milk", L"oat milk")), Both(Add(L"", 10, L"apples"), Complete(L"bread")),
+         "oat milk >oat bread* tea jam apples eggs", nullptr, nullptr, true},
         {"sub-tasks added below one task on both", Add(L"milk", 10, L"soy"), Add(L"milk", 11, L"rice"),
          "milk >oat >soy >rice bread tea jam"},
         {"different tasks edited", Retext(L"milk", L"oat milk"), Retext(L"bread", L"rye"), "oat milk >oat rye tea jam"},

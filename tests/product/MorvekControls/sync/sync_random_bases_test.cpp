@@ -330,6 +330,12 @@ protected:
     std::map<std::wstring, int> m_allowance;
     std::set<std::wstring> m_relaxed;
     bool m_awayDone = false;
+    // The base back from away, the list, and the last change the others made to it meanwhile.
+    struct AwayBack {
+        int base = -1;
+        std::wstring list;
+        int last = 0;
+    } m_awayBack;
     bool m_olderFile = false;  // a file of an older format was put back
     int m_offFolder = -1;  // a folder the copier does not reach (its machine is off)
     struct Stamp {
@@ -386,6 +392,13 @@ protected:
         c.sure = m_seen[base].sure[list];
         c.maybe = m_seen[base].maybe[list];
         c.sureOf = m_seen[base].sure;
+        if (m_awayBack.base == base && m_awayBack.list == list) {
+            if (!c.sure.count(m_awayBack.last)) {
+                ++m_allowance[list];
+                m_relaxed.insert(list);
+            }
+            m_awayBack = AwayBack();
+        }
         m_changes.push_back(c);
         return m_changes.back();
     }
@@ -739,6 +752,7 @@ protected:
         for (int b = 0; b < m_bases; ++b)
             if (b != away) others.push_back(b);
         const int failedBefore = Failures();
+        const int firstChange = static_cast<int>(m_changes.size());
         for (int v = 0; v < (pastNames ? kPastAncestors : kPastHistory) && Failures() == failedBefore; ++v) {
             if (Pick(10) == 0) Act(away, list);
             const int base = others[v % others.size()];
@@ -753,8 +767,11 @@ protected:
             if (c.base == away && c.list == list && !m_seen[FolderHolder(others[0])].sure[list].count(c.id)) {
                 ++m_allowance[list];
                 m_relaxed.insert(list);
-                break;
+                return;
             }
+        // So may a change it makes back before it has taken what the others wrote meanwhile.
+        for (const Change& c : m_changes)
+            if (c.base != away && c.list == list && c.id > firstChange) m_awayBack = {away, list, c.id};
     }
 
     // One step of a phase: a change, an operation of the grown set, a sync or the copier.
@@ -996,6 +1013,7 @@ protected:
         m_allowance.clear();
         m_relaxed.clear();
         m_awayDone = false;
+        m_awayBack = AwayBack();
         m_olderFile = false;
         m_offFolder = -1;
         m_lastBurst = Stamp();
@@ -1075,19 +1093,31 @@ protected:
         return (c.kind == Kind::Add || c.kind == Kind::Parent) && removal.removed.count(std::stoll(c.value));
     }
     // Two changes of a list that had not met and changed one thing two ways.
-    bool TwoWay(const Change& a, const Change& b) const {
-        if (a.list != b.list || !Concurrent(a, b)) return false;
+    bool TwoWay(const Change& a, const Change& b) const { return a.list == b.list && Met(a, b); }
+    bool Met(const Change& a, const Change& b) const {
+        if (!Concurrent(a, b)) return false;
         bool two = a.Field() && a.SameField(b) && a.value != b.value;
         two = two || (a.kind == Kind::Remove && Touches(a, b)) || (b.kind == Kind::Remove && Touches(b, a));
         // Each put below the other: a cycle.
         return two || (a.kind == Kind::Parent && b.kind == Kind::Parent &&
                        (std::stoll(a.value) == b.task || std::stoll(b.value) == a.task));
     }
+    // A field's change made in a list its task left by a Move to its base had not taken: the sync
+    // carries it to the list the task was moved to, where it can meet a change of the same field.
+    bool CarriedTo(const Change& c, const std::wstring& list) const {
+        if (c.list == list) return true;
+        if (!c.Field() || !c.task) return false;
+        for (const Change& r : m_changes)
+            if (r.kind == Kind::Remove && r.list == c.list && r.movedTo == list && r.removed.count(c.task) &&
+                Concurrent(r, c))
+                return true;
+        return false;
+    }
     std::vector<std::string> TwoWays(const std::wstring& list) const {
         std::vector<std::string> out;
         for (size_t i = 0; i < m_changes.size(); ++i)
             for (size_t j = i + 1; j < m_changes.size(); ++j)
-                if (m_changes[i].list == list && TwoWay(m_changes[i], m_changes[j]))
+                if (CarriedTo(m_changes[i], list) && CarriedTo(m_changes[j], list) && Met(m_changes[i], m_changes[j]))
                     out.push_back("#" + std::to_string(m_changes[i].id) + " and #" + std::to_string(m_changes[j].id));
         return out;
     }

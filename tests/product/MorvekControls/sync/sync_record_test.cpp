@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,34 @@ TEST_F(SyncRecordTest, ABaseFindsItsRecordAgainWhenTheFolderIsReachedByAnotherPa
         a.Close();
         b.Close();
     }
+}
+
+// The folder's key (its final path) can change under the path A reaches it by (under Wine a drive
+// letter made for a folder above it can do that): the record kept under the path's text is the one A
+// goes on with, its history too, so that a version built on an earlier one still merges.
+TEST_F(SyncRecordTest, ARecordKeptUnderThePathsTextKeepsItsHistoryWhenTheFoldersKeyChanges) {
+    TestKb& a = NewKb(L"keyA");
+    UseTarget(L"key\\");
+    const std::wstring list = NewList(a, L"Groceries", {L"milk"});
+    ASSERT_EQ(S_OK, Sync(a));
+    for (const wchar_t* text : {L"bread", L"eggs"}) {
+        ASSERT_NO_FATAL_FAILURE(Append(a, list, text));
+        ASSERT_EQ(S_OK, Sync(a));
+    }
+    // The path now leads on to the folder elsewhere, whose final path is another.
+    const std::wstring path = m_target.substr(0, m_target.size() - 1);
+    const std::wstring before = KeySection();
+    m_links.push_back(qtest::UnixPath(path));
+    ASSERT_TRUE(::MoveFileW(path.c_str(), (path + L" real").c_str()));
+    ASSERT_TRUE(qtest::RunUnix(L"ln", {"-s", qtest::UnixPath(path + L" real"), m_links.back()},
+                               [&] { return Exists(m_target); }));
+    ASSERT_NE(before, KeySection());
+    CSyncKnowledgeBase side(a.db.Get(), m_target);
+    ASSERT_TRUE(side.FindRecord(m_target, std::set<std::wstring>{list}));
+    std::vector<SyncPastVersion> history;
+    ASSERT_TRUE(side.GetHistory(list, history));
+    EXPECT_EQ(2u, history.size());
+    a.Close();
 }
 
 // B deletes one list and adds to another; A, which changed both, has lost its record (as a base
