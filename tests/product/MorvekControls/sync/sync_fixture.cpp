@@ -72,8 +72,16 @@ SyncProcess::SyncProcess(const std::wstring& kbPath) {
                        kbPath + L" /Background=1";
     STARTUPINFOW si{};
     si.cb = sizeof(si);
-    if (::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, bin.c_str(), &si, &m_pi))
-        ::CloseHandle(m_pi.hThread);
+    // Under a loaded Wine a start now and then fails at once; the run under test is the one that starts.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, bin.c_str(), &si, &m_pi)) {
+            ::CloseHandle(m_pi.hThread);
+            return;
+        }
+        m_pi = PROCESS_INFORMATION{};
+        m_startError = ::GetLastError();
+        ::Sleep(200);
+    }
 }
 
 SyncProcess::~SyncProcess() {
@@ -316,7 +324,7 @@ void SyncProcessTest::ArmHold(int point) {
 int SyncProcessTest::Sync(TestKb& kb) {
     g_heard.watchedPath = kb.path;
     SyncProcess p(kb.path);
-    EXPECT_TRUE(p.Started());
+    EXPECT_TRUE(p.Started()) << "the sync process did not start: error " << p.StartError();
     return p.Wait();
 }
 

@@ -46,6 +46,7 @@ public:
     explicit SyncProcess(const std::wstring& kbPath);
     ~SyncProcess();
     bool Started() const { return m_pi.hProcess != nullptr; }
+    DWORD StartError() const { return m_startError; }
     // Pumps until the process ends; its exit code, or -1001 after the timeout (it is then killed).
     int Wait(DWORD timeoutMs = 60000);
     // Pumps until the run stops at its armed point (true) or the process ends (false).
@@ -67,6 +68,7 @@ public:
 
 private:
     PROCESS_INFORMATION m_pi{};
+    DWORD m_startError = 0;
 };
 
 struct TestKb {
