@@ -231,6 +231,93 @@ TEST_F(SyncTaskMerge, ATaskMovedAndCompletedHereAndEditedThereEndsMovedWithBothC
     ExpectMovedAndEditedTaskEndsInOneList(false, true);
 }
 
+// A folder each, the files carried by hand (as a replicating tool would, one list at a time): "p"
+// with its sub-task "c" moved from Groceries to Errands on A while B edits p or c in Groceries. The
+// merge of Groceries keeps the edited task, in whichever run and on whichever base it happens; the
+// base that first holds both lists folds it into its copy in Errands, even when that list comes to it
+// runs later or went out before the merge. Every base then has it there alone, with the edit.
+TEST_F(SyncTaskMerge, ATaskMovedHereAndEditedThereFoldsWhereBothListsFirstMeetHoweverLate) {
+    enum Act { SyncA, SyncB, GroceriesToA, GroceriesToB, ErrandsToB };
+    const struct {
+        const char* name;
+        bool editChild;
+        std::vector<Act> acts;
+    } cases[] = {
+        // The mover sent the move before the edit came: its merge takes B's list as it is.
+        {"the mover merges after it sent the move", false, {SyncA, SyncB, GroceriesToA, SyncA}},
+        {"the mover merges a sub-task's edit after it sent the move", true, {SyncA, SyncB, GroceriesToA, SyncA}},
+        // B's merge keeps its edit and sends it; Errands comes to it a run later.
+        {"the editor merges before the list it went to comes", false,
+         {SyncA, SyncB, GroceriesToB, SyncB, ErrandsToB, SyncB}},
+        {"the editor merges a sub-task's edit before the list it went to comes", true,
+         {SyncA, SyncB, GroceriesToB, SyncB, ErrandsToB, SyncB}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring tag = std::to_wstring(&c - cases);
+        TestKb& a = NewKb(L"moveA" + tag);
+        TestKb& b = NewKb(L"moveB" + tag);
+        UseTarget(L"moveFB" + tag + L"\\");
+        const std::wstring folderB = m_target;
+        UseTarget(L"moveFA" + tag + L"\\");
+        const std::wstring folderA = m_target;
+        auto sync = [&](TestKb& kb, const std::wstring& folder) {
+            SetSetting(L"TargetFolder", folder);
+            ASSERT_EQ(S_OK, Sync(kb));
+        };
+        auto carry = [&](const std::wstring& from, const std::wstring& to, const std::wstring& guid) {
+            const std::wstring name = SyncFileNameOf(guid);
+            ASSERT_TRUE(::CopyFileW((from + name).c_str(), (to + name).c_str(), FALSE)) << wstr::ToUtf8(name);
+        };
+        QOVTODOITEMDATA p = TaskAt(L"p", 0);
+        p.children.push_back(TaskAt(L"c", 1));
+        const std::wstring groceries = NewGroceries(a, {p, TaskAt(L"bread", 2)});
+        const std::wstring errands = NewGroceries(a, {TaskAt(L"tea", 3)});
+        ASSERT_HRESULT_SUCCEEDED(a.Doc(errands)->put_Title(CQovBstr(L"Errands")));
+        ASSERT_NO_FATAL_FAILURE(sync(a, folderA));
+        for (const auto& guid : {groceries, errands}) ASSERT_NO_FATAL_FAILURE(carry(folderA, folderB, guid));
+        ASSERT_NO_FATAL_FAILURE(sync(b, folderB));
+        QOVTODOITEMDATA moved;
+        ASSERT_NO_FATAL_FAILURE(EditTasks(a, groceries, [&](QovTodoItemArray& tasks) {
+            moved = tasks[0];
+            tasks.erase(tasks.begin());
+        }));
+        ASSERT_NO_FATAL_FAILURE(EditTasks(a, errands, [&](QovTodoItemArray& tasks) { tasks.push_back(moved); }));
+        ASSERT_NO_FATAL_FAILURE(EditTasks(b, groceries, [&](QovTodoItemArray& tasks) {
+            QOVTODOITEMDATA& edited = c.editChild ? tasks[0].children[0] : tasks[0];
+            edited.text += L" edited";
+            edited.priority = QOV_PRIORITY_URGENT;
+            edited.modified = QovGetCurrentTime();
+        }));
+        for (Act act : c.acts) switch (act) {
+            case SyncA: ASSERT_NO_FATAL_FAILURE(sync(a, folderA)); break;
+            case SyncB: ASSERT_NO_FATAL_FAILURE(sync(b, folderB)); break;
+            case GroceriesToA: ASSERT_NO_FATAL_FAILURE(carry(folderB, folderA, groceries)); break;
+            case GroceriesToB: ASSERT_NO_FATAL_FAILURE(carry(folderA, folderB, groceries)); break;
+            case ErrandsToB: ASSERT_NO_FATAL_FAILURE(carry(folderA, folderB, errands)); break;
+            }
+        // Quiet rounds, each folder carried whole to the other after its base's run.
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_NO_FATAL_FAILURE(sync(a, folderA));
+            for (const auto& guid : {groceries, errands}) ASSERT_NO_FATAL_FAILURE(carry(folderA, folderB, guid));
+            ASSERT_NO_FATAL_FAILURE(sync(b, folderB));
+            for (const auto& guid : {groceries, errands}) ASSERT_NO_FATAL_FAILURE(carry(folderB, folderA, guid));
+        }
+        for (TestKb* kb : {&a, &b}) {
+            SCOPED_TRACE(wstr::ToUtf8(kb->path));
+            EXPECT_EQ((std::vector<std::wstring>{L"Errands", L"Groceries"}), kb->Titles());
+            const auto docs = kb->Documents();
+            EXPECT_EQ(L"bread", ShownTasks(docs.at(groceries).todoItems));
+            ASSERT_EQ(c.editChild ? L"tea p >c edited" : L"tea p edited >c", ShownTasks(docs.at(errands).todoItems));
+            const QOVTODOITEMDATA& task = docs.at(errands).todoItems[1];
+            EXPECT_EQ(QOV_PRIORITY_URGENT, (c.editChild ? task.children[0] : task).priority);
+            EXPECT_EQ(a.Snapshot(), kb->Snapshot());
+        }
+        a.Close();
+        b.Close();
+    }
+}
+
 // A copy of the task that another list held before (as Copy to tomorrow keeps the stamp) is another
 // task: a task deleted here and edited there stays in its list, and the copy stays as it was.
 TEST_F(SyncTaskMerge, ATaskDeletedHereAndEditedThereLeavesAnOlderCopyOfItAlone) {
