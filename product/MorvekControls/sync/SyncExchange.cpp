@@ -8,11 +8,11 @@
 #include "foundation/QovMessage.h"
 #include "foundation/QovPath.h"
 #include "foundation/QovStringList.h"
-#include "winlayer/strings.h"
 #include "product/MorvekControls/sync/SyncFolderLock.h"
 #include "product/MorvekControls/sync/SyncMerge.h"
 #include "product/MorvekControls/sync/SyncRecord.h"
 #include "product/MorvekControls/sync/SyncTestHold.h"
+#include "winlayer/strings.h"
 
 const wchar_t kSyncConflictSuffix[] = L" (conflict)";
 const HRESULT kSyncSkippedResult = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
@@ -537,22 +537,27 @@ void CSyncExchange::FoldMovedTasks(SyncCounts& counts) {
             return;
         }
         // Sub-tasks first: one pass may let another fold.
+        std::vector<Fold> last(tasks.size(), Fold::Waits);
         for (bool folded = !tasks.empty(); folded;) {
             folded = false;
-            for (auto it = tasks.begin(); it != tasks.end();) {
+            for (size_t i = 0; i < tasks.size(); ++i) {
                 std::wstring to;
-                const Fold fold = FoldMovedTask(*it, to, counts);
-                if (fold == Fold::Waits) {
-                    ++it;
-                    continue;
-                }
-                if (fold == Fold::Folded) {
+                if (last[i] != Fold::Waits && last[i] != Fold::Refused) continue;
+                last[i] = FoldMovedTask(tasks[i], to, counts);
+                if (last[i] == Fold::Folded) {
                     folded = true;
-                    written.insert(it->list);
+                    written.insert(tasks[i].list);
                     written.insert(to);
                 }
-                it = tasks.erase(it);
             }
+        }
+        for (size_t i = tasks.size(); i-- > 0;) {
+            if (last[i] == Fold::Waits) continue;
+            if (last[i] == Fold::Refused)
+                MorvekLog(QovFormatMessage1(L"Sync: \"%1\" stays in the list it was moved from as well as in the one it "
+                                            L"was moved to: the two changed it in different ways",
+                                            tasks[i].before.text));
+            tasks.erase(tasks.begin() + static_cast<std::ptrdiff_t>(i));
         }
         if (!PutKeptTasks(text, tasks)) {
             MorvekLog(L"Sync: cannot record which tasks wait to go to the list they were moved to");
@@ -625,11 +630,7 @@ CSyncExchange::Fold CSyncExchange::FoldMovedTask(const SyncKeptTask& kept, std::
     // tomorrow keeps the stamp); so is one whose coming is not known.
     const unsigned long arrived = ArrivalOf(to, kept.before);
     if (arrived != kArrivedNow && (kept.since ? arrived <= kept.since : arrived != m_kb.Run())) return Fold::Gone;
-    if (!SyncFoldMovedTask(kept, source.todoItems, target.todoItems)) {
-        MorvekLog(QovFormatMessage2(L"Sync: \"%1\" stays in \"%2\" as well as in the list it was moved to",
-                                    kept.before.text, source.title));
-        return Fold::Waits;
-    }
+    if (!SyncFoldMovedTask(kept, source.todoItems, target.todoItems)) return Fold::Refused;
     if (!m_kb.BeginUpdate()) {
         MorvekLog1(L"Sync: cannot start writing document %1", to);
         ++counts.failed;

@@ -120,7 +120,8 @@ private:
     bool ReadKeptTasks(std::wstring& text, std::vector<SyncKeptTask>& tasks);
     bool PutKeptTasks(const std::wstring& was, std::vector<SyncKeptTask>& tasks);
     bool NoteKeptTasks(const std::vector<SyncKeptTask>& kept);
-    enum class Fold { Folded, Waits, Gone };
+    // Refused: it cannot be folded as the lists stand (another fold of this run may change that).
+    enum class Fold { Folded, Waits, Gone, Refused };
     // One such task; to receives the GUID of the list it went to.
     Fold FoldMovedTask(const SyncKeptTask& kept, std::wstring& to, SyncCounts& counts);
     // The run that first recorded a version of the list holding the task, after one without it;
