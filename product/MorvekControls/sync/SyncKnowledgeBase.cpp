@@ -121,11 +121,16 @@ bool CSyncKnowledgeBase::FindRecord(const std::wstring& folder, const std::set<s
     return true;
 }
 
+bool CSyncKnowledgeBase::PutRunsMeta(const std::wstring& key, const std::wstring& value) {
+    // No hold point of its own: it commits with the writes it goes with, and a run stopped before it
+    // is stopped before those.
+    return SUCCEEDED(m_database->SetMeta(CQovBstr(m_runsSection), CQovBstr(key), CQovBstr(value)));
+}
+
 bool CSyncKnowledgeBase::NoteRun(const std::wstring& guid, const std::wstring& version) {
     std::wstring last, value;
     if (!GetMeta(m_runsSection, kRunKey, last) || !GetMeta(m_runsSection, SyncNormalizeGuid(guid), value)) return false;
-    if (std::wcstoul(last.c_str(), nullptr, 10) < m_run && !PutMeta(m_runsSection, kRunKey, std::to_wstring(m_run)))
-        return false;
+    if (std::wcstoul(last.c_str(), nullptr, 10) < m_run && !PutRunsMeta(kRunKey, std::to_wstring(m_run))) return false;
     // Lines of "<name> TAB <run>", newest first.
     if (value.compare(0, version.size() + 1, version + L"\t") == 0) return true;
     std::wstring lines = version + L"\t" + std::to_wstring(m_run);
@@ -136,7 +141,7 @@ bool CSyncKnowledgeBase::NoteRun(const std::wstring& guid, const std::wstring& v
         lines += L"\n" + value.substr(start, end - start);
         start = end + 1;
     }
-    return PutMeta(m_runsSection, SyncNormalizeGuid(guid), lines);
+    return PutRunsMeta(SyncNormalizeGuid(guid), lines);
 }
 
 bool CSyncKnowledgeBase::GetRuns(const std::wstring& guid, std::map<std::wstring, unsigned long>& runs) {
@@ -158,7 +163,7 @@ bool CSyncKnowledgeBase::GetRuns(const std::wstring& guid, std::map<std::wstring
 bool CSyncKnowledgeBase::GetKeptTasks(std::wstring& text) { return GetMeta(m_runsSection, kKeptKey, text); }
 
 bool CSyncKnowledgeBase::PutKeptTasks(const std::wstring& text) {
-    return InOneUpdate(m_database.Get(), [&] { return PutMeta(m_runsSection, kKeptKey, text); });
+    return InOneUpdate(m_database.Get(), [&] { return PutRunsMeta(kKeptKey, text); });
 }
 
 std::wstring CSyncKnowledgeBase::StateSection(const std::wstring& targetFolder) {

@@ -124,6 +124,7 @@ private:
     void UseSection(const std::wstring& section);
     // Notes that this run recorded the list's version of that name.
     bool NoteRun(const std::wstring& guid, const std::wstring& version);
+    bool PutRunsMeta(const std::wstring& key, const std::wstring& value);
 
     ComPtr<IQovDatabase> m_database;
     std::wstring m_keySection;  // named by the folder's key
