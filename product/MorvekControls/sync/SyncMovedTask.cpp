@@ -14,19 +14,22 @@ struct Place {
     size_t index;
 };
 
-// Every place of a task with that stamp, walked level by level.
+// Every place of a task with that stamp, walked level by level; where none has it, of the one task
+// made at that moment (a Move Up or Down gives a task another order key).
 std::vector<Place> PlacesOf(QovTodoItemArray& tasks, const SyncTaskStamp& stamp) {
-    std::vector<Place> places;
+    std::vector<Place> places, made;
     std::vector<QovTodoItemArray*> levels{&tasks};
     while (!levels.empty()) {
         QovTodoItemArray* level = levels.back();
         levels.pop_back();
         for (size_t i = 0; i < level->size(); ++i) {
-            if (SyncStampOf((*level)[i]) == stamp) places.push_back({level, i});
+            const SyncTaskStamp its = SyncStampOf((*level)[i]);
+            if (its == stamp) places.push_back({level, i});
+            if (its.first == stamp.first) made.push_back({level, i});
             if (!(*level)[i].children.empty()) levels.push_back(&(*level)[i].children);
         }
     }
-    return places;
+    return places.empty() && made.size() == 1 ? made : places;
 }
 
 }  // namespace
@@ -97,7 +100,10 @@ bool SyncFoldMovedTask(const SyncKeptTask& kept, QovTodoItemArray& from, QovTodo
                               merged) ||
         merged.size() != 1)
         return false;
+    // Where it stands among the tasks of its list is that list's own.
+    const LONGLONG orderKey = copy.orderKey;
     copy.CopyFields(merged[0]);
+    copy.orderKey = orderKey;
     // Typed below it where it was kept: they go with it.
     copy.children.insert(copy.children.end(), left.children.begin(), left.children.end());
     here[0].level->erase(here[0].level->begin() + static_cast<std::ptrdiff_t>(here[0].index));

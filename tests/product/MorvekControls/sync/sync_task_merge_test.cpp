@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kbclient/MorvekTodoItems.h"
@@ -232,25 +233,33 @@ TEST_F(SyncTaskMerge, ATaskMovedAndCompletedHereAndEditedThereEndsMovedWithBothC
 }
 
 // A folder each, the files carried by hand (as a replicating tool would, one list at a time): "p"
-// with its sub-task "c" moved from Groceries to Errands on A while B edits p or c in Groceries. The
+// with its sub-task "c" moved from Groceries to Errands on A while B edits p or c, or moves p down, in
+// Groceries. The
 // merge of Groceries keeps the edited task, in whichever run and on whichever base it happens; the
 // base that first holds both lists folds it into its copy in Errands, even when that list comes to it
 // runs later or went out before the merge. Every base then has it there alone, with the edit.
 TEST_F(SyncTaskMerge, ATaskMovedHereAndEditedThereFoldsWhereBothListsFirstMeetHoweverLate) {
     enum Act { SyncA, SyncB, GroceriesToA, GroceriesToB, ErrandsToB };
+    // What B does: p's text and priority, c's, or p moved down below bread (another order key).
+    enum Edit { Task, SubTask, MoveDown };
     const struct {
         const char* name;
-        bool editChild;
+        Edit edit;
         std::vector<Act> acts;
+        const wchar_t* errands;
     } cases[] = {
         // The mover sent the move before the edit came: its merge takes B's list as it is.
-        {"the mover merges after it sent the move", false, {SyncA, SyncB, GroceriesToA, SyncA}},
-        {"the mover merges a sub-task's edit after it sent the move", true, {SyncA, SyncB, GroceriesToA, SyncA}},
+        {"the mover merges after it sent the move", Task, {SyncA, SyncB, GroceriesToA, SyncA}, L"tea p edited >c"},
+        {"the mover merges a sub-task's edit after it sent the move", SubTask, {SyncA, SyncB, GroceriesToA, SyncA},
+         L"tea p >c edited"},
+        // Where it stands in Groceries says nothing of where it stands in Errands.
+        {"the mover merges a Move Down after it sent the move", MoveDown, {SyncA, SyncB, GroceriesToA, SyncA},
+         L"tea p >c"},
         // B's merge keeps its edit and sends it; Errands comes to it a run later.
-        {"the editor merges before the list it went to comes", false,
-         {SyncA, SyncB, GroceriesToB, SyncB, ErrandsToB, SyncB}},
-        {"the editor merges a sub-task's edit before the list it went to comes", true,
-         {SyncA, SyncB, GroceriesToB, SyncB, ErrandsToB, SyncB}},
+        {"the editor merges before the list it went to comes", Task,
+         {SyncA, SyncB, GroceriesToB, SyncB, ErrandsToB, SyncB}, L"tea p edited >c"},
+        {"the editor merges a sub-task's edit before the list it went to comes", SubTask,
+         {SyncA, SyncB, GroceriesToB, SyncB, ErrandsToB, SyncB}, L"tea p >c edited"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -284,7 +293,12 @@ TEST_F(SyncTaskMerge, ATaskMovedHereAndEditedThereFoldsWhereBothListsFirstMeetHo
         }));
         ASSERT_NO_FATAL_FAILURE(EditTasks(a, errands, [&](QovTodoItemArray& tasks) { tasks.push_back(moved); }));
         ASSERT_NO_FATAL_FAILURE(EditTasks(b, groceries, [&](QovTodoItemArray& tasks) {
-            QOVTODOITEMDATA& edited = c.editChild ? tasks[0].children[0] : tasks[0];
+            if (c.edit == MoveDown) {
+                std::swap(tasks[0], tasks[1]);
+                std::swap(tasks[0].orderKey, tasks[1].orderKey);
+                return;
+            }
+            QOVTODOITEMDATA& edited = c.edit == SubTask ? tasks[0].children[0] : tasks[0];
             edited.text += L" edited";
             edited.priority = QOV_PRIORITY_URGENT;
             edited.modified = QovGetCurrentTime();
@@ -308,9 +322,10 @@ TEST_F(SyncTaskMerge, ATaskMovedHereAndEditedThereFoldsWhereBothListsFirstMeetHo
             EXPECT_EQ((std::vector<std::wstring>{L"Errands", L"Groceries"}), kb->Titles());
             const auto docs = kb->Documents();
             EXPECT_EQ(L"bread", ShownTasks(docs.at(groceries).todoItems));
-            ASSERT_EQ(c.editChild ? L"tea p >c edited" : L"tea p edited >c", ShownTasks(docs.at(errands).todoItems));
+            ASSERT_EQ(c.errands, ShownTasks(docs.at(errands).todoItems));
             const QOVTODOITEMDATA& task = docs.at(errands).todoItems[1];
-            EXPECT_EQ(QOV_PRIORITY_URGENT, (c.editChild ? task.children[0] : task).priority);
+            if (c.edit != MoveDown) EXPECT_EQ(QOV_PRIORITY_URGENT, (c.edit == SubTask ? task.children[0] : task).priority);
+            EXPECT_EQ(p.orderKey, task.orderKey);
             EXPECT_EQ(a.Snapshot(), kb->Snapshot());
         }
         a.Close();
