@@ -586,8 +586,8 @@ unsigned long CSyncExchange::ArrivalOf(const std::wstring& guid, const QOVTODOIT
     bool known = false;
     std::vector<SyncPastVersion> history;
     std::map<std::wstring, unsigned long> runs;
-    if (!m_kb.GetState(guid, hash) || !m_kb.GetExchanged(guid, hash, exchanged, known) || !known)
-        return kArrivedNow;
+    // A list never exchanged here has no versions to tell when it came.
+    if (!m_kb.GetState(guid, hash) || !m_kb.GetExchanged(guid, hash, exchanged, known) || !known) return 0;
     if (!SyncCountTask(exchanged.todoItems, task)) return kArrivedNow;
     if (!m_kb.GetHistory(guid, history) || !m_kb.GetRuns(guid, runs)) return 0;
     std::wstring name = SyncVersionOf(exchanged);

@@ -125,7 +125,8 @@ private:
     // One such task; to receives the GUID of the list it went to.
     Fold FoldMovedTask(const SyncKeptTask& kept, std::wstring& to, SyncCounts& counts);
     // The run that first recorded a version of the list holding the task, after one without it;
-    // kArrivedNow when the version exchanged last has none, 0 when not known.
+    // kArrivedNow when the version exchanged last has none, 0 when not known (no version without it
+    // is kept, or a value cannot be read).
     static constexpr unsigned long kArrivedNow = ~0ul;
     unsigned long ArrivalOf(const std::wstring& guid, const QOVTODOITEMDATA& task);
     // Runs a plan that writes only the folder and the record.
