@@ -8,10 +8,11 @@
 // Records kept before have the history's texts whole in one value, and what the version exchanged
 // was built on in a fourth section: both still read, and go at the next exchange. The sections are
 // named after the folder's key when the record was made; FindRecord goes on with that record when the
-// folder is reached by another key (SyncRecord.h). Beside them: the number of the run that recorded
-// each of a list's last versions (one number for all a run records, so that what this base held of
-// two lists can be put in order), and the tasks still to be folded into the list they were moved to
-// (SyncMovedTask.h).
+// folder is reached by another key (SyncRecord.h). Beside them, in the section <record>_Runs: at
+// GUID the number of the run that recorded each of a list's last versions ("<name> TAB <run>" lines,
+// newest first; one number for all a run records, so that what this base held of two lists can be
+// put in order), at "Run" the last number given, and at "Kept" the tasks still to be folded into the
+// list they were moved to (SyncMovedTask.h).
 #pragma once
 
 #include <windows.h>

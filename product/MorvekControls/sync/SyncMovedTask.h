@@ -4,7 +4,6 @@
 // whichever run first holds both, however late the other list comes.
 #pragma once
 
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
