@@ -555,7 +555,7 @@ void CSyncExchange::FoldMovedTasks(SyncCounts& counts) {
             if (last[i] == Fold::Waits) continue;
             if (last[i] == Fold::Refused)
                 MorvekLog(QovFormatMessage1(L"Sync: \"%1\" stays in the list it was moved from as well as in the one it "
-                                            L"was moved to: the two changed it in different ways",
+                                            L"was moved to: a sub-task of it stands in both",
                                             tasks[i].before.text));
             tasks.erase(tasks.begin() + static_cast<std::ptrdiff_t>(i));
         }
@@ -630,7 +630,9 @@ CSyncExchange::Fold CSyncExchange::FoldMovedTask(const SyncKeptTask& kept, std::
     // tomorrow keeps the stamp); so is one whose coming is not known.
     const unsigned long arrived = ArrivalOf(to, kept.before);
     if (arrived != kArrivedNow && (kept.since ? arrived <= kept.since : arrived != m_kb.Run())) return Fold::Gone;
-    if (!SyncFoldMovedTask(kept, source.todoItems, target.todoItems)) return Fold::Refused;
+    const SyncDocument unfolded = source;
+    const SyncFold fold = SyncFoldMovedTask(kept, source.todoItems, target.todoItems);
+    if (fold == SyncFold::Refused) return Fold::Refused;
     if (!m_kb.BeginUpdate()) {
         MorvekLog1(L"Sync: cannot start writing document %1", to);
         ++counts.failed;
@@ -645,7 +647,11 @@ CSyncExchange::Fold CSyncExchange::FoldMovedTask(const SyncKeptTask& kept, std::
             return Fold::Waits;
         }
     }
-    if (!m_kb.ApplyDocument(target, documents[to]) || !m_kb.ApplyDocument(source, documents[kept.list])) {
+    // Changed two ways: the list it left is kept as it stood, with the other version, in a copy.
+    SyncDocument copy;
+    if (!m_kb.ApplyDocument(target, documents[to]) || !m_kb.ApplyDocument(source, documents[kept.list]) ||
+        (fold == SyncFold::Settled &&
+         !m_kb.CreateCopy(unfolded, unfolded.title + kSyncConflictSuffix, copy))) {
         m_kb.CancelUpdate();
         MorvekLog1(L"Sync: cannot update document %1", to);
         ++counts.failed;
@@ -659,5 +665,14 @@ CSyncExchange::Fold CSyncExchange::FoldMovedTask(const SyncKeptTask& kept, std::
     MorvekLog(QovFormatMessage3(L"Sync: \"%1\" was moved to \"%2\" on one computer and changed in \"%3\" on "
                                 L"another: it is in \"%2\" with the change",
                                 kept.before.text, target.title, source.title));
+    if (fold == SyncFold::Settled) {
+        ++counts.conflicts;
+        counts.changedGuids.push_back(copy.guid);
+        MorvekLog1(L"Sync: both changed one part of that task in different ways; the version of the list it was "
+                   L"moved to is kept, the other in a conflict copy of %1",
+                   kept.list);
+        // A new GUID: no file of it can be there, and one that is is not written over.
+        if (Upload(copy, Seen(), {}, counts) == Done::FileChanged) ++counts.skipped;
+    }
     return Fold::Folded;
 }

@@ -87,19 +87,24 @@ bool SyncParseKeptTasks(const std::wstring& text, std::vector<SyncKeptTask>& tas
     return true;
 }
 
-bool SyncFoldMovedTask(const SyncKeptTask& kept, QovTodoItemArray& from, QovTodoItemArray& to) {
+SyncFold SyncFoldMovedTask(const SyncKeptTask& kept, QovTodoItemArray& from, QovTodoItemArray& to) {
     const SyncTaskStamp stamp = SyncStampOf(kept.before);
     const std::vector<Place> here = PlacesOf(from, stamp), there = PlacesOf(to, stamp);
-    if (here.size() != 1 || there.size() != 1) return false;
+    if (here.size() != 1 || there.size() != 1) return SyncFold::Refused;
     QOVTODOITEMDATA& left = (*here[0].level)[here[0].index];
     QOVTODOITEMDATA& copy = (*there[0].level)[there[0].index];
     for (const QOVTODOITEMDATA& child : left.children)
-        if (SyncCountTask(to, child)) return false;
+        if (SyncCountTask(to, child)) return SyncFold::Refused;
+    const QovTodoItemArray base{kept.before}, mine{QOVTODOITEMDATA::FieldsOf(copy)},
+        theirs{QOVTODOITEMDATA::FieldsOf(left)};
     QovTodoItemArray merged;
-    if (!MorvekMergeTodoItems({kept.before}, {QOVTODOITEMDATA::FieldsOf(copy)}, {QOVTODOITEMDATA::FieldsOf(left)},
-                              merged) ||
-        merged.size() != 1)
-        return false;
+    SyncFold fold = SyncFold::Folded;
+    if (!MorvekMergeTodoItems(base, mine, theirs, merged) || merged.size() != 1) {
+        // False for the part changed two ways, which then holds the copy's value.
+        fold = SyncFold::Settled;
+        MorvekSettleTodoItems(base, mine, theirs, MorvekPrefer::Mine, merged);
+        if (merged.size() != 1) return SyncFold::Refused;
+    }
     // Where it stands among the tasks of its list is that list's own.
     const LONGLONG orderKey = copy.orderKey;
     copy.CopyFields(merged[0]);
@@ -107,5 +112,5 @@ bool SyncFoldMovedTask(const SyncKeptTask& kept, QovTodoItemArray& from, QovTodo
     // Typed below it where it was kept: they go with it.
     copy.children.insert(copy.children.end(), left.children.begin(), left.children.end());
     here[0].level->erase(here[0].level->begin() + static_cast<std::ptrdiff_t>(here[0].index));
-    return true;
+    return fold;
 }

@@ -33,7 +33,9 @@ size_t SyncCountTask(const QovTodoItemArray& tasks, const QOVTODOITEMDATA& task)
 
 // Folds the kept task from the list it was kept in into its one copy in the list it was moved to:
 // each field takes the change either made since the common version, sub-tasks added to it in from
-// go below the copy, and the task leaves from. False, both left as they were, when either list holds
-// it other than once, when a sub-task of it in from stands in to too (its own fold comes first), or
-// when the two changed one field in different ways.
-bool SyncFoldMovedTask(const SyncKeptTask& kept, QovTodoItemArray& from, QovTodoItemArray& to);
+// go below the copy, and the task leaves from. Settled where the two changed one field in different
+// ways: that field takes the copy's value (the caller keeps the other in a conflict copy). Refused,
+// both left as they were, when either list holds it other than once or a sub-task of it in from
+// stands in to too (its own fold comes first).
+enum class SyncFold { Folded, Settled, Refused };
+SyncFold SyncFoldMovedTask(const SyncKeptTask& kept, QovTodoItemArray& from, QovTodoItemArray& to);

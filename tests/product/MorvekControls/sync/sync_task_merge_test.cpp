@@ -234,14 +234,15 @@ TEST_F(SyncTaskMerge, ATaskMovedAndCompletedHereAndEditedThereEndsMovedWithBothC
 
 // A folder each, the files carried by hand (as a replicating tool would, one list at a time): "p"
 // with its sub-task "c" moved from Groceries to Errands on A while B edits p or c, or moves p down, in
-// Groceries. The
+// Groceries (and A, in one case, p's text in Errands). The
 // merge of Groceries keeps the edited task, in whichever run and on whichever base it happens; the
 // base that first holds both lists folds it into its copy in Errands, even when that list comes to it
 // runs later or went out before the merge. Every base then has it there alone, with the edit.
 TEST_F(SyncTaskMerge, ATaskMovedHereAndEditedThereFoldsWhereBothListsFirstMeetHoweverLate) {
     enum Act { SyncA, SyncB, GroceriesToA, GroceriesToB, ErrandsToB };
-    // What B does: p's text and priority, c's, or p moved down below bread (another order key).
-    enum Edit { Task, SubTask, MoveDown };
+    // What B does: p's text and priority, c's, or p moved down below bread (another order key); or p's
+    // text while A changes it too in Errands.
+    enum Edit { Task, SubTask, MoveDown, BothWays };
     const struct {
         const char* name;
         Edit edit;
@@ -255,6 +256,9 @@ TEST_F(SyncTaskMerge, ATaskMovedHereAndEditedThereFoldsWhereBothListsFirstMeetHo
         // Where it stands in Groceries says nothing of where it stands in Errands.
         {"the mover merges a Move Down after it sent the move", MoveDown, {SyncA, SyncB, GroceriesToA, SyncA},
          L"tea p >c"},
+        // Errands keeps its own text; Groceries as it stood, with B's, is kept in a conflict copy.
+        {"the mover merges a text changed both ways", BothWays, {SyncA, SyncB, GroceriesToA, SyncA},
+         L"tea p moved >c"},
         // B's merge keeps its edit and sends it; Errands comes to it a run later.
         {"the editor merges before the list it went to comes", Task,
          {SyncA, SyncB, GroceriesToB, SyncB, ErrandsToB, SyncB}, L"tea p edited >c"},
@@ -291,7 +295,10 @@ TEST_F(SyncTaskMerge, ATaskMovedHereAndEditedThereFoldsWhereBothListsFirstMeetHo
             moved = tasks[0];
             tasks.erase(tasks.begin());
         }));
-        ASSERT_NO_FATAL_FAILURE(EditTasks(a, errands, [&](QovTodoItemArray& tasks) { tasks.push_back(moved); }));
+        ASSERT_NO_FATAL_FAILURE(EditTasks(a, errands, [&](QovTodoItemArray& tasks) {
+            tasks.push_back(moved);
+            if (c.edit == BothWays) tasks.back().text = L"p moved";
+        }));
         ASSERT_NO_FATAL_FAILURE(EditTasks(b, groceries, [&](QovTodoItemArray& tasks) {
             if (c.edit == MoveDown) {
                 std::swap(tasks[0], tasks[1]);
@@ -311,16 +318,33 @@ TEST_F(SyncTaskMerge, ATaskMovedHereAndEditedThereFoldsWhereBothListsFirstMeetHo
             case ErrandsToB: ASSERT_NO_FATAL_FAILURE(carry(folderA, folderB, errands)); break;
             }
         // Quiet rounds, each folder carried whole to the other after its base's run.
+        auto carryAll = [&](const std::wstring& from, const std::wstring& to) {
+            WIN32_FIND_DATAW fd;
+            HANDLE h = ::FindFirstFileW((from + L"*.qovsync").c_str(), &fd);
+            ASSERT_NE(INVALID_HANDLE_VALUE, h);
+            do {
+                const std::wstring guid = SyncGuidOfFileName(fd.cFileName);
+                if (!guid.empty()) ASSERT_NO_FATAL_FAILURE(carry(from, to, guid));
+            } while (::FindNextFileW(h, &fd));
+            ::FindClose(h);
+        };
         for (int round = 0; round < 2; ++round) {
             ASSERT_NO_FATAL_FAILURE(sync(a, folderA));
-            for (const auto& guid : {groceries, errands}) ASSERT_NO_FATAL_FAILURE(carry(folderA, folderB, guid));
+            ASSERT_NO_FATAL_FAILURE(carryAll(folderA, folderB));
             ASSERT_NO_FATAL_FAILURE(sync(b, folderB));
-            for (const auto& guid : {groceries, errands}) ASSERT_NO_FATAL_FAILURE(carry(folderB, folderA, guid));
+            ASSERT_NO_FATAL_FAILURE(carryAll(folderB, folderA));
         }
         for (TestKb* kb : {&a, &b}) {
             SCOPED_TRACE(wstr::ToUtf8(kb->path));
-            EXPECT_EQ((std::vector<std::wstring>{L"Errands", L"Groceries"}), kb->Titles());
             const auto docs = kb->Documents();
+            if (c.edit == BothWays) {
+                EXPECT_EQ((std::vector<std::wstring>{L"Errands", L"Groceries", L"Groceries (conflict)"}), kb->Titles());
+                for (const auto& [guid, doc] : docs)
+                    if (doc.title == L"Groceries (conflict)")
+                        EXPECT_NE(std::wstring::npos, ShownTasks(doc.todoItems).find(L"p edited"));
+            } else {
+                EXPECT_EQ((std::vector<std::wstring>{L"Errands", L"Groceries"}), kb->Titles());
+            }
             EXPECT_EQ(L"bread", ShownTasks(docs.at(groceries).todoItems));
             ASSERT_EQ(c.errands, ShownTasks(docs.at(errands).todoItems));
             const QOVTODOITEMDATA& task = docs.at(errands).todoItems[1];
