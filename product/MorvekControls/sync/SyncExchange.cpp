@@ -24,6 +24,9 @@ namespace {
 
 // Long enough for another client's whole run over a slow share.
 constexpr DWORD kFolderWaitMs = 5 * 60 * 1000;
+// A kept task waits this many runs for the list it was moved to; the record keeps this many at most.
+constexpr unsigned long kKeptTaskRuns = 200;
+constexpr size_t kMostKeptTasks = 500;
 
 }  // namespace
 
@@ -120,8 +123,6 @@ bool CSyncExchange::ReadLocal(const std::wstring& guid, ComPtr<IQovDocument> doc
         return false;
     }
     if (local.exchanged.namesAncestors) local.lineage = local.exchanged.ancestors;
-    // As it was before this run wrote anything.
-    if (local.exchangedKnown) m_exchangedTasks.emplace(guid, SyncTaskStamps(local.exchanged.todoItems));
     local.exchangedVersion = local.exchangedKnown ? SyncVersionOf(local.exchanged) : local.base;
     local.kb = &m_kb;
     local.guid = guid;
@@ -230,7 +231,13 @@ CSyncExchange::Plan CSyncExchange::Decide(const Local& local, const Seen& file, 
         if (!notes.kept.empty())
             MorvekLog(QovFormatMessage2(L"Sync: in \"%1\", %2", local.doc.title.empty() ? theirs.title : local.doc.title,
                                         MorvekMergeNotesText(notes.kept)));
-        if (kept) SyncNoteKeptTasks(common.todoItems, notes.keptTasks, *kept);
+        if (kept) {
+            SyncNoteKeptTasks(local.guid, common.todoItems, notes.keptTasks, *kept);
+            // Against which version, so that a copy another list held since before is told from a move.
+            std::map<std::wstring, unsigned long> runs;
+            if (!kept->empty() && local.kb && local.kb->GetRuns(local.guid, runs) && runs.count(SyncVersionOf(common)))
+                for (SyncKeptTask& task : *kept) task.since = runs[SyncVersionOf(common)];
+        }
         return mergedPlan();
     };
     auto whole = [&] {
@@ -316,11 +323,15 @@ void CSyncExchange::ExchangeOne(const std::wstring& guid, ComPtr<IQovDocument> d
                        guid);
         const bool here =
             plan == Plan::Download || plan == Plan::Merge || plan == Plan::Conflict || plan == Plan::DeleteHere;
-        if ((here ? WriteHere(guid, local, file, plan, merged, kept, counts)
-                  : Carry(guid, local, file, plan, counts)) == Done::Yes) {
-            if (!kept.empty()) m_kept[guid] = std::move(kept);
+        // A merge that comes out as this side's version is only sent: what it kept is noted first.
+        if (!here && !NoteKeptTasks(kept)) {
+            MorvekLog1(L"Sync: cannot record which tasks of %1 wait to go to the list they were moved to", guid);
+            ++counts.failed;
             return;
         }
+        if ((here ? WriteHere(guid, local, file, plan, merged, kept, counts)
+                  : Carry(guid, local, file, plan, counts)) == Done::Yes)
+            return;
         MorvekLog1(L"Sync: %1 changed in the folder while it was exchanged; deciding again", PathOf(guid));
     }
     MorvekLog1(L"Sync: %1 kept changing in the folder while it was exchanged; skipped until the next sync",
@@ -357,19 +368,20 @@ CSyncExchange::Done CSyncExchange::WriteHere(const std::wstring& guid, Local& lo
     SyncDocument copy;
     switch (plan) {
     case Plan::Download:
-        ok = m_kb.ApplyDocument(theirs, local.document) && m_kb.SetState(theirs);
+        ok = m_kb.ApplyDocument(theirs, local.document) && m_kb.SetState(theirs) && NoteKeptTasks(kept);
         break;
     case Plan::Merge:
         // Recorded as the other version, as for a conflict: a run that stops after this commit finds
         // the merge changed here only, and sends it.
-        ok = m_kb.ApplyDocument(merged, local.document) && m_kb.SetState(theirs);
+        ok = m_kb.ApplyDocument(merged, local.document) && m_kb.SetState(theirs) && NoteKeptTasks(kept);
         break;
     case Plan::Conflict:
         // The list becomes the settled merge. The record says the other version is known from now on:
         // it is kept whole in the copy, so a run that stops after this commit sends the list instead
         // of copying it again.
         ok = (SyncDocumentHash(merged) == SyncDocumentHash(local.doc) || m_kb.ApplyDocument(merged, local.document)) &&
-             m_kb.CreateCopy(theirs, theirs.title + kSyncConflictSuffix, copy) && m_kb.SetState(theirs);
+             m_kb.CreateCopy(theirs, theirs.title + kSyncConflictSuffix, copy) && m_kb.SetState(theirs) &&
+             NoteKeptTasks(kept);
         break;
     case Plan::DeleteHere:
         ok = m_kb.DeleteDocument(guid) && m_kb.SetState(guid, L"");
@@ -527,86 +539,187 @@ bool CSyncExchange::SetState(const SyncDocument& doc, SyncCounts& counts) {
     return false;
 }
 
-void CSyncExchange::FoldMovedTasks(SyncCounts& counts) {
-    std::set<std::wstring> written;
-    for (const auto& [from, tasks] : m_kept)
-        for (const SyncKeptTask& task : tasks) {
-            const std::wstring to = FoldMovedTask(from, task, counts);
-            if (to.empty()) continue;
-            written.insert(from);
-            written.insert(to);
-        }
-    m_kept.clear();
-    // Sent in this run, so that no other base takes the task back into the list it left.
-    for (const std::wstring& guid : written) {
-        counts.changedGuids.push_back(guid);
-        ComPtr<IQovDocument> document;
-        if (!m_kb.FindDocument(guid, document)) {
-            MorvekLog1(L"Sync: cannot read document %1; sent at the next sync", guid);
-            ++counts.skipped;
-            continue;
-        }
-        ExchangeOne(guid, document, counts);
-    }
-    m_kept.clear();
+bool CSyncExchange::ReadKeptTasks(std::wstring& text, std::vector<SyncKeptTask>& tasks) {
+    if (!m_kb.GetKeptTasks(text)) return false;
+    if (!SyncParseKeptTasks(text, tasks))
+        MorvekLog(L"Sync: the record of tasks that wait to go to the list they were moved to cannot be read; they "
+                  L"stay where they are");
+    return true;
 }
 
-std::wstring CSyncExchange::FoldMovedTask(const std::wstring& from, const SyncKeptTask& kept, SyncCounts& counts) {
+bool CSyncExchange::PutKeptTasks(const std::wstring& was, std::vector<SyncKeptTask>& tasks) {
+    // One that waits long has no move behind it: a removal met an edit, and the list keeps the task.
+    tasks.erase(std::remove_if(tasks.begin(), tasks.end(),
+                               [&](const SyncKeptTask& t) { return m_kb.Run() > t.noted + kKeptTaskRuns; }),
+                tasks.end());
+    if (tasks.size() > kMostKeptTasks) tasks.erase(tasks.begin(), tasks.end() - kMostKeptTasks);
+    const std::wstring now = SyncFormatKeptTasks(tasks);
+    return now == was || m_kb.PutKeptTasks(now);
+}
+
+bool CSyncExchange::NoteKeptTasks(const std::vector<SyncKeptTask>& kept) {
+    if (kept.empty()) return true;
+    std::wstring text;
+    std::vector<SyncKeptTask> tasks;
+    if (!ReadKeptTasks(text, tasks)) return false;
+    // A task kept twice keeps the version it was first kept against.
+    for (SyncKeptTask task : kept)
+        if (std::none_of(tasks.begin(), tasks.end(), [&](const SyncKeptTask& t) {
+                return t.list == task.list && SyncStampOf(t.before) == SyncStampOf(task.before);
+            })) {
+            task.noted = m_kb.Run();
+            tasks.push_back(std::move(task));
+        }
+    return PutKeptTasks(text, tasks);
+}
+
+void CSyncExchange::FoldMovedTasks(SyncCounts& counts) {
+    std::set<std::wstring> written;
+    for (int round = 0; round < 2; ++round) {
+        std::wstring text;
+        std::vector<SyncKeptTask> tasks;
+        if (!ReadKeptTasks(text, tasks)) {
+            MorvekLog(L"Sync: cannot read which tasks wait to go to the list they were moved to; they wait");
+            ++counts.failed;
+            return;
+        }
+        // Sub-tasks first: one pass may let another fold.
+        std::vector<Fold> last(tasks.size(), Fold::Waits);
+        for (bool folded = !tasks.empty(); folded;) {
+            folded = false;
+            for (size_t i = 0; i < tasks.size(); ++i) {
+                std::wstring to;
+                if (last[i] != Fold::Waits && last[i] != Fold::Refused) continue;
+                last[i] = FoldMovedTask(tasks[i], to, counts);
+                if (last[i] == Fold::Folded) {
+                    folded = true;
+                    written.insert(tasks[i].list);
+                    written.insert(to);
+                }
+            }
+        }
+        for (size_t i = tasks.size(); i-- > 0;) {
+            if (last[i] == Fold::Waits) continue;
+            if (last[i] == Fold::Refused)
+                MorvekLog(QovFormatMessage1(L"Sync: \"%1\" stays in the list it was moved from as well as in the one it "
+                                            L"was moved to: a sub-task of it stands in both",
+                                            tasks[i].before.text));
+            tasks.erase(tasks.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        if (!PutKeptTasks(text, tasks)) {
+            MorvekLog(L"Sync: cannot record which tasks wait to go to the list they were moved to");
+            ++counts.failed;
+            return;
+        }
+        if (round || written.empty()) return;
+        // Sent in this run, so that no other base takes the task back into the list it left (their
+        // merges may keep tasks in turn).
+        for (const std::wstring& guid : written) {
+            counts.changedGuids.push_back(guid);
+            ComPtr<IQovDocument> document;
+            if (!m_kb.FindDocument(guid, document)) {
+                MorvekLog1(L"Sync: cannot read document %1; sent at the next sync", guid);
+                ++counts.skipped;
+                continue;
+            }
+            ExchangeOne(guid, document, counts);
+        }
+    }
+}
+
+unsigned long CSyncExchange::ArrivalOf(const std::wstring& guid, const QOVTODOITEMDATA& task) {
+    std::wstring hash;
+    SyncDocument exchanged;
+    bool known = false;
+    std::vector<SyncPastVersion> history;
+    std::map<std::wstring, unsigned long> runs;
+    // A list never exchanged here has no versions to tell when it came.
+    if (!m_kb.GetState(guid, hash) || !m_kb.GetExchanged(guid, hash, exchanged, known) || !known) return 0;
+    if (!SyncCountTask(exchanged.todoItems, task)) return kArrivedNow;
+    if (!m_kb.GetHistory(guid, history) || !m_kb.GetRuns(guid, runs)) return 0;
+    std::wstring name = SyncVersionOf(exchanged);
+    for (size_t i = 0; i < history.size(); ++i) {
+        SyncDocument past;
+        if (!m_kb.GetPastVersion(guid, exchanged, i, past, known) || !known) return 0;
+        if (!SyncCountTask(past.todoItems, task)) return runs.count(name) ? runs[name] : 0;
+        name = SyncVersionOf(past);
+    }
+    return 0;
+}
+
+CSyncExchange::Fold CSyncExchange::FoldMovedTask(const SyncKeptTask& kept, std::wstring& to, SyncCounts& counts) {
     std::map<std::wstring, ComPtr<IQovDocument>> documents;
     std::set<std::wstring> excluded;
-    if (!m_kb.ListDocuments(documents, excluded) || !documents.count(from)) return {};
+    if (!m_kb.ListDocuments(documents, excluded)) return Fold::Waits;
+    if (!documents.count(kept.list)) return Fold::Gone;
     SyncDocument source, target;
-    std::wstring sourceVersion, targetVersion, to;
-    if (!m_kb.ReadDocument(documents[from].Get(), source, sourceVersion)) return {};
+    std::wstring sourceVersion, targetVersion;
+    if (!m_kb.ReadDocument(documents[kept.list].Get(), source, sourceVersion)) return Fold::Waits;
+    // Folded by another base, or removed since.
+    if (SyncCountTask(source.todoItems, kept.before) != 1) return Fold::Gone;
     size_t copies = 0;
     for (const auto& [guid, document] : documents) {
-        if (guid == from) continue;
+        if (guid == kept.list) continue;
         SyncDocument other;
         std::wstring version;
-        if (!m_kb.ReadDocument(document.Get(), other, version)) return {};
-        const size_t here = SyncCountTask(other.todoItems, kept.now);
-        if (!here) continue;
+        if (!m_kb.ReadDocument(document.Get(), other, version)) return Fold::Waits;
+        const size_t here = SyncCountTask(other.todoItems, kept.before);
+        // A conflict copy keeps a side's version whole: no move put the task there.
+        if (!here || wstr::EndsWith(other.title, kSyncConflictSuffix)) continue;
         copies += here;
         to = guid;
         target = std::move(other);
         targetVersion = version;
     }
-    // One copy, which came to that list since it was exchanged last: a copy it held before is another task's.
-    if (copies != 1) return {};
-    auto before = m_exchangedTasks.find(to);
-    if (before != m_exchangedTasks.end() && before->second.count(SyncStampOf(kept.now))) return {};
-    if (!SyncFoldMovedTask(kept, source.todoItems, target.todoItems)) {
-        MorvekLog(QovFormatMessage2(L"Sync: \"%1\" stays in \"%2\" as well as in the list it was moved to",
-                                    kept.now.text, source.title));
-        return {};
-    }
+    // The list it went to has not come yet.
+    if (copies != 1) return Fold::Waits;
+    // A copy that list held before the version the merge was against is another task (as Copy to
+    // tomorrow keeps the stamp); so is one whose coming is not known.
+    const unsigned long arrived = ArrivalOf(to, kept.before);
+    if (arrived != kArrivedNow && (kept.since ? arrived <= kept.since : arrived != m_kb.Run())) return Fold::Gone;
+    const SyncDocument unfolded = source;
+    const SyncFold fold = SyncFoldMovedTask(kept, source.todoItems, target.todoItems);
+    if (fold == SyncFold::Refused) return Fold::Refused;
     if (!m_kb.BeginUpdate()) {
         MorvekLog1(L"Sync: cannot start writing document %1", to);
         ++counts.failed;
-        return {};
+        return Fold::Waits;
     }
     // Saved since they were read: the next run decides on what they hold then.
     std::wstring version;
-    for (const auto& [guid, read] : {std::make_pair(from, sourceVersion), std::make_pair(to, targetVersion)}) {
+    for (const auto& [guid, read] : {std::make_pair(kept.list, sourceVersion), std::make_pair(to, targetVersion)}) {
         ComPtr<IQovDocument> now;
         if (!m_kb.FindDocument(guid, now) || !now || !m_kb.ReadVersion(now.Get(), version) || version != read) {
             m_kb.CancelUpdate();
-            return {};
+            return Fold::Waits;
         }
     }
-    if (!m_kb.ApplyDocument(target, documents[to]) || !m_kb.ApplyDocument(source, documents[from])) {
+    // Changed two ways: the list it left is kept as it stood, with the other version, in a copy.
+    SyncDocument copy;
+    if (!m_kb.ApplyDocument(target, documents[to]) || !m_kb.ApplyDocument(source, documents[kept.list]) ||
+        (fold == SyncFold::Settled &&
+         !m_kb.CreateCopy(unfolded, unfolded.title + kSyncConflictSuffix, copy))) {
         m_kb.CancelUpdate();
         MorvekLog1(L"Sync: cannot update document %1", to);
         ++counts.failed;
-        return {};
+        return Fold::Waits;
     }
     if (!m_kb.EndUpdate()) {
         MorvekLog1(L"Sync: cannot commit document %1", to);
         ++counts.failed;
-        return {};
+        return Fold::Waits;
     }
     MorvekLog(QovFormatMessage3(L"Sync: \"%1\" was moved to \"%2\" on one computer and changed in \"%3\" on "
                                 L"another: it is in \"%2\" with the change",
-                                kept.now.text, target.title, source.title));
-    return to;
+                                kept.before.text, target.title, source.title));
+    if (fold == SyncFold::Settled) {
+        ++counts.conflicts;
+        counts.changedGuids.push_back(copy.guid);
+        MorvekLog1(L"Sync: both changed one part of that task in different ways; the version of the list it was "
+                   L"moved to is kept, the other in a conflict copy of %1",
+                   kept.list);
+        // A new GUID: no file of it can be there, and one that is is not written over.
+        if (Upload(copy, Seen(), {}, counts) == Done::FileChanged) ++counts.skipped;
+    }
+    return Fold::Folded;
 }

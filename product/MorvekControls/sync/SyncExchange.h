@@ -116,12 +116,25 @@ private:
     // Runs a plan that writes here inside one transaction, deciding again if the document changed.
     Done WriteHere(const std::wstring& guid, Local& local, const Seen& file, Plan plan, SyncDocument& merged,
                    std::vector<SyncKeptTask>& kept, SyncCounts& counts);
-    // After every list was exchanged: each task a merge kept although the other side removed it, found
-    // in the one other list it was moved to since that list's last exchange, is folded into its copy
-    // there; both lists are written here and exchanged again.
+    // After every list was exchanged: each task a merge kept although the other side removed it (in
+    // this run or one before), found in the one other list it came to after the version the merge was
+    // against, is folded into its copy there; both lists are written here and exchanged again. The
+    // others wait in the record for that list to come.
     void FoldMovedTasks(SyncCounts& counts);
-    // One such task; the GUID of the list it went to, empty when it stays.
-    std::wstring FoldMovedTask(const std::wstring& from, const SyncKeptTask& kept, SyncCounts& counts);
+    // The record of those that wait: as read (text) and as it is to be now; noting a merge's, inside
+    // the transaction that writes the merge, so that a run stopped after it still folds them.
+    bool ReadKeptTasks(std::wstring& text, std::vector<SyncKeptTask>& tasks);
+    bool PutKeptTasks(const std::wstring& was, std::vector<SyncKeptTask>& tasks);
+    bool NoteKeptTasks(const std::vector<SyncKeptTask>& kept);
+    // Refused: it cannot be folded as the lists stand (another fold of this run may change that).
+    enum class Fold { Folded, Waits, Gone, Refused };
+    // One such task; to receives the GUID of the list it went to.
+    Fold FoldMovedTask(const SyncKeptTask& kept, std::wstring& to, SyncCounts& counts);
+    // The run that first recorded a version of the list holding the task, after one without it;
+    // kArrivedNow when the version exchanged last has none, 0 when not known (no version without it
+    // is kept, or a value cannot be read).
+    static constexpr unsigned long kArrivedNow = ~0ul;
+    unsigned long ArrivalOf(const std::wstring& guid, const QOVTODOITEMDATA& task);
     // Runs a plan that writes only the folder and the record.
     Done Carry(const std::wstring& guid, const Local& local, const Seen& file, Plan plan, SyncCounts& counts);
     // Writes doc over the file as it was seen, naming what doc was built on: that file's version and
@@ -140,6 +153,4 @@ private:
     std::wstring m_writerTag;  // a version name of that writer
     ULONGLONG m_firstWrite = 0;  // the time of this base's first file in the folder (SyncRecord.h)
     std::set<std::wstring> m_olderFiles;  // GUIDs whose file an older program wrote since
-    std::map<std::wstring, std::vector<SyncKeptTask>> m_kept;  // by the GUID of the list that kept them
-    std::map<std::wstring, std::set<SyncTaskStamp>> m_exchangedTasks;  // each list's as exchanged before this run
 };

@@ -31,6 +31,11 @@ constexpr size_t kHistoryVersions = 16;
 // Past those, the content hashes alone of as many again as a file names and more: an old copy of one
 // (a backup put back in a format that names nothing) is known for what it is, not taken as an edit.
 constexpr size_t kOlderHashes = 400;
+// Runs named per list: more than the history, so that the version a merge was against is found.
+constexpr size_t kRunsKept = 48;
+// The keys of the runs' section that are no list's.
+const wchar_t kRunKey[] = L"Run";
+const wchar_t kKeptKey[] = L"Kept";
 // A version's text has no empty line: one parts two texts in the history of earlier programs.
 const wchar_t kHistorySeparator[] = L"\r\n\r\n";
 
@@ -114,13 +119,62 @@ void CSyncKnowledgeBase::UseSection(const std::wstring& section) {
     m_historySection = m_section + L"_History";
     m_pastSection = m_section + L"_Past";
     m_lineageSection = m_section + L"_Lineage";
+    m_runsSection = m_section + L"_Runs";
 }
 
 bool CSyncKnowledgeBase::FindRecord(const std::wstring& folder, const std::set<std::wstring>& guids) {
     std::wstring section;
     if (!SyncFindRecord(m_database.Get(), folder, m_keySection, m_olderSections.first, guids, section)) return false;
     UseSection(section);
+    std::wstring last;
+    if (!GetMeta(m_runsSection, kRunKey, last)) return false;
+    m_run = std::wcstoul(last.c_str(), nullptr, 10) + 1;
     return true;
+}
+
+bool CSyncKnowledgeBase::PutRunsMeta(const std::wstring& key, const std::wstring& value) {
+    // No hold point of its own: it commits with the writes it goes with, and a run stopped before it
+    // is stopped before those.
+    return SUCCEEDED(m_database->SetMeta(CQovBstr(m_runsSection), CQovBstr(key), CQovBstr(value)));
+}
+
+bool CSyncKnowledgeBase::NoteRun(const std::wstring& guid, const std::wstring& version) {
+    std::wstring last, value;
+    if (!GetMeta(m_runsSection, kRunKey, last) || !GetMeta(m_runsSection, SyncNormalizeGuid(guid), value)) return false;
+    if (std::wcstoul(last.c_str(), nullptr, 10) < m_run && !PutRunsMeta(kRunKey, std::to_wstring(m_run))) return false;
+    // Lines of "<name> TAB <run>", newest first.
+    if (value.compare(0, version.size() + 1, version + L"\t") == 0) return true;
+    std::wstring lines = version + L"\t" + std::to_wstring(m_run);
+    size_t count = 1;
+    for (size_t start = 0; start < value.size() && count < kRunsKept; ++count) {
+        size_t end = value.find(L'\n', start);
+        if (end == std::wstring::npos) end = value.size();
+        lines += L"\n" + value.substr(start, end - start);
+        start = end + 1;
+    }
+    return PutRunsMeta(SyncNormalizeGuid(guid), lines);
+}
+
+bool CSyncKnowledgeBase::GetRuns(const std::wstring& guid, std::map<std::wstring, unsigned long>& runs) {
+    runs.clear();
+    std::wstring value;
+    if (!GetMeta(m_runsSection, SyncNormalizeGuid(guid), value)) return false;
+    for (size_t start = 0; start < value.size();) {
+        size_t end = value.find(L'\n', start);
+        if (end == std::wstring::npos) end = value.size();
+        const std::wstring line = value.substr(start, end - start);
+        const size_t tab = line.find(L'\t');
+        // Older lines last: a name recorded twice keeps the run it was first had in.
+        if (tab != std::wstring::npos) runs[line.substr(0, tab)] = std::wcstoul(line.c_str() + tab + 1, nullptr, 10);
+        start = end + 1;
+    }
+    return true;
+}
+
+bool CSyncKnowledgeBase::GetKeptTasks(std::wstring& text) { return GetMeta(m_runsSection, kKeptKey, text); }
+
+bool CSyncKnowledgeBase::PutKeptTasks(const std::wstring& text) {
+    return InOneUpdate(m_database.Get(), [&] { return PutRunsMeta(kKeptKey, text); });
 }
 
 std::wstring CSyncKnowledgeBase::StateSection(const std::wstring& targetFolder) {
@@ -341,7 +395,8 @@ bool CSyncKnowledgeBase::SetState(const SyncDocument& doc) {
                    return m_database->SetMeta(CQovBstr(m_versionSection), key,
                                               CQovBstr(SyncFormatDocumentFile(stored)));
                }) &&
-               Step([&] { return m_database->SetMeta(CQovBstr(m_section), key, CQovBstr(SyncDocumentHash(doc))); });
+               Step([&] { return m_database->SetMeta(CQovBstr(m_section), key, CQovBstr(SyncDocumentHash(doc))); }) &&
+               NoteRun(doc.guid, stored.version);
     });
 }
 

@@ -9,7 +9,11 @@
 // Records kept before have the history's texts whole in one value, and what the version exchanged
 // was built on in a fourth section: both still read, and go at the next exchange. The sections are
 // named after the folder's key when the record was made; FindRecord goes on with that record when the
-// folder is reached by another key (SyncRecord.h).
+// folder is reached by another key (SyncRecord.h). Beside them, in the section <record>_Runs: at
+// GUID the number of the run that recorded each of a list's last versions ("<name> TAB <run>" lines,
+// newest first; one number for all a run records, so that what this base held of two lists can be
+// put in order), at "Run" the last number given, and at "Kept" the tasks still to be folded into the
+// list they were moved to (SyncMovedTask.h).
 #pragma once
 
 #include <windows.h>
@@ -90,6 +94,15 @@ public:
     // (SyncRecord.h), for the lists of those GUIDs; false when the record cannot be read.
     bool FindRecord(const std::wstring& folder, const std::set<std::wstring>& guids);
     IQovDatabase* Database() const { return m_database.Get(); }
+    // The number the versions this run records get (from FindRecord on).
+    unsigned long Run() const { return m_run; }
+    // The run that recorded each of the list's last versions, by name; false when the value cannot be
+    // read.
+    bool GetRuns(const std::wstring& guid, std::map<std::wstring, unsigned long>& runs);
+    // The text of the tasks still to be folded (SyncFormatKeptTasks), and storing it; false when the
+    // value cannot be read or written.
+    bool GetKeptTasks(std::wstring& text);
+    bool PutKeptTasks(const std::wstring& text);
     // The record's section.
     const std::wstring& Section() const { return m_section; }
 
@@ -112,6 +125,9 @@ private:
                     bool fresh);
 
     void UseSection(const std::wstring& section);
+    // Notes that this run recorded the list's version of that name.
+    bool NoteRun(const std::wstring& guid, const std::wstring& version);
+    bool PutRunsMeta(const std::wstring& key, const std::wstring& value);
 
     ComPtr<IQovDatabase> m_database;
     std::wstring m_keySection;  // named by the folder's key
@@ -120,6 +136,8 @@ private:
     std::wstring m_historySection;  // as earlier programs kept it
     std::wstring m_pastSection;
     std::wstring m_lineageSection;
+    std::wstring m_runsSection;
+    unsigned long m_run = 1;
     // The state and version sections that earlier versions named by the folder's text as it was
     // spelled; empty when that is the canonical spelling. Read where the sections above hold nothing.
     std::pair<std::wstring, std::wstring> m_olderSections;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kbclient/MorvekTodoItems.h"
@@ -229,6 +230,131 @@ TEST_F(SyncTaskMerge, ATaskMovedToAnotherListHereAndEditedThereEndsMovedWithTheE
 // The moved copy changed too, in another field: it has both changes.
 TEST_F(SyncTaskMerge, ATaskMovedAndCompletedHereAndEditedThereEndsMovedWithBothChanges) {
     ExpectMovedAndEditedTaskEndsInOneList(false, true);
+}
+
+// A folder each, the files carried by hand (as a replicating tool would, one list at a time): "p"
+// with its sub-task "c" moved from Groceries to Errands on A while B edits p or c, or moves p down, in
+// Groceries (and A, in one case, p's text in Errands). The
+// merge of Groceries keeps the edited task, in whichever run and on whichever base it happens; the
+// base that first holds both lists folds it into its copy in Errands, even when that list comes to it
+// runs later or went out before the merge. Every base then has it there alone, with the edit.
+TEST_F(SyncTaskMerge, ATaskMovedHereAndEditedThereFoldsWhereBothListsFirstMeetHoweverLate) {
+    enum Act { SyncA, SyncB, GroceriesToA, GroceriesToB, ErrandsToB };
+    // What B does: p's text and priority, c's, or p moved down below bread (another order key); or p's
+    // text while A changes it too in Errands.
+    enum Edit { Task, SubTask, MoveDown, BothWays };
+    const struct {
+        const char* name;
+        Edit edit;
+        std::vector<Act> acts;
+        const wchar_t* errands;
+    } cases[] = {
+        // The mover sent the move before the edit came: its merge takes B's list as it is.
+        {"the mover merges after it sent the move", Task, {SyncA, SyncB, GroceriesToA, SyncA}, L"tea p edited >c"},
+        {"the mover merges a sub-task's edit after it sent the move", SubTask, {SyncA, SyncB, GroceriesToA, SyncA},
+         L"tea p >c edited"},
+        // Where it stands in Groceries says nothing of where it stands in Errands.
+        {"the mover merges a Move Down after it sent the move", MoveDown, {SyncA, SyncB, GroceriesToA, SyncA},
+         L"tea p >c"},
+        // Errands keeps its own text; Groceries as it stood, with B's, is kept in a conflict copy.
+        {"the mover merges a text changed both ways", BothWays, {SyncA, SyncB, GroceriesToA, SyncA},
+         L"tea p moved >c"},
+        // B's merge keeps its edit and sends it; Errands comes to it a run later.
+        {"the editor merges before the list it went to comes", Task,
+         {SyncA, SyncB, GroceriesToB, SyncB, ErrandsToB, SyncB}, L"tea p edited >c"},
+        {"the editor merges a sub-task's edit before the list it went to comes", SubTask,
+         {SyncA, SyncB, GroceriesToB, SyncB, ErrandsToB, SyncB}, L"tea p >c edited"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring tag = std::to_wstring(&c - cases);
+        TestKb& a = NewKb(L"moveA" + tag);
+        TestKb& b = NewKb(L"moveB" + tag);
+        UseTarget(L"moveFB" + tag + L"\\");
+        const std::wstring folderB = m_target;
+        UseTarget(L"moveFA" + tag + L"\\");
+        const std::wstring folderA = m_target;
+        auto sync = [&](TestKb& kb, const std::wstring& folder) {
+            SetSetting(L"TargetFolder", folder);
+            ASSERT_EQ(S_OK, Sync(kb));
+        };
+        auto carry = [&](const std::wstring& from, const std::wstring& to, const std::wstring& guid) {
+            const std::wstring name = SyncFileNameOf(guid);
+            ASSERT_TRUE(::CopyFileW((from + name).c_str(), (to + name).c_str(), FALSE)) << wstr::ToUtf8(name);
+        };
+        QOVTODOITEMDATA p = TaskAt(L"p", 0);
+        p.children.push_back(TaskAt(L"c", 1));
+        const std::wstring groceries = NewGroceries(a, {p, TaskAt(L"bread", 2)});
+        const std::wstring errands = NewGroceries(a, {TaskAt(L"tea", 3)});
+        ASSERT_HRESULT_SUCCEEDED(a.Doc(errands)->put_Title(CQovBstr(L"Errands")));
+        ASSERT_NO_FATAL_FAILURE(sync(a, folderA));
+        for (const auto& guid : {groceries, errands}) ASSERT_NO_FATAL_FAILURE(carry(folderA, folderB, guid));
+        ASSERT_NO_FATAL_FAILURE(sync(b, folderB));
+        QOVTODOITEMDATA moved;
+        ASSERT_NO_FATAL_FAILURE(EditTasks(a, groceries, [&](QovTodoItemArray& tasks) {
+            moved = tasks[0];
+            tasks.erase(tasks.begin());
+        }));
+        ASSERT_NO_FATAL_FAILURE(EditTasks(a, errands, [&](QovTodoItemArray& tasks) {
+            tasks.push_back(moved);
+            if (c.edit == BothWays) tasks.back().text = L"p moved";
+        }));
+        ASSERT_NO_FATAL_FAILURE(EditTasks(b, groceries, [&](QovTodoItemArray& tasks) {
+            if (c.edit == MoveDown) {
+                std::swap(tasks[0], tasks[1]);
+                std::swap(tasks[0].orderKey, tasks[1].orderKey);
+                return;
+            }
+            QOVTODOITEMDATA& edited = c.edit == SubTask ? tasks[0].children[0] : tasks[0];
+            edited.text += L" edited";
+            edited.priority = QOV_PRIORITY_URGENT;
+            edited.modified = QovGetCurrentTime();
+        }));
+        for (Act act : c.acts) switch (act) {
+            case SyncA: ASSERT_NO_FATAL_FAILURE(sync(a, folderA)); break;
+            case SyncB: ASSERT_NO_FATAL_FAILURE(sync(b, folderB)); break;
+            case GroceriesToA: ASSERT_NO_FATAL_FAILURE(carry(folderB, folderA, groceries)); break;
+            case GroceriesToB: ASSERT_NO_FATAL_FAILURE(carry(folderA, folderB, groceries)); break;
+            case ErrandsToB: ASSERT_NO_FATAL_FAILURE(carry(folderA, folderB, errands)); break;
+            }
+        // Quiet rounds, each folder carried whole to the other after its base's run.
+        auto carryAll = [&](const std::wstring& from, const std::wstring& to) {
+            WIN32_FIND_DATAW fd;
+            HANDLE h = ::FindFirstFileW((from + L"*.qovsync").c_str(), &fd);
+            ASSERT_NE(INVALID_HANDLE_VALUE, h);
+            do {
+                const std::wstring guid = SyncGuidOfFileName(fd.cFileName);
+                if (!guid.empty()) ASSERT_NO_FATAL_FAILURE(carry(from, to, guid));
+            } while (::FindNextFileW(h, &fd));
+            ::FindClose(h);
+        };
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_NO_FATAL_FAILURE(sync(a, folderA));
+            ASSERT_NO_FATAL_FAILURE(carryAll(folderA, folderB));
+            ASSERT_NO_FATAL_FAILURE(sync(b, folderB));
+            ASSERT_NO_FATAL_FAILURE(carryAll(folderB, folderA));
+        }
+        for (TestKb* kb : {&a, &b}) {
+            SCOPED_TRACE(wstr::ToUtf8(kb->path));
+            const auto docs = kb->Documents();
+            if (c.edit == BothWays) {
+                EXPECT_EQ((std::vector<std::wstring>{L"Errands", L"Groceries", L"Groceries (conflict)"}), kb->Titles());
+                for (const auto& [guid, doc] : docs)
+                    if (doc.title == L"Groceries (conflict)")
+                        EXPECT_NE(std::wstring::npos, ShownTasks(doc.todoItems).find(L"p edited"));
+            } else {
+                EXPECT_EQ((std::vector<std::wstring>{L"Errands", L"Groceries"}), kb->Titles());
+            }
+            EXPECT_EQ(L"bread", ShownTasks(docs.at(groceries).todoItems));
+            ASSERT_EQ(c.errands, ShownTasks(docs.at(errands).todoItems));
+            const QOVTODOITEMDATA& task = docs.at(errands).todoItems[1];
+            if (c.edit != MoveDown) EXPECT_EQ(QOV_PRIORITY_URGENT, (c.edit == SubTask ? task.children[0] : task).priority);
+            EXPECT_EQ(p.orderKey, task.orderKey);
+            EXPECT_EQ(a.Snapshot(), kb->Snapshot());
+        }
+        a.Close();
+        b.Close();
+    }
 }
 
 // A copy of the task that another list held before (as Copy to tomorrow keeps the stamp) is another
