@@ -109,8 +109,10 @@ SyncFold SyncFoldMovedTask(const SyncKeptTask& kept, QovTodoItemArray& from, Qov
     const LONGLONG orderKey = copy.orderKey;
     copy.CopyFields(merged[0]);
     copy.orderKey = orderKey;
-    // Typed below it where it was kept: they go with it.
-    copy.children.insert(copy.children.end(), left.children.begin(), left.children.end());
-    here[0].level->erase(here[0].level->begin() + static_cast<std::ptrdiff_t>(here[0].index));
+    // What stands below it where it was kept (typed there, or put there) was never moved: it stays in
+    // that list, in the task's place, as below any task removed there.
+    const QovTodoItemArray below = std::move(left.children);
+    const auto at = here[0].level->erase(here[0].level->begin() + static_cast<std::ptrdiff_t>(here[0].index));
+    here[0].level->insert(at, below.begin(), below.end());
     return fold;
 }

@@ -32,8 +32,8 @@ SyncTaskStamp SyncStampOf(const QOVTODOITEMDATA& task);
 size_t SyncCountTask(const QovTodoItemArray& tasks, const QOVTODOITEMDATA& task);
 
 // Folds the kept task from the list it was kept in into its one copy in the list it was moved to:
-// each field takes the change either made since the common version, sub-tasks added to it in from
-// go below the copy, and the task leaves from. Settled where the two changed one field in different
+// each field takes the change either made since the common version, and the task leaves from, what
+// stands below it there (typed or put there, never moved) taking its place. Settled where the two changed one field in different
 // ways: that field takes the copy's value (the caller keeps the other in a conflict copy). Refused,
 // both left as they were, when either list holds it other than once or a sub-task of it in from
 // stands in to too (its own fold comes first).

@@ -78,7 +78,7 @@ protected:
     }
     // "Groceries" [t, bread] and "Errands" [tea] exchanged; A moves t to "Errands" (and completes it
     // there, when asked) while B edits it in "Groceries"; the bases sync in turn, the mover first or second.
-    void ExpectMovedAndEditedTaskEndsInOneList(bool moverFirst, bool completeThere = false) {
+    void ExpectMovedAndEditedTaskEndsInOneList(bool moverFirst, bool completeThere = false, bool typeBelow = false) {
         const std::wstring groceries = NewGroceries(m_a, {TaskAt(L"t", 0), TaskAt(L"bread", 1)});
         const std::wstring errands = NewGroceries(m_a, {TaskAt(L"tea", 2)});
         ASSERT_HRESULT_SUCCEEDED(m_a.Doc(errands)->put_Title(CQovBstr(L"Errands")));
@@ -93,10 +93,11 @@ protected:
             tasks.push_back(moved);
             if (completeThere) tasks.back().completion = QOV_TODO_DONE;
         }));
-        ASSERT_NO_FATAL_FAILURE(EditTasks(m_b, groceries, [](QovTodoItemArray& tasks) {
+        ASSERT_NO_FATAL_FAILURE(EditTasks(m_b, groceries, [typeBelow](QovTodoItemArray& tasks) {
             tasks[0].text = L"t edited";
             tasks[0].priority = QOV_PRIORITY_URGENT;
             tasks[0].modified = QovGetCurrentTime();
+            if (typeBelow) tasks[0].children.push_back(TaskAt(L"sub", 3));
         }));
         TestKb* const first = moverFirst ? &m_a : &m_b;
         TestKb* const second = moverFirst ? &m_b : &m_a;
@@ -105,7 +106,7 @@ protected:
             SCOPED_TRACE(wstr::ToUtf8(kb->path));
             EXPECT_EQ((std::vector<std::wstring>{L"Errands", L"Groceries"}), kb->Titles());
             const auto docs = kb->Documents();
-            EXPECT_EQ(L"bread", ShownTasks(docs.at(groceries).todoItems));
+            EXPECT_EQ(typeBelow ? L"sub bread" : L"bread", ShownTasks(docs.at(groceries).todoItems));
             ASSERT_EQ(L"tea t edited", ShownTasks(docs.at(errands).todoItems));
             EXPECT_EQ(QOV_PRIORITY_URGENT, docs.at(errands).todoItems[1].priority);
             EXPECT_EQ(completeThere ? QOV_TODO_DONE : QOV_TODO_START, docs.at(errands).todoItems[1].completion);
@@ -230,6 +231,11 @@ TEST_F(SyncTaskMerge, ATaskMovedToAnotherListHereAndEditedThereEndsMovedWithTheE
 // The moved copy changed too, in another field: it has both changes.
 TEST_F(SyncTaskMerge, ATaskMovedAndCompletedHereAndEditedThereEndsMovedWithBothChanges) {
     ExpectMovedAndEditedTaskEndsInOneList(false, true);
+}
+
+// A task typed below it in the list it left was never moved: it stays there, in its place.
+TEST_F(SyncTaskMerge, ATaskTypedBelowAMovedTaskInTheListItLeftStaysThere) {
+    ExpectMovedAndEditedTaskEndsInOneList(true, false, true);
 }
 
 // A folder each, the files carried by hand (as a replicating tool would, one list at a time): "p"
