@@ -226,7 +226,8 @@ CSyncExchange::Plan CSyncExchange::Decide(const Local& local, const Seen& file, 
     // side's version of that part; without a common version, this side's version whole.
     auto settled = [&](const SyncDocument& common) {
         MorvekMergeNotes notes;
-        if (!SyncSettleDocuments(common, local.doc, theirs, MorvekPrefer::Mine, merged, notes)) return Plan::Conflict;
+        // Settled one part for this side: the rest is merged all the same, and what it kept is noted.
+        const bool clean = SyncSettleDocuments(common, local.doc, theirs, MorvekPrefer::Mine, merged, notes);
         // Kept rather than lost, with no copy: the log says what and why.
         if (!notes.kept.empty())
             MorvekLog(QovFormatMessage2(L"Sync: in \"%1\", %2", local.doc.title.empty() ? theirs.title : local.doc.title,
@@ -238,7 +239,7 @@ CSyncExchange::Plan CSyncExchange::Decide(const Local& local, const Seen& file, 
             if (!kept->empty() && local.kb && local.kb->GetRuns(local.guid, runs) && runs.count(SyncVersionOf(common)))
                 for (SyncKeptTask& task : *kept) task.since = runs[SyncVersionOf(common)];
         }
-        return mergedPlan();
+        return clean ? mergedPlan() : Plan::Conflict;
     };
     auto whole = [&] {
         merged = local.doc;

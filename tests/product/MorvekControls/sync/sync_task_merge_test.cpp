@@ -78,7 +78,9 @@ protected:
     }
     // "Groceries" [t, bread] and "Errands" [tea] exchanged; A moves t to "Errands" (and completes it
     // there, when asked) while B edits it in "Groceries"; the bases sync in turn, the mover first or second.
-    void ExpectMovedAndEditedTaskEndsInOneList(bool moverFirst, bool completeThere = false, bool typeBelow = false) {
+    // Where each also retitles Groceries its own way, the merge that keeps t makes a conflict copy too.
+    void ExpectMovedAndEditedTaskEndsInOneList(bool moverFirst, bool completeThere = false, bool typeBelow = false,
+                                               bool titleBothWays = false) {
         const std::wstring groceries = NewGroceries(m_a, {TaskAt(L"t", 0), TaskAt(L"bread", 1)});
         const std::wstring errands = NewGroceries(m_a, {TaskAt(L"tea", 2)});
         ASSERT_HRESULT_SUCCEEDED(m_a.Doc(errands)->put_Title(CQovBstr(L"Errands")));
@@ -99,12 +101,21 @@ protected:
             tasks[0].modified = QovGetCurrentTime();
             if (typeBelow) tasks[0].children.push_back(TaskAt(L"sub", 3));
         }));
+        if (titleBothWays) {
+            ASSERT_HRESULT_SUCCEEDED(m_a.Doc(groceries)->put_Title(CQovBstr(L"Groceries A")));
+            ASSERT_HRESULT_SUCCEEDED(m_b.Doc(groceries)->put_Title(CQovBstr(L"Groceries B")));
+        }
         TestKb* const first = moverFirst ? &m_a : &m_b;
         TestKb* const second = moverFirst ? &m_b : &m_a;
         for (TestKb* kb : {first, second, first, second}) ASSERT_EQ(S_OK, Sync(*kb));
         for (TestKb* kb : {&m_a, &m_b}) {
             SCOPED_TRACE(wstr::ToUtf8(kb->path));
-            EXPECT_EQ((std::vector<std::wstring>{L"Errands", L"Groceries"}), kb->Titles());
+            // The second to sync merges, and keeps its own title.
+            using Titles = std::vector<std::wstring>;
+            const Titles titles = !titleBothWays ? Titles{L"Errands", L"Groceries"}
+                                  : moverFirst   ? Titles{L"Errands", L"Groceries A (conflict)", L"Groceries B"}
+                                                 : Titles{L"Errands", L"Groceries A", L"Groceries B (conflict)"};
+            EXPECT_EQ(titles, kb->Titles());
             const auto docs = kb->Documents();
             EXPECT_EQ(typeBelow ? L"sub bread" : L"bread", ShownTasks(docs.at(groceries).todoItems));
             ASSERT_EQ(L"tea t edited", ShownTasks(docs.at(errands).todoItems));
@@ -236,6 +247,16 @@ TEST_F(SyncTaskMerge, ATaskMovedAndCompletedHereAndEditedThereEndsMovedWithBothC
 // A task typed below it in the list it left was never moved: it stays there, in its place.
 TEST_F(SyncTaskMerge, ATaskTypedBelowAMovedTaskInTheListItLeftStaysThere) {
     ExpectMovedAndEditedTaskEndsInOneList(true, false, true);
+}
+
+// A merge that settles the list's title for one side and keeps a conflict copy still folds the task
+// it kept: the copy holds the other side's version, the moved task stands in Errands alone.
+TEST_F(SyncTaskMerge, ATaskMovedHereAndEditedThereEndsMovedWhenTheListWasRetitledBothWays_MoverFirst) {
+    ExpectMovedAndEditedTaskEndsInOneList(true, false, false, true);
+}
+
+TEST_F(SyncTaskMerge, ATaskMovedHereAndEditedThereEndsMovedWhenTheListWasRetitledBothWays_EditorFirst) {
+    ExpectMovedAndEditedTaskEndsInOneList(false, false, false, true);
 }
 
 // A folder each, the files carried by hand (as a replicating tool would, one list at a time): "p"
